@@ -1,0 +1,52 @@
+# Helpers for the per-folder CMake files: every library, test, benchmark and fuzz target of the
+# tree is made through these, so flags and labels stay the same everywhere.
+
+# qubo_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One library per folder; the repository root is the include root ("platform/base/types.h").
+function(qubo_library target)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${Q_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${Q_DEPS} PRIVATE ${Q_PRIVATE_DEPS})
+endfunction()
+
+# qubo_test(<name> SOURCES ... [DEPS ...]): one GoogleTest program, test_<name>, registered with
+# CTest under the label of its top folder (platform, engine, net, ...).
+function(qubo_test name)
+  cmake_parse_arguments(Q "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" label "${rel}")
+  add_executable(test_${name} ${Q_SOURCES})
+  target_link_libraries(test_${name} PRIVATE ${Q_DEPS} qubo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND test_${name})
+  if(NOT Q_TIMEOUT)
+    set(Q_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${label};${Q_LABELS}" TIMEOUT ${Q_TIMEOUT}
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;QUBO_DISPLAY=memory")
+endfunction()
+
+# qubo_bench(<topic> SOURCES ... [DEPS ...]): bench_<topic>, a Google Benchmark program.
+function(qubo_bench topic)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${topic} ${Q_SOURCES})
+  target_link_libraries(bench_${topic} PRIVATE ${Q_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# qubo_fuzz(<parser> SOURCES ... [DEPS ...]): fuzz_<parser>. With QUBO_FUZZ (clang) it is a
+# libFuzzer target; otherwise the same source is built with fuzz_main.cpp as a plain program that
+# CTest runs over the saved corpus in fuzz/corpus/<parser>/.
+function(qubo_fuzz parser)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
+  if(QUBO_FUZZ)
+    add_executable(fuzz_${parser} ${Q_SOURCES})
+    target_compile_options(fuzz_${parser} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${parser} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(fuzz_${parser} ${Q_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/fuzz_main.cpp)
+    add_test(NAME fuzz_${parser}_corpus
+             COMMAND fuzz_${parser} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${parser})
+    set_tests_properties(fuzz_${parser}_corpus PROPERTIES LABELS "fuzz" TIMEOUT 120)
+  endif()
+  target_link_libraries(fuzz_${parser} PRIVATE ${Q_DEPS})
+endfunction()

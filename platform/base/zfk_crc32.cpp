@@ -1,0 +1,142 @@
+#include "platform/base/zfk_crc32.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr std::uint32_t kPolynomial = 0x04C11DB7u;
+
+#if defined(__x86_64__)
+
+#define QUBO_CLMUL __attribute__((target("pclmul,sse4.1")))
+
+QUBO_CLMUL inline __m128i Load(const unsigned char* q) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// x times the two halves of k, added to the next block: one 128-bit step of the fold.
+QUBO_CLMUL inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+  const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
+  const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
+  return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
+}
+
+// Carry-less folding of the reflected CRC-32 (the method of Gopal et al., "Fast CRC computation
+// for generic polynomials using PCLMULQDQ"). The constants are x^k mod P for the fold distances
+// 4x128+32 / 4x128-32 (k1, k2), 128+32 / 128-32 (k3, k4), 64 (k5), and the Barrett pair
+// (P and floor(x^64 / P)), all bit-reflected. `crc` is the running, not complemented, value;
+// len is a multiple of 16 and at least 64.
+QUBO_CLMUL std::uint32_t FoldPclmul(const unsigned char* p, std::size_t len, std::uint32_t crc) {
+  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
+
+  __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = Load(p + 16);
+  __m128i x3 = Load(p + 32);
+  __m128i x4 = Load(p + 48);
+  p += 64;
+  len -= 64;
+  while (len >= 64) {
+    x1 = Fold(x1, k1k2, Load(p));
+    x2 = Fold(x2, k1k2, Load(p + 16));
+    x3 = Fold(x3, k1k2, Load(p + 32));
+    x4 = Fold(x4, k1k2, Load(p + 48));
+    p += 64;
+    len -= 64;
+  }
+  // Four lanes into one, then the remaining 16-byte blocks.
+  x1 = Fold(x1, k3k4, x2);
+  x1 = Fold(x1, k3k4, x3);
+  x1 = Fold(x1, k3k4, x4);
+  while (len >= 16) {
+    x1 = Fold(x1, k3k4, Load(p));
+    p += 16;
+    len -= 16;
+  }
+  // 128 bits to 64.
+  __m128i t = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), t);
+  // 64 bits to 32.
+  t = _mm_srli_si128(x1, 4);
+  x1 = _mm_and_si128(x1, mask32);
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(x1, k5k0, 0x00), t);
+  // Barrett reduction to the 32-bit remainder.
+  t = _mm_and_si128(x1, mask32);
+  t = _mm_clmulepi64_si128(t, poly, 0x10);
+  t = _mm_and_si128(t, mask32);
+  t = _mm_clmulepi64_si128(t, poly, 0x00);
+  x1 = _mm_xor_si128(x1, t);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool HasPclmul() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return has;
+}
+
+#endif
+
+}  // namespace
+
+CZfkCrc32::CZfkCrc32() {
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t v = Reflect(i, 8) << 24;
+    for (int k = 0; k < 8; ++k) v = (v << 1) ^ ((v & 0x80000000u) ? kPolynomial : 0);
+    m_table[0][i] = Reflect(v, 32);
+  }
+  for (int t = 1; t < 8; ++t) {
+    for (int i = 0; i < 256; ++i) {
+      const std::uint32_t prev = m_table[t - 1][i];
+      m_table[t][i] = m_table[0][prev & 0xFF] ^ (prev >> 8);
+    }
+  }
+}
+
+std::uint32_t CZfkCrc32::Reflect(std::uint32_t value, int bits) {
+  if (bits + 1 < 2) return 0;
+  std::uint32_t out = 0;
+  for (int i = 0; i < bits && i < 32; ++i) {
+    if (value & (1u << i)) out |= 1u << (bits - 1 - i);
+  }
+  return out;
+}
+
+void CZfkCrc32::Update(const void* data, std::size_t n, std::uint32_t& crc) const {
+  auto p = static_cast<const unsigned char*>(data);
+  std::uint32_t c = crc;
+#if defined(__x86_64__)
+  if (n >= 64 && HasPclmul()) {
+    const std::size_t bulk = n & ~static_cast<std::size_t>(15);
+    c = FoldPclmul(p, bulk, c);
+    p += bulk;
+    n -= bulk;
+  }
+#endif
+  while (n >= 8) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + 4, 4);
+    lo ^= c;  // little-endian load: the first byte is the low byte
+    c = m_table[7][lo & 0xFF] ^ m_table[6][(lo >> 8) & 0xFF] ^ m_table[5][(lo >> 16) & 0xFF] ^
+        m_table[4][lo >> 24] ^ m_table[3][hi & 0xFF] ^ m_table[2][(hi >> 8) & 0xFF] ^
+        m_table[1][(hi >> 16) & 0xFF] ^ m_table[0][hi >> 24];
+    p += 8;
+    n -= 8;
+  }
+  while (n--) c = m_table[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  crc = c;
+}
+
+std::uint32_t CZfkCrc32::Compute(const void* data, std::size_t n) const {
+  if (!data || n == 0) return 0;
+  std::uint32_t crc = 0xFFFFFFFFu;
+  Update(data, n, crc);
+  return ~crc;
+}
