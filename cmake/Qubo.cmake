@@ -33,7 +33,7 @@ function(qubo_bench topic)
   target_link_libraries(bench_${topic} PRIVATE ${Q_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# qubo_fuzz(<parser> SOURCES ... [DEPS ...]): fuzz_<parser>. With QUBO_FUZZ (clang) it is a
+# qubo_fuzz(<parser> SOURCES ... [DEPS ...]): fuzz_<parser>, declared in fuzz/<parser>.cmake. With QUBO_FUZZ (clang) it is a
 # libFuzzer target; otherwise the same source is built with fuzz_main.cpp as a plain program that
 # CTest runs over the saved corpus in fuzz/corpus/<parser>/.
 function(qubo_fuzz parser)
