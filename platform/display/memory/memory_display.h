@@ -1,0 +1,14 @@
+// The `memory` backend: no screen at all. Every top-level window is a 32-bit surface in memory
+// on a pretend screen of 1024 x 768. When QUBO_DISPLAY_SAVE_FRAMES names a folder, every
+// presented frame is written there as window<n>-<frame>.png.
+#pragma once
+
+#include <memory>
+
+#include "platform/display/display.h"
+
+namespace platform {
+
+std::unique_ptr<DisplayBackend> CreateMemoryDisplay();
+
+}  // namespace platform

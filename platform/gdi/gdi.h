@@ -1,0 +1,104 @@
+// Device contexts over 32-bit surfaces: memory DCs with compatible bitmaps, DCs that a window
+// hands out over its own surface, pens, solid brushes, fills, lines and the two block copies.
+// Every picture is 32 bits a pixel; a colour passed as COLORREF (0x00BBGGRR) is written as the
+// opaque pixel 0xFFRRGGBB.
+#pragma once
+
+#include "platform/base/types.h"
+#include "platform/gdi/surface.h"
+
+// Objects that can be selected into a DC. A handle stays valid until DeleteObject; an object
+// still selected into a DC is not deleted (DeleteObject answers FALSE), so a DC never draws into
+// freed memory.
+struct GdiObject {
+  virtual ~GdiObject() = default;
+  int selectedIn = 0;  // how many DCs hold it now
+  bool stock = false;  // stock objects are never deleted
+};
+struct GdiBitmap final : GdiObject {
+  platform::Surface surface;
+};
+struct GdiPen final : GdiObject {
+  int style = 0;
+  int width = 1;
+  COLORREF color = 0;
+};
+struct GdiBrush final : GdiObject {
+  COLORREF color = 0;
+};
+struct GdiDC;
+
+using HGDIOBJ = GdiObject*;
+using HBITMAP = GdiBitmap*;
+using HPEN = GdiPen*;
+using HBRUSH = GdiBrush*;
+using HDC = GdiDC*;
+
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+inline constexpr DWORD BLACKNESS = 0x00000042;
+inline constexpr DWORD WHITENESS = 0x00FF0062;
+inline constexpr int PS_SOLID = 0;
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+inline constexpr int BLACKONWHITE = 1;
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// A memory DC: it draws into whatever bitmap is selected into it (nothing until one is).
+// The reference DC may be null; every DC here is 32 bits a pixel.
+HDC CreateCompatibleDC(HDC reference);
+// Deselects what the DC holds and frees it. FALSE for a null DC.
+BOOL DeleteDC(HDC dc);
+// A 32-bit bitmap of width x height, all black. Null for a size <= 0 or out of reach.
+HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height);
+HPEN CreatePen(int style, int width, COLORREF color);
+HBRUSH CreateSolidBrush(COLORREF color);
+// Puts the object into the DC and returns the one of its kind it replaces (the DC's default
+// object at first). Null when either is null, or when the bitmap is already selected elsewhere.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// FALSE for null and for an object still selected into a DC; stock objects stay and answer TRUE.
+BOOL DeleteObject(HGDIOBJ object);
+
+// Copies a w x h block from (sx, sy) of src to (x, y) of dst, clipped to both pictures. Only
+// SRCCOPY, BLACKNESS and WHITENESS are known; any other operation answers FALSE and draws nothing.
+BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
+// Scales the sw x sh block of src onto the w x h block of dst (nearest pixel), SRCCOPY only.
+// FALSE for a size <= 0.
+BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
+// The previous mode; 0 for a null DC or an unknown mode.
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
+// Returns the previous mode (TRANSPARENT or OPAQUE); 0 on failure.
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+
+// Fills the rectangle (right and bottom excluded) with the brush's colour.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+// A line with the selected pen from the current position up to, not including, (x, y), which
+// becomes the current position.
+BOOL LineTo(HDC dc, int x, int y);
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+// CLR_INVALID outside the picture.
+COLORREF GetPixel(HDC dc, int x, int y);
+
+namespace platform {
+
+// A DC over a surface that someone else owns (a window's): drawing coordinates are moved by
+// origin and clipped to clip (in surface coordinates). The surface must outlive the DC.
+HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip);
+// The surface a DC draws into now (its selected bitmap's, or the one it was made over); null
+// when it has none.
+Surface* GetDCSurface(HDC dc);
+
+inline std::uint32_t ColorToPixel(COLORREF c) {
+  return 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+         (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+inline COLORREF PixelToColor(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+
+}  // namespace platform

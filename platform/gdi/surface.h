@@ -1,0 +1,39 @@
+// A 32-bit picture in memory: the pixels behind a bitmap, a window or a display surface.
+// Pixels are 0xAARRGGBB words, rows top to bottom, no padding between rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class Surface {
+ public:
+  Surface() = default;
+  // A surface of width x height pixels, all 0. A size that is negative or too large to hold
+  // gives an empty surface (0 x 0).
+  Surface(int width, int height) { Resize(width, height); }
+
+  // Changes the size; the pixels become 0. False (and an empty surface) for a size out of reach.
+  bool Resize(int width, int height);
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  bool Empty() const { return m_width == 0 || m_height == 0; }
+
+  std::uint32_t* Row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
+  const std::uint32_t* Row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
+  // The pixel at (x, y), or 0 outside the surface.
+  std::uint32_t Pixel(int x, int y) const;
+  void SetPixel(int x, int y, std::uint32_t value);
+  void Fill(std::uint32_t value);
+
+  // Largest side accepted: keeps width * height * 4 well inside the address space.
+  static constexpr int kMaxSide = 16384;
+
+ private:
+  int m_width = 0;
+  int m_height = 0;
+  std::vector<std::uint32_t> m_pixels;
+};
+
+}  // namespace platform

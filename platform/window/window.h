@@ -1,0 +1,282 @@
+// Windows and messages: a registry of windows made from registered classes, each with its
+// procedure; one message queue per thread; get, peek and dispatch; send (also to a window of
+// another thread, also with a time-out) and post; thread messages; timers delivered as
+// WM_TIMER; invalidation and WM_PAINT; focus, capture and cursors; message boxes that tests can
+// answer. A window belongs to the thread that made it: its procedure runs only on that thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/base/types.h"
+#include "platform/gdi/gdi.h"
+
+struct HWND__;
+using HWND = HWND__*;  // a 32-bit number, stable while the window lives; never dereferenced
+struct HCURSOR__;
+using HCURSOR = HCURSOR__*;
+using HINSTANCE = void*;
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+struct MSG {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  DWORD time = 0;
+  POINT pt{};
+};
+
+struct WNDCLASS {
+  UINT style = 0;
+  WNDPROC lpfnWndProc = nullptr;
+  HINSTANCE hInstance = nullptr;
+  HCURSOR hCursor = nullptr;
+  const char* lpszClassName = nullptr;
+};
+
+struct CREATESTRUCT {
+  void* lpCreateParams = nullptr;
+  HWND hwndParent = nullptr;
+  int cy = 0, cx = 0, y = 0, x = 0;
+  DWORD style = 0;
+  const char* lpszName = nullptr;
+  const char* lpszClass = nullptr;
+};
+
+struct PAINTSTRUCT {
+  HDC hdc = nullptr;
+  BOOL fErase = FALSE;
+  RECT rcPaint{};
+};
+
+// Messages (their numbers are the ones callers know).
+inline constexpr UINT WM_NULL = 0x0000;
+inline constexpr UINT WM_CREATE = 0x0001;
+inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_MOVE = 0x0003;
+inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_SETFOCUS = 0x0007;
+inline constexpr UINT WM_KILLFOCUS = 0x0008;
+inline constexpr UINT WM_PAINT = 0x000F;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_SHOWWINDOW = 0x0018;
+inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_KEYFIRST = 0x0100;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_KEYUP = 0x0101;
+inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+inline constexpr UINT WM_SYSKEYUP = 0x0105;
+inline constexpr UINT WM_KEYLAST = 0x0108;
+inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_MOUSEFIRST = 0x0200;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
+inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
+inline constexpr UINT WM_MBUTTONUP = 0x0208;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr UINT WM_MOUSELAST = 0x020A;
+inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
+inline constexpr UINT WM_USER = 0x0400;
+inline constexpr UINT WM_APP = 0x8000;
+
+// Window styles used here: a child lives inside its parent's picture; others are top-level.
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr UINT SIZE_RESTORED = 0;
+
+inline constexpr UINT PM_NOREMOVE = 0x0000;
+inline constexpr UINT PM_REMOVE = 0x0001;
+
+inline constexpr UINT SMTO_NORMAL = 0x0000;
+inline constexpr UINT SMTO_BLOCK = 0x0001;
+
+inline constexpr int GWLP_USERDATA = -21;
+
+// Timers shorter than this run at this interval.
+inline constexpr UINT USER_TIMER_MINIMUM = 10;
+
+// Message boxes.
+inline constexpr UINT MB_OK = 0x0000;
+inline constexpr UINT MB_OKCANCEL = 0x0001;
+inline constexpr UINT MB_YESNOCANCEL = 0x0003;
+inline constexpr UINT MB_YESNO = 0x0004;
+inline constexpr UINT MB_ICONERROR = 0x0010;
+inline constexpr UINT MB_ICONQUESTION = 0x0020;
+inline constexpr UINT MB_ICONWARNING = 0x0030;
+inline constexpr UINT MB_ICONINFORMATION = 0x0040;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// System cursors (LoadCursor with no instance).
+inline const char* const IDC_ARROW = reinterpret_cast<const char*>(32512);
+inline const char* const IDC_IBEAM = reinterpret_cast<const char*>(32513);
+inline const char* const IDC_WAIT = reinterpret_cast<const char*>(32514);
+inline const char* const IDC_CROSS = reinterpret_cast<const char*>(32515);
+inline const char* const IDC_SIZEALL = reinterpret_cast<const char*>(32646);
+inline const char* const IDC_NO = reinterpret_cast<const char*>(32648);
+inline const char* const IDC_HAND = reinterpret_cast<const char*>(32649);
+
+inline constexpr LPARAM MAKELPARAM(int lo, int hi) {
+  return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi)));
+}
+// Signed coordinates packed in an LPARAM of a mouse message.
+inline constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<short>(LOWORD(static_cast<DWORD_PTR>(l))); }
+inline constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<short>(HIWORD(static_cast<DWORD_PTR>(l))); }
+
+// --- Classes and windows ---------------------------------------------------------------------
+
+// Registers a class by name; FALSE when the name is taken or the procedure missing.
+BOOL RegisterClass(const WNDCLASS* wc);
+BOOL UnregisterClass(const char* className, HINSTANCE instance);
+// Makes a window of a registered class on the calling thread. WM_CREATE is sent (a result of -1
+// destroys the window again and gives null), then WM_SIZE with the client size. A top-level
+// window gets a surface from the display; a child draws into its top-level window's surface.
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
+                    int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
+// Sends WM_DESTROY to the window and then to its children, kills their timers and forgets them.
+// FALSE for an unknown window or one of another thread.
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+HWND GetParent(HWND hwnd);
+// The top-level window that holds hwnd (hwnd itself when it is top-level).
+HWND GetTopLevelWindow(HWND hwnd);
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+// Calls the procedure the way DispatchMessage does; null procedure gives 0.
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// What a window does with a message its procedure leaves alone: WM_PAINT validates,
+// WM_CLOSE destroys, everything else answers 0.
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+BOOL ShowWindow(HWND hwnd, int command);
+// Visible when the window and all its parents are shown.
+BOOL IsWindowVisible(HWND hwnd);
+// Moves and sizes the window (in its parent's client coordinates); WM_SIZE follows a new size.
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// {0, 0, width, height}: the whole window is client area here.
+BOOL GetClientRect(HWND hwnd, RECT* out);
+// The window's rectangle in screen coordinates.
+BOOL GetWindowRect(HWND hwnd, RECT* out);
+BOOL ClientToScreen(HWND hwnd, POINT* p);
+BOOL ScreenToClient(HWND hwnd, POINT* p);
+
+// The calling thread's main window (the application's frame), null until set.
+void SetMainWindow(HWND hwnd);
+HWND GetMainWindow();
+
+// --- Messages ------------------------------------------------------------------------------
+
+// The id of the calling thread, as PostThreadMessage takes it; never 0.
+DWORD GetCurrentThreadId();
+
+// Waits for the next message of the calling thread (sent messages to its windows are handled
+// meanwhile). Order: posted messages, WM_QUIT, WM_PAINT, WM_TIMER. Returns 0 for WM_QUIT,
+// else non-zero. With hwnd set only that window's messages are taken; min and max filter the
+// message number (0, 0 take all).
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max);
+// Like GetMessage without waiting: FALSE when nothing is there.
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove);
+// Calls the procedure of msg->hwnd; 0 for a thread message or an unknown window.
+LRESULT DispatchMessage(const MSG* msg);
+BOOL TranslateMessage(const MSG* msg);
+
+// Calls the window's procedure and returns its result. For a window of another thread the
+// message waits in that thread's queue until it gets or peeks messages; the caller handles
+// messages sent to itself meanwhile. 0 when the window is unknown or dies first.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// SendMessage that gives up after timeoutMs: 0 on time-out or an unknown window, else
+// non-zero with the result in *result.
+LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result);
+// Queues the message for the window's thread; hwnd null posts to the calling thread.
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// FALSE when no thread of that id has a queue.
+BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+// GetMessage answers WM_QUIT with this exit code once the posted messages are taken.
+void PostQuitMessage(int exitCode);
+
+// --- Timers --------------------------------------------------------------------------------
+
+// Starts (or restarts) timer id of the window; every elapseMs (at least USER_TIMER_MINIMUM)
+// the window's thread gets one WM_TIMER (wParam id). Id 0 is a valid id. With no window a
+// fresh id is chosen and the WM_TIMER is a thread message. Returns the id, or 1 for id 0 of a
+// window; 0 when the window is unknown.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// --- Painting ------------------------------------------------------------------------------
+
+// Adds the rectangle (null: the whole client area) to the window's invalid area; a visible
+// window then gets WM_PAINT.
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+// The smallest rectangle around the invalid area; FALSE when nothing is invalid.
+BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL erase);
+BOOL UpdateWindow(HWND hwnd);
+// A DC clipped to the invalid area, which becomes valid.
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+// Frees the DC and shows the painted area on the display.
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// A DC over the whole client area; ReleaseDC frees it.
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
+
+// --- Focus, capture, cursor ----------------------------------------------------------------
+
+// WM_KILLFOCUS goes to the window that had the focus and WM_SETFOCUS to the new one; returns the
+// previous focus window.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+// A system cursor (instance null, name one of IDC_*); the same handle every time.
+HCURSOR LoadCursor(HINSTANCE instance, const char* name);
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+BOOL GetCursorPos(POINT* p);
+BOOL SetCursorPos(int x, int y);
+
+// --- Message boxes -------------------------------------------------------------------------
+
+// Shows a modal box and returns the button pressed. Without a display (and in tests) the
+// scripted answer of platform::SetMessageBoxHandler is returned; with no handler either, the
+// box's first button (IDOK or IDYES).
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
+namespace platform {
+
+struct MessageBoxCall {
+  HWND owner = nullptr;
+  std::string text;
+  std::string caption;
+  UINT type = 0;
+};
+// Answers every message box from now on (tests); an empty function removes it.
+void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler);
+
+// The display surface of a top-level window (or of the top-level window that holds a child);
+// null without a display.
+const Surface* GetWindowSurface(HWND hwnd);
+// How often the window's surface was presented.
+int GetWindowPresentCount(HWND hwnd);
+
+}  // namespace platform

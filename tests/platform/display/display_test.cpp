@@ -1,0 +1,64 @@
+#include "platform/display/display.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(Display, MemoryBackendIsChosenByNameOnly) {
+  auto memory = platform::CreateDisplayBackend("memory");
+  ASSERT_NE(memory, nullptr);
+  EXPECT_STREQ(memory->Name(), "memory");
+  EXPECT_EQ(memory->GetScreenSize(), (SIZE{1024, 768}));
+  EXPECT_EQ(platform::CreateDisplayBackend("no-such-backend"), nullptr);
+}
+
+TEST(Display, MemoryWindowKeepsASurfaceOfItsSizeAndCountsPresents) {
+  auto memory = platform::CreateDisplayBackend("memory");
+  auto window = memory->CreateWindow(0, 0, 8, 4);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetSurface().Width(), 8);
+  EXPECT_EQ(window->GetSurface().Height(), 4);
+  window->SetSize(3, 2);
+  EXPECT_EQ(window->GetSurface().Width(), 3);
+  RECT r{0, 0, 3, 2};
+  window->Present(&r, 1);
+  window->Present(&r, 1);
+  EXPECT_EQ(window->PresentCount(), 2);
+}
+
+TEST(Display, SurfaceSavedAsPngReadsBackTheSamePixels) {
+  testsupport::TempDir dir;
+  platform::Surface surface(3, 2);
+  surface.Fill(0xFF102030u);
+  surface.SetPixel(2, 1, 0xFFFF00FFu);
+  const std::string path = dir.File("frame.png");
+  ASSERT_TRUE(platform::SaveSurfacePng(surface, path));
+
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  EXPECT_EQ(image.width, 3u);
+  EXPECT_EQ(image.height, 2u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  EXPECT_EQ(rgb[0], 0x10);
+  EXPECT_EQ(rgb[1], 0x20);
+  EXPECT_EQ(rgb[2], 0x30);
+  const std::size_t last = (1 * 3 + 2) * 3;
+  EXPECT_EQ(rgb[last], 0xFF);
+  EXPECT_EQ(rgb[last + 1], 0x00);
+  EXPECT_EQ(rgb[last + 2], 0xFF);
+
+  EXPECT_FALSE(platform::SaveSurfacePng(platform::Surface(), dir.File("empty.png")));
+  EXPECT_FALSE(platform::SaveSurfacePng(surface, dir.File("no/such/folder.png")));
+}
+
+}  // namespace

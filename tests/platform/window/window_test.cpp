@@ -1,0 +1,357 @@
+#include "platform/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/base/clock.h"
+#include "platform/display/display.h"
+#include "platform/thread/sync.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Every message a test window gets, in order.
+struct Seen {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+thread_local std::vector<Seen>* t_seen = nullptr;
+constexpr UINT UM_ANSWER = WM_USER + 1;
+constexpr UINT UM_REFUSE_CREATE = WM_USER + 2;
+bool g_refuseCreate = false;
+
+LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (t_seen) t_seen->push_back(Seen{hwnd, message, wParam, lParam});
+  switch (message) {
+    case WM_CREATE:
+      return g_refuseCreate ? -1 : 0;
+    case UM_ANSWER:
+      return static_cast<LRESULT>(wParam * 2);
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      HBRUSH brush = CreateSolidBrush(RGB(0, 128, 255));
+      FillRect(dc, &ps.rcPaint, brush);
+      DeleteObject(brush);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    platform::SetDisplay(platform::CreateDisplayBackend("memory"));
+    WNDCLASS wc;
+    wc.lpfnWndProc = &RecorderProc;
+    wc.lpszClassName = "TestRecorder";
+    RegisterClass(&wc);
+  }
+  void SetUp() override {
+    t_seen = &m_seen;
+    g_refuseCreate = false;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    m_seen.clear();
+  }
+  void TearDown() override {
+    for (HWND h : m_windows) DestroyWindow(h);
+    t_seen = nullptr;
+  }
+  HWND Make(int w = 40, int h = 30, HWND parent = nullptr, DWORD style = 0) {
+    HWND hwnd = CreateWindowEx(0, "TestRecorder", "t", style | (parent ? WS_CHILD : 0), 0, 0, w, h, parent,
+                               nullptr, nullptr, nullptr);
+    if (hwnd && !parent) m_windows.push_back(hwnd);
+    return hwnd;
+  }
+  std::vector<UINT> Messages(HWND hwnd) const {
+    std::vector<UINT> out;
+    for (const Seen& s : m_seen)
+      if (s.hwnd == hwnd) out.push_back(s.message);
+    return out;
+  }
+  std::vector<Seen> m_seen;
+  std::vector<HWND> m_windows;
+};
+
+TEST_F(WindowTest, CreationSendsCreateThenSizeAndARefusalGivesNoWindow) {
+  EXPECT_FALSE(RegisterClass(nullptr));
+  WNDCLASS again;
+  again.lpfnWndProc = &RecorderProc;
+  again.lpszClassName = "TestRecorder";
+  EXPECT_FALSE(RegisterClass(&again));
+  EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+
+  HWND hwnd = Make(40, 30);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(Messages(hwnd), (std::vector<UINT>{WM_CREATE, WM_SIZE}));
+  EXPECT_EQ(m_seen[1].lParam, MAKELPARAM(40, 30));
+  RECT r;
+  GetClientRect(hwnd, &r);
+  EXPECT_EQ(r, (RECT{0, 0, 40, 30}));
+
+  g_refuseCreate = true;
+  m_seen.clear();
+  HWND refused = CreateWindowEx(0, "TestRecorder", "", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(refused, nullptr);
+  ASSERT_EQ(m_seen.size(), 2u);
+  EXPECT_EQ(m_seen[1].message, WM_DESTROY);
+  EXPECT_FALSE(IsWindow(m_seen[0].hwnd));
+}
+
+TEST_F(WindowTest, DestroyReachesParentThenChildrenAndForgetsThem) {
+  HWND parent = Make(50, 50);
+  HWND child = Make(10, 10, parent);
+  HWND grandchild = Make(5, 5, child);
+  m_seen.clear();
+  ASSERT_TRUE(DestroyWindow(parent));
+  m_windows.clear();
+  ASSERT_EQ(m_seen.size(), 3u);
+  EXPECT_EQ(m_seen[0].hwnd, parent);
+  EXPECT_EQ(m_seen[1].hwnd, child);
+  EXPECT_EQ(m_seen[2].hwnd, grandchild);
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(DestroyWindow(parent));
+  EXPECT_EQ(SendMessage(child, UM_ANSWER, 1, 0), 0);
+  EXPECT_FALSE(PostMessage(child, UM_ANSWER, 1, 0));
+}
+
+TEST_F(WindowTest, PostedMessagesComeInOrderBeforeQuit) {
+  HWND hwnd = Make();
+  PostMessage(hwnd, WM_USER + 10, 1, 0);
+  PostThreadMessage(GetCurrentThreadId(), WM_USER + 11, 2, 0);
+  PostQuitMessage(7);
+  PostMessage(hwnd, WM_USER + 12, 3, 0);
+  MSG m;
+  std::vector<UINT> got;
+  while (GetMessage(&m, nullptr, 0, 0)) got.push_back(m.message);
+  EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 10, WM_USER + 11, WM_USER + 12}));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 7u);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(WindowTest, PeekFiltersByWindowAndRangeAndCanLeaveTheMessage) {
+  HWND a = Make();
+  HWND b = Make();
+  PostMessage(a, WM_USER + 1, 0, 0);
+  PostMessage(b, WM_USER + 5, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, b, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.hwnd, b);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_USER + 5, WM_USER + 5, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, b);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, a);
+  EXPECT_EQ(DispatchMessage(&m), 0);
+  EXPECT_EQ(Messages(a).back(), WM_USER + 1u);
+}
+
+TEST_F(WindowTest, SendAcrossThreadsRunsOnTheOwnerThreadAndReturnsItsResult) {
+  HWND hwnd = Make();
+  const DWORD owner = GetCurrentThreadId();
+  std::atomic<LRESULT> answer{-1};
+  std::atomic<bool> sent{false};
+  CThread other([&] {
+    answer = SendMessage(hwnd, UM_ANSWER, 21, 0);
+    sent = true;
+    PostThreadMessage(owner, WM_USER + 99, 0, 0);  // wakes the owner's GetMessage
+  });
+  // The owner handles the sent message while it waits for its own messages.
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0) && m.message != WM_USER + 99) DispatchMessage(&m);
+  other.Join();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(answer, 42);
+  ASSERT_FALSE(m_seen.empty());
+  EXPECT_EQ(Messages(hwnd).back(), UM_ANSWER);  // recorded on this thread's list
+}
+
+TEST_F(WindowTest, SendTimeoutGivesUpWhenTheOwnerDoesNotListen) {
+  HWND hwnd = Make();
+  std::atomic<LRESULT> ok{-1};
+  CThread other([&] {
+    DWORD_PTR result = 123;
+    ok = SendMessageTimeout(hwnd, UM_ANSWER, 1, 0, SMTO_NORMAL, 50, &result);
+  });
+  other.Join();  // this thread never pumps: the sender must come back by itself
+  EXPECT_EQ(ok, 0);
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));  // nothing left behind
+  EXPECT_TRUE(Messages(hwnd).back() != UM_ANSWER);
+}
+
+TEST_F(WindowTest, SendToAThreadThatEndsIsAnsweredWithZero) {
+  std::atomic<HWND> hwnd{nullptr};
+  CEvent made(true), release(true);
+  CThread owner([&] {
+    hwnd = CreateWindowEx(0, "TestRecorder", "", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+    made.Set();
+    release.Wait(5000);
+  });
+  ASSERT_EQ(made.Wait(5000), WAIT_OBJECT_0);
+  std::atomic<LRESULT> answer{-1};
+  CThread sender([&] { answer = SendMessage(hwnd, UM_ANSWER, 5, 0); });
+  release.Set();
+  owner.Join();
+  sender.Join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_FALSE(PostMessage(hwnd, UM_ANSWER, 0, 0));
+}
+
+TEST_F(WindowTest, TimersFollowTheClockAndIdZeroIsATimer) {
+  platform::FakeClock clock;
+  clock.SetTicks(1000);
+  platform::ScopedTimeSource scope(&clock);
+  HWND hwnd = Make();
+  EXPECT_EQ(SetTimer(hwnd, 0, 1, nullptr), 1u);  // 1 ms runs at the 10 ms minimum
+  EXPECT_EQ(SetTimer(hwnd, 7, 100, nullptr), 7u);
+  EXPECT_EQ(SetTimer(reinterpret_cast<HWND>(1), 1, 100, nullptr), 0u);
+  MSG m;
+  clock.Advance(9);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  clock.Advance(1);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(m.hwnd, hwnd);
+  EXPECT_EQ(m.wParam, 0u);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));  // one WM_TIMER per due time
+  clock.Advance(95);                                        // t = 105: both due, one message each
+  std::vector<WPARAM> ids;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) ids.push_back(m.wParam);
+  EXPECT_EQ(ids, (std::vector<WPARAM>{0, 7}));
+  EXPECT_TRUE(KillTimer(hwnd, 0));
+  EXPECT_FALSE(KillTimer(hwnd, 0));
+  clock.Advance(100);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 7u);
+  DispatchMessage(&m);
+  EXPECT_EQ(Messages(hwnd).back(), WM_TIMER);
+  // A thread timer gets a fresh id and no window; a destroyed window's timers stop.
+  UINT_PTR threadTimer = SetTimer(nullptr, 0, 10, nullptr);
+  EXPECT_NE(threadTimer, 0u);
+  DestroyWindow(hwnd);
+  clock.Advance(200);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, nullptr);
+  EXPECT_EQ(m.wParam, threadTimer);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  KillTimer(nullptr, threadTimer);
+}
+
+TEST_F(WindowTest, InvalidationBringsOnePaintOfTheUnitedAreaForVisibleWindows) {
+  HWND hwnd = Make(40, 30);
+  MSG m;
+  RECT a{1, 1, 5, 5}, b{10, 2, 12, 8};
+  InvalidateRect(hwnd, &a, FALSE);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));  // hidden: no paint yet
+  ShowWindow(hwnd, SW_SHOW);
+  ValidateRect(hwnd, nullptr);
+  InvalidateRect(hwnd, &a, FALSE);
+  InvalidateRect(hwnd, &b, FALSE);
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+  EXPECT_EQ(update, (RECT{1, 1, 12, 8}));
+  const int presents = platform::GetWindowPresentCount(hwnd);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+  DispatchMessage(&m);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(platform::GetWindowPresentCount(hwnd), presents + 1);
+  const platform::Surface* s = platform::GetWindowSurface(hwnd);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Pixel(1, 1), 0xFF0080FFu);
+  EXPECT_EQ(s->Pixel(11, 7), 0xFF0080FFu);
+  EXPECT_EQ(s->Pixel(12, 8), 0u);
+  EXPECT_EQ(s->Pixel(0, 0), 0u);
+}
+
+TEST_F(WindowTest, ChildPaintsIntoItsTopLevelSurfaceAtItsPlace) {
+  testsupport::TempDir dir;
+  HWND top = Make(20, 20);
+  HWND child = CreateWindowEx(0, "TestRecorder", "", WS_CHILD | WS_VISIBLE, 5, 6, 4, 3, top, nullptr, nullptr,
+                              nullptr);
+  ShowWindow(top, SW_SHOW);
+  ValidateRect(top, nullptr);
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  const platform::Surface* s = platform::GetWindowSurface(child);
+  ASSERT_EQ(s, platform::GetWindowSurface(top));
+  EXPECT_EQ(s->Pixel(5, 6), 0xFF0080FFu);
+  EXPECT_EQ(s->Pixel(8, 8), 0xFF0080FFu);
+  EXPECT_EQ(s->Pixel(9, 8), 0u);
+  EXPECT_EQ(s->Pixel(4, 6), 0u);
+  RECT wr;
+  GetWindowRect(child, &wr);
+  EXPECT_EQ(wr, (RECT{5, 6, 9, 9}));
+  EXPECT_TRUE(platform::SaveSurfacePng(*s, dir.File("child.png")));
+}
+
+TEST_F(WindowTest, ResizeSendsSizeAndResizesTheSurface) {
+  HWND hwnd = Make(10, 10);
+  m_seen.clear();
+  MoveWindow(hwnd, 3, 4, 25, 15, FALSE);
+  ASSERT_EQ(Messages(hwnd), (std::vector<UINT>{WM_SIZE}));
+  EXPECT_EQ(m_seen[0].lParam, MAKELPARAM(25, 15));
+  EXPECT_EQ(platform::GetWindowSurface(hwnd)->Width(), 25);
+  MoveWindow(hwnd, 0, 0, 25, 15, FALSE);  // only moved: no WM_SIZE
+  EXPECT_EQ(Messages(hwnd).size(), 1u);
+}
+
+TEST_F(WindowTest, FocusAndCaptureTellTheWindowsConcerned) {
+  HWND a = Make();
+  HWND b = Make();
+  m_seen.clear();
+  EXPECT_EQ(SetFocus(a), nullptr);
+  EXPECT_EQ(SetFocus(b), a);
+  EXPECT_EQ(GetFocus(), b);
+  EXPECT_EQ(Messages(a), (std::vector<UINT>{WM_SETFOCUS, WM_KILLFOCUS}));
+  EXPECT_EQ(Messages(b), (std::vector<UINT>{WM_SETFOCUS}));
+  SetCapture(a);
+  EXPECT_EQ(GetCapture(), a);
+  ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Messages(a).back(), WM_CAPTURECHANGED);
+  DestroyWindow(b);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowTest, CursorsAreStableHandles) {
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), arrow);
+  EXPECT_NE(LoadCursor(nullptr, IDC_HAND), arrow);
+  EXPECT_EQ(LoadCursor(nullptr, reinterpret_cast<const char*>(1)), nullptr);
+  SetCursor(arrow);
+  EXPECT_EQ(SetCursor(nullptr), arrow);
+  SetCursorPos(12, 34);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p, (POINT{12, 34}));
+}
+
+TEST_F(WindowTest, MessageBoxTakesTheScriptedAnswer) {
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_YESNO), IDYES);
+  std::vector<platform::MessageBoxCall> calls;
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall& call) {
+    calls.push_back(call);
+    return IDNO;
+  });
+  EXPECT_EQ(MessageBox(nullptr, "文本", "错误", MB_OK | MB_ICONERROR), IDNO);
+  platform::SetMessageBoxHandler(nullptr);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].text, "文本");
+  EXPECT_EQ(calls[0].caption, "错误");
+  EXPECT_EQ(calls[0].type, MB_OK | MB_ICONERROR);
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_OK), IDOK);
+}
+
+}  // namespace
