@@ -1,0 +1,91 @@
+// The decode dispatcher: runs the decoder of a format id, or in detect mode (id 0) each decoder in
+// turn from the same stream position, and moves the decoded picture into the caller's object.
+#include <cstring>
+
+#include "image/dib_decoders.h"
+#include "image/dib_image.h"
+
+namespace {
+
+template <class Decoder>
+std::unique_ptr<CDibImage> Make() {
+  // On the heap: some decoders carry large tables.
+  return std::make_unique<Decoder>();
+}
+
+template <class Decoder>
+bool Run(CDibImage* decoder, CDibFile* file, DWORD) {
+  return static_cast<Decoder*>(decoder)->Decode(file);
+}
+
+// In detect order: BMP, JPG, ICO, GIF, PNG, TIF, TGA, WBMP, then JPEG-2000. Formats whose decoder
+// is not part of the library yet are simply absent and fail as unknown.
+const DibDecoderEntry kDecoders[] = {
+    {0, false, nullptr, nullptr},  // placeholder so the table is never empty
+};
+
+const char kUnknownFormat[] = "Decode: Unknown or wrong format";
+
+}  // namespace
+
+const DibDecoderEntry* DibDecoderTable(size_t* count) {
+  *count = sizeof kDecoders / sizeof kDecoders[0];
+  return kDecoders;
+}
+
+bool CDibImage::SetType(DWORD formatId) {
+  const bool known = (formatId >= 1 && formatId <= 7) || formatId == DIBIMAGE_FORMAT_WBMP ||
+                     formatId == DIBIMAGE_FORMAT_JP2 || formatId == DIBIMAGE_FORMAT_JPC;
+  m_info.formatId = known ? formatId : 0;
+  return known;
+}
+
+bool CDibImage::Decode(BYTE* buffer, DWORD size, DWORD formatId) {
+  CDibMemFile file(buffer, size);
+  return Decode(&file, formatId);
+}
+
+bool CDibImage::Decode(CDibFile* file, DWORD formatId) {
+  if (file == nullptr) {
+    SetLastErrorText("null file handler");
+    return false;
+  }
+  size_t count = 0;
+  const DibDecoderEntry* table = DibDecoderTable(&count);
+
+  if (formatId == DIBIMAGE_FORMAT_UNKNOWN) {
+    const std::int32_t start = file->Tell();
+    for (size_t i = 0; i < count; ++i) {
+      const DibDecoderEntry& entry = table[i];
+      if (!entry.detect || entry.make == nullptr) continue;
+      std::unique_ptr<CDibImage> decoder = entry.make();
+      decoder->CopyInfoFrom(this);
+      if (entry.decode(decoder.get(), file, DIBIMAGE_FORMAT_UNKNOWN) && TakeOver(decoder.get(), true))
+        return true;
+      file->Seek(start, 0);
+    }
+    SetLastErrorText(kUnknownFormat);
+    return false;
+  }
+
+  for (size_t i = 0; i < count; ++i) {
+    const DibDecoderEntry& entry = table[i];
+    if (entry.formatId != formatId || entry.make == nullptr) continue;
+    std::unique_ptr<CDibImage> decoder = entry.make();
+    decoder->CopyInfoFrom(this);
+    if (entry.decode(decoder.get(), file, formatId)) {
+      if (TakeOver(decoder.get(), true)) return true;
+      SetLastErrorText(kUnknownFormat);  // a shared view cannot receive a picture
+      return false;
+    }
+    // The caller learns how many frames, pages or icons there are even when the asked one failed.
+    if (formatId == DIBIMAGE_FORMAT_GIF || formatId == DIBIMAGE_FORMAT_ICO ||
+        formatId == DIBIMAGE_FORMAT_TIF) {
+      m_info.frameCount = decoder->m_info.frameCount;
+    }
+    SetLastErrorText(decoder->m_info.lastError);
+    return false;
+  }
+  SetLastErrorText(kUnknownFormat);
+  return false;
+}
