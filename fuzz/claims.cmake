@@ -1,0 +1,1 @@
+qubo_fuzz(claims SOURCES fuzz_claims.cpp DEPS qubo_mjrules)
