@@ -8,6 +8,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/path.h"
 #include "platform/base/text.h"
+#include "platform/window/window.h"
 
 void GameLog(const char* format, ...) {
   va_list args;
@@ -34,4 +35,9 @@ std::string LastErrorText(const char* context) {
   text += " 由于以下错误而失败: ";
   text += std::strerror(err);
   return text;
+}
+
+void ShowLastError(const char* context) {
+  const std::string text = LastErrorText(context);
+  MessageBox(nullptr, text.c_str(), "错误", MB_OK | MB_ICONERROR);
 }

@@ -11,3 +11,6 @@ void GameLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The text that the last-error box shows for a failed system call:
 // "<context> 由于以下错误而失败: <system text of errno>".
 std::string LastErrorText(const char* context);
+
+// Shows LastErrorText(context) in a message box captioned "错误" with the error icon.
+void ShowLastError(const char* context);

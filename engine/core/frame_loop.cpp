@@ -1,0 +1,198 @@
+// The frame pump, the engine's own commands 31-96, composition and the debug overlay.
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/core/game_base.h"
+#include "engine/core/mouse_input.h"
+#include "platform/window/window.h"
+
+namespace {
+
+// Words of the mouse-state snapshot.
+struct Snapshot {
+  const std::int32_t* w;
+  UINT ControlId() const { return static_cast<UINT>(w[3]); }
+  int X() const { return w[5]; }
+  int Y() const { return w[6]; }
+  int Dx() const { return w[7]; }
+  int Dy() const { return w[8]; }
+};
+
+constexpr UINT kFireSlot = 25;
+constexpr int kEdge = 10;
+
+}  // namespace
+
+void GameBase::PumpCallbacks() {
+  for (SystemCallback r = m_engine.PopSystemCallback(); r.command != 0; r = m_engine.PopSystemCallback()) {
+    if (r.target != 0) {
+      m_engine.FireControlCommand(r, 0);  // delivered now; frees arg as the owner answers
+    } else if (r.command >= 31 && r.command <= 96) {
+      const int result = OnSystemCallback(r.command, r.arg, 0);
+      m_engine.ReleaseDelivered(r.arg, result != 0);
+    } else {
+      const int result = OnCommand(r.command, r.arg, 0);
+      m_engine.ReleaseDelivered(r.arg, result != 0);
+    }
+  }
+  m_engine.GetSound().PollMusic();
+}
+
+int GameBase::DefaultLook(UINT command, void* arg) {
+  if (!arg) return 1;
+  const Snapshot s{static_cast<const std::int32_t*>(arg)};
+  ControlRecord* record = m_engine.FindControl(s.ControlId());
+  if (!record || !record->entityId) return 1;
+  Entity* entity = m_engine.FindEntity(record->entityId);
+  if (!entity) return 1;
+  switch (command) {
+    case SYSCB_ENTER:
+    case SYSCB_RELEASE:
+      entity->SetBlend(1.0);
+      entity->Redraw();
+      break;
+    case SYSCB_LEAVE:
+      entity->SetBlend(0.8);
+      entity->Redraw();
+      break;
+    case SYSCB_PRESS:
+      entity->SetBlend(0.3);
+      entity->Redraw();
+      break;
+    case SYSCB_FIRE: {
+      const ControlEventSlot slot = *record->GetSlot(kFireSlot);
+      m_engine.FireControlCommand(SystemCallback{slot.command, slot.arg, slot.target}, 0);
+      break;
+    }
+    case SYSCB_DRAG:
+      entity->MoveBy(s.Dx(), s.Dy());
+      entity->Redraw();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void GameBase::EdgeScroll(void* arg) {
+  const Snapshot s{static_cast<const std::int32_t*>(arg)};
+  if (!m_engine.FindControl(s.ControlId())) return;
+  Screen* screen = m_engine.GetScreen();
+  const int w = screen->ViewWidth(), h = screen->ViewHeight();
+  const int x = s.X(), y = s.Y();
+  const int left = m_windowLeft, top = m_windowTop, speed = m_edgeScrollSpeed;
+  if (w - kEdge < x && x <= w) {
+    SetCursorPos(left + w - kEdge, top + y);
+    screen->ScrollBy(speed, 0);
+  }
+  if (0 <= x && x < kEdge) {
+    SetCursorPos(left + kEdge, top + y);
+    screen->ScrollBy(-speed, 0);
+  }
+  if (0 <= y && y < kEdge) {
+    SetCursorPos(left + x, top + kEdge);
+    screen->ScrollBy(0, -speed);
+  }
+  if (h - kEdge < y && y <= h) {
+    SetCursorPos(left + x, top + h - kEdge);
+    screen->ScrollBy(0, speed);
+  }
+}
+
+int GameBase::OnSystemCallback(UINT command, void* arg, UINT /*target*/) {
+  if (command >= 35 && command <= 65) return DefaultLook(command, arg);
+  if (command >= 66 && command <= 68) {
+    if (command == SYSCB_BAR_RESET) ResetButtonFrameButtons(arg);
+    return 0;
+  }
+  switch (command) {
+    case SYSCB_DEBUG_POINT:
+      if (arg && GetChatLineSink()) {
+        const Snapshot s{static_cast<const std::int32_t*>(arg)};
+        char line[64];
+        std::snprintf(line, sizeof line, "MousePoint:(%d,%d)\r\n", s.X(), s.Y());
+        GetChatLineSink()(line);
+        std::snprintf(line, sizeof line, "GetObject:%d\r\n", static_cast<int>(s.ControlId()));
+        GetChatLineSink()(line);
+      }
+      return 1;
+    case SYSCB_MOVE_TO_MOUSE:
+      if (arg) {
+        const Snapshot s{static_cast<const std::int32_t*>(arg)};
+        ControlRecord* record = m_engine.FindControl(s.ControlId());
+        Entity* entity = record ? m_engine.FindEntity(record->entityId) : nullptr;
+        if (entity) {
+          const POINT p = m_engine.GetScreen()->ToLayerPoint(entity->layer, POINT{s.X(), s.Y()});
+          entity->MoveTo(p.x, p.y);
+          entity->Redraw();
+        }
+      }
+      return 1;
+    case SYSCB_RETEST_MOUSE:
+      if (m_input) m_input->RefreshHover();
+      return 0;
+    case SYSCB_SET_CURSOR:
+      SetCursorImage(static_cast<const char*>(arg));
+      return 0;
+    case SYSCB_EDGE_SCROLL:
+      if (arg) EdgeScroll(arg);
+      return 1;
+    case 81:
+    case 87:
+      return 0;
+    case SYSCB_MESSAGE_BOX:
+      ShowMessageBox(arg ? static_cast<const char*>(arg) : "", 1, 1000, -1000, -1000, 100, 80, 0, 0, 0);
+      return 1;
+    case SYSCB_USER_CALLBACK:
+      return OnUserCallback(arg);
+    case SYSCB_USER_SIGNAL:
+      return OnUserSignal();
+    case SYSCB_DESTROY_OBJECT:
+      // The pointer came through the queue: act only on an object that is still registered.
+      if (auto* object = static_cast<EngineObject*>(arg); object && m_engine.IsRegisteredObject(object))
+        object->Destroy();
+      return 0;
+    case SYSCB_DELETE_ENTITY:
+      if (Entity* entity = m_engine.FindEntityByAddress(arg)) m_engine.DeleteEntity(entity->id);
+      return 0;
+    case SYSCB_DELETE_CONTROL:
+      if (ControlRecord* record = m_engine.FindControlByAddress(arg)) m_engine.DeleteControl(record->id);
+      return 0;
+    default: {
+      char line[80];
+      std::snprintf(line, sizeof line, "警告：一个未响应的系统回调命令:%u", command);
+      Log(line);
+      return 1;
+    }
+  }
+}
+
+void GameBase::Compose() {
+  HWND main = GetMainWindow();
+  if (main && !IsWindowVisible(main)) return;  // nothing is drawn while the window is hidden
+  if (!m_back.dc) return;
+  if (m_engine.DrawScreen(m_back.dc) < 0) return;
+  m_composed = &m_back;
+  if (DrawDebugOverlay() == 1) m_composed = &m_overlay;
+  if (m_deviceWidth == m_logicalWidth && m_deviceHeight == m_logicalHeight) return;
+  StretchBlt(m_device.dc, 0, 0, m_deviceWidth, m_deviceHeight, m_composed->dc, 0, 0, m_logicalWidth,
+             m_logicalHeight, SRCCOPY);
+  m_composed = &m_device;
+}
+
+int GameBase::DrawDebugOverlay() {
+  if (!m_showFrameTime && !m_showInvalidAreas) return 0;
+  BitBlt(m_overlay.dc, 0, 0, m_logicalWidth, m_logicalHeight, m_back.dc, 0, 0, SRCCOPY);
+  OnDrawDebugOverlay();
+  // Placeholder: the frame-time text "FCT:%d" is drawn once the engine has fonts.
+  if (m_showInvalidAreas) {
+    for (const RECT& r : m_engine.GetScreen()->GetDirtyRects()) {
+      MoveToEx(m_overlay.dc, r.left, r.top, nullptr);
+      LineTo(m_overlay.dc, r.right, r.top);
+      LineTo(m_overlay.dc, r.right, r.bottom);
+      LineTo(m_overlay.dc, r.left, r.bottom);
+      LineTo(m_overlay.dc, r.left, r.top);
+    }
+  }
+  return 1;
+}

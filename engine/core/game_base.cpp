@@ -1,0 +1,291 @@
+#include "engine/core/game_base.h"
+
+#include "engine/core/console.h"
+#include "engine/core/day_log.h"
+#include "engine/core/mouse_input.h"
+#include "engine/core/resource_manager.h"
+#include "engine/core/rich_text.h"
+#include "engine/core/script_host.h"
+#include "platform/window/window.h"
+
+namespace {
+ChatLineSink g_chatSink = nullptr;
+constexpr int kBackgroundBlack = 4;
+}  // namespace
+
+void SetChatLineSink(ChatLineSink sink) { g_chatSink = sink; }
+ChatLineSink GetChatLineSink() { return g_chatSink; }
+
+GameBase::GameBase() = default;
+
+GameBase::~GameBase() {
+  m_trackedEntities.clear();
+  FreeBuffer(m_back);
+  FreeBuffer(m_overlay);
+  FreeBuffer(m_device);
+  if (m_overlay.pen) DeleteObject(m_overlay.pen);
+  m_overlay.pen = nullptr;
+}
+
+// --- Virtual operations with a base behaviour ------------------------------------------------
+
+int GameBase::InitScreenParams() {
+  m_edgeScrollSpeed = 5;
+  m_fixedLogicalSize = 0;
+  m_logicalWidth = m_logicalHeight = 0;
+  m_deviceWidth = m_deviceHeight = 0;
+  return 0;
+}
+
+void GameBase::CreateDefaultFont() {
+  RichText::Shared().SelectFont("宋体", 20, 400);
+  RichText::Shared().SetWrap(true);
+}
+
+int GameBase::OnDrawMessageBox(const EngineMessageBox&) { return 0; }  // drawn by the game services
+
+int GameBase::OnConsoleCommand(const char* text) {
+  switch (ParseConsoleCommand(text ? text : "")) {
+    case ConsoleCommand::None:
+      return 0;
+    case ConsoleCommand::ShowSystem:
+      ShowSystemInfo();
+      break;
+    case ConsoleCommand::LogOn:
+      m_logFlag = 1;
+      break;
+    case ConsoleCommand::LogOff:
+      m_logFlag = 0;
+      break;
+    case ConsoleCommand::ShowFps:
+      m_showFrameTime = 1;
+      break;
+    case ConsoleCommand::HideFps:
+      m_showFrameTime = 0;
+      break;
+    case ConsoleCommand::InvalidateNeed:
+      m_engine.GetScreen()->SetFullRedraw(0);
+      break;
+    case ConsoleCommand::InvalidateFullscreen:
+      m_engine.GetScreen()->SetFullRedraw(1);
+      break;
+    case ConsoleCommand::ShowInvalidArea:
+      m_showInvalidAreas = 1;
+      break;
+    case ConsoleCommand::HideInvalidArea:
+      m_showInvalidAreas = 0;
+      break;
+    case ConsoleCommand::EndGame:
+      PostMessage(GetMainWindow(), WM_QUIT, 0, 0);
+      break;
+    case ConsoleCommand::ShowGameSet:
+      ShowGameSet();
+      break;
+    case ConsoleCommand::Hidden:
+      OnHiddenCommand();
+      break;
+  }
+  return 1;
+}
+
+void GameBase::OnMouseLeave() {
+  if (m_input) m_input->OnMouseLeave();
+}
+
+void GameBase::OnSize(HDC dc, int cx, int cy) {
+  BuildDeviceBuffer(dc, cx, cy);
+  if (m_fixedLogicalSize) return;
+  m_logicalWidth = cx;
+  m_logicalHeight = cy;
+  BuildLogicalBuffers(dc, cx, cy);
+}
+
+void GameBase::CreateScriptHost() {
+  auto* host = new ScriptHost;
+  m_engine.RegisterObject(host);
+  host->SetCore(&m_engine);
+  ControlRecord* record = m_engine.CreateControlRecord();
+  host->SetRecord(record);
+  record->owner = host;
+  host->OnCreate();
+  ResourceManager::Instance().SetScriptHost(host);
+  host->EnableBuiltins(ScriptHost::kPlaneFunctions | ScriptHost::kEntityFunctions |
+                       ScriptHost::kResourceFunctions);
+}
+
+int GameBase::TakeRedrawFlag() { return m_engine.GetScreen()->TakeChanged(); }
+
+void GameBase::OnMouseMove(UINT flags, int x, int y) {
+  // Device point to logical point; a device size of 0 (no screen yet) leaves it unscaled.
+  if (m_logicalWidth != m_deviceWidth && m_deviceWidth != 0) x = (m_logicalWidth * x) / m_deviceWidth;
+  if (m_logicalHeight != m_deviceHeight && m_deviceHeight != 0) y = (m_logicalHeight * y) / m_deviceHeight;
+  if (m_input) m_input->OnMouseMove(x, y, flags);
+}
+void GameBase::OnMouseWheel(UINT flags, int delta, int x, int y) {
+  if (m_input) m_input->OnMouseWheel(x, y, delta, flags);
+}
+void GameBase::OnMButtonUp(UINT flags, int x, int y) {
+  if (m_input) m_input->OnMButtonUp(x, y, flags);
+}
+void GameBase::OnMButtonDown(UINT flags, int x, int y) {
+  if (m_input) m_input->OnMButtonDown(x, y, flags);
+}
+void GameBase::OnLButtonUp(UINT flags, int x, int y) {
+  if (m_input) m_input->OnLButtonUp(x, y, flags);
+}
+void GameBase::OnLButtonDown(UINT flags, int x, int y) {
+  if (m_input) m_input->OnLButtonDown(x, y, flags);
+}
+void GameBase::OnRButtonUp(UINT flags, int x, int y) {
+  if (m_input) m_input->OnRButtonUp(x, y, flags);
+}
+void GameBase::OnRButtonDown(UINT flags, int x, int y) {
+  if (m_input) m_input->OnRButtonDown(x, y, flags);
+}
+void GameBase::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+  if (m_input) m_input->OnKeyDown(key, repeat, flags);
+}
+void GameBase::OnKeyUp(UINT key, UINT repeat, UINT flags) {
+  if (m_input) m_input->OnKeyUp(key, repeat, flags);
+}
+void GameBase::OnMouseTick(UINT_PTR) {
+  if (m_input) m_input->OnTick();
+}
+
+// --- Life cycle ------------------------------------------------------------------------------
+
+void GameBase::Init() {
+  Log("GameBase系统初始化开始...");
+  SetCore(&m_engine);
+  m_input = new MouseInput;
+  m_engine.RegisterObject(m_input);
+  m_input->SetCore(&m_engine);
+  ControlRecord* record = m_engine.CreateControlRecord();
+  m_input->SetRecord(record);
+  record->owner = m_input;
+  m_input->OnCreate();
+  m_engine.SetMouseControlId(record->id);
+  CreateScriptHost();
+  SetFrameInterval(30);
+  m_engine.GetScreen()->SetBackgroundMode(kBackgroundBlack);
+  m_trackedEntities.clear();
+  CreateDefaultFont();
+  ResourceManager::Instance().AddRef();
+  m_showFrameTime = 0;
+}
+
+void GameBase::InitScreen(HDC windowDC, int width, int height) {
+  Log("GameBase初始化屏幕...");
+  m_deviceWidth = width;
+  m_deviceHeight = height;
+  if (m_fixedLogicalSize) {
+    if (m_logicalWidth == 0 || m_logicalHeight == 0) Log("警告，0值初始化逻辑屏幕!");
+  } else {
+    m_logicalWidth = width;
+    m_logicalHeight = height;
+  }
+  m_engine.GetScreen()->Init(windowDC, m_logicalWidth, m_logicalHeight);
+  BuildLogicalBuffers(windowDC, m_logicalWidth, m_logicalHeight);
+  BuildDeviceBuffer(windowDC, width, height);
+  m_screenReady = 1;
+  Log("GameBase图形引擎初始化完毕...!");
+}
+
+RECT* GameBase::GetDeviceRect(RECT* out) const {
+  if (out) *out = RECT{0, 0, m_deviceWidth, m_deviceHeight};
+  return out;
+}
+
+int GameBase::Present(HDC dc) {
+  if (!m_screenReady || !m_composed || !m_composed->dc) return 0;
+  BitBlt(dc, 0, 0, m_deviceWidth, m_deviceHeight, m_composed->dc, 0, 0, SRCCOPY);
+  return 0;
+}
+
+void GameBase::Cleanup() {
+  OnDestroy();
+  if (m_host) m_host->KillTimers();
+  m_engine.Teardown();
+  m_input = nullptr;  // deleted with its control by the teardown
+  ResourceManager::Instance().ReleaseAll();
+  FreeBuffer(m_back);
+  FreeBuffer(m_overlay);
+  // The device buffer stays until destruction, but no frame is shown any more: painting after
+  // this point draws nothing.
+  m_composed = nullptr;
+  Log("GameBase系统清理完毕...!");
+}
+
+void GameBase::Log(const char* text) {
+  if (m_logFlag && text) GameLog("%s", text);
+}
+
+void GameBase::SetFrameInterval(UINT ms) {
+  m_frameInterval = ms;
+  m_engine.SetFrameInterval(ms);
+}
+
+int GameBase::ShowMessageBox(const char* text, int kind, int duration, int x, int y, int width, int height,
+                             UINT okCommand, UINT cancelCommand, UINT target) {
+  EngineMessageBox box;
+  box.text = text ? text : "";
+  box.kind = kind;
+  box.duration = duration;
+  box.x = x;
+  box.y = y;
+  box.width = width;
+  box.height = height;
+  box.okCommand = okCommand;
+  box.cancelCommand = cancelCommand;
+  box.target = target;
+  return OnDrawMessageBox(box);
+}
+
+// --- Buffers ---------------------------------------------------------------------------------
+
+void GameBase::FreeBuffer(DrawBuffer& buffer) {
+  if (!buffer.dc) return;
+  if (buffer.oldBitmap) SelectObject(buffer.dc, buffer.oldBitmap);
+  if (buffer.oldPen) SelectObject(buffer.dc, buffer.oldPen);
+  DeleteDC(buffer.dc);
+  if (buffer.bitmap) DeleteObject(buffer.bitmap);
+  buffer.dc = nullptr;
+  buffer.bitmap = nullptr;
+  buffer.oldBitmap = nullptr;
+  buffer.oldPen = nullptr;
+}
+
+int GameBase::BuildLogicalBuffers(HDC dc, int w, int h) {
+  FreeBuffer(m_back);
+  m_back.dc = CreateCompatibleDC(dc);
+  m_back.bitmap = CreateCompatibleBitmap(dc, w, h);
+  if (m_back.bitmap) m_back.oldBitmap = SelectObject(m_back.dc, m_back.bitmap);
+
+  FreeBuffer(m_overlay);
+  if (!m_overlay.pen) m_overlay.pen = CreatePen(PS_SOLID, 1, RGB(0x27, 0xFE, 0x2D));
+  m_overlay.dc = CreateCompatibleDC(dc);
+  m_overlay.bitmap = CreateCompatibleBitmap(dc, w, h);
+  if (m_overlay.bitmap) m_overlay.oldBitmap = SelectObject(m_overlay.dc, m_overlay.bitmap);
+  SetBkMode(m_overlay.dc, TRANSPARENT);
+  SetTextColor(m_overlay.dc, 255);
+  m_overlay.oldPen = SelectObject(m_overlay.dc, m_overlay.pen);
+
+  RECT device;
+  GetDeviceRect(&device);
+  m_engine.GetScreen()->Invalidate(device);
+  const int r = m_engine.DrawScreen(m_back.dc);
+  if (r >= 0) m_composed = &m_back;
+  return r;
+}
+
+void GameBase::BuildDeviceBuffer(HDC dc, int w, int h) {
+  m_deviceWidth = w;
+  m_deviceHeight = h;
+  if (!dc) return;
+  FreeBuffer(m_device);
+  m_device.dc = CreateCompatibleDC(dc);
+  SetStretchBltMode(m_device.dc, HALFTONE);
+  SetBrushOrgEx(m_device.dc, 0, 0, nullptr);
+  m_device.bitmap = CreateCompatibleBitmap(dc, w, h);
+  if (m_device.bitmap) m_device.oldBitmap = SelectObject(m_device.dc, m_device.bitmap);
+}

@@ -1,0 +1,229 @@
+#include "engine/core/game_view_host.h"
+
+#include "engine/core/mouse_input.h"
+#include "engine/core/resource_manager.h"
+#include "platform/base/rect.h"
+
+GameViewHost::~GameViewHost() {
+  if (m_game) m_game->SetHost(nullptr);
+}
+
+BOOL GameViewHost::Attach(GameBase* game) {
+  m_game = game;
+  if (!game) return FALSE;
+  game->SetHost(this);
+  if (!game->OnAttach()) return FALSE;
+  game->InitScreenParams();
+  game->OnBeforeInit();
+  game->Init();
+  return TRUE;
+}
+
+void GameViewHost::MakeScreen() {
+  if (!m_game || m_screenMade || m_started) return;
+  HDC dc = GetDC(m_view);
+  m_game->InitScreen(dc, m_clientWidth, m_clientHeight);
+  WriteWindowPosition();
+  m_game->OnScreenReady();
+  m_game->LoadResources();
+  ReleaseDC(m_view, dc);
+  m_screenMade = true;
+}
+
+void GameViewHost::WriteWindowPosition() {
+  RECT r;
+  if (!GetWindowRect(m_view, &r)) return;
+  m_game->m_windowLeft = r.left;
+  m_game->m_windowTop = r.top;
+}
+
+void GameViewHost::OnInitialUpdate() {
+  if (m_screenAtInitialUpdate) MakeScreen();
+}
+
+void GameViewHost::OnTableReady() {
+  if (!m_game || m_cleanedUp) return;
+  if (!m_screenAtInitialUpdate) MakeScreen();
+  // The engine clock runs on the tick count, so the frame timer is a plain 1 ms window timer.
+  if (EngineClock::IsTickCountMode()) SetTimer(m_view, kFrameTimerId, 1, nullptr);
+  m_hoverTimer = ResourceManager::Instance().NewUniqueId();
+  SetTimer(m_view, m_hoverTimer, 100, nullptr);
+  m_game->InitGameData();
+  m_game->OnGameBegin();
+  m_started = true;
+  if (m_screenAtInitialUpdate) m_game->OnResized();
+}
+
+void GameViewHost::OnTimer(UINT_PTR id) {
+  if (!m_game || m_cleanedUp) return;
+  if (id == kFrameTimerId) {
+    FrameTick();
+  } else if (m_hoverTimer && id == m_hoverTimer) {
+    HoverTick();
+  } else {
+    m_game->OnTimer(id);
+  }
+}
+
+void GameViewHost::FrameTick() {
+  m_game->PumpCallbacks();
+  if (!m_game->IsFrameDue()) return;
+  const DWORD t0 = m_clock.Update();
+  m_game->OnFrame();
+  if (m_game->Engine().HasPendingWork()) m_game->Engine().RunApplies();
+  m_game->Compose();
+  m_game->TakeRedrawFlag();
+  RECT device;
+  InvalidateRect(m_view, m_game->GetDeviceRect(&device), FALSE);
+  const DWORD elapsed = m_clock.Update() - t0;
+  m_game->m_averageFrameTime = AverageFrameTime(elapsed);
+}
+
+void GameViewHost::HoverTick() {
+  POINT p;
+  RECT r;
+  GetCursorPos(&p);
+  GetWindowRect(m_view, &r);
+  if (PtInRect(&r, p)) {
+    if (!m_inside) {
+      m_inside = true;
+      m_game->OnMouseEnter();
+    }
+    m_game->OnMouseTick(m_hoverTimer);
+  } else if (m_inside) {
+    m_inside = false;
+    m_game->OnMouseLeave();
+  }
+}
+
+void GameViewHost::OnSize(int cx, int cy) {
+  m_clientWidth = cx;
+  m_clientHeight = cy;
+  if (!m_game || !m_game->m_screenReady || m_cleanedUp) return;
+  HDC dc = GetDC(m_view);
+  m_game->OnSize(dc, cx, cy);
+  WriteWindowPosition();
+  if (m_started) m_game->OnResized();
+  ReleaseDC(m_view, dc);
+}
+
+void GameViewHost::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_view, &ps);
+  if (m_game) m_game->Present(dc);
+  EndPaint(m_view, &ps);
+}
+
+BOOL GameViewHost::OnSetCursor() {
+  if (m_game && !m_cleanedUp)
+    if (MouseInput* input = m_game->GetMouseInput()) input->OnSetCursor();
+  return FALSE;
+}
+
+bool GameViewHost::OnInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_game || !m_game->m_screenReady || m_cleanedUp) return false;
+  const UINT flags = static_cast<UINT>(wParam);
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  switch (message) {
+    case WM_MOUSEMOVE:
+      m_game->OnMouseMove(flags, x, y);
+      return true;
+    case WM_MOUSEWHEEL:
+      m_game->OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), x, y);
+      return true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      m_game->OnLButtonDown(flags, x, y);
+      return true;
+    case WM_LBUTTONUP:
+      m_game->OnLButtonUp(flags, x, y);
+      return true;
+    case WM_MBUTTONDOWN:
+      m_game->OnMButtonDown(flags, x, y);
+      return true;
+    case WM_MBUTTONUP:
+      m_game->OnMButtonUp(flags, x, y);
+      return true;
+    case WM_RBUTTONDOWN:
+      m_game->OnRButtonDown(flags, x, y);
+      return true;
+    case WM_RBUTTONUP:
+      m_game->OnRButtonUp(flags, x, y);
+      return true;
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+      // lParam: repeat count in the low word, the key flags in the high word.
+      const UINT repeat = LOWORD(static_cast<DWORD_PTR>(lParam));
+      const UINT keyFlags = HIWORD(static_cast<DWORD_PTR>(lParam));
+      if (message == WM_KEYDOWN)
+        m_game->OnKeyDown(static_cast<UINT>(wParam), repeat, keyFlags);
+      else
+        m_game->OnKeyUp(static_cast<UINT>(wParam), repeat, keyFlags);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool GameViewHost::PreTranslateMessage(const MSG* msg) {
+  if (!msg || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST || !m_view) return false;
+  bool ours = false;
+  for (HWND h = msg->hwnd; h && !ours; h = GetParent(h)) ours = h == m_view;
+  if (!ours) return false;
+  SendMessage(m_view, msg->message, msg->wParam, msg->lParam);
+  return true;
+}
+
+void GameViewHost::OnDestroy() {
+  if (m_game && !m_cleanedUp) {
+    m_cleanedUp = true;
+    m_game->Cleanup();
+  }
+  KillTimers();
+}
+
+void GameViewHost::KillTimers() {
+  if (!m_view) return;
+  KillTimer(m_view, kFrameTimerId);
+  if (m_hoverTimer) KillTimer(m_view, m_hoverTimer);
+}
+
+int GameViewHost::AverageFrameTime(DWORD elapsed) {
+  m_frameIndex %= 100;
+  m_frameTimes[m_frameIndex] = elapsed;
+  ++m_frameIndex;
+  std::int64_t sum = 0;
+  for (DWORD t : m_frameTimes) sum += static_cast<std::int32_t>(t);
+  return static_cast<int>(sum / 100);
+}
+
+LRESULT GameViewHost::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_view) m_view = hwnd;
+  switch (message) {
+    case UM_TABLE_READY:
+      OnTableReady();
+      return 0;
+    case WM_TIMER:
+      OnTimer(static_cast<UINT_PTR>(wParam));
+      return 0;
+    case WM_SIZE:
+      OnSize(LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam)));
+      return 0;
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_SETCURSOR:
+      return OnSetCursor();
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    default:
+      break;
+  }
+  if (OnInputMessage(message, wParam, lParam)) {
+    if (message == WM_KEYDOWN || message == WM_KEYUP) return DefWindowProc(hwnd, message, wParam, lParam);
+    return 0;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}

@@ -1,0 +1,78 @@
+// The host side of the engine: what a view window that hosts the game object does, step by
+// step, from attaching the game to its destruction. The client's table view owns one and calls
+// it from its message handlers (or routes its whole procedure through HandleMessage).
+#pragma once
+
+#include <array>
+
+#include "engine/core/engine_clock.h"
+#include "engine/core/game_base.h"
+#include "platform/window/window.h"
+
+// Private message after which the view makes the screen (if not yet made) and starts the game.
+inline constexpr UINT UM_TABLE_READY = 33124;
+
+class GameViewHost : public GameHostLink {
+ public:
+  // screenAtInitialUpdate: the screen is made at the view's initial update (the table view's
+  // choice), else at table entry.
+  explicit GameViewHost(bool screenAtInitialUpdate = true) : m_screenAtInitialUpdate(screenAtInitialUpdate) {}
+  ~GameViewHost() override;
+
+  void SetWindow(HWND view) { m_view = view; }
+  HWND Window() const { return m_view; }
+  GameBase* Game() const { return m_game; }
+
+  // Keeps the game, then OnAttach (0 stops here: FALSE), InitScreenParams, OnBeforeInit, Init.
+  BOOL Attach(GameBase* game);
+  // The view's first update: makes the screen when so chosen.
+  void OnInitialUpdate();
+  // UM_TABLE_READY: screen (if not made), frame timer (id 0, 1 ms), hover timer (100 ms),
+  // InitGameData, OnGameBegin, started.
+  void OnTableReady();
+  // WM_TIMER: the frame tick, the hover tick, or the game's own timer.
+  void OnTimer(UINT_PTR id);
+  // The frame tick: the pump on every tick, the frame when the gate opens.
+  void FrameTick();
+  void OnSize(int cx, int cy);
+  // WM_PAINT.
+  void OnPaint();
+  // WM_SETCURSOR: always FALSE, without default processing.
+  BOOL OnSetCursor();
+  // Mouse and key messages: forwarded while the screen is ready; true when forwarded.
+  bool OnInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Before translation: a key message for the view or one of its children is sent straight to
+  // the view; true when it was (and is not to be translated further).
+  bool PreTranslateMessage(const MSG* msg);
+  // WM_DESTROY: the engine shuts down.
+  void OnDestroy();
+  void KillTimers() override;
+  // Writes elapsed into the ring of 100 frame times and returns the ring's average.
+  int AverageFrameTime(DWORD elapsed);
+
+  // A whole window procedure for a view that needs nothing else: routes the messages above and
+  // leaves the rest to DefWindowProc.
+  LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  static constexpr UINT_PTR kFrameTimerId = 0;
+  UINT_PTR HoverTimerId() const { return m_hoverTimer; }
+  bool Started() const { return m_started; }
+
+ private:
+  void MakeScreen();
+  void WriteWindowPosition();
+  void HoverTick();
+
+  HWND m_view = nullptr;
+  GameBase* m_game = nullptr;
+  UINT_PTR m_hoverTimer = 0;
+  std::array<DWORD, 100> m_frameTimes{};
+  unsigned m_frameIndex = 0;
+  bool m_inside = false;
+  bool m_started = false;
+  bool m_screenMade = false;
+  bool m_cleanedUp = false;
+  bool m_screenAtInitialUpdate;
+  int m_clientWidth = 0, m_clientHeight = 0;
+  EngineClock m_clock;
+};
