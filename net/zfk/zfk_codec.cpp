@@ -1,0 +1,351 @@
+#include "net/zfk/zfk_codec.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "net/zfk/zfk_bytes.h"
+#include "platform/base/zfk_log.h"
+
+namespace {
+
+constexpr std::size_t kDeflateInput = 32768;
+constexpr std::size_t kDeflatePiece = 4096;
+constexpr std::size_t kInflateInput = 4096;
+constexpr std::size_t kInflatePiece = 32768;
+
+std::size_t RoundUp16(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
+
+void PutHead(std::uint8_t* p, std::uint32_t flags, std::size_t inputLength, std::size_t bodyLength) {
+  ZfkPutU32(p, flags);
+  ZfkPutU32(p + 4, static_cast<std::uint32_t>(inputLength));
+  ZfkPutU32(p + 8, 0);
+  ZfkPutU32(p + 12, 0);
+  ZfkPutU32(p + 16, static_cast<std::uint32_t>(bodyLength));
+}
+
+int Deflate(const std::uint8_t* data, std::size_t length, std::vector<std::uint8_t>& output) {
+  z_stream z{};
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
+  CZfkByteSource source(data, length);
+  CZfkByteSink sink(ZFK_MAX_MESSAGE_BYTES);
+  std::uint8_t in[kDeflateInput];
+  std::uint8_t piece[kDeflatePiece];
+  bool ok = true;
+  // The stream is flushed, never finished: the peer inflates it with sync flushes as well.
+  while (ok && source.Remaining() > 0) {
+    z.next_in = in;
+    z.avail_in = static_cast<uInt>(source.Read(in, sizeof in));
+    do {
+      z.next_out = piece;
+      z.avail_out = sizeof piece;
+      if (deflate(&z, Z_SYNC_FLUSH) != Z_OK || !sink.Write(piece, sizeof piece - z.avail_out)) ok = false;
+    } while (ok && z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  if (!ok || sink.Bytes().empty()) return 0;
+  output = std::move(sink.Bytes());
+  return 1;
+}
+
+int Inflate(const std::uint8_t* data, std::size_t length, std::vector<std::uint8_t>& output) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return 0;
+  CZfkByteSource source(data, length);
+  CZfkByteSink sink(ZFK_MAX_MESSAGE_BYTES);
+  std::uint8_t in[kInflateInput];
+  std::vector<std::uint8_t> piece(kInflatePiece);
+  bool ok = true, done = false;
+  while (ok && !done && source.Remaining() > 0) {
+    z.next_in = in;
+    z.avail_in = static_cast<uInt>(source.Read(in, sizeof in));
+    do {
+      z.next_out = piece.data();
+      z.avail_out = static_cast<uInt>(piece.size());
+      const int rc = inflate(&z, Z_SYNC_FLUSH);
+      if (rc == Z_STREAM_END) done = true;
+      // Z_BUF_ERROR only says that no progress was possible with this input: take more.
+      else if (rc != Z_OK && rc != Z_BUF_ERROR)
+        ok = false;
+      // Beyond the limit the body is refused, as a message that could not be decoded.
+      if (ok && !sink.Write(piece.data(), piece.size() - z.avail_out)) ok = false;
+    } while (ok && !done && z.avail_out == 0);
+  }
+  inflateEnd(&z);
+  if (!ok || sink.Bytes().empty()) return 0;
+  output = std::move(sink.Bytes());
+  return 1;
+}
+
+// Enciphers head || data, completed with zero bytes to whole blocks, into out (RoundUp16 bytes).
+// The blocks that lie wholly in data are enciphered straight from it; only the few that straddle
+// the head or the end go through a small staging block.
+void EncryptJoined(const CZfkAes& aes, const std::uint8_t* head, std::size_t headLength,
+                   const std::uint8_t* data, std::size_t n, std::uint8_t* out) {
+  const std::size_t total = headLength + n;
+  const std::size_t blocks = RoundUp16(total) / 16;
+  const auto staged = [&](std::size_t b) {
+    std::uint8_t block[16] = {};
+    for (std::size_t i = 0; i < 16; ++i) {
+      const std::size_t at = 16 * b + i;
+      if (at < headLength)
+        block[i] = head[at];
+      else if (at < total)
+        block[i] = data[at - headLength];
+    }
+    aes.EncryptBlocks(block, out + 16 * b, 1);
+  };
+  // Whole blocks of data: from the first block that starts past the head to the last full one.
+  const std::size_t first = RoundUp16(headLength) / 16;
+  const std::size_t end = std::max(first, total / 16);
+  for (std::size_t b = 0; b < std::min(first, blocks); ++b) staged(b);
+  if (end > first) aes.EncryptBlocks(data + (16 * first - headLength), out + 16 * first, end - first);
+  for (std::size_t b = end; b < blocks; ++b) staged(b);
+}
+
+}  // namespace
+
+int CZfkCompressor::Transform(const std::uint8_t* data, std::size_t length, std::vector<std::uint8_t>& output,
+                              std::uint32_t flags) {
+  if (!(flags & ZFK_COMPRESS_ZLIB) || (!data && length)) return 0;
+  if (flags & ZFK_STEP_ENCODE) return Deflate(data, length, output);
+  if (flags & ZFK_STEP_DECODE) return Inflate(data, length, output);
+  return 0;
+}
+
+int CZfkEncryptor::Transform(const std::uint8_t* key, int keyBits, const std::uint8_t* data,
+                             std::size_t length, std::uint8_t* output, std::size_t& outputLength,
+                             std::uint32_t flags) {
+  outputLength = RoundUp16(length);
+  if (!(flags & ZFK_CIPHER_AES)) return 0;
+  if (!output) return 1;
+  if (!data && length) return 0;
+  CZfkAes aes;
+  if (!aes.SetKey(key, keyBits)) return 0;
+  if (flags & ZFK_STEP_ENCODE) {
+    EncryptJoined(aes, nullptr, 0, data, length, output);
+    return 1;
+  }
+  if (flags & ZFK_STEP_DECODE) {
+    // A cipher body is whole blocks; anything else was not made by this cipher.
+    if (length % 16 != 0) return 0;
+    aes.DecryptBlocks(data, output, length / 16);
+    return 1;
+  }
+  return 0;
+}
+
+CZfkPacketCodec::CZfkPacketCodec(const std::uint8_t* key, int keyBits, std::uint32_t cipherFlags,
+                                 std::uint32_t compressionFlags) {
+  SetParams(key, keyBits, cipherFlags, compressionFlags);
+}
+
+// The protocol's cipher is plain AES in code-book mode with no authentication, and its key table
+// ships inside the program: it hides the bytes from a casual look, it protects nothing. It is the
+// server's format, not ours to change; integrity comes from the CRC-32 and TCP alone.
+int CZfkPacketCodec::SetParams(const std::uint8_t* key, int keyBits, std::uint32_t cipherFlags,
+                               std::uint32_t compressionFlags) {
+  m_key = key;
+  m_keyBits = keyBits;
+  m_cipherFlags = cipherFlags;
+  m_compressionFlags = compressionFlags;
+  m_aesReady = false;
+  return 1;
+}
+
+bool CZfkPacketCodec::CipherReady() {
+  if (!m_aesReady) m_aesReady = m_aes.SetKey(m_key, m_keyBits) != 0;
+  return m_aesReady;
+}
+
+int CZfkPacketCodec::Transform(std::vector<std::uint8_t>& buffer, int mode) {
+  if (mode == ZFK_MODE_ENCODE) {
+    std::vector<std::uint8_t> out;
+    if (!Encode(buffer.data(), buffer.size(), out)) return 0;
+    buffer.swap(out);
+    return 1;
+  }
+  if (mode == ZFK_MODE_DECODE) {
+    std::size_t offset = 0, length = 0;
+    if (!Decode(buffer, offset, length)) return 0;
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    buffer.resize(length);
+    return 1;
+  }
+  return 0;
+}
+
+int CZfkPacketCodec::Encode(const std::uint8_t* plain, std::size_t n, std::vector<std::uint8_t>& out) {
+  if (!plain && n) return 0;
+  if (m_compressionFlags != 0 || !(m_cipherFlags & ZFK_CIPHER_AES)) {
+    out.assign(plain, plain + n);
+    return CompressionStep(out, ZFK_MODE_ENCODE) && CipherStep(out, ZFK_MODE_ENCODE);
+  }
+  // The game's settings: no compression, AES. The compression head and the plain bytes are
+  // enciphered together straight into the output, without first being laid out in between.
+  if (!CipherReady()) return 0;
+  std::uint8_t compressionHead[ZFK_STEP_HEAD_BYTES];
+  PutHead(compressionHead, 0, n, n);
+  const std::size_t input = ZFK_STEP_HEAD_BYTES + n;
+  const std::size_t body = RoundUp16(input);
+  out.resize(ZFK_STEP_HEAD_BYTES + body);
+  PutHead(out.data(), m_cipherFlags, input, body);
+  EncryptJoined(m_aes, compressionHead, ZFK_STEP_HEAD_BYTES, plain, n, out.data() + ZFK_STEP_HEAD_BYTES);
+  return 1;
+}
+
+int CZfkPacketCodec::Decode(std::vector<std::uint8_t>& buffer, std::size_t& offset, std::size_t& length) {
+  offset = 0;
+  length = buffer.size();
+  return CipherDecode(buffer, offset, length) && CompressionDecode(buffer, offset, length);
+}
+
+int CZfkPacketCodec::CompressionStep(std::vector<std::uint8_t>& buffer, int mode) {
+  if (mode == ZFK_MODE_ENCODE) {
+    const std::size_t n = buffer.size();
+    std::vector<std::uint8_t> output;
+    std::uint8_t head[ZFK_STEP_HEAD_BYTES];
+    // A failed compression is no failure: the bytes go as they are, with flags 0.
+    if (m_compressionFlags != 0 &&
+        CZfkCompressor::Transform(buffer.data(), n, output, m_compressionFlags + ZFK_STEP_ENCODE)) {
+      PutHead(head, m_compressionFlags, n, output.size());
+      output.insert(output.begin(), head, head + sizeof head);
+      buffer.swap(output);
+      return 1;
+    }
+    PutHead(head, 0, n, n);
+    buffer.insert(buffer.begin(), head, head + sizeof head);
+    return 1;
+  }
+  if (mode == ZFK_MODE_DECODE) {
+    std::size_t offset = 0, length = buffer.size();
+    if (!CompressionDecode(buffer, offset, length)) return 0;
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    buffer.resize(length);
+    return 1;
+  }
+  return 0;
+}
+
+int CZfkPacketCodec::CipherStep(std::vector<std::uint8_t>& buffer, int mode) {
+  if (mode == ZFK_MODE_ENCODE) {
+    const std::size_t n = buffer.size();
+    std::uint8_t head[ZFK_STEP_HEAD_BYTES];
+    if (m_cipherFlags == 0) {
+      PutHead(head, 0, n, n);
+      buffer.insert(buffer.begin(), head, head + sizeof head);
+      return 1;
+    }
+    std::size_t body = 0;
+    CZfkEncryptor::Transform(m_key, m_keyBits, buffer.data(), n, nullptr, body, m_cipherFlags);
+    std::vector<std::uint8_t> out(ZFK_STEP_HEAD_BYTES + body);
+    if (!CZfkEncryptor::Transform(m_key, m_keyBits, buffer.data(), n, out.data() + ZFK_STEP_HEAD_BYTES, body,
+                                  m_cipherFlags + ZFK_STEP_ENCODE)) {
+      return 0;
+    }
+    PutHead(out.data(), m_cipherFlags, n, body);
+    buffer.swap(out);
+    return 1;
+  }
+  if (mode == ZFK_MODE_DECODE) {
+    std::size_t offset = 0, length = buffer.size();
+    if (!CipherDecode(buffer, offset, length)) return 0;
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    buffer.resize(length);
+    return 1;
+  }
+  return 0;
+}
+
+int CZfkPacketCodec::CipherDecode(std::vector<std::uint8_t>& buffer, std::size_t& offset,
+                                  std::size_t& length) {
+  if (length < ZFK_STEP_HEAD_BYTES) return 0;
+  std::uint8_t* p = buffer.data() + offset;
+  // The encode and decode bits are never stored; a peer that sets them gets them ignored.
+  const std::uint32_t flags = ZfkGetU32(p) & ~(ZFK_STEP_ENCODE | ZFK_STEP_DECODE);
+  const std::uint32_t input = ZfkGetU32(p + 4);
+  const std::uint32_t body = ZfkGetU32(p + 16);
+  offset += ZFK_STEP_HEAD_BYTES;
+  length -= ZFK_STEP_HEAD_BYTES;
+  if (flags == 0) return 1;
+  // The body must be exactly the rest, whole blocks, and hold the announced input.
+  if (body != length || input > body || body % 16 != 0) return 0;
+  if (!(flags & ZFK_CIPHER_AES)) return 0;
+  if (flags == m_cipherFlags && CipherReady()) {
+    m_aes.DecryptBlocks(p + ZFK_STEP_HEAD_BYTES, p + ZFK_STEP_HEAD_BYTES, body / 16);
+  } else {
+    std::size_t outLength = 0;
+    if (!CZfkEncryptor::Transform(m_key, m_keyBits, p + ZFK_STEP_HEAD_BYTES, body, p + ZFK_STEP_HEAD_BYTES,
+                                  outLength, flags + ZFK_STEP_DECODE)) {
+      return 0;
+    }
+  }
+  length = input;
+  return 1;
+}
+
+int CZfkPacketCodec::CompressionDecode(std::vector<std::uint8_t>& buffer, std::size_t& offset,
+                                       std::size_t& length) {
+  if (length < ZFK_STEP_HEAD_BYTES) return 0;
+  const std::uint8_t* p = buffer.data() + offset;
+  const std::uint32_t flags = ZfkGetU32(p) & ~(ZFK_STEP_ENCODE | ZFK_STEP_DECODE);
+  const std::uint32_t body = ZfkGetU32(p + 16);
+  offset += ZFK_STEP_HEAD_BYTES;
+  length -= ZFK_STEP_HEAD_BYTES;
+  if (flags == 0) return 1;
+  if (body != length) return 0;
+  std::vector<std::uint8_t> output;
+  if (!CZfkCompressor::Transform(buffer.data() + offset, length, output, flags + ZFK_STEP_DECODE)) return 0;
+  buffer.swap(output);
+  offset = 0;
+  length = buffer.size();
+  return 1;
+}
+
+int ZfkSplitChunks(CByteBuffer& source, CByteBuffer& destination, std::size_t largest) {
+  destination.Clear();
+  if (largest == 0 || largest > ZFK_MAX_CHUNK_BYTES) return 0;
+  int frames = 0;
+  std::size_t at = 0;
+  const std::size_t size = source.GetSize();
+  destination.Reserve(size + (size / largest + 1) * 4);
+  while (at < size) {
+    const std::size_t n = std::min(largest, size - at);
+    std::uint8_t length[4];
+    ZfkPutU32(length, static_cast<std::uint32_t>(n));
+    if (!destination.Append(length, 4) || !destination.Append(source.GetData(at), n)) return 0;
+    at += n;
+    ++frames;
+  }
+  source.Consume(size);
+  return frames;
+}
+
+int ZfkJoinChunks(const std::uint8_t* source, std::size_t size, std::vector<std::uint8_t>& destination,
+                  std::size_t largest) {
+  destination.clear();
+  int frames = 0;
+  std::size_t at = 0;
+  while (size - at > 4) {
+    const std::int32_t n = ZfkGetI32(source + at);
+    at += 4;
+    if (n < 0) {
+      ZfkLogWrite("packet decompose error! len = %ld", static_cast<long>(n));
+      return 0;
+    }
+    if (static_cast<std::size_t>(n) > largest) {
+      ZfkLogWrite("packet length error! len = %ld", static_cast<long>(n));
+      return 0;
+    }
+    // A frame may not announce more bytes than the source still holds.
+    if (static_cast<std::size_t>(n) > size - at) {
+      ZfkLogWrite("packet decompose error! len = %ld", static_cast<long>(n));
+      return 0;
+    }
+    destination.insert(destination.end(), source + at, source + at + n);
+    at += static_cast<std::size_t>(n);
+    ++frames;
+  }
+  return frames;
+}

@@ -1,0 +1,197 @@
+#include "net/zfk/zfk_packet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "net/zfk/zfk_bytes.h"
+#include "platform/base/zfk_crc32.h"
+
+namespace {
+
+// One table for the process: the checksum runs for every packet in both directions.
+const CZfkCrc32& Crc() {
+  static const CZfkCrc32 crc;
+  return crc;
+}
+
+constexpr std::size_t kPlainHeadBytes = 28;  // words 0-5 and the data length
+
+}  // namespace
+
+ZfkPacketHeader ZfkPacketHeader::Read(const std::uint8_t* p, std::size_t words) {
+  std::uint32_t w[ZFK_HEADER_WORDS] = {};
+  for (std::size_t i = 0; i < words && i < ZFK_HEADER_WORDS; ++i) w[i] = ZfkGetU32(p + 4 * i);
+  ZfkPacketHeader h;
+  h.kind = w[0];
+  h.serial = w[1];
+  h.checksumFlag = w[2];
+  h.checksum = w[3];
+  h.reserved4 = w[4];
+  h.reserved5 = w[5];
+  h.sequence = static_cast<std::int32_t>(w[6]);
+  h.fragment = static_cast<std::int32_t>(w[7]);
+  h.last = w[8];
+  h.reserved9 = w[9];
+  h.replyWanted = w[10];
+  h.reserved11 = w[11];
+  h.reserved12 = w[12];
+  return h;
+}
+
+void ZfkPacketHeader::Write(std::uint8_t* p) const {
+  const std::uint32_t w[ZFK_HEADER_WORDS] = {kind,
+                                             serial,
+                                             checksumFlag,
+                                             checksum,
+                                             reserved4,
+                                             reserved5,
+                                             static_cast<std::uint32_t>(sequence),
+                                             static_cast<std::uint32_t>(fragment),
+                                             last,
+                                             reserved9,
+                                             replyWanted,
+                                             reserved11,
+                                             reserved12};
+  for (std::size_t i = 0; i < ZFK_HEADER_WORDS; ++i) ZfkPutU32(p + 4 * i, w[i]);
+}
+
+void ZfkFreeMessageData(ZfkMessage* message) {
+  if (!message) return;
+  delete[] message->data;
+  message->data = nullptr;
+}
+
+int ZfkCopyMessage(ZfkMessage* destination, const ZfkMessage* source) {
+  if (!destination || !source) return 0;
+  *destination = *source;
+  destination->data = nullptr;
+  if (source->length <= 0) return 1;
+  if (!source->data) {
+    destination->length = 0;
+    return 0;
+  }
+  destination->data = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(source->length)];
+  if (!destination->data) {
+    destination->length = 0;
+    return 0;
+  }
+  std::memcpy(destination->data, source->data, static_cast<std::size_t>(source->length));
+  return 1;
+}
+
+void ZfkBuildGreeting(const void* data, std::size_t n, std::vector<std::uint8_t>& wire) {
+  ZfkAppendU32(wire, static_cast<std::uint32_t>(n));
+  const auto* b = static_cast<const std::uint8_t*>(data);
+  if (n) wire.insert(wire.end(), b, b + n);
+}
+
+void ZfkBuildPacket(ZfkPacketHeader header, const std::uint8_t* payload, std::size_t P, bool checksum,
+                    std::vector<std::uint8_t>& wire) {
+  const std::size_t start = wire.size();
+  wire.resize(start + ZFK_PACKET_OVERHEAD + P);
+  std::uint8_t* p = wire.data() + start;
+  header.checksumFlag = 0;
+  header.checksum = 0;
+  ZfkPutU32(p, static_cast<std::uint32_t>(P + 56));
+  header.Write(p + 4);
+  ZfkPutU32(p + 56, static_cast<std::uint32_t>(P));
+  if (P) std::memcpy(p + ZFK_PACKET_OVERHEAD, payload, P);
+  if (checksum) {
+    ZfkPutU32(p + 16, Crc().Compute(p, ZFK_PACKET_OVERHEAD + P));
+    ZfkPutU32(p + 12, 1);
+  }
+}
+
+bool ZfkPacketChecksumOk(std::uint8_t* packet, std::size_t size) {
+  if (size < 20) return false;
+  const std::uint32_t flag = ZfkGetU32(packet + 12);
+  if (flag == 0) return true;
+  const std::uint32_t saved = ZfkGetU32(packet + 16);
+  ZfkPutU32(packet + 12, 0);
+  ZfkPutU32(packet + 16, 0);
+  const bool ok = Crc().Compute(packet, size) == saved;
+  ZfkPutU32(packet + 12, flag);
+  ZfkPutU32(packet + 16, saved);
+  return ok;
+}
+
+int ZfkBuildPlainMessage(const ZfkMessage& message, std::vector<std::uint8_t>& plain) {
+  if (message.length < 0 || (message.length > 0 && !message.data)) return 0;
+  const std::size_t n = static_cast<std::size_t>(message.length);
+  plain.resize(kPlainHeadBytes + n);
+  std::uint8_t* p = plain.data();
+  ZfkPutU32(p, static_cast<std::uint32_t>(message.reserved0));
+  ZfkPutU32(p + 4, static_cast<std::uint32_t>(message.code));
+  for (int i = 0; i < 4; ++i) ZfkPutU32(p + 8 + 4 * i, static_cast<std::uint32_t>(message.words[i]));
+  ZfkPutU32(p + 24, static_cast<std::uint32_t>(n));
+  if (n) std::memcpy(p + kPlainHeadBytes, message.data, n);
+  return 1;
+}
+
+int ZfkParsePlainMessage(const std::uint8_t* plain, std::size_t size, ZfkMessagePtr& message) {
+  if (!plain || size < kPlainHeadBytes) return 0;
+  const std::int32_t length = ZfkGetI32(plain + 24);
+  // The announced data must be there in full.
+  if (length < 0 || static_cast<std::size_t>(length) > size - kPlainHeadBytes) return 0;
+  ZfkMessagePtr m(new (std::nothrow) ZfkMessage{});
+  if (!m) return 0;
+  m->reserved0 = ZfkGetI32(plain);
+  m->code = ZfkGetI32(plain + 4);
+  for (int i = 0; i < 4; ++i) m->words[i] = ZfkGetI32(plain + 8 + 4 * i);
+  if (length > 0) {
+    m->data = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(length)];
+    if (!m->data) return 0;
+    std::memcpy(m->data, plain + kPlainHeadBytes, static_cast<std::size_t>(length));
+    m->length = length;
+  }
+  message = std::move(m);
+  return 1;
+}
+
+int ZfkDecodeMessage(const ZfkSource& from, const std::uint8_t* frames, std::size_t size,
+                     CZfkPacketCodec& codec, std::size_t largestChunk, ZfkSourcePtr& source,
+                     ZfkMessagePtr& message) {
+  std::vector<std::uint8_t> joined;
+  if (ZfkJoinChunks(frames, size, joined, largestChunk) == 0) return 0;
+  std::size_t offset = 0, length = 0;
+  if (!codec.Decode(joined, offset, length)) return 0;
+  ZfkMessagePtr m;
+  if (!ZfkParsePlainMessage(joined.data() + offset, length, m)) return 0;
+  ZfkSourcePtr s(new (std::nothrow) ZfkSource(from));
+  if (!s) return 0;
+  source = std::move(s);
+  message = std::move(m);
+  return 1;
+}
+
+int ZfkEncodeMessage(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest,
+                     CByteBuffer& chunks) {
+  std::vector<std::uint8_t> plain, encoded;
+  if (!ZfkBuildPlainMessage(message, plain) || !codec.Encode(plain.data(), plain.size(), encoded)) return 0;
+  CByteBuffer source;
+  if (!source.Append(encoded.data(), encoded.size())) return 0;
+  return ZfkSplitChunks(source, chunks, largest) > 0 ? 1 : 0;
+}
+
+int ZfkBuildPackets(const CByteBuffer& chunks, const ZfkPacketHeader& base,
+                    std::atomic<std::uint32_t>& serial, bool checksum, std::size_t largest,
+                    std::vector<std::uint8_t>& wire) {
+  ZfkPacketHeader h = base;
+  h.fragment = 0;
+  const std::size_t size = chunks.GetSize();
+  std::size_t at = 0;
+  wire.reserve(wire.size() + size + (size / std::max<std::size_t>(largest, 1) + 1) * ZFK_PACKET_OVERHEAD);
+  while (at < size) {
+    if (size - at < 4) return 0;
+    const std::uint32_t n = ZfkGetU32(chunks.GetData(at));
+    at += 4;
+    if (n > size - at || n > largest) return 0;
+    h.serial = serial.fetch_add(1) + 1;
+    h.fragment += 1;
+    h.last = (size - at - n <= 4) ? 1 : 0;
+    ZfkBuildPacket(h, chunks.GetData(at), n, checksum, wire);
+    at += n;
+  }
+  return 1;
+}

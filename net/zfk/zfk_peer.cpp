@@ -1,0 +1,275 @@
+#include "net/zfk/zfk_peer.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "net/zfk/zfk_bytes.h"
+#include "platform/base/zfk_log.h"
+
+const char* ZfkRecvErrorName(ZfkRecvError error) {
+  switch (error) {
+    case ZfkRecvError::kNone:
+      return "none";
+    case ZfkRecvError::kBadLength:
+      return "bad packet length";
+    case ZfkRecvError::kBadPayloadLength:
+      return "bad payload length";
+    case ZfkRecvError::kBadChecksum:
+      return "bad checksum";
+    case ZfkRecvError::kBadKind:
+      return "bad packet kind";
+    case ZfkRecvError::kBadSequence:
+      return "bad sequence";
+    case ZfkRecvError::kBadFragment:
+      return "bad fragment number";
+    case ZfkRecvError::kUnexpectedReply:
+      return "reply while no request waits";
+    case ZfkRecvError::kReplyAhead:
+      return "reply to a later request";
+    case ZfkRecvError::kReplyFragmentAhead:
+      return "reply fragment out of order";
+    case ZfkRecvError::kReplyTooLarge:
+      return "reply too large";
+  }
+  return "?";
+}
+
+ZfkPeer::ZfkPeer(IZfkMessageSink* sink, const ZfkCodecParams& params)
+    : m_sink(sink),
+      m_params(params),
+      m_codec(params.key, params.keyBits, params.cipherFlags, params.compressionFlags) {
+  m_packet.reserve(ZFK_PACKET_OVERHEAD + ZFK_MAX_CHUNK_BYTES);
+}
+
+ZfkPeer::~ZfkPeer() { ZfkFreeMessageData(&m_replyRecord); }
+
+void ZfkPeer::SetCodec(const ZfkCodecParams& params) {
+  std::lock_guard lock(m_codecLock);
+  m_params = params;
+  m_codec.SetParams(params.key, params.keyBits, params.cipherFlags, params.compressionFlags);
+}
+
+void ZfkPeer::SetIdentity(std::intptr_t socket, std::int32_t connectionId) {
+  m_socket.store(socket);
+  m_connectionId.store(connectionId);
+}
+
+bool ZfkPeer::Refuse(ZfkRecvError error) {
+  m_broken = true;
+  m_error = error;
+  m_packet.clear();
+  ZfkLogWrite("packet refused: %s", ZfkRecvErrorName(error));
+  return false;
+}
+
+bool ZfkPeer::LengthOk(std::int32_t length) const {
+  std::size_t largest;
+  {
+    std::lock_guard lock(m_codecLock);
+    largest = std::min(m_params.largestPayload, ZFK_MAX_CHUNK_BYTES);
+  }
+  return length == ZFK_SHORT_BODY || (length >= 57 && static_cast<std::size_t>(length) <= largest + 56);
+}
+
+bool ZfkPeer::Feed(const std::uint8_t* data, std::size_t n) {
+  while (n > 0) {
+    if (m_broken) return true;  // broken input is dropped; its one error was reported
+    // Take no more than the packet under way needs: first its 4 length bytes, which are checked
+    // at once, then the rest of a packet whose length is known to be sane.
+    std::size_t need;
+    if (m_packet.size() < 4) {
+      need = 4 - m_packet.size();
+    } else {
+      need = static_cast<std::size_t>(ZfkGetI32(m_packet.data())) + 4 - m_packet.size();
+    }
+    const std::size_t take = std::min(need, n);
+    m_packet.insert(m_packet.end(), data, data + take);
+    data += take;
+    n -= take;
+    if (m_packet.size() == 4 && !LengthOk(ZfkGetI32(m_packet.data())))
+      return Refuse(ZfkRecvError::kBadLength);
+    if (m_packet.size() > 4 && m_packet.size() == static_cast<std::size_t>(ZfkGetI32(m_packet.data())) + 4) {
+      const bool ok = OnPacket(m_packet.data(), m_packet.size());
+      m_packet.clear();
+      if (!ok) return false;
+    }
+  }
+  return true;
+}
+
+ZfkSource ZfkPeer::SourceOf(const ZfkPacketHeader& h) const {
+  ZfkSource s;
+  s.socket = m_socket.load();
+  s.sequence = h.sequence;
+  s.replyWanted = static_cast<std::int32_t>(h.replyWanted);
+  s.connectionId = m_connectionId.load();
+  return s;
+}
+
+bool ZfkPeer::OnPacket(std::uint8_t* packet, std::size_t size) {
+  const std::size_t body = size - 4;
+  if (body != static_cast<std::size_t>(ZFK_SHORT_BODY)) {
+    // The sender always writes P = L - 56; anything else would make the frame lie about its size.
+    if (ZfkGetU32(packet + 56) != body - 56) return Refuse(ZfkRecvError::kBadPayloadLength);
+  }
+  if (!ZfkPacketChecksumOk(packet, size)) return Refuse(ZfkRecvError::kBadChecksum);
+  const bool shortBody = body == static_cast<std::size_t>(ZFK_SHORT_BODY);
+  const ZfkPacketHeader h = ZfkPacketHeader::Read(packet + 4, shortBody ? 6 : ZFK_HEADER_WORDS);
+  if (h.kind != ZFK_KIND_MESSAGE && h.kind != ZFK_KIND_REPLY) return Refuse(ZfkRecvError::kBadKind);
+  // A 24-byte body has no sequence and no payload: nothing to assemble, so it is passed over.
+  if (shortBody) return true;
+  if (h.sequence <= 0) return Refuse(ZfkRecvError::kBadSequence);
+  if (h.fragment <= 0) return Refuse(ZfkRecvError::kBadFragment);
+  const std::uint8_t* frame = packet + 56;  // [P][payload]
+  const std::size_t frameBytes = body - 52;
+  return h.kind == ZFK_KIND_MESSAGE ? OnMessagePacket(h, frame, frameBytes)
+                                    : OnReplyPacket(h, frame, frameBytes);
+}
+
+bool ZfkPeer::Decode(const ZfkSource& from, const std::vector<std::uint8_t>& frames, ZfkSourcePtr& source,
+                     ZfkMessagePtr& message) {
+  std::lock_guard lock(m_codecLock);
+  const std::size_t largest = std::min(m_params.largestPayload, ZFK_MAX_CHUNK_BYTES);
+  return ZfkDecodeMessage(from, frames.data(), frames.size(), m_codec, largest, source, message) != 0;
+}
+
+bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes) {
+  if (m_messageSequence == 0) {
+    if (h.fragment != 1) return true;  // the middle of a message we did not see begin
+    m_messageSequence = h.sequence;
+    m_messageCount = 1;
+  } else if (h.sequence == m_messageSequence && h.fragment == m_messageCount + 1) {
+    m_messageCount = h.fragment;
+  } else {
+    // Out of order: the partial message is dropped, the connection goes on.
+    m_messageSequence = m_messageCount = 0;
+    m_messageFrames.clear();
+    return true;
+  }
+  if (h.fragment == 1) {
+    m_messageFrames.clear();
+    m_messageSource = SourceOf(h);
+  }
+  // A message beyond the limit is dropped as an out-of-order one would be.
+  if (frameBytes > ZFK_MAX_MESSAGE_BYTES - m_messageFrames.size()) {
+    ZfkLogWrite("message dropped: more than %zu bytes", ZFK_MAX_MESSAGE_BYTES);
+    m_messageSequence = m_messageCount = 0;
+    m_messageFrames.clear();
+    return true;
+  }
+  m_messageFrames.insert(m_messageFrames.end(), frame, frame + frameBytes);
+  if (h.last) {
+    ZfkSourcePtr source;
+    ZfkMessagePtr message;
+    if (Decode(m_messageSource, m_messageFrames, source, message)) {
+      if (m_sink) m_sink->OnPeerMessage(std::move(source), std::move(message));
+    } else {
+      ZfkLogWrite("message dropped: cannot decode (sequence %d)", static_cast<int>(m_messageSequence));
+    }
+    m_messageSequence = m_messageCount = 0;
+    m_messageFrames.clear();
+  }
+  return true;
+}
+
+bool ZfkPeer::OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes) {
+  std::lock_guard lock(m_replyLock);
+  const auto clear = [this] {
+    m_expected = 0;
+    m_replyCount = 0;
+    m_replyFrames.clear();
+  };
+  if (m_expected == 0) return Refuse(ZfkRecvError::kUnexpectedReply);
+  if (h.sequence < m_expected) return true;  // a late reply to a request given up
+  if (h.sequence > m_expected) {
+    clear();
+    return Refuse(ZfkRecvError::kReplyAhead);
+  }
+  if (h.fragment < m_replyCount + 1) return true;
+  if (h.fragment > m_replyCount + 1) {
+    clear();
+    return Refuse(ZfkRecvError::kReplyFragmentAhead);
+  }
+  if (h.fragment == 1) {
+    m_replyFrames.clear();
+    m_replySource = SourceOf(h);
+  }
+  if (frameBytes > ZFK_MAX_MESSAGE_BYTES - m_replyFrames.size()) {
+    clear();
+    return Refuse(ZfkRecvError::kReplyTooLarge);
+  }
+  m_replyCount = h.fragment;
+  m_replyFrames.insert(m_replyFrames.end(), frame, frame + frameBytes);
+  if (h.last) {
+    ZfkSourcePtr source;
+    ZfkMessagePtr message;
+    if (Decode(m_replySource, m_replyFrames, source, message)) {
+      ZfkFreeMessageData(&m_replyRecord);
+      m_replyRecord = *message;
+      message->data = nullptr;  // the record owns the block now
+      clear();
+      m_replySignalled = true;
+      m_replyCv.notify_all();
+    } else {
+      // Not decodable: the waiting sender runs into its time-out.
+      ZfkLogWrite("reply dropped: cannot decode (sequence %d)", static_cast<int>(h.sequence));
+      m_replyFrames.clear();
+    }
+  }
+  return true;
+}
+
+int ZfkPeer::BuildPackets(const CByteBuffer& chunks, std::int32_t sequence, bool replyWanted, bool checksum,
+                          std::vector<std::uint8_t>& wire) {
+  std::size_t largest;
+  {
+    std::lock_guard lock(m_codecLock);
+    largest = std::min(m_params.largestPayload, ZFK_MAX_CHUNK_BYTES);
+  }
+  ZfkPacketHeader h;
+  h.kind = ZFK_KIND_MESSAGE;
+  h.sequence = sequence;
+  h.replyWanted = replyWanted ? 1 : 0;
+  return ZfkBuildPackets(chunks, h, m_nextSerial, checksum, largest, wire);
+}
+
+void ZfkPeer::ExpectReply(std::int32_t sequence) {
+  std::lock_guard lock(m_replyLock);
+  m_expected = sequence;
+  m_replyCount = 0;
+  m_replyFrames.clear();
+  m_replySignalled = false;
+}
+
+void ZfkPeer::GetReplyState(std::int32_t& sequence, std::int32_t& count) {
+  std::lock_guard lock(m_replyLock);
+  sequence = m_expected;
+  count = m_replyCount;
+}
+
+int ZfkPeer::WaitReply(DWORD timeoutMs, ZfkMessage* reply) {
+  std::unique_lock lock(m_replyLock);
+  const auto ready = [this] { return m_replySignalled || m_closing.load() > 0; };
+  if (timeoutMs == INFINITE) {
+    m_replyCv.wait(lock, ready);
+  } else {
+    m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+  }
+  if (!m_replySignalled || m_closing.load() > 0) return 0;
+  const int copied = ZfkCopyMessage(reply, &m_replyRecord);
+  ZfkFreeMessageData(&m_replyRecord);
+  return copied;
+}
+
+bool ZfkPeer::ReplySignalled() {
+  std::lock_guard lock(m_replyLock);
+  return m_replySignalled;
+}
+
+void ZfkPeer::MarkClosing() {
+  {
+    std::lock_guard lock(m_replyLock);
+    m_closing.fetch_add(1);
+  }
+  m_replyCv.notify_all();
+}

@@ -1,0 +1,126 @@
+// One remote end of a connection: the receive side as a state machine fed with bytes (stream
+// splitting, packet checks, fragment bookkeeping, reassembly, decoding, delivery), the reply road
+// of the requests (expectation, reply record, reply wait), and the counters of the send side.
+// Nothing here touches a socket, so tests drive it with bytes alone.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "net/zfk/zfk_packet.h"
+#include "platform/base/byte_buffer.h"
+#include "platform/base/types.h"
+
+// Where a peer hands the messages it received (requests and notifications of the other side).
+class IZfkMessageSink {
+ public:
+  virtual ~IZfkMessageSink() = default;
+  // Called on the receiving thread with two new records; the sink owns them from here.
+  virtual void OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) = 0;
+};
+
+// Why received input was refused. After the first refusal the peer's input is broken.
+enum class ZfkRecvError {
+  kNone,
+  kBadLength,         // L is neither 24 nor 57 to largest + 56
+  kBadPayloadLength,  // P is not L - 56
+  kBadChecksum,
+  kBadKind,          // header word 0 neither 1 nor 2
+  kBadSequence,      // header word 6 not above 0
+  kBadFragment,      // header word 7 not above 0
+  kUnexpectedReply,  // a reply while no request waits
+  kReplyAhead,       // a reply to a later request than the one waiting
+  kReplyFragmentAhead,
+  kReplyTooLarge,
+};
+const char* ZfkRecvErrorName(ZfkRecvError error);
+
+class ZfkPeer {
+ public:
+  // sink may be null: received messages are then dropped.
+  ZfkPeer(IZfkMessageSink* sink, const ZfkCodecParams& params);
+  ~ZfkPeer();
+  ZfkPeer(const ZfkPeer&) = delete;
+  ZfkPeer& operator=(const ZfkPeer&) = delete;
+
+  void SetCodec(const ZfkCodecParams& params);
+  // The socket handle and connection id written into every ZfkSource.
+  void SetIdentity(std::intptr_t socket, std::int32_t connectionId);
+
+  // --- receive side: one thread only ---
+  // Takes received bytes. False exactly once, at the first refused packet (the caller posts the
+  // error notice); from then on every byte is dropped and the result is true.
+  bool Feed(const std::uint8_t* data, std::size_t n);
+  bool IsBroken() const { return m_broken; }
+  ZfkRecvError LastError() const { return m_error; }
+  // Bytes held for the packet under way (never more than one packet).
+  std::size_t BufferedBytes() const { return m_packet.size(); }
+  std::size_t MessageBytes() const { return m_messageFrames.size(); }
+
+  // --- send side: any thread ---
+  std::int32_t NextSequence() { return m_nextSequence.fetch_add(1) + 1; }
+  std::uint32_t NextSerial() { return m_nextSerial.fetch_add(1) + 1; }
+  // Appends the packets of one message to wire: one per chunk frame of `chunks` (as
+  // ZfkSplitChunks made them), with serial, sequence, fragment, last and reply flags. 0 when a
+  // frame announces more bytes than remain or more than the largest payload.
+  int BuildPackets(const CByteBuffer& chunks, std::int32_t sequence, bool replyWanted, bool checksum,
+                   std::vector<std::uint8_t>& wire);
+
+  // The reply road. ExpectReply sets the awaited sequence (0 = none), empties the reply buffer
+  // and clears the reply signal together, under the lock that a delivery takes, so a reply to an
+  // earlier request can never be taken for this one.
+  void ExpectReply(std::int32_t sequence);
+  void GetReplyState(std::int32_t& sequence, std::int32_t& count);
+  // Waits up to timeoutMs for the reply: 1 with a deep copy of it in reply (the record's own data
+  // is freed); 0 on time-out or when the peer is being closed.
+  int WaitReply(DWORD timeoutMs, ZfkMessage* reply);
+  // Whether a reply arrived since the last ExpectReply (tests).
+  bool ReplySignalled();
+
+  // Closing: new requests fail and waiting ones wake at once.
+  void MarkClosing();
+  bool IsClosing() const { return m_closing.load() > 0; }
+
+ private:
+  bool Refuse(ZfkRecvError error);
+  bool LengthOk(std::int32_t length) const;
+  bool OnPacket(std::uint8_t* packet, std::size_t size);
+  bool OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
+  bool OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
+  ZfkSource SourceOf(const ZfkPacketHeader& h) const;
+  bool Decode(const ZfkSource& from, const std::vector<std::uint8_t>& frames, ZfkSourcePtr& source,
+              ZfkMessagePtr& message);
+
+  IZfkMessageSink* m_sink;
+  mutable std::mutex m_codecLock;
+  ZfkCodecParams m_params;
+  CZfkPacketCodec m_codec;
+  std::atomic<std::intptr_t> m_socket{-1};
+  std::atomic<std::int32_t> m_connectionId{0};
+
+  // Receive side.
+  std::vector<std::uint8_t> m_packet;  // the packet under way, L checked once its 4 bytes are in
+  bool m_broken = false;
+  ZfkRecvError m_error = ZfkRecvError::kNone;
+  std::int32_t m_messageSequence = 0;  // 0 = none under assembly
+  std::int32_t m_messageCount = 0;
+  ZfkSource m_messageSource;
+  std::vector<std::uint8_t> m_messageFrames;
+
+  // Reply road, all under m_replyLock.
+  std::mutex m_replyLock;
+  std::condition_variable m_replyCv;
+  std::int32_t m_expected = 0;
+  std::int32_t m_replyCount = 0;
+  ZfkSource m_replySource;
+  std::vector<std::uint8_t> m_replyFrames;
+  ZfkMessage m_replyRecord;
+  bool m_replySignalled = false;
+
+  std::atomic<std::int32_t> m_nextSequence{0};
+  std::atomic<std::uint32_t> m_nextSerial{0};
+  std::atomic<std::int32_t> m_closing{0};
+};

@@ -1,0 +1,262 @@
+#include "net/zfk/zfk_codec.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "net/zfk/zfk_bytes.h"
+#include "platform/base/clock.h"
+#include "platform/base/zfk_log.h"
+#include "tests/net/zfk/zfk_test_util.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t Word(const Bytes& b, std::size_t at) { return ZfkGetU32(b.data() + at); }
+
+CZfkPacketCodec GameCodec() { return CZfkPacketCodec(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0); }
+
+TEST(ZfkCodec, GameSettingsFrameSizes) {
+  // Plain length -> cipher frame body: the compression frame (20 + n) rounded up to 16.
+  struct Case {
+    std::size_t plain, body;
+  } cases[] = {{44, 64}, {48, 80}, {12, 32}, {0, 32}, {28, 48}};
+  for (const Case& c : cases) {
+    auto codec = GameCodec();
+    Bytes buffer = zfktest::Pattern(c.plain);
+    const Bytes plain = buffer;
+    ASSERT_EQ(codec.Transform(buffer, ZFK_MODE_ENCODE), 1);
+    ASSERT_EQ(buffer.size(), 20 + c.body) << c.plain;
+    EXPECT_EQ(Word(buffer, 0), ZFK_CIPHER_AES);
+    EXPECT_EQ(Word(buffer, 4), 20 + c.plain);
+    EXPECT_EQ(Word(buffer, 8), 0u);
+    EXPECT_EQ(Word(buffer, 12), 0u);
+    EXPECT_EQ(Word(buffer, 16), c.body);
+    ASSERT_EQ(codec.Transform(buffer, ZFK_MODE_DECODE), 1);
+    EXPECT_EQ(buffer, plain);
+  }
+}
+
+// The fast road (compression head and plain bytes enciphered together) gives the same bytes as
+// running the two steps one after the other, for sizes around the block edges.
+TEST(ZfkCodec, FastEncodeEqualsStepByStep) {
+  for (std::size_t n : {0u, 1u, 11u, 12u, 13u, 27u, 28u, 29u, 44u, 100u, 1024u, 4096u + 3}) {
+    auto codec = GameCodec();
+    const Bytes plain = zfktest::Pattern(n, static_cast<unsigned>(n));
+    Bytes fast;
+    ASSERT_EQ(codec.Encode(plain.data(), plain.size(), fast), 1);
+    Bytes steps = plain;
+    ASSERT_EQ(codec.CompressionStep(steps, ZFK_MODE_ENCODE), 1);
+    ASSERT_EQ(codec.CipherStep(steps, ZFK_MODE_ENCODE), 1);
+    EXPECT_EQ(fast, steps) << n;
+  }
+}
+
+TEST(ZfkCodec, PlainInputOfWholeBlocksGivesBodyOfExactlyThatLength) {
+  auto codec = GameCodec();
+  Bytes buffer = zfktest::Pattern(64);
+  ASSERT_EQ(codec.CipherStep(buffer, ZFK_MODE_ENCODE), 1);
+  EXPECT_EQ(Word(buffer, 16), 64u);
+  EXPECT_EQ(buffer.size(), 84u);
+}
+
+TEST(ZfkCodec, CipherFrameWithFlagsZeroPassesUnchanged) {
+  Bytes frame(20, 0);
+  ZfkPutU32(frame.data() + 4, 5);
+  ZfkPutU32(frame.data() + 16, 5);
+  const Bytes body = {1, 2, 3, 4, 5};
+  frame.insert(frame.end(), body.begin(), body.end());
+  auto codec = GameCodec();
+  ASSERT_EQ(codec.CipherStep(frame, ZFK_MODE_DECODE), 1);
+  EXPECT_EQ(frame, body);
+}
+
+// Cipher frames that a decoder must refuse: [flags][input][0][0][body length] + bytes.
+TEST(ZfkCodec, MalformedCipherFramesAreRefused) {
+  struct Case {
+    const char* what;
+    std::uint32_t flags, input, body;
+    std::size_t bytes;
+  } cases[] = {
+      {"body length above the bytes", ZFK_CIPHER_AES, 16, 32, 16},
+      {"body length below the bytes", ZFK_CIPHER_AES, 16, 16, 32},
+      {"body not whole blocks", ZFK_CIPHER_AES, 20, 20, 20},
+      {"input beyond the body", ZFK_CIPHER_AES, 33, 32, 32},
+      {"unknown cipher", 0x200, 16, 16, 16},
+  };
+  for (const Case& c : cases) {
+    Bytes frame(20, 0);
+    ZfkPutU32(frame.data(), c.flags);
+    ZfkPutU32(frame.data() + 4, c.input);
+    ZfkPutU32(frame.data() + 16, c.body);
+    const Bytes rest = zfktest::Pattern(c.bytes);
+    frame.insert(frame.end(), rest.begin(), rest.end());
+    auto codec = GameCodec();
+    EXPECT_EQ(codec.CipherStep(frame, ZFK_MODE_DECODE), 0) << c.what;
+  }
+  auto codec = GameCodec();
+  Bytes tiny(19, 0);
+  EXPECT_EQ(codec.Transform(tiny, ZFK_MODE_DECODE), 0) << "shorter than a frame head";
+  EXPECT_EQ(codec.Transform(tiny, 3), 0) << "unknown mode";
+}
+
+TEST(ZfkCodec, EncryptorAnswersLengthAndRefusesWithoutItsFlag) {
+  const Bytes data = zfktest::Pattern(17);
+  std::size_t length = 0;
+  EXPECT_EQ(CZfkEncryptor::Transform(zfktest::TestKey().data(), 128, data.data(), 17, nullptr, length,
+                                     ZFK_CIPHER_AES),
+            1);
+  EXPECT_EQ(length, 32u);
+  Bytes out(32);
+  EXPECT_EQ(
+      CZfkEncryptor::Transform(zfktest::TestKey().data(), 128, data.data(), 17, out.data(), length, 0x1), 0);
+  EXPECT_EQ(CZfkEncryptor::Transform(zfktest::TestKey().data(), 128, data.data(), 17, out.data(), length,
+                                     ZFK_CIPHER_AES),
+            0)
+      << "neither encode nor decode";
+  ASSERT_EQ(CZfkEncryptor::Transform(zfktest::TestKey().data(), 128, data.data(), 17, out.data(), length,
+                                     ZFK_CIPHER_AES | ZFK_STEP_ENCODE),
+            1);
+  Bytes back(32);
+  ASSERT_EQ(CZfkEncryptor::Transform(zfktest::TestKey().data(), 128, out.data(), 32, back.data(), length,
+                                     ZFK_CIPHER_AES | ZFK_STEP_DECODE),
+            1);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
+  EXPECT_TRUE(std::all_of(back.begin() + 17, back.end(), [](std::uint8_t b) { return b == 0; }))
+      << "the last block is completed with zero bytes";
+}
+
+TEST(ZfkCodec, CompressionStepRoundTripAndFallback) {
+  CZfkPacketCodec codec(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, ZFK_COMPRESS_ZLIB);
+  Bytes text(50000);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>("mahjong "[i % 8]);
+  Bytes buffer = text;
+  ASSERT_EQ(codec.CompressionStep(buffer, ZFK_MODE_ENCODE), 1);
+  EXPECT_EQ(Word(buffer, 0), ZFK_COMPRESS_ZLIB);
+  EXPECT_EQ(Word(buffer, 4), text.size());
+  EXPECT_EQ(Word(buffer, 16), buffer.size() - 20);
+  EXPECT_LT(buffer.size(), text.size() / 10);
+  ASSERT_EQ(codec.CompressionStep(buffer, ZFK_MODE_DECODE), 1);
+  EXPECT_EQ(buffer, text);
+
+  // Both steps together.
+  buffer = text;
+  ASSERT_EQ(codec.Transform(buffer, ZFK_MODE_ENCODE), 1);
+  ASSERT_EQ(codec.Transform(buffer, ZFK_MODE_DECODE), 1);
+  EXPECT_EQ(buffer, text);
+
+  // Nothing to compress: the step writes the head with flags 0 and the bytes as they are.
+  Bytes empty;
+  ASSERT_EQ(codec.CompressionStep(empty, ZFK_MODE_ENCODE), 1);
+  EXPECT_EQ(empty, Bytes(20, 0));
+}
+
+Bytes CompressionFrame(const Bytes& body) {
+  Bytes frame(20 + body.size(), 0);
+  ZfkPutU32(frame.data(), ZFK_COMPRESS_ZLIB);
+  ZfkPutU32(frame.data() + 16, static_cast<std::uint32_t>(body.size()));
+  std::copy(body.begin(), body.end(), frame.begin() + 20);
+  return frame;
+}
+
+// A small body that inflates beyond the limit is refused, and so is a corrupt one.
+TEST(ZfkCodec, InflatedBodyIsCappedAndCorruptBodyRefused) {
+  const Bytes zeros(ZFK_MAX_MESSAGE_BYTES + 1, 0);
+  Bytes bomb(compressBound(static_cast<uLong>(zeros.size())));
+  uLongf n = static_cast<uLongf>(bomb.size());
+  ASSERT_EQ(compress(bomb.data(), &n, zeros.data(), static_cast<uLong>(zeros.size())), Z_OK);
+  bomb.resize(n);
+  CZfkPacketCodec codec(nullptr, 0, 0, ZFK_COMPRESS_ZLIB);
+  Bytes frame = CompressionFrame(bomb);
+  EXPECT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 0);
+
+  const Bytes fits(ZFK_MAX_MESSAGE_BYTES, 0);
+  Bytes small(compressBound(static_cast<uLong>(fits.size())));
+  n = static_cast<uLongf>(small.size());
+  ASSERT_EQ(compress(small.data(), &n, fits.data(), static_cast<uLong>(fits.size())), Z_OK);
+  small.resize(n);
+  frame = CompressionFrame(small);
+  ASSERT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 1);
+  EXPECT_EQ(frame.size(), fits.size());
+
+  frame = CompressionFrame(zfktest::Pattern(100));
+  EXPECT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 0);
+}
+
+TEST(ZfkChunks, SplitTable) {
+  struct Case {
+    std::size_t size, largest;
+    std::vector<std::uint32_t> frames;
+  } cases[] = {{8000, 4000, {4000, 4000}},
+               {4001, 4000, {4000, 1}},
+               {4000, 4000, {4000}},
+               {0, 4000, {}},
+               {1, 4000, {1}},
+               {10, 3, {3, 3, 3, 1}}};
+  for (const Case& c : cases) {
+    const Bytes data = zfktest::Pattern(c.size);
+    CByteBuffer source, chunks;
+    source.Append(data.data(), data.size());
+    ASSERT_EQ(ZfkSplitChunks(source, chunks, c.largest), static_cast<int>(c.frames.size())) << c.size;
+    EXPECT_EQ(source.GetSize(), 0u);
+    std::size_t at = 0;
+    for (std::uint32_t f : c.frames) {
+      ASSERT_LE(at + 4, chunks.GetSize());
+      EXPECT_EQ(ZfkGetU32(chunks.GetData(at)), f);
+      at += 4 + f;
+    }
+    EXPECT_EQ(at, chunks.GetSize());
+    Bytes joined;
+    EXPECT_EQ(ZfkJoinChunks(chunks.GetData(), chunks.GetSize(), joined, c.largest),
+              static_cast<int>(c.frames.size()));
+    EXPECT_EQ(joined, data);
+  }
+  CByteBuffer source, chunks;
+  source.Append("abc", 3);
+  EXPECT_EQ(ZfkSplitChunks(source, chunks, 0), 0) << "largest 0 would never end";
+  EXPECT_EQ(ZfkSplitChunks(source, chunks, 4001), 0) << "beyond the chunk buffer";
+}
+
+class ZfkJoinLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock_.SetLocalTime(2026, 12, 10, 5, 4, 3);
+    ZfkLogInit("Net", ZFK_LOG_DEFAULT_FLAGS);
+  }
+  std::string LogText() { return dir_.Read("Net20261210.log"); }
+  testsupport::TempProgramDir dir_;
+  platform::FakeClock clock_;
+  platform::ScopedTimeSource time_{&clock_};
+};
+
+TEST_F(ZfkJoinLogTest, RefusedFramesAreLogged) {
+  struct Case {
+    const char* what;
+    std::int32_t length;
+    std::size_t bytes;
+    const char* line;
+  } cases[] = {
+      {"longer than the largest", 4001, 4001, "2026/12/10  05:04:03  packet length error! len = 4001\r\n"},
+      {"negative", -5, 10, "2026/12/10  05:04:03  packet decompose error! len = -5\r\n"},
+      {"more than remain", 100, 99, "2026/12/10  05:04:03  packet decompose error! len = 100\r\n"},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    Bytes frames(4);
+    ZfkPutU32(frames.data(), static_cast<std::uint32_t>(c.length));
+    const Bytes rest = zfktest::Pattern(c.bytes);
+    frames.insert(frames.end(), rest.begin(), rest.end());
+    Bytes joined;
+    EXPECT_EQ(ZfkJoinChunks(frames.data(), frames.size(), joined, 4000), 0) << c.what;
+    expected += c.line;
+  }
+  EXPECT_EQ(LogText(), expected);
+  Bytes joined;
+  EXPECT_EQ(ZfkJoinChunks(nullptr, 0, joined, 4000), 0) << "no chunk at all";
+}
+
+}  // namespace

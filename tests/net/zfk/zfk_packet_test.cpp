@@ -1,0 +1,178 @@
+#include "net/zfk/zfk_packet.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/zfk/zfk_bytes.h"
+#include "net/zfk/zfk_peer.h"
+#include "tests/net/zfk/zfk_test_util.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put(Bytes& b, std::uint32_t v) { ZfkAppendU32(b, v); }
+
+std::string HexOf(const Bytes& b) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (std::uint8_t x : b) s += {digits[x >> 4], digits[x & 15]};
+  return s;
+}
+
+TEST(ZfkWire, GreetingIsTwentyFiveBytes) {
+  Bytes wire;
+  ZfkBuildGreeting(ZFK_GREETING, ZFK_GREETING_LENGTH, wire);
+  ASSERT_EQ(wire.size(), 25u);
+  const Bytes head = {21, 0, 0, 0};
+  EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 4), head);
+  EXPECT_EQ(std::string(wire.begin() + 4, wire.end()), std::string("Lvwjt! Qpgn Pedltkk.", 21));
+  EXPECT_EQ(wire.back(), 0);
+}
+
+// The wire bytes of a 16-byte request under the game's codec, built a second time by hand: the
+// cipher through OpenSSL, the checksum through zlib. Plain 44 bytes, compression frame 64, cipher
+// frame 84, so P = 84, L = 140 and 144 bytes go out.
+TEST(ZfkWire, SixteenByteRequestGoldenBytes) {
+  Bytes record;
+  for (std::uint32_t w : {12345u, 0u, 0u, 0u}) Put(record, w);
+  ZfkMessage message = zfktest::MessageOf(201020, record);
+  CZfkPacketCodec codec(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0);
+  CByteBuffer chunks;
+  ASSERT_EQ(ZfkEncodeMessage(message, codec, 4000, chunks), 1);
+  ZfkPacketHeader h;
+  h.kind = ZFK_KIND_MESSAGE;
+  h.sequence = 1;
+  h.replyWanted = 1;
+  std::atomic<std::uint32_t> serial{0};
+  Bytes wire;
+  ASSERT_EQ(ZfkBuildPackets(chunks, h, serial, true, 4000, wire), 1);
+
+  Bytes plain;
+  for (std::uint32_t w : {0u, 201020u, 0u, 0u, 0u, 0u, 16u}) Put(plain, w);
+  plain.insert(plain.end(), record.begin(), record.end());
+  ASSERT_EQ(plain.size(), 44u);
+  Bytes frame;
+  for (std::uint32_t w : {0u, 44u, 0u, 0u, 44u}) Put(frame, w);
+  frame.insert(frame.end(), plain.begin(), plain.end());
+  frame.resize(64, 0);
+  Bytes cipher(64 + 16);
+  int n = 0;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, zfktest::TestKey().data(), nullptr);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  EVP_EncryptUpdate(ctx, cipher.data(), &n, frame.data(), 64);
+  EVP_CIPHER_CTX_free(ctx);
+  cipher.resize(static_cast<std::size_t>(n));
+  Bytes expected;
+  for (std::uint32_t w : {140u, 1u, 1u, 0u, 0u, 0u, 0u, 1u, 1u, 1u, 0u, 1u, 0u, 0u, 84u}) Put(expected, w);
+  for (std::uint32_t w : {0x100u, 64u, 0u, 0u, 64u}) Put(expected, w);
+  expected.insert(expected.end(), cipher.begin(), cipher.end());
+  const std::uint32_t crc =
+      static_cast<std::uint32_t>(crc32(0, expected.data(), static_cast<uInt>(expected.size())));
+  ZfkPutU32(expected.data() + 12, 1);
+  ZfkPutU32(expected.data() + 16, crc);
+
+  ASSERT_EQ(wire.size(), 144u);
+  EXPECT_EQ(HexOf(wire), HexOf(expected));
+  // Pinned, so that a change on both roads at once still shows.
+  EXPECT_EQ(
+      HexOf(wire),
+      "8c000000010000000100000001000000fc75824f00000000000000000100000001000000010000000000000001000000"
+      "0000000000000000540000000001000040000000000000000000000040000000ad7b323422da132873371a9c1606fa82"
+      "9c925dba10a6acf78f07b24484f6cd533763e7f26d16d377d68b3c3e79a73c333a152cbb41b51fe8f9bd4784fed1bf21");
+}
+
+TEST(ZfkWire, HeaderWordsRoundTripLittleEndian) {
+  ZfkPacketHeader h;
+  h.kind = 2;
+  h.serial = 0x01020304;
+  h.sequence = 7;
+  h.fragment = 3;
+  h.last = 1;
+  h.replyWanted = 1;
+  std::uint8_t bytes[52];
+  h.Write(bytes);
+  EXPECT_EQ(bytes[4], 4);
+  EXPECT_EQ(bytes[7], 1);
+  const ZfkPacketHeader back = ZfkPacketHeader::Read(bytes);
+  EXPECT_EQ(back.serial, h.serial);
+  EXPECT_EQ(back.sequence, 7);
+  EXPECT_EQ(back.fragment, 3);
+  EXPECT_EQ(back.replyWanted, 1u);
+  const ZfkPacketHeader shortBody = ZfkPacketHeader::Read(bytes, 6);
+  EXPECT_EQ(shortBody.sequence, 0) << "words beyond a 24-byte body are not read";
+}
+
+TEST(ZfkWire, PlainMessageChecksItsDataLength) {
+  Bytes data = {9, 8, 7};
+  ZfkMessage m = zfktest::MessageOf(42, data);
+  m.reserved0 = 5;
+  m.words[3] = -1;
+  Bytes plain;
+  ASSERT_EQ(ZfkBuildPlainMessage(m, plain), 1);
+  ASSERT_EQ(plain.size(), 31u);
+  ZfkMessagePtr back;
+  ASSERT_EQ(ZfkParsePlainMessage(plain.data(), plain.size(), back), 1);
+  EXPECT_EQ(back->reserved0, 5);
+  EXPECT_EQ(back->code, 42);
+  EXPECT_EQ(back->words[3], -1);
+  ASSERT_EQ(back->length, 3);
+  EXPECT_EQ(Bytes(back->data, back->data + 3), data);
+
+  ZfkPutU32(plain.data() + 24, 4);
+  EXPECT_EQ(ZfkParsePlainMessage(plain.data(), plain.size(), back), 0) << "data length beyond the bytes";
+  ZfkPutU32(plain.data() + 24, 0xFFFFFFFF);
+  EXPECT_EQ(ZfkParsePlainMessage(plain.data(), plain.size(), back), 0) << "negative length";
+  EXPECT_EQ(ZfkParsePlainMessage(plain.data(), 27, back), 0) << "shorter than its head";
+
+  ZfkPutU32(plain.data() + 24, 0);
+  ASSERT_EQ(ZfkParsePlainMessage(plain.data(), 28, back), 1);
+  EXPECT_EQ(back->length, 0);
+  EXPECT_EQ(back->data, nullptr) << "no data block for length 0";
+
+  m.length = -1;
+  EXPECT_EQ(ZfkBuildPlainMessage(m, plain), 0);
+}
+
+TEST(ZfkWire, CopyMessageIsDeep) {
+  Bytes data = {1, 2, 3, 4};
+  ZfkMessage source = zfktest::MessageOf(10, data);
+  source.words[0] = 77;
+  ZfkMessage copy;
+  ASSERT_EQ(ZfkCopyMessage(&copy, &source), 1);
+  EXPECT_NE(copy.data, source.data);
+  data[0] = 99;
+  EXPECT_EQ(copy.data[0], 1);
+  EXPECT_EQ(copy.code, 10);
+  EXPECT_EQ(copy.words[0], 77);
+  EXPECT_EQ(copy.length, 4);
+  ZfkFreeMessageData(&copy);
+  EXPECT_EQ(copy.data, nullptr);
+  ZfkFreeMessageData(nullptr);
+}
+
+// Frames that lie about their size do not decode.
+TEST(ZfkWire, DecodeRefusesFramesBeyondTheBytes) {
+  const auto params = zfktest::GameParams();
+  CZfkPacketCodec codec(params.key, params.keyBits, params.cipherFlags, 0);
+  Bytes data = zfktest::Pattern(10);
+  ZfkMessage m = zfktest::MessageOf(5, data);
+  CByteBuffer chunks;
+  ASSERT_EQ(ZfkEncodeMessage(m, codec, 4000, chunks), 1);
+  Bytes frames(chunks.GetData(), chunks.GetData() + chunks.GetSize());
+  ZfkSourcePtr s;
+  ZfkMessagePtr out;
+  ASSERT_EQ(ZfkDecodeMessage(ZfkSource{}, frames.data(), frames.size(), codec, 4000, s, out), 1);
+  EXPECT_EQ(out->code, 5);
+  Bytes cut(frames.begin(), frames.end() - 1);
+  EXPECT_EQ(ZfkDecodeMessage(ZfkSource{}, cut.data(), cut.size(), codec, 4000, s, out), 0);
+}
+
+}  // namespace
