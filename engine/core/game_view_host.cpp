@@ -12,15 +12,16 @@ BOOL GameViewHost::Attach(GameBase* game) {
   m_game = game;
   if (!game) return FALSE;
   game->SetHost(this);
-  if (!game->OnAttach()) return FALSE;
+  if (!game->OnAttach()) return FALSE;  // refused: no Init, no screen, no timers
   game->InitScreenParams();
   game->OnBeforeInit();
   game->Init();
+  m_attached = true;
   return TRUE;
 }
 
 void GameViewHost::MakeScreen() {
-  if (!m_game || m_screenMade || m_started) return;
+  if (!m_attached || m_screenMade || m_started) return;
   HDC dc = GetDC(m_view);
   m_game->InitScreen(dc, m_clientWidth, m_clientHeight);
   WriteWindowPosition();
@@ -42,7 +43,7 @@ void GameViewHost::OnInitialUpdate() {
 }
 
 void GameViewHost::OnTableReady() {
-  if (!m_game || m_cleanedUp) return;
+  if (!m_attached || m_cleanedUp) return;
   if (!m_screenAtInitialUpdate) MakeScreen();
   // The engine clock runs on the tick count, so the frame timer is a plain 1 ms window timer.
   if (EngineClock::IsTickCountMode()) SetTimer(m_view, kFrameTimerId, 1, nullptr);
@@ -55,7 +56,7 @@ void GameViewHost::OnTableReady() {
 }
 
 void GameViewHost::OnTimer(UINT_PTR id) {
-  if (!m_game || m_cleanedUp) return;
+  if (!m_attached || m_cleanedUp) return;
   if (id == kFrameTimerId) {
     FrameTick();
   } else if (m_hoverTimer && id == m_hoverTimer) {
@@ -176,7 +177,7 @@ bool GameViewHost::PreTranslateMessage(const MSG* msg) {
 }
 
 void GameViewHost::OnDestroy() {
-  if (m_game && !m_cleanedUp) {
+  if (m_attached && !m_cleanedUp) {
     m_cleanedUp = true;
     m_game->Cleanup();
   }

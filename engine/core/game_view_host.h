@@ -68,6 +68,7 @@ class GameViewHost : public GameHostLink {
   UINT_PTR m_hoverTimer = 0;
   std::array<DWORD, 100> m_frameTimes{};
   unsigned m_frameIndex = 0;
+  bool m_attached = false;
   bool m_inside = false;
   bool m_started = false;
   bool m_screenMade = false;

@@ -1,0 +1,371 @@
+#include "engine/core/game_base.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/console.h"
+#include "engine/core/day_log.h"
+#include "engine/core/game_view_host.h"
+#include "engine/core/mouse_input.h"
+#include "engine/core/resource_manager.h"
+#include "engine/core/rich_text.h"
+#include "engine/core/script_host.h"
+#include "platform/display/display.h"
+#include "platform/window/window.h"
+#include "tests/engine/core/engine_test_support.h"
+
+namespace {
+
+using enginetest::RecordingGame;
+
+GameViewHost* g_host = nullptr;
+
+LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_host) return g_host->HandleMessage(hwnd, message, wParam, lParam);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT ChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A view window at (30, 40) of 200 x 100 that routes its messages through a GameViewHost.
+class HostTest : public enginetest::LoggedTest {
+ protected:
+  static void SetUpTestSuite() {
+    platform::SetDisplay(platform::CreateDisplayBackend("memory"));
+    WNDCLASS wc;
+    wc.lpfnWndProc = &ViewProc;
+    wc.lpszClassName = "EngineTestView";
+    RegisterClass(&wc);
+    wc.lpfnWndProc = &ChildProc;
+    wc.lpszClassName = "EngineTestChild";
+    RegisterClass(&wc);
+  }
+  void SetUp() override {
+    m_clock.SetTicks(10000);
+    g_host = &host;
+    view = CreateWindowEx(0, "EngineTestView", "view", WS_VISIBLE, 30, 40, 200, 100, nullptr, nullptr,
+                          nullptr, nullptr);
+    host.SetWindow(view);
+    Drain();
+  }
+  void TearDown() override {
+    if (IsWindow(view)) DestroyWindow(view);
+    g_host = nullptr;
+    SetMainWindow(nullptr);
+  }
+  // Handles every message that is there now.
+  void Drain() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (!host.PreTranslateMessage(&m)) DispatchMessage(&m);
+    }
+  }
+  // Attach, initial update and table entry, as the client's view does them.
+  void Start() {
+    ASSERT_TRUE(host.Attach(&game));
+    host.OnInitialUpdate();
+    PostMessage(view, UM_TABLE_READY, 0, 0);
+    Drain();
+  }
+  int IndexOf(const std::string& name) const {
+    for (std::size_t i = 0; i < game.calls.size(); ++i)
+      if (game.calls[i] == name) return static_cast<int>(i);
+    return -1;
+  }
+
+  RecordingGame game;
+  GameViewHost host;
+  HWND view = nullptr;
+};
+
+TEST_F(HostTest, AttachInitialUpdateAndTableEntryRunInTheContractsOrder) {
+  const int refs = ResourceManager::Instance().RefCount();
+  Start();
+  EXPECT_EQ(game.calls,
+            (std::vector<std::string>{"OnAttach", "InitScreenParams", "OnBeforeInit", "OnScreenReady",
+                                      "LoadResources", "InitGameData", "OnGameBegin", "OnResized"}));
+  // Init: the input object and the script host are the first objects and controls.
+  ASSERT_NE(game.GetMouseInput(), nullptr);
+  EXPECT_EQ(game.GetMouseInput()->GetRecord()->id, 1u);
+  EXPECT_EQ(game.Engine().GetMouseControlId(), 1u);
+  EXPECT_EQ(game.Engine().GetObjectCount(), 2);
+  EXPECT_NE(game.Engine().FindControl(2), nullptr);
+  EXPECT_EQ(ResourceManager::Instance().GetScriptHost()->Builtins(), 7);
+  EXPECT_EQ(game.Engine().GetFrameInterval(), 30u);
+  EXPECT_EQ(RichText::Shared().Face(), "宋体");
+  EXPECT_EQ(RichText::Shared().Height(), 20);
+  EXPECT_TRUE(RichText::Shared().Wrap());
+  EXPECT_EQ(ResourceManager::Instance().RefCount(), refs + 1);
+  // The screen: sizes from the view, its position written into the game.
+  EXPECT_EQ(game.m_screenReady, 1);
+  EXPECT_EQ(game.m_deviceWidth, 200);
+  EXPECT_EQ(game.m_logicalHeight, 100);
+  EXPECT_EQ(game.m_windowLeft, 30);
+  EXPECT_EQ(game.m_windowTop, 40);
+  EXPECT_EQ(game.m_edgeScrollSpeed, 5);
+  EXPECT_TRUE(host.Started());
+  EXPECT_GE(host.HoverTimerId(), 19840323u);
+  host.OnDestroy();
+  EXPECT_EQ(ResourceManager::Instance().RefCount(), refs);
+}
+
+TEST_F(HostTest, ARefusedAttachNeverGetsInitScreenOrTimers) {
+  game.attachResult = 0;
+  EXPECT_FALSE(host.Attach(&game));
+  host.OnInitialUpdate();
+  PostMessage(view, UM_TABLE_READY, 0, 0);
+  Drain();
+  m_clock.Advance(1000);
+  Drain();
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnAttach"}));
+  EXPECT_EQ(game.GetMouseInput(), nullptr);
+  EXPECT_EQ(game.m_screenReady, 0);
+  host.OnDestroy();
+  EXPECT_EQ(game.Count("OnDestroy"), 0);
+}
+
+TEST_F(HostTest, FrameTimerRunsThePumpEveryTickAndTheFrameEvery30Ms) {
+  Start();
+  game.calls.clear();
+  game.Engine().PushSystemCallback(1000, nullptr);
+  m_clock.Advance(30);
+  Drain();  // the gate opens: pump, then the frame, then a paint
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnCommand 1000", "OnFrame"}));
+  game.calls.clear();
+  game.Engine().PushSystemCallback(1001, nullptr);
+  m_clock.Advance(29);
+  host.FrameTick();  // 29 ms later: the pump only
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnCommand 1001"}));
+  m_clock.Advance(1);
+  host.FrameTick();
+  EXPECT_EQ(game.calls.back(), "OnFrame");
+  EXPECT_EQ(game.GetMouseInput() != nullptr, true);
+  host.OnDestroy();
+}
+
+TEST_F(HostTest, PaintAfterAFramePresentsTheComposedPicture) {
+  Start();
+  m_clock.Advance(30);
+  Drain();
+  const platform::Surface* surface = platform::GetWindowSurface(view);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->Pixel(0, 0), 0xFF000000u);  // the screen's black background
+  EXPECT_EQ(surface->Pixel(199, 99), 0xFF000000u);
+  host.OnDestroy();
+}
+
+TEST_F(HostTest, AfterCleanupNoTickReachesTheGameAndPaintingDrawsNothing) {
+  Start();
+  m_clock.Advance(30);
+  Drain();
+  host.OnDestroy();
+  EXPECT_EQ(game.Count("OnDestroy"), 1);
+  EXPECT_EQ(game.Engine().GetControlCount(), 0);
+  EXPECT_EQ(game.GetMouseInput(), nullptr);
+  game.calls.clear();
+  m_clock.Advance(1000);
+  Drain();
+  EXPECT_TRUE(game.calls.empty());
+  // Paint the window white, then let the game present: nothing of the freed buffers shows.
+  HDC dc = GetDC(view);
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  RECT all{0, 0, 200, 100};
+  FillRect(dc, &all, white);
+  DeleteObject(white);
+  EXPECT_EQ(game.Present(dc), 0);
+  ReleaseDC(view, dc);
+  EXPECT_EQ(platform::GetWindowSurface(view)->Pixel(5, 5), 0xFFFFFFFFu);
+  // Input after cleanup goes nowhere (the input object is gone).
+  SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  game.OnLButtonDown(0, 1, 1);
+}
+
+TEST_F(HostTest, DestroyingTheViewCleansUpOnce) {
+  Start();
+  DestroyWindow(view);
+  EXPECT_EQ(game.Count("OnDestroy"), 1);
+  EXPECT_EQ(game.Engine().GetEntityCount(), 0);
+}
+
+TEST_F(HostTest, MouseMovesAreScaledToAFixedLogicalScreenAndButtonsAreNot) {
+  game.fixedWidth = 100;
+  game.fixedHeight = 50;
+  SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));  // before the screen: not forwarded
+  Start();
+  EXPECT_EQ(game.m_logicalWidth, 100);
+  EXPECT_EQ(game.m_deviceWidth, 200);
+  MouseInput* input = game.GetMouseInput();
+  EXPECT_EQ(input->CallCount(), 0);
+  SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(199, 99));
+  EXPECT_EQ(input->LastCall().what, "move");
+  EXPECT_EQ(input->LastCall().a, 99);
+  EXPECT_EQ(input->LastCall().b, 49);
+  SendMessage(view, WM_LBUTTONDOWN, 1, MAKELPARAM(199, 99));
+  EXPECT_EQ(input->LastCall().what, "ldown");
+  EXPECT_EQ(input->LastCall().a, 199);
+  SendMessage(view, WM_LBUTTONDBLCLK, 1, MAKELPARAM(3, 4));
+  EXPECT_EQ(input->LastCall().what, "ldown");
+  SendMessage(view, WM_RBUTTONUP, 0, MAKELPARAM(3, 4));
+  EXPECT_EQ(input->LastCall().what, "rup");
+
+  // Resizing keeps the fixed logical size and rebuilds only the device side.
+  game.calls.clear();
+  MoveWindow(view, 30, 40, 300, 150, FALSE);
+  EXPECT_EQ(game.m_logicalWidth, 100);
+  EXPECT_EQ(game.m_deviceWidth, 300);
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnResized"}));
+  SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(150, 75));
+  EXPECT_EQ(input->LastCall().a, 50);
+  EXPECT_EQ(input->LastCall().b, 25);
+  host.OnDestroy();
+}
+
+TEST_F(HostTest, EqualSizesPassThePointAndAResizeFollowsTheWindow) {
+  Start();
+  MouseInput* input = game.GetMouseInput();
+  SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(123, 45));
+  EXPECT_EQ(input->LastCall().a, 123);
+  EXPECT_EQ(input->LastCall().b, 45);
+  MoveWindow(view, 30, 40, 160, 90, FALSE);
+  EXPECT_EQ(game.m_logicalWidth, 160);
+  EXPECT_EQ(game.m_deviceHeight, 90);
+  m_clock.Advance(30);
+  Drain();
+  EXPECT_EQ(platform::GetWindowSurface(view)->Pixel(159, 89), 0xFF000000u);
+  host.OnDestroy();
+}
+
+TEST_F(HostTest, KeysForTheViewOrItsChildrenGoStraightToTheView) {
+  Start();
+  HWND child = CreateWindowEx(0, "EngineTestChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, view, nullptr,
+                              nullptr, nullptr);
+  PostMessage(child, WM_KEYDOWN, 'A', MAKELPARAM(1, 0x1E));
+  Drain();
+  MouseInput* input = game.GetMouseInput();
+  EXPECT_EQ(input->LastCall().what, "key down");
+  EXPECT_EQ(input->LastCall().a, 'A');
+  EXPECT_EQ(input->LastCall().b, 1);
+  EXPECT_EQ(input->LastCall().c, 0x1E);
+  MSG other{};
+  other.hwnd = nullptr;
+  other.message = WM_KEYUP;
+  EXPECT_FALSE(host.PreTranslateMessage(&other));
+  EXPECT_EQ(SendMessage(view, WM_SETCURSOR, 0, 0), FALSE);
+  EXPECT_EQ(input->LastCall().what, "set cursor");
+  host.OnDestroy();
+}
+
+TEST_F(HostTest, HoverTimerReportsEnteringTicksAndLeaving) {
+  Start();
+  game.calls.clear();
+  SetCursorPos(50, 60);  // inside the view at (30, 40)-(230, 140)
+  host.OnTimer(host.HoverTimerId());
+  host.OnTimer(host.HoverTimerId());
+  SetCursorPos(5, 5);
+  host.OnTimer(host.HoverTimerId());
+  host.OnTimer(host.HoverTimerId());
+  host.OnTimer(77);
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnMouseEnter", "OnMouseTick", "OnMouseTick",
+                                                  "OnMouseLeave", "OnTimer 77"}));
+  EXPECT_EQ(game.GetMouseInput()->LastCall().what, "leave");
+  host.OnDestroy();
+}
+
+TEST_F(HostTest, CompositionStopsWhileTheMainWindowIsHidden) {
+  Start();
+  SetMainWindow(view);
+  const int renders = game.Engine().GetScreen()->RenderCount();
+  ShowWindow(view, SW_HIDE);
+  game.Compose();
+  EXPECT_EQ(game.Engine().GetScreen()->RenderCount(), renders);
+  ShowWindow(view, SW_SHOW);
+  game.Compose();
+  EXPECT_EQ(game.Engine().GetScreen()->RenderCount(), renders + 1);
+  host.OnDestroy();
+}
+
+TEST(FrameTimeRing, AverageCountsUnfilledEntriesAsZero) {
+  GameViewHost host;
+  int average = 0;
+  for (int i = 0; i < 50; ++i) average = host.AverageFrameTime(20);
+  EXPECT_EQ(average, 10);
+  for (int i = 0; i < 100; ++i) average = host.AverageFrameTime(7);
+  EXPECT_EQ(average, 7);
+}
+
+class GameLogTest : public enginetest::LoggedTest {};
+
+TEST_F(GameLogTest, LogWritesOnlyWhileTheFlagIsSet) {
+  RecordingGame game;
+  game.Log("one");
+  EXPECT_EQ(game.OnConsoleCommand("/logon"), 1);
+  game.Log("two");
+  EXPECT_EQ(game.OnConsoleCommand("/logon "), 0);
+  EXPECT_EQ(game.OnConsoleCommand("/logoff"), 1);
+  game.Log("three");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"two"}));
+}
+
+TEST_F(GameLogTest, ConsoleWordsSetTheirFlags) {
+  RecordingGame game;
+  EXPECT_EQ(game.OnConsoleCommand("/showfps"), 1);
+  EXPECT_EQ(game.m_showFrameTime, 1);
+  game.OnConsoleCommand("/hidefps");
+  EXPECT_EQ(game.m_showFrameTime, 0);
+  game.OnConsoleCommand("/invalidate fullscreen");
+  EXPECT_EQ(game.Engine().GetScreen()->GetFullRedraw(), 1);
+  game.OnConsoleCommand("/invalidate need");
+  EXPECT_EQ(game.Engine().GetScreen()->GetFullRedraw(), 0);
+  game.OnConsoleCommand("/show invalidatearea");
+  EXPECT_EQ(game.m_showInvalidAreas, 1);
+  game.OnConsoleCommand("/hide invalidatearea");
+  EXPECT_EQ(game.m_showInvalidAreas, 0);
+  EXPECT_EQ(game.OnConsoleCommand(std::string(kHiddenConsoleWord).c_str()), 1);
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnHiddenCommand"}));
+  EXPECT_EQ(game.OnConsoleCommand(nullptr), 0);
+  EXPECT_EQ(game.OnConsoleCommand("/endgame"), 1);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+}
+
+TEST_F(GameLogTest, InitAndCleanupWriteTheirLinesWithTheFlag) {
+  RecordingGame game;
+  game.m_logFlag = 1;
+  game.Init();
+  game.Cleanup();
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"GameBase系统初始化开始...", "GameBase系统清理完毕...!"}));
+}
+
+TEST_F(GameLogTest, FixedLogicalSizeOfZeroWarns) {
+  RecordingGame game;
+  game.m_logFlag = 1;
+  game.m_fixedLogicalSize = 1;
+  game.InitScreen(nullptr, 40, 30);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"GameBase初始化屏幕...", "警告，0值初始化逻辑屏幕!",
+                                                  "GameBase图形引擎初始化完毕...!"}));
+  EXPECT_EQ(game.m_screenReady, 1);
+  EXPECT_EQ(game.m_deviceWidth, 40);
+}
+
+TEST(ShowLastError, ShowsTheErrorTextInAnErrorBox) {
+  std::vector<platform::MessageBoxCall> calls;
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall& call) {
+    calls.push_back(call);
+    return IDOK;
+  });
+  errno = ENOENT;
+  ShowLastError("打开文件");
+  platform::SetMessageBoxHandler(nullptr);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].caption, "错误");
+  EXPECT_EQ(calls[0].type & MB_ICONERROR, MB_ICONERROR);
+  EXPECT_EQ(calls[0].text.rfind("打开文件 由于以下错误而失败: ", 0), 0u);
+  EXPECT_GT(calls[0].text.size(), std::string("打开文件 由于以下错误而失败: ").size());
+}
+
+}  // namespace
