@@ -159,6 +159,8 @@ TEST_F(HostTest, PaintAfterAFramePresentsTheComposedPicture) {
 }
 
 TEST_F(HostTest, AfterCleanupNoTickReachesTheGameAndPaintingDrawsNothing) {
+  game.fixedWidth = 100;  // the frame is stretched into the device buffer, which outlives Cleanup
+  game.fixedHeight = 50;
   Start();
   m_clock.Advance(30);
   Drain();

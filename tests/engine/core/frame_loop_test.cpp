@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_base.h"
+#include "engine/core/mouse_input.h"
+#include "engine/core/resource_manager.h"
+#include "platform/window/window.h"
+#include "tests/engine/core/engine_test_support.h"
+
+namespace {
+
+using enginetest::RecordingGame;
+using enginetest::RecordingObject;
+
+std::vector<std::string> g_chat;
+void CollectChat(const char* line) { g_chat.push_back(line); }
+
+// A started game object with a 100 x 80 screen in memory, without a window.
+class FrameLoopTest : public enginetest::LoggedTest {
+ protected:
+  void SetUp() override {
+    game.Init();
+    game.InitScreen(nullptr, 100, 80);
+    game.m_windowLeft = 300;
+    game.m_windowTop = 200;
+    game.m_edgeScrollSpeed = 5;
+    game.calls.clear();
+  }
+  void TearDown() override { game.Cleanup(); }
+
+  EngineCore& Core() { return game.Engine(); }
+  // An entity with a control owned by a recording object.
+  ControlRecord* ControlWithEntity(RecordingObject** owner = nullptr) {
+    Entity* e = Core().CreateEntity(ENTITY_BASE, "e", 50, 40, 10, 10, 0.0, 1, 0, 1.0);
+    auto* object = new RecordingObject;
+    Core().RegisterObject(object);
+    object->SetCore(&Core());
+    ControlRecord* record = Core().CreateControlRecord();
+    record->owner = object;
+    object->SetRecord(record);
+    Core().BindControl(record, e, 0);
+    if (owner) *owner = object;
+    return record;
+  }
+  void* Snapshot(UINT controlId, int x = 0, int y = 0, int dx = 0, int dy = 0) {
+    std::int32_t words[30] = {};
+    words[3] = static_cast<std::int32_t>(controlId);
+    words[5] = x;
+    words[6] = y;
+    words[7] = dx;
+    words[8] = dy;
+    return Core().NewMouseSnapshot(words, sizeof words);
+  }
+  static char* HeapText(const char* text) {
+    char* block = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+    std::strcpy(block, text);
+    return block;
+  }
+
+  RecordingGame game;
+};
+
+TEST_F(FrameLoopTest, PumpRunsCommandsInOrderIncludingThoseQueuedMeanwhile) {
+  game.onCommand = [this](UINT command, void*) {
+    if (command == 1000) Core().PushSystemCallback(1002, nullptr);
+  };
+  Core().PushSystemCallback(1000, nullptr);
+  Core().PushSystemCallback(1001, nullptr);
+  const int polls = Core().GetSound().PollCount();
+  game.PumpCallbacks();
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnCommand 1000", "OnCommand 1001", "OnCommand 1002"}));
+  EXPECT_EQ(Core().GetSystemCallbackCount(), 0);
+  EXPECT_EQ(Core().GetSound().PollCount(), polls + 1);
+}
+
+TEST_F(FrameLoopTest, GameCommandArgIsFreedOnlyWhenTheGameSaysSo) {
+  // Answer 1: the pump frees the block (a leak here fails the sanitizer run).
+  Core().PushSystemCallback(2000, std::malloc(16));
+  Core().PushSystemCallback(2001, EngineObject::NewArgBlock(5));
+  game.PumpCallbacks();
+  ASSERT_EQ(game.commandArgs.size(), 2u);
+  EXPECT_FALSE(ResourceManager::Instance().HoldsMemRes(game.commandArgs[1]));
+  // Answer 0: the game keeps it.
+  game.commandResult = 0;
+  void* kept = std::malloc(16);
+  Core().PushSystemCallback(2002, kept);
+  game.PumpCallbacks();
+  EXPECT_EQ(game.commandArgs.back(), kept);
+  std::free(kept);
+}
+
+TEST_F(FrameLoopTest, TargetedCommandsGoToTheControlAndUnknownTargetsAreDropped) {
+  RecordingObject* owner = nullptr;
+  ControlRecord* record = ControlWithEntity(&owner);
+  Core().SendControlCommand(record->id, 3000, nullptr, 1);
+  Core().SendControlCommand(9999, 3001, nullptr, 1);
+  game.PumpCallbacks();
+  EXPECT_EQ(owner->events, (std::vector<UINT>{3000}));
+  EXPECT_TRUE(game.calls.empty());
+}
+
+TEST_F(FrameLoopTest, MessageBoxCommandShowsACentredBoxAndFreesTheText) {
+  Core().PushSystemCallback(SYSCB_MESSAGE_BOX, HeapText("你好"));
+  game.PumpCallbacks();
+  ASSERT_EQ(game.boxes.size(), 1u);
+  const EngineMessageBox& box = game.boxes[0];
+  EXPECT_EQ(box.text, "你好");
+  EXPECT_EQ(box.kind, 1);
+  EXPECT_EQ(box.duration, 1000);
+  EXPECT_EQ(box.x, -1000);
+  EXPECT_EQ(box.y, -1000);
+  EXPECT_EQ(box.width, 100);
+  EXPECT_EQ(box.height, 80);
+}
+
+TEST_F(FrameLoopTest, UnknownEngineCommandsWarnAndFreeTheirArgAndSilentOnesKeepIt) {
+  game.m_logFlag = 1;
+  Core().PushSystemCallback(90, std::malloc(8));
+  Core().PushSystemCallback(31, nullptr);
+  void* kept = std::malloc(8);
+  Core().PushSystemCallback(87, kept);
+  game.PumpCallbacks();
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"警告：一个未响应的系统回调命令:90",
+                                                  "警告：一个未响应的系统回调命令:31"}));
+  std::free(kept);
+}
+
+TEST_F(FrameLoopTest, DefaultLooksChangeTheEntityAndFireSlot25) {
+  ControlRecord* record = ControlWithEntity();
+  const UINT id = record->id;
+  Entity* e = Core().FindEntity(record->entityId);
+  record->SetEventCommand(25, 4000);
+  Core().PushSystemCallback(SYSCB_PRESS, Snapshot(id));
+  game.PumpCallbacks();
+  EXPECT_DOUBLE_EQ(e->Blend(), 0.3);
+  EXPECT_TRUE(e->Changed());
+  Core().PushSystemCallback(SYSCB_LEAVE, Snapshot(id));
+  game.PumpCallbacks();
+  EXPECT_DOUBLE_EQ(e->Blend(), 0.8);
+  Core().PushSystemCallback(SYSCB_RELEASE, Snapshot(id));
+  Core().PushSystemCallback(SYSCB_DRAG, Snapshot(id, 0, 0, 3, -4));
+  Core().PushSystemCallback(SYSCB_FIRE, Snapshot(id));
+  game.PumpCallbacks();
+  EXPECT_DOUBLE_EQ(e->Blend(), 1.0);
+  EXPECT_DOUBLE_EQ(e->X(), 53);
+  EXPECT_DOUBLE_EQ(e->Y(), 36);
+  // The fire command had no target: it reached the game in the same pump.
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnCommand 4000"}));
+}
+
+TEST_F(FrameLoopTest, SnapshotsAreFreedAfterDeliveryAlsoForADeletedControl) {
+  ControlRecord* record = ControlWithEntity();
+  const UINT id = record->id;
+  void* live = Snapshot(id);
+  Core().PushSystemCallback(SYSCB_ENTER, live);  // handled, answer 0, freed all the same
+  Core().DeleteControl(id);
+  void* orphan = Snapshot(id);
+  Core().PushSystemCallback(SYSCB_PRESS, orphan);  // control gone: nothing happens
+  void* targeted = Snapshot(id);
+  Core().SendControlCommand(id, SYSCB_PRESS, targeted, 1);  // queued for a target that is gone
+  Core().PushSystemCallback(SYSCB_RETEST_MOUSE, Snapshot(id));
+  game.PumpCallbacks();
+  EXPECT_FALSE(Core().IsMouseSnapshot(live));
+  EXPECT_FALSE(Core().IsMouseSnapshot(orphan));
+  EXPECT_FALSE(Core().IsMouseSnapshot(targeted));
+  EXPECT_EQ(game.GetMouseInput()->LastCall().what, "refresh");
+}
+
+TEST_F(FrameLoopTest, EdgeScrollInACornerScrollsBothWays) {
+  ControlRecord* record = ControlWithEntity();
+  Core().PushSystemCallback(SYSCB_EDGE_SCROLL, Snapshot(record->id, 2, 3));
+  game.PumpCallbacks();
+  EXPECT_EQ(Core().GetScreen()->ViewOrigin(), (POINT{-5, -5}));
+  POINT cursor;
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor, (POINT{302, 210}));  // the last correction: top edge
+  Core().PushSystemCallback(SYSCB_EDGE_SCROLL, Snapshot(record->id, 95, 75));
+  game.PumpCallbacks();
+  EXPECT_EQ(Core().GetScreen()->ViewOrigin(), (POINT{0, 0}));
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor, (POINT{395, 270}));
+  Core().PushSystemCallback(SYSCB_EDGE_SCROLL, Snapshot(4711, 2, 3));  // no such control
+  game.PumpCallbacks();
+  EXPECT_EQ(Core().GetScreen()->ViewOrigin(), (POINT{0, 0}));
+}
+
+TEST_F(FrameLoopTest, UserCommandsReturnTheGamesResults) {
+  game.userCallbackResult = 1;
+  Core().PushSystemCallback(SYSCB_USER_CALLBACK, std::malloc(4));  // answer 1: freed
+  Core().PushSystemCallback(SYSCB_USER_SIGNAL, nullptr);
+  game.PumpCallbacks();
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnUserCallback", "OnUserSignal"}));
+}
+
+TEST_F(FrameLoopTest, DeletionCommandsActOnlyOnObjectsThatStillExist) {
+  ControlRecord* record = ControlWithEntity();
+  const UINT controlId = record->id;
+  Entity* entity = Core().FindEntity(record->entityId);
+  const UINT entityId = entity->id;
+  Entity* other = Core().CreateEntity(ENTITY_BASE, "o", 0, 0, 1, 1, 0.0, 1, 0, 1.0);
+  const UINT otherId = other->id;
+  Core().PushSystemCallback(SYSCB_DELETE_ENTITY, other);
+  Core().PushSystemCallback(SYSCB_DELETE_ENTITY, other);  // already gone: ignored
+  Core().PushSystemCallback(SYSCB_DELETE_CONTROL, record);
+  game.PumpCallbacks();
+  EXPECT_EQ(Core().FindEntity(otherId), nullptr);
+  EXPECT_EQ(Core().FindControl(controlId), nullptr);
+  EXPECT_NE(Core().FindEntity(entityId), nullptr);
+
+  int deleted = 0;
+  auto* object = new RecordingObject(nullptr, &deleted);
+  Core().RegisterObject(object);
+  object->SetCore(&Core());
+  Core().PushSystemCallback(SYSCB_DESTROY_OBJECT, static_cast<EngineObject*>(object));
+  Core().PushSystemCallback(SYSCB_DESTROY_OBJECT, static_cast<EngineObject*>(object));
+  game.PumpCallbacks();
+  EXPECT_EQ(deleted, 1);
+}
+
+TEST_F(FrameLoopTest, CursorMoveAndDebugCommands) {
+  ControlRecord* record = ControlWithEntity();
+  Entity* e = Core().FindEntity(record->entityId);
+  Core().PushSystemCallback(SYSCB_SET_CURSOR, const_cast<char*>("hand"));
+  Core().PushSystemCallback(SYSCB_MOVE_TO_MOUSE, Snapshot(record->id, 12, 34));
+  SetChatLineSink(&CollectChat);
+  g_chat.clear();
+  Core().PushSystemCallback(SYSCB_DEBUG_POINT, Snapshot(record->id, 7, 8));
+  game.PumpCallbacks();
+  SetChatLineSink(nullptr);
+  EXPECT_EQ(game.GetMouseInput()->CursorImage(), "hand");
+  EXPECT_DOUBLE_EQ(e->X(), 12);
+  EXPECT_DOUBLE_EQ(e->Y(), 34);
+  EXPECT_EQ(g_chat, (std::vector<std::string>{"MousePoint:(7,8)\r\n",
+                                              "GetObject:" + std::to_string(record->id) + "\r\n"}));
+}
+
+TEST_F(FrameLoopTest, ComposeStretchesToTheDeviceAndTheOverlayOutlinesRedrawnAreas) {
+  // A device twice the logical size.
+  game.m_fixedLogicalSize = 1;
+  HDC probe = CreateCompatibleDC(nullptr);
+  game.OnSize(probe, 200, 160);
+  EXPECT_EQ(game.m_logicalWidth, 100);
+  game.m_showInvalidAreas = 1;
+  Core().GetScreen()->Invalidate(RECT{10, 10, 20, 20});
+  game.Compose();
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnDrawDebugOverlay"}));
+  HBITMAP target = CreateCompatibleBitmap(probe, 200, 160);
+  HGDIOBJ old = SelectObject(probe, target);
+  game.Present(probe);
+  // The outline's corner at logical (10, 10) lands at device (20, 20); inside stays black.
+  EXPECT_EQ(GetPixel(probe, 20, 20), RGB(0x27, 0xFE, 0x2D));
+  EXPECT_EQ(GetPixel(probe, 30, 30), RGB(0, 0, 0));
+  SelectObject(probe, old);
+  DeleteObject(target);
+  DeleteDC(probe);
+}
+
+}  // namespace
