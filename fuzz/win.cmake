@@ -1,0 +1,1 @@
+qubo_fuzz(win SOURCES fuzz_win.cpp DEPS qubo_mjrules)
