@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,20 @@ TEST(Display, MemoryWindowKeepsASurfaceOfItsSizeAndCountsPresents) {
   window->Present(&r, 1);
   window->Present(&r, 1);
   EXPECT_EQ(window->PresentCount(), 2);
+}
+
+TEST(Display, MemoryWindowSavesEveryPresentedFrameWhenAsked) {
+  testsupport::TempDir dir;
+  auto memory = platform::CreateDisplayBackend("memory");
+  auto window = memory->CreateWindow(0, 0, 4, 4);
+  setenv("QUBO_DISPLAY_SAVE_FRAMES", dir.Path().c_str(), 1);
+  window->Present(nullptr, 0);
+  window->Present(nullptr, 0);
+  unsetenv("QUBO_DISPLAY_SAVE_FRAMES");
+  window->Present(nullptr, 0);
+  EXPECT_FALSE(dir.Read("window1-1.png").empty());
+  EXPECT_FALSE(dir.Read("window1-2.png").empty());
+  EXPECT_TRUE(dir.Read("window1-3.png").empty());
 }
 
 TEST(Display, SurfaceSavedAsPngReadsBackTheSamePixels) {

@@ -175,6 +175,23 @@ TEST_F(WindowTest, SendAcrossThreadsRunsOnTheOwnerThreadAndReturnsItsResult) {
   EXPECT_EQ(Messages(hwnd).back(), UM_ANSWER);  // recorded on this thread's list
 }
 
+TEST_F(WindowTest, PostsFromAnotherThreadArriveInTheirOrder) {
+  HWND hwnd = Make();
+  CThread other([&] {
+    for (int i = 0; i < 200; ++i) PostMessage(hwnd, WM_USER + 20, static_cast<WPARAM>(i), 0);
+    PostMessage(hwnd, WM_USER + 21, 0, 0);
+  });
+  MSG m;
+  std::vector<WPARAM> got;
+  while (GetMessage(&m, nullptr, 0, 0) && m.message != WM_USER + 21) {
+    EXPECT_EQ(m.hwnd, hwnd);
+    got.push_back(m.wParam);
+  }
+  other.Join();
+  ASSERT_EQ(got.size(), 200u);
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], i);
+}
+
 TEST_F(WindowTest, SendTimeoutGivesUpWhenTheOwnerDoesNotListen) {
   HWND hwnd = Make();
   std::atomic<LRESULT> ok{-1};
