@@ -2,8 +2,10 @@
 // turn from the same stream position, and moves the decoded picture into the caller's object.
 #include <cstring>
 
+#include "image/dib_bmp.h"
 #include "image/dib_decoders.h"
 #include "image/dib_image.h"
+#include "image/dib_png.h"
 
 namespace {
 
@@ -21,7 +23,9 @@ bool Run(CDibImage* decoder, CDibFile* file, DWORD) {
 // In detect order: BMP, JPG, ICO, GIF, PNG, TIF, TGA, WBMP, then JPEG-2000. Formats whose decoder
 // is not part of the library yet are simply absent and fail as unknown.
 const DibDecoderEntry kDecoders[] = {
-    {0, false, nullptr, nullptr},  // placeholder so the table is never empty
+    {DIBIMAGE_FORMAT_BMP, true, Make<CDibImageBMP>, Run<CDibImageBMP>},
+    {DIBIMAGE_FORMAT_ICO, true, Make<CDibImageICO>, Run<CDibImageICO>},
+    {DIBIMAGE_FORMAT_PNG, true, Make<CDibImagePNG>, Run<CDibImagePNG>},
 };
 
 const char kUnknownFormat[] = "Decode: Unknown or wrong format";

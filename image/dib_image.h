@@ -183,6 +183,7 @@ class CDibImage {
   bool IsIndexed() const { return m_head.colorsUsed != 0; }
   BYTE NearestPaletteIndex(DibColor color);
   bool GetPaletteAlpha() const { return m_info.paletteAlpha != 0; }
+  void SetPaletteAlpha(bool on) { m_info.paletteAlpha = on ? 1 : 0; }
 
   // ---- transparency ----
   bool IsTransparent() const { return m_info.transIndex >= 0; }
@@ -204,6 +205,9 @@ class CDibImage {
   void PutPixelColorAt(std::int32_t x, std::int32_t row, DibColor color);
   BYTE* PixelAddress24(std::int32_t x, std::int32_t row) const;
   void SwapRedBlue(BYTE* buffer, std::int32_t length) const;
+  // Turns 16 or 32-bit pixels (rows of the file's layout) into the picture's 24-bit rows; the
+  // 16-bit source may be the picture's own pixel area.
+  void ExpandBitFields(const BYTE* source, DWORD redMask, DWORD greenMask, DWORD blueMask, BYTE bits);
 
   // ---- alpha mask ----
   bool AlphaIsValid() const { return m_alpha != nullptr; }
@@ -255,6 +259,12 @@ class CDibImage {
   std::int32_t GetXOffset() const { return m_info.xOffset; }
   std::int32_t GetYOffset() const { return m_info.yOffset; }
   const char* LastErrorText() const { return m_info.lastError; }
+  // A size-only answer: the size and format of a picture whose pixels were not decoded.
+  void SetSizeOnly(DWORD width, DWORD height, DWORD formatId) {
+    m_head.width = static_cast<std::int32_t>(width);
+    m_head.height = static_cast<std::int32_t>(height);
+    m_info.formatId = formatId;
+  }
   // Stores at most 255 characters.
   void SetLastErrorText(const char* text);
   const DibInfo& GetInfo() const { return m_info; }

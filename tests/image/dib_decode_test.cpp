@@ -2,6 +2,7 @@
 
 #include "image/dib_image.h"
 #include "tests/image/image_bytes.h"
+#include "tests/image/png_bytes.h"
 #include "tests/image/recording_file.h"
 
 namespace {
@@ -51,6 +52,69 @@ TEST(DibDecodeTest, DetectModeWithNothingAcceptedEndsAtTheStart) {
   EXPECT_STREQ(image.LastErrorText(), "Decode: Unknown or wrong format");
   EXPECT_EQ(file.Tell(), 4);
   for (std::int32_t offset : file.seeksToStart) EXPECT_EQ(offset, 4);
+}
+
+// A small PNG and a small BMP for the dispatcher cases.
+std::vector<std::uint8_t> SmallPng() {
+  imagetest::PngSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  spec.rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+  return imagetest::EncodePng(spec);
+}
+
+TEST(DibDecodeTest, DetectModeSeeksBackAfterEveryFailedAttempt) {
+  // The PNG sits after 3 bytes of something else; the stream starts there.
+  std::vector<std::uint8_t> bytes = {9, 9, 9};
+  const std::vector<std::uint8_t> png = SmallPng();
+  bytes.insert(bytes.end(), png.begin(), png.end());
+  RecordingFile file(bytes.data(), static_cast<DWORD>(bytes.size()));
+  ASSERT_TRUE(file.Seek(3, 0));
+  file.seeksToStart.clear();
+  CDibImage image;
+  ASSERT_TRUE(image.Decode(&file, DIBIMAGE_FORMAT_UNKNOWN)) << image.LastErrorText();
+  EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_PNG);
+  EXPECT_EQ(image.GetWidth(), 2u);
+  // BMP and ICO were tried first, each put back at the start.
+  ASSERT_GE(file.seeksToStart.size(), 2u);
+  EXPECT_EQ(file.seeksToStart[file.seeksToStart.size() - 1], 3);
+  EXPECT_EQ(file.seeksToStart[file.seeksToStart.size() - 2], 3);
+
+  // A BMP is found by the first decoder.
+  imagetest::InfoHeader h;
+  h.width = 1;
+  h.height = 1;
+  imagetest::Bytes bmp = imagetest::BmpFile(h, {}, {1, 2, 3, 0});
+  CDibImage first;
+  ASSERT_TRUE(first.Decode(bmp.Ptr(), bmp.Len(), DIBIMAGE_FORMAT_UNKNOWN)) << first.LastErrorText();
+  EXPECT_EQ(first.GetType(), DIBIMAGE_FORMAT_BMP);
+}
+
+TEST(DibDecodeTest, ExplicitIdDoesNotSeekBack) {
+  // A GIF header given as BMP: the BMP decoder's text, the stream where it stopped.
+  BYTE gif[64] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+  RecordingFile file(gif, sizeof gif);
+  CDibImage image;
+  EXPECT_FALSE(image.Decode(&file, DIBIMAGE_FORMAT_BMP));
+  EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
+  EXPECT_GT(file.reads, 0);
+  EXPECT_NE(file.Tell(), 0);
+
+  std::vector<std::uint8_t> png = SmallPng();
+  RecordingFile pngFile(png.data(), static_cast<DWORD>(png.size()));
+  CDibImage asIcon;
+  EXPECT_FALSE(asIcon.Decode(&pngFile, DIBIMAGE_FORMAT_ICO));
+  EXPECT_TRUE(pngFile.seeksToStart.empty());
+}
+
+TEST(DibDecodeTest, DecodersSeeTheCallersFrameAndStopWord) {
+  std::vector<std::uint8_t> png = SmallPng();
+  CDibImage image;
+  image.SetStopFlag(-1);
+  ASSERT_TRUE(image.Decode(png.data(), static_cast<DWORD>(png.size()), DIBIMAGE_FORMAT_UNKNOWN));
+  EXPECT_FALSE(image.IsValid());
+  EXPECT_EQ(image.GetWidth(), 2u);
+  EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_PNG);
 }
 
 TEST(DibDecodeTest, SetType) {

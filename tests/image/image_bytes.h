@@ -148,3 +148,52 @@ inline std::uint32_t VisualPixel(const CDibImage& image, int x, int y) {
 }
 
 }  // namespace imagetest
+
+namespace imagetest {
+
+// Bitmap rows, bottom-up, each padded to 4 bytes; value(x, y) with y from the top gives an index
+// (1/4/8 bpp), a 16-bit word, 0xRRGGBB (24 bpp) or 0xAARRGGBB (32 bpp).
+template <class Value>
+std::vector<std::uint8_t> DibRows(int bits, int width, int height, Value value, bool topDown = false) {
+  const size_t stride = Stride(width, bits);
+  std::vector<std::uint8_t> out(stride * height);
+  for (int i = 0; i < height; ++i) {
+    const int y = topDown ? i : height - 1 - i;
+    std::uint8_t* row = out.data() + stride * i;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t v = value(x, y);
+      switch (bits) {
+        case 1:
+          row[x / 8] |= static_cast<std::uint8_t>((v & 1) << (7 - x % 8));
+          break;
+        case 4:
+          row[x / 2] |= static_cast<std::uint8_t>((v & 15) << ((x % 2) ? 0 : 4));
+          break;
+        case 8:
+          row[x] = static_cast<std::uint8_t>(v);
+          break;
+        case 16:
+          row[2 * x] = static_cast<std::uint8_t>(v);
+          row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+          break;
+        case 24:
+        case 32:
+          row[(bits / 8) * x] = static_cast<std::uint8_t>(v);
+          row[(bits / 8) * x + 1] = static_cast<std::uint8_t>(v >> 8);
+          row[(bits / 8) * x + 2] = static_cast<std::uint8_t>(v >> 16);
+          if (bits == 32) row[4 * x + 3] = static_cast<std::uint8_t>(v >> 24);
+          break;
+      }
+    }
+  }
+  return out;
+}
+
+// A palette of n distinct colours.
+inline std::vector<DibColor> TestPalette(int n) {
+  std::vector<DibColor> palette;
+  for (int i = 0; i < n; ++i) palette.push_back(MakeDibColor(i * 5 + 1, 255 - i, i * 3 + 7));
+  return palette;
+}
+
+}  // namespace imagetest

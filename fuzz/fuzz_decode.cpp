@@ -1,0 +1,52 @@
+// The image decoders on arbitrary file bytes, decoded from memory: the first byte chooses the
+// format id, the rest is the file. No crash, no leak, no access out of bounds; pictures larger
+// than the fuzzer should spend memory on are asked for their size first and skipped.
+#include <cstdint>
+#include <vector>
+
+#include "image/dib_image.h"
+
+namespace {
+
+constexpr std::uint64_t kMaxPixels = 4u << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || size > (64u << 20)) return 0;
+  // The format id as it stands (0 detects; ids without a decoder fail at once), so a seed keeps
+  // its meaning when more decoders join.
+  const DWORD id = data[0];
+  std::vector<BYTE> file(data + 1, data + size);
+  const DWORD length = static_cast<DWORD>(file.size());
+
+  CDibImage probe;
+  probe.SetStopFlag(-1);
+  if (probe.Decode(file.data(), length, id) &&
+      static_cast<std::uint64_t>(probe.GetWidth()) * probe.GetHeight() > kMaxPixels) {
+    return 0;
+  }
+
+  CDibImage image;
+  if (!image.Decode(file.data(), length, id)) {
+    if (image.IsValid()) __builtin_trap();  // a failed decode into an empty picture leaves it empty
+    return 0;
+  }
+  // Read back everything the engine's loader reads.
+  std::uint32_t sum = 0;
+  const int width = static_cast<int>(image.GetWidth()), height = static_cast<int>(image.GetHeight());
+  for (int row = 0; row < height; ++row) {
+    for (int x = 0; x < width; ++x) {
+      const DibColor c = image.GetPixelColor(x, row, true);
+      sum += c.blue + c.green + c.red + c.alpha + image.GetPixelIndex(x, row) + image.AlphaGet(x, row);
+    }
+  }
+  for (int i = 0; i < 256; ++i) sum += image.GetPaletteColor(static_cast<BYTE>(i)).red;
+  sum += image.GetTransColor().red + static_cast<std::uint32_t>(image.GetTransIndex());
+  for (int i = 0; i < image.GetNumFrames(); ++i) {
+    if (const CDibImage* frame = image.GetFrame(i)) sum += frame->GetFrameDelay();
+  }
+  volatile std::uint32_t sink = sum;
+  (void)sink;
+  return 0;
+}

@@ -1,0 +1,617 @@
+#include "image/dib_bmp.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "tests/image/image_bytes.h"
+#include "tests/image/png_bytes.h"
+
+namespace {
+
+using namespace imagetest;
+
+bool Decode(CDibImage& image, Bytes& bytes, DWORD id = DIBIMAGE_FORMAT_BMP) {
+  return image.Decode(bytes.Ptr(), bytes.Len(), id);
+}
+
+std::uint32_t Pattern(int x, int y) { return static_cast<std::uint32_t>(x * 3 + y * 5 + 1); }
+
+// Visual pixel colour as 0xRRGGBB.
+std::uint32_t Rgb(const CDibImage& image, int x, int y) {
+  const DibColor c = image.GetPixelColor(x, static_cast<int>(image.GetHeight()) - 1 - y, false);
+  return (static_cast<std::uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
+}
+
+std::uint32_t Rgb(const DibColor& c) {
+  return (static_cast<std::uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
+}
+
+TEST(DibBmpTest, EveryHeaderKind) {
+  struct Case {
+    const char* name;
+    std::uint32_t size;
+    int bits;
+    int colors;  // palette entries written
+  } cases[] = {{"core", 12, 4, 16}, {"info", 40, 8, 12}, {"os2 2.x", 64, 8, 12},
+               {"v4", 108, 24, 0},  {"v5", 124, 24, 0},  {"info 1 bpp", 40, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int width = 7, height = 5;
+    InfoHeader h;
+    h.size = c.size;
+    h.width = width;
+    h.height = height;
+    h.bitCount = static_cast<unsigned>(c.bits);
+    h.colorsUsed = c.size == 12 || c.colors == 0 || c.bits == 1 ? 0 : static_cast<std::uint32_t>(c.colors);
+    h.xPels = 3780;
+    h.yPels = 11811;
+    if (c.size > 64) h.imageSize = static_cast<std::uint32_t>(Stride(width, c.bits) * height);
+    const std::vector<DibColor> palette = TestPalette(c.colors);
+    const int max = c.colors != 0 ? c.colors : 1 << 24;
+    auto value = [&](int x, int y) { return Pattern(x, y) * (c.colors != 0 ? 1 : 0x10305) % max; };
+    Bytes file = BmpFile(h, palette, DibRows(c.bits, width, height, value), {}, c.size == 12);
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_BMP);
+    ASSERT_EQ(image.GetWidth(), 7u);
+    ASSERT_EQ(image.GetHeight(), 5u);
+    if (c.size != 12) {
+      EXPECT_EQ(image.GetXDpi(), 96);
+      EXPECT_EQ(image.GetYDpi(), 300);
+    }
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (c.colors != 0) {
+          ASSERT_EQ(VisualPixel(image, x, y), value(x, y)) << x << "," << y;
+          ASSERT_EQ(Rgb(image, x, y), Rgb(palette[value(x, y)]));
+        } else {
+          ASSERT_EQ(Rgb(image, x, y), value(x, y)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(DibBmpTest, BareDibAndTopDown) {
+  const int width = 3, height = 4;
+  InfoHeader h;
+  h.width = width;
+  h.height = height;
+  h.bitCount = 8;
+  h.colorsUsed = 16;
+  Bytes bare;
+  WriteInfoHeader(bare, h);
+  for (const DibColor& c : TestPalette(16)) bare.U8(c.blue).U8(c.green).U8(c.red).U8(0);
+  bare.Raw(DibRows(8, width, height, Pattern));
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, bare)) << image.LastErrorText();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) EXPECT_EQ(VisualPixel(image, x, y), Pattern(x, y));
+
+  // Negative height: the first row in the file is the top row.
+  h.height = -height;
+  Bytes topDown = BmpFile(h, TestPalette(16), DibRows(8, width, height, Pattern, true));
+  CDibImage flipped;
+  ASSERT_TRUE(Decode(flipped, topDown)) << flipped.LastErrorText();
+  EXPECT_EQ(flipped.GetHeight(), 4u);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) EXPECT_EQ(VisualPixel(flipped, x, y), Pattern(x, y));
+}
+
+TEST(DibBmpTest, HeightOfIntMinIsRefused) {
+  InfoHeader h;
+  h.width = 1;
+  h.height = INT_MIN;
+  h.bitCount = 8;
+  Bytes file = BmpFile(h, TestPalette(256), std::vector<std::uint8_t>(16));
+  CDibImage image;
+  EXPECT_FALSE(Decode(image, file));
+  EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
+}
+
+TEST(DibBmpTest, RawRowsReadExactlyThePicturesBlock) {
+  // The image-size field claims far more than the 2 x 2 block: only stride x height bytes are read.
+  InfoHeader h;
+  h.width = 2;
+  h.height = 2;
+  h.bitCount = 8;
+  h.colorsUsed = 4;
+  h.imageSize = 0x7FFFFFF0u;
+  std::vector<std::uint8_t> pixels = DibRows(8, 2, 2, Pattern);
+  pixels.resize(pixels.size() + 4096, 0xEE);
+  Bytes file = BmpFile(h, TestPalette(4), pixels);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(VisualPixel(image, x, y), Pattern(x, y));
+}
+
+TEST(DibBmpTest, PaletteEntriesBeyondThePictureAreSkipped) {
+  // A 1 bpp bare bitmap whose header counts 5 colours: 3 are skipped, the pixels follow them.
+  InfoHeader h;
+  h.width = 9;
+  h.height = 2;
+  h.bitCount = 1;
+  h.colorsUsed = 5;
+  Bytes bare;
+  WriteInfoHeader(bare, h);
+  for (const DibColor& c : TestPalette(5)) bare.U8(c.blue).U8(c.green).U8(c.red).U8(0x44);
+  auto value = [](int x, int y) { return static_cast<std::uint32_t>((x + y) & 1); };
+  bare.Raw(DibRows(1, 9, 2, value));
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, bare)) << image.LastErrorText();
+  EXPECT_EQ(image.GetPaletteColor(1), TestPalette(2)[1]);  // fourth byte cleared
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(VisualPixel(image, x, y), value(x, y));
+
+  // A colour count near 2^32 allocates nothing of that size; the data offset finds the pixels.
+  h.colorsUsed = 0xFFFFFFFFu;
+  Bytes file = BmpFile(h, TestPalette(2), DibRows(1, 9, 2, value));
+  CDibImage huge;
+  ASSERT_TRUE(Decode(huge, file)) << huge.LastErrorText();
+  EXPECT_EQ(VisualPixel(huge, 1, 0), 1u);
+}
+
+// Run-length data for a 6 x 4 picture of 8 bpp.
+TEST(DibBmpTest, RunLengthEightBit) {
+  InfoHeader h;
+  h.width = 6;
+  h.height = 4;
+  h.bitCount = 8;
+  h.compression = 1;
+  h.colorsUsed = 16;
+  const std::vector<std::uint8_t> rle = {
+      3, 5, 2, 6, 0, 0,              // row 0: 5 5 5 6 6 (sixth pixel left 0)
+      0, 3, 1, 2, 3, 0, 9, 7, 0, 0,  // row 1: absolute run of 3 (padded), then 7 cut at the row end
+      0, 2, 2, 1,                    // delta: 2 right, 1 up: row 2 skipped, row 3 from x = 2
+      2, 4,                          // row 3: x 2..3 = 4
+                                     // no end-of-bitmap escape: the data ends here
+  };
+  Bytes file = BmpFile(h, TestPalette(16), rle);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  const std::uint32_t expected[4][6] = {
+      {0, 0, 4, 4, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 2, 3, 7, 7, 7}, {5, 5, 5, 6, 6, 0}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(VisualPixel(image, x, y), expected[y][x]) << x << "," << y;
+}
+
+TEST(DibBmpTest, RunLengthFourBitWithOddAbsoluteRuns) {
+  InfoHeader h;
+  h.width = 7;
+  h.height = 2;
+  h.bitCount = 4;
+  h.compression = 2;
+  const std::vector<std::uint8_t> rle = {
+      5,    0x12, 0,    0,              // row 0: 1 2 1 2 1
+      0,    5,    0x34, 0x56, 0x70, 0,  // row 1: absolute 3 4 5 6 7 (3 data bytes + 1 padding)
+      0,    3,    0x89, 0xA0,           // absolute 8 9 A (2 data bytes, no padding), cut at x = 7
+      0,    1,                          // end of bitmap
+      0xFF, 0xFF,                       // never read
+  };
+  Bytes file = BmpFile(h, TestPalette(16), rle);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  const std::uint32_t expected[2][7] = {{3, 4, 5, 6, 7, 8, 9}, {1, 2, 1, 2, 1, 0, 0}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(VisualPixel(image, x, y), expected[y][x]) << x << "," << y;
+}
+
+TEST(DibBmpTest, RunLengthNeverWritesOutsideThePicture) {
+  InfoHeader h;
+  h.width = 3;
+  h.height = 2;
+  h.bitCount = 8;
+  h.compression = 1;
+  // Long runs, deltas far past the edges, absolute runs of 255 bytes.
+  Bytes rle;
+  rle.Raw({255, 1, 0, 2, 255, 255, 0, 2, 0, 1, 0, 255}).Fill(256, 9).Raw({0, 0, 0, 0, 0, 0, 200, 3});
+  Bytes file = BmpFile(h, TestPalette(256), rle.Data());
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(VisualPixel(image, 0, 1), 1u);
+}
+
+TEST(DibBmpTest, SixteenBitLayouts) {
+  const int width = 3, height = 2;
+  // 5-5-5 without masks: 0x7C00 red, 0x03E0 green, 0x001F blue.
+  auto rgb555 = [](int x, int y) {
+    return static_cast<std::uint32_t>((x * 10) << 10 | (y * 7 + 3) << 5 | (x + y));
+  };
+  InfoHeader h;
+  h.width = width;
+  h.height = height;
+  h.bitCount = 16;
+  Bytes plain = BmpFile(h, {}, DibRows(16, width, height, rgb555));
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, plain)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 24);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t w = rgb555(x, y);
+      EXPECT_EQ(Rgb(image, x, y), ((w >> 10 & 31) << 3) << 16 | ((w >> 5 & 31) << 3) << 8 | (w & 31) << 3);
+    }
+
+  // 5-6-5 with bit-field masks after the header.
+  auto rgb565 = [](int x, int y) {
+    return static_cast<std::uint32_t>((x * 9 + 1) << 11 | (y * 20 + 5) << 5 | (x + 2 * y));
+  };
+  h.compression = 3;
+  Bytes masks;
+  masks.U32(0xF800).U32(0x7E0).U32(0x1F);
+  Bytes fields = BmpFile(h, {}, DibRows(16, width, height, rgb565), masks.Data());
+  CDibImage wide;
+  ASSERT_TRUE(Decode(wide, fields)) << wide.LastErrorText();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t w = rgb565(x, y);
+      EXPECT_EQ(Rgb(wide, x, y), ((w >> 11 & 31) << 3) << 16 | ((w >> 5 & 63) << 2) << 8 | (w & 31) << 3);
+    }
+}
+
+TEST(DibBmpTest, ThirtyTwoBitAlphaRule) {
+  const int width = 2, height = 2;
+  InfoHeader h;
+  h.width = width;
+  h.height = height;
+  h.bitCount = 32;
+  auto empty = [](int x, int y) { return static_cast<std::uint32_t>(0x00102030 + x * 0x10101 + y); };
+  Bytes opaque = BmpFile(h, {}, DibRows(32, width, height, empty));
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, opaque)) << image.LastErrorText();
+  ASSERT_TRUE(image.AlphaIsValid());
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x) EXPECT_EQ(image.AlphaGet(x, row), 255);
+  EXPECT_EQ(Rgb(image, 1, 1), 0x102030u + 0x10101u + 1u);
+
+  auto mixed = [](int x, int y) {
+    return static_cast<std::uint32_t>((x + y == 0 ? 0 : 0x40 * (x + 2 * y)) << 24 | 0x445566);
+  };
+  Bytes translucent = BmpFile(h, {}, DibRows(32, width, height, mixed));
+  CDibImage alpha;
+  ASSERT_TRUE(Decode(alpha, translucent)) << alpha.LastErrorText();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      EXPECT_EQ(alpha.AlphaGet(x, height - 1 - y), mixed(x, y) >> 24) << x << "," << y;
+
+  // Bit fields in a V5 header (masks inside the header), byte order B G R A swapped to R G B.
+  InfoHeader v5;
+  v5.size = 124;
+  v5.width = width;
+  v5.height = height;
+  v5.bitCount = 32;
+  v5.compression = 3;
+  v5.imageSize = 16;
+  Bytes file;
+  file.U8('B').U8('M').U32(0).U32(0).U32(14 + 124);
+  WriteInfoHeader(file, v5);
+  file.Patch32(14 + 40, 0xFF).Patch32(14 + 44, 0xFF00).Patch32(14 + 48, 0xFF0000);  // red in byte 0
+  file.Raw(DibRows(32, width, height, empty));
+  CDibImage fields;
+  ASSERT_TRUE(Decode(fields, file)) << fields.LastErrorText();
+  EXPECT_FALSE(fields.AlphaIsValid());
+  const std::uint32_t v = empty(1, 1);
+  EXPECT_EQ(Rgb(fields, 1, 1), (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF));
+}
+
+TEST(DibBmpTest, ErrorTexts) {
+  struct Case {
+    const char* name;
+    int bits;
+    std::uint32_t compression;
+    const char* text;
+  } cases[] = {{"24 rle", 24, 1, "unknown compression"},
+               {"32 rle", 32, 2, "unknown compression"},
+               {"8 jpeg", 8, 4, "compression type not supported"}};
+  for (const Case& c : cases) {
+    InfoHeader h;
+    h.width = 2;
+    h.height = 2;
+    h.bitCount = static_cast<unsigned>(c.bits);
+    h.compression = c.compression;
+    Bytes file =
+        BmpFile(h, c.bits == 8 ? TestPalette(256) : std::vector<DibColor>{}, std::vector<std::uint8_t>(64));
+    CDibImage image;
+    EXPECT_FALSE(Decode(image, file)) << c.name;
+    EXPECT_STREQ(image.LastErrorText(), c.text) << c.name;
+  }
+  Bytes tiny;
+  tiny.Raw({'B', 'M', 0});
+  CDibImage image;
+  EXPECT_FALSE(Decode(image, tiny));
+  EXPECT_STREQ(image.LastErrorText(), "Not a BMP");
+  InfoHeader badSize;
+  badSize.size = 20;
+  Bytes file = BmpFile(badSize, {}, std::vector<std::uint8_t>(16));
+  EXPECT_FALSE(Decode(image, file));
+  EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
+  // A 1 x 0x7FFFFFFF picture passes the header but not the memory limit: Create's own text stays.
+  InfoHeader tall;
+  tall.width = 1;
+  tall.height = 0x7FFFFFFF;
+  tall.bitCount = 1;
+  Bytes tallFile = BmpFile(tall, TestPalette(2), std::vector<std::uint8_t>(16));
+  EXPECT_FALSE(Decode(image, tallFile));
+  EXPECT_STREQ(image.LastErrorText(), "DIBIMAGE_MAX_MEMORY exceeded");
+}
+
+TEST(DibBmpTest, TruncatedFilesFailWithATextAndStayInBounds) {
+  for (int bits : {1, 4, 8, 16, 24, 32}) {
+    InfoHeader h;
+    h.width = 5;
+    h.height = 3;
+    h.bitCount = static_cast<unsigned>(bits);
+    const int colors = bits <= 8 ? 1 << bits : 0;
+    Bytes full = BmpFile(h, TestPalette(colors), DibRows(bits, 5, 3, Pattern));
+    for (size_t length = 0; length < full.Size(); ++length) {
+      std::vector<std::uint8_t> cut(full.Data().begin(),
+                                    full.Data().begin() + static_cast<std::ptrdiff_t>(length));
+      CDibImage image;
+      EXPECT_FALSE(image.Decode(cut.data(), static_cast<DWORD>(cut.size()), DIBIMAGE_FORMAT_BMP))
+          << bits << " " << length;
+      EXPECT_STRNE(image.LastErrorText(), "") << bits << " " << length;
+    }
+    CDibImage image;
+    EXPECT_TRUE(Decode(image, full)) << bits;
+  }
+}
+
+TEST(DibBmpTest, SizeOnlyAndCancel) {
+  InfoHeader h;
+  h.width = 640;
+  h.height = -480;
+  h.bitCount = 24;
+  Bytes file = BmpFile(h, {}, {});
+  CDibImage image;
+  image.SetStopFlag(-1);
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_FALSE(image.IsValid());
+  EXPECT_EQ(image.GetWidth(), 640u);
+  EXPECT_EQ(image.GetHeight(), 480u);
+  EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_BMP);
+  CDibImage stopped;
+  stopped.SetStopFlag(1);
+  EXPECT_FALSE(Decode(stopped, file));
+  EXPECT_STREQ(stopped.LastErrorText(), "Cancelled");
+}
+
+// ---- ICO ----
+
+// One icon image: info header (double height), palette, XOR rows and AND rows.
+std::vector<std::uint8_t> IconImage(int bits, int width, int height, const std::vector<DibColor>& palette,
+                                    const std::function<std::uint32_t(int, int)>& value,
+                                    const std::function<std::uint32_t(int, int)>& mask,
+                                    bool withMask = true) {
+  Bytes b;
+  InfoHeader h;
+  h.width = width;
+  h.height = height * 2;
+  h.bitCount = static_cast<unsigned>(bits);
+  h.colorsUsed = static_cast<std::uint32_t>(palette.size());
+  WriteInfoHeader(b, h);
+  for (const DibColor& c : palette) b.U8(c.blue).U8(c.green).U8(c.red).U8(c.alpha);
+  b.Raw(DibRows(bits, width, height, value));
+  if (withMask) b.Raw(DibRows(1, width, height, mask));
+  return b.Data();
+}
+
+bool DecodeIcon(CDibImage& image, Bytes& bytes) {
+  return image.Decode(bytes.Ptr(), bytes.Len(), DIBIMAGE_FORMAT_ICO);
+}
+
+std::uint32_t Border(int x, int y) { return x == 0 || y == 0 ? 1u : 0u; }
+
+TEST(DibIcoTest, IndexedIconsOfEveryBitCount) {
+  for (int bits : {1, 4, 8}) {
+    SCOPED_TRACE(bits);
+    const int colors = 1 << bits;
+    const int width = 9, height = 6;
+    // The masked pixels differ in colour; the highest unused index takes them.
+    auto value = [&](int x, int y) {
+      return static_cast<std::uint32_t>((x + y) % (bits == 1 ? 2 : colors - 2));
+    };
+    Bytes file = IconFile(
+        {{static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 1, static_cast<unsigned>(bits),
+          IconImage(bits, width, height, TestPalette(colors), value, Border)}});
+    CDibImage image;
+    ASSERT_TRUE(DecodeIcon(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_ICO);
+    EXPECT_EQ(image.GetNumFrames(), 1);
+    if (bits == 1) {
+      // Both indices are used and the masked pixels differ: the mask stays as alpha.
+      ASSERT_TRUE(image.AlphaIsValid());
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          ASSERT_EQ(VisualPixel(image, x, y), value(x, y));
+          ASSERT_EQ(image.AlphaGet(x, height - 1 - y), Border(x, y) ? 0 : 255);
+        }
+      continue;
+    }
+    EXPECT_FALSE(image.AlphaIsValid());
+    EXPECT_EQ(image.GetTransIndex(), colors - 1);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(VisualPixel(image, x, y),
+                  Border(x, y) ? static_cast<std::uint32_t>(colors - 1) : value(x, y))
+            << x << "," << y;
+  }
+}
+
+TEST(DibIcoTest, OneColourUnderTheMaskThenTheHighestFreeIndex) {
+  // 16 colours; every masked pixel has index 3; indices 0-3 used.
+  auto value = [](int x, int y) { return Border(x, y) ? 3u : static_cast<std::uint32_t>((x + y) % 3); };
+  Bytes file = IconFile({{4, 4, 16, 1, 4, IconImage(4, 4, 4, TestPalette(16), value, Border)}});
+  CDibImage image;
+  ASSERT_TRUE(DecodeIcon(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetTransColor(), TestPalette(16)[15]);  // entry 15 now
+  EXPECT_EQ(image.GetTransIndex(), 15);
+  EXPECT_EQ(VisualPixel(image, 0, 0), 15u);
+  EXPECT_EQ(VisualPixel(image, 1, 1), 2u);
+  EXPECT_FALSE(image.AlphaIsValid());
+}
+
+TEST(DibIcoTest, ThirtyTwoBitIconKeepsItsAlpha) {
+  auto value = [](int x, int y) { return static_cast<std::uint32_t>((0x10 * (x + y + 1)) << 24 | 0x808080); };
+  Bytes file = IconFile({{3, 3, 0, 1, 32, IconImage(32, 3, 3, {}, value, Border)}});
+  CDibImage image;
+  ASSERT_TRUE(DecodeIcon(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(image.AlphaIsValid());
+  EXPECT_EQ(image.GetBitCount(), 24);
+  EXPECT_FALSE(image.IsTransparent());
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(image.AlphaGet(x, 2 - y), Border(x, y) ? 0u : value(x, y) >> 24) << x << "," << y;
+}
+
+TEST(DibIcoTest, MaskRules) {
+  auto value = [](int x, int y) { return static_cast<std::uint32_t>(x + 4 * y); };
+  auto allOnes = [](int, int) { return 1u; };
+  auto allZero = [](int, int) { return 0u; };
+  const std::vector<DibColor> palette = TestPalette(256);
+
+  // Every mask bit 1: an inverted icon with index 0 transparent.
+  Bytes inverted = IconFile({{4, 2, 0, 1, 8, IconImage(8, 4, 2, palette, value, allOnes)}});
+  CDibImage image;
+  ASSERT_TRUE(DecodeIcon(image, inverted)) << image.LastErrorText();
+  EXPECT_EQ(image.GetTransIndex(), 0);
+  EXPECT_EQ(image.GetPaletteColor(5),
+            MakeDibColor(255 - palette[5].red, 255 - palette[5].green, 255 - palette[5].blue));
+
+  // Every mask bit 0: a fully opaque icon stays as decoded.
+  Bytes opaque = IconFile({{4, 2, 0, 1, 8, IconImage(8, 4, 2, palette, value, allZero)}});
+  CDibImage plain;
+  ASSERT_TRUE(DecodeIcon(plain, opaque)) << plain.LastErrorText();
+  EXPECT_EQ(plain.GetTransIndex(), -1);
+  EXPECT_FALSE(plain.AlphaIsValid());
+  EXPECT_EQ(plain.GetPaletteColor(5), palette[5]);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(VisualPixel(plain, x, y), value(x, y));
+
+  // No mask at all: the picture as it stands.
+  Bytes noMask = IconFile({{4, 2, 0, 1, 8, IconImage(8, 4, 2, palette, value, allZero, false)}});
+  CDibImage bare;
+  ASSERT_TRUE(DecodeIcon(bare, noMask)) << bare.LastErrorText();
+  EXPECT_EQ(VisualPixel(bare, 3, 1), 7u);
+}
+
+TEST(DibIcoTest, FrameSelectionAndMissingFrame) {
+  auto first = [](int, int) { return 1u; };
+  auto second = [](int, int) { return 2u; };
+  auto none = [](int, int) { return 0u; };
+  Bytes file = IconFile({{2, 2, 0, 1, 8, IconImage(8, 2, 2, TestPalette(4), first, none)},
+                         {3, 3, 0, 1, 8, IconImage(8, 3, 3, TestPalette(4), second, none)},
+                         {2, 2, 0, 1, 8, IconImage(8, 2, 2, TestPalette(4), first, none)}});
+  CDibImage image;
+  image.SetFrame(1);
+  ASSERT_TRUE(DecodeIcon(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetWidth(), 3u);
+  EXPECT_EQ(VisualPixel(image, 0, 0), 2u);
+  EXPECT_EQ(image.GetNumFrames(), 3);
+
+  CDibImage missing;
+  missing.SetFrame(3);
+  EXPECT_FALSE(DecodeIcon(missing, file));
+  EXPECT_EQ(missing.GetNumFrames(), 3);  // the caller learns the count
+  missing.SetFrame(-1);
+  EXPECT_FALSE(DecodeIcon(missing, file));
+
+  CDibImage sizeOnly;
+  sizeOnly.SetStopFlag(-1);
+  sizeOnly.SetFrame(1);
+  ASSERT_TRUE(DecodeIcon(sizeOnly, file));
+  EXPECT_FALSE(sizeOnly.IsValid());
+  EXPECT_EQ(sizeOnly.GetWidth(), 3u);
+}
+
+TEST(DibIcoTest, PngEntry) {
+  PngSpec spec;
+  spec.width = 4;
+  spec.height = 3;
+  spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  for (int y = 0; y < 3; ++y) {
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < 4; ++x)
+      row.insert(row.end(), {static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 50), 7,
+                             static_cast<std::uint8_t>(x * 60)});
+    spec.rows.push_back(row);
+  }
+  Bytes file = IconFile({{16, 16, 0, 1, 8, IconImage(8, 16, 16, TestPalette(4), Border, Border)},
+                         {0, 0, 0, 1, 32, EncodePng(spec)}});
+  CDibImage image;
+  image.SetFrame(1);
+  ASSERT_TRUE(DecodeIcon(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_ICO);
+  EXPECT_EQ(image.GetNumFrames(), 2);
+  EXPECT_EQ(image.GetWidth(), 4u);
+  ASSERT_TRUE(image.AlphaIsValid());
+  EXPECT_EQ(Rgb(image, 3, 2), 0x786407u);
+  EXPECT_EQ(image.AlphaGet(3, 0), 180);
+
+  CDibImage sizeOnly;
+  sizeOnly.SetFrame(1);
+  sizeOnly.SetStopFlag(-1);
+  ASSERT_TRUE(DecodeIcon(sizeOnly, file)) << sizeOnly.LastErrorText();
+  EXPECT_EQ(sizeOnly.GetWidth(), 4u);
+  EXPECT_EQ(sizeOnly.GetNumFrames(), 2);
+
+  // A broken PNG entry fails with the PNG decoder's text.
+  Bytes broken = IconFile({{0, 0, 0, 1, 32, std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3}}});
+  CDibImage bad;
+  EXPECT_FALSE(DecodeIcon(bad, broken));
+  EXPECT_STRNE(bad.LastErrorText(), "");
+}
+
+TEST(DibIcoTest, CreateFailureFailsTheDecode) {
+  // Width 0 with a height: no picture can be made, and nothing is written.
+  Bytes file = IconFile({{0, 5, 0, 1, 8, IconImage(8, 1, 5, TestPalette(4), Border, Border)}});
+  CDibImage image;
+  EXPECT_FALSE(DecodeIcon(image, file));
+  EXPECT_STREQ(image.LastErrorText(), "CDibImage::Create : width and height must be greater than zero");
+}
+
+TEST(DibIcoTest, PaletteOfMoreThan256EntriesAndALargeImageSize) {
+  Bytes image;
+  InfoHeader h;
+  h.width = 2;
+  h.height = 4;
+  h.bitCount = 8;
+  h.colorsUsed = 300;
+  h.imageSize = 0x10000000;  // far beyond the 2 x 2 block
+  WriteInfoHeader(image, h);
+  for (const DibColor& c : TestPalette(300)) image.U8(c.blue).U8(c.green).U8(c.red).U8(0);
+  image.Raw(DibRows(8, 2, 2, Pattern)).Raw(DibRows(1, 2, 2, [](int, int) { return 0u; }));
+  Bytes file = IconFile({{2, 2, 0, 1, 8, image.Data()}});
+  CDibImage icon;
+  ASSERT_TRUE(DecodeIcon(icon, file)) << icon.LastErrorText();
+  EXPECT_EQ(icon.GetPaletteColor(255), TestPalette(256)[255]);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(VisualPixel(icon, x, y), Pattern(x, y));
+}
+
+TEST(DibIcoTest, BadDirectoriesAndTruncation) {
+  Bytes reserved;
+  reserved.U16(1).U16(1).U16(1);
+  Bytes type;
+  type.U16(0).U16(3).U16(1);
+  CDibImage image;
+  EXPECT_FALSE(DecodeIcon(image, reserved));
+  EXPECT_FALSE(DecodeIcon(image, type));
+
+  auto value = [](int x, int y) { return static_cast<std::uint32_t>(x ^ y); };
+  Bytes full = IconFile({{5, 3, 0, 1, 4, IconImage(4, 5, 3, TestPalette(16), value, Border)}});
+  const size_t maskBytes = 4 * 3;
+  for (size_t length = 0; length < full.Size(); ++length) {
+    std::vector<std::uint8_t> cut(full.Data().begin(),
+                                  full.Data().begin() + static_cast<std::ptrdiff_t>(length));
+    CDibImage icon;
+    const bool ok = icon.Decode(cut.data(), static_cast<DWORD>(cut.size()), DIBIMAGE_FORMAT_ICO);
+    // Only a missing AND mask is tolerated: the picture as it stands.
+    EXPECT_EQ(ok, length >= full.Size() - maskBytes) << length;
+    if (!ok && length >= 6) {
+      EXPECT_STRNE(icon.LastErrorText(), "") << length;
+    }
+  }
+}
+
+}  // namespace
