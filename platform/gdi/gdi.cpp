@@ -67,9 +67,9 @@ struct GdiDC {
 namespace {
 
 void Select(GdiObject*& slot, GdiObject* object) {
-  if (slot) --slot->selectedIn;
+  if (slot && !slot->stock) --slot->selectedIn;
   slot = object;
-  if (slot) ++slot->selectedIn;
+  if (slot && !slot->stock) ++slot->selectedIn;
 }
 
 // Fills the rectangle given in DC coordinates.
@@ -95,15 +95,10 @@ void PlotPixel(HDC dc, int x, int y, std::uint32_t pixel) {
 }  // namespace
 
 HDC CreateCompatibleDC(HDC /*reference*/) {
+  // Stock objects are shared by every thread's DCs and never counted or deleted.
   auto* dc = new GdiDC;
-  GdiObject* slot = nullptr;
-  Select(slot, StockBitmap());
   dc->bitmap = StockBitmap();
-  slot = nullptr;
-  Select(slot, StockPen());
   dc->pen = StockPen();
-  slot = nullptr;
-  Select(slot, StockBrush());
   dc->brush = StockBrush();
   return dc;
 }
@@ -120,9 +115,9 @@ platform::Surface* platform::GetDCSurface(HDC dc) { return dc ? dc->Target() : n
 
 BOOL DeleteDC(HDC dc) {
   if (!dc) return FALSE;
-  if (dc->bitmap) --dc->bitmap->selectedIn;
-  if (dc->pen) --dc->pen->selectedIn;
-  if (dc->brush) --dc->brush->selectedIn;
+  for (GdiObject* held : {static_cast<GdiObject*>(dc->bitmap), static_cast<GdiObject*>(dc->pen),
+                          static_cast<GdiObject*>(dc->brush)})
+    if (held && !held->stock) --held->selectedIn;
   delete dc;
   return TRUE;
 }
