@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/core/day_log.h"
+#include "engine/base/day_log.h"
 #include "engine/core/resource_manager.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "engine/core/control_record.h"
-#include "engine/core/engine_clock.h"
+#include "engine/base/engine_clock.h"
 #include "engine/core/engine_object.h"
 #include "engine/core/entity.h"
 #include "engine/core/screen.h"

@@ -1,7 +1,7 @@
 #include "engine/core/game_base.h"
 
-#include "engine/core/console.h"
-#include "engine/core/day_log.h"
+#include "engine/base/console.h"
+#include "engine/base/day_log.h"
 #include "engine/core/mouse_input.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/rich_text.h"

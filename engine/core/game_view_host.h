@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "engine/core/engine_clock.h"
+#include "engine/base/engine_clock.h"
 #include "engine/core/game_base.h"
 #include "platform/window/window.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/console.h"
-#include "engine/core/day_log.h"
+#include "engine/base/console.h"
+#include "engine/base/day_log.h"
 #include "engine/core/game_view_host.h"
 #include "engine/core/mouse_input.h"
 #include "engine/core/resource_manager.h"

@@ -1,4 +1,4 @@
-#include "engine/core/engine_clock.h"
+#include "engine/base/engine_clock.h"
 
 #include "platform/base/clock.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/day_log.h"
+#include "engine/base/day_log.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "engine/core/engine_util.h"
+#include "engine/base/engine_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/core/day_log.h"
+#include "engine/base/day_log.h"
 #include "platform/base/path.h"
 #include "platform/base/text.h"
 

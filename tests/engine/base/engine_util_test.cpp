@@ -1,4 +1,4 @@
-#include "engine/core/engine_util.h"
+#include "engine/base/engine_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/core/day_log.h"
+#include "engine/base/day_log.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "engine/core/engine_clock.h"
+#include "engine/base/engine_clock.h"
 #include "platform/base/clock.h"
 #include "platform/base/zfk_log.h"
 #include "tests/support/temp_dir.h"
