@@ -1,0 +1,105 @@
+// Request/reply round trips over loopback through CZfkSocket and the test game server (request
+// and reply each carry the payload), beside a bare TCP ping-pong of the same payload between two
+// threads of this process. The ratio of BM_RoundTrip to BM_RoundTripReference is the figure.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "net/zfk/zfk_socket.h"
+#include "tools/game_server.h"
+
+namespace {
+
+std::uint8_t g_key[128] = {7, 1, 2, 3};
+
+void BM_RoundTrip(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  CTestGameServer::Options options;
+  options.key = g_key;
+  CTestGameServer server(options);
+  GameServerRule rule;
+  rule.code = 10;
+  rule.data.assign(size, 0x5A);
+  server.SetRule(1, rule);
+  if (!server.Start()) return state.SkipWithError("no server");
+  CZfkSocket socket(g_key, 128, 0x100, 0, TRUE, 4000);
+  if (!socket.StartNew("127.0.0.1", server.Port(), 5, nullptr, nullptr, FALSE, ZFK_GREETING,
+                       ZFK_GREETING_LENGTH, 0)) {
+    return state.SkipWithError("no connection");
+  }
+  std::vector<std::uint8_t> payload(size, 0xA5);
+  ZfkSource source;
+  source.replyWanted = 1;
+  ZfkMessage message;
+  message.code = 1;
+  message.length = static_cast<std::int32_t>(size);
+  message.data = payload.data();
+  for (auto _ : state) {
+    ZfkMessage reply;
+    BOOL timedOut = FALSE;
+    if (!socket.SendRequest(source, message, &reply, &timedOut, 5000)) return state.SkipWithError("no reply");
+    ZfkFreeMessageData(&reply);
+  }
+  socket.Close();
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+bool SendFull(SOCKET s, const std::uint8_t* data, std::size_t n) {
+  while (n > 0) {
+    const int sent = SocketSend(s, data, n);
+    if (sent <= 0) return false;
+    data += sent;
+    n -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+bool RecvFull(SOCKET s, std::uint8_t* data, std::size_t n) {
+  while (n > 0) {
+    const int got = SocketRecv(s, data, n);
+    if (got <= 0) return false;
+    data += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+void BM_RoundTripReference(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  SOCKET listener = CreateTcpSocket();
+  BindSocket(listener, "127.0.0.1", 0);
+  ListenSocket(listener, 1);
+  SOCKET client = CreateTcpSocket();
+  sockaddr_in address{};
+  ResolveAddressIPv4("127.0.0.1", GetSocketPort(listener), &address);
+  if (!ConnectWithTimeout(client, address, 5000)) return state.SkipWithError("no connection");
+  SetSocketNonBlocking(client, FALSE);
+  SetSocketNoDelay(client, TRUE);
+  SOCKET peer = AcceptSocket(listener, 5000);
+  SetSocketNoDelay(peer, TRUE);
+  std::thread echo([peer, size] {
+    std::vector<std::uint8_t> buffer(size);
+    while (RecvFull(peer, buffer.data(), size) && SendFull(peer, buffer.data(), size)) {
+    }
+  });
+  std::vector<std::uint8_t> payload(size, 0xA5), back(size);
+  for (auto _ : state) {
+    if (!SendFull(client, payload.data(), size) || !RecvFull(client, back.data(), size)) {
+      state.SkipWithError("echo failed");
+      break;
+    }
+  }
+  ShutdownSocket(client);
+  echo.join();
+  closesocket(client);
+  closesocket(peer);
+  closesocket(listener);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_RoundTrip)->Arg(64)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_RoundTripReference)->Arg(64)->Arg(16384)->UseRealTime();

@@ -1,0 +1,1 @@
+qubo_bench(roundtrip SOURCES bench_roundtrip.cpp DEPS qubo_net_zfk qubo_tools)

@@ -1,0 +1,378 @@
+#include "net/zfk/zfk_socket.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "net/zfk/zfk_bytes.h"
+#include "platform/base/zfk_log.h"
+
+namespace {
+
+std::atomic<std::int32_t> g_connectionCounter{0};
+
+// The greeting of the connecting side is a short text; anything longer is not a greeting.
+constexpr std::size_t kMaxGreeting = 1024;
+constexpr DWORD kSendWaitMs = 1000;
+constexpr auto kCloseWaitForRequests = std::chrono::seconds(3);
+
+std::string PeerKey(const char* host, int port) {
+  char key[160];
+  std::snprintf(key, sizeof key, "%s:%d", host ? host : "", port);
+  return key;
+}
+
+ZfkMessagePtr CopyOf(const ZfkMessage& m) {
+  ZfkMessagePtr copy = ZfkNewMessage();
+  ZfkCopyMessage(copy.get(), &m);
+  return copy;
+}
+
+}  // namespace
+
+std::int32_t ZfkNextConnectionId() { return g_connectionCounter.fetch_add(1) + 1; }
+
+BOOL ZfkResolveAddress(const char* host, int port, sockaddr_in* address) {
+  return ResolveAddressIPv4(host, port, address);
+}
+
+BOOL ZfkIsSocketConnected(SOCKET s) { return IsSocketConnected(s); }
+
+BOOL ZfkRegisterSocketWindowClass() { return TRUE; }
+void ZfkUnregisterSocketWindowClass() {}
+
+CZfkSocket::CZfkSocket(const std::uint8_t* key, int keyBits, std::uint32_t cipherFlags,
+                       std::uint32_t compressionFlags, BOOL checksum, std::size_t largestPayload) {
+  m_params.key = key;
+  m_params.keyBits = keyBits;
+  m_params.cipherFlags = cipherFlags;
+  m_params.compressionFlags = compressionFlags;
+  m_params.checksum = checksum != 0;
+  m_params.largestPayload = std::min(largestPayload, ZFK_MAX_CHUNK_BYTES);
+}
+
+CZfkSocket::~CZfkSocket() { Close(); }
+
+ZfkCodecParams CZfkSocket::Params() const {
+  std::lock_guard lock(m_settingsLock);
+  return m_params;
+}
+
+std::size_t CZfkSocket::LargestPayload() const { return Params().largestPayload; }
+
+BOOL CZfkSocket::SetCodec(const std::uint8_t* key, int keyBits, std::uint32_t cipherFlags,
+                          std::uint32_t compressionFlags) {
+  ZfkCodecParams params;
+  {
+    std::lock_guard lock(m_settingsLock);
+    m_params.key = key;
+    m_params.keyBits = keyBits;
+    m_params.cipherFlags = cipherFlags;
+    m_params.compressionFlags = compressionFlags;
+    params = m_params;
+  }
+  std::lock_guard lock(m_peerLock);
+  for (auto& [key_, peer] : m_peers) peer->SetCodec(params);
+  return TRUE;
+}
+
+BOOL CZfkSocket::StartNew(const char* host, int port, int connectTimeoutSeconds, TargetPtr notifyWindow,
+                          TargetPtr notifyThread, BOOL acceptMode, const void* greeting,
+                          std::size_t greetingLength, DWORD waitTimeoutMs) {
+  const SOCKET s = CreateTcpSocket();
+  if (s == INVALID_SOCKET) return FALSE;
+  return Start(s, std::move(notifyWindow), std::move(notifyThread), acceptMode, greeting, greetingLength,
+               waitTimeoutMs, host, port, connectTimeoutSeconds, FALSE);
+}
+
+BOOL CZfkSocket::StartOnSocket(SOCKET s, TargetPtr notifyWindow, TargetPtr notifyThread, BOOL acceptMode,
+                               const void* greeting, std::size_t greetingLength, DWORD waitTimeoutMs,
+                               const char* host, int port, int connectTimeoutSeconds) {
+  return Start(s, std::move(notifyWindow), std::move(notifyThread), acceptMode, greeting, greetingLength,
+               waitTimeoutMs, host, port, connectTimeoutSeconds, TRUE);
+}
+
+BOOL CZfkSocket::Start(SOCKET s, TargetPtr notifyWindow, TargetPtr notifyThread, BOOL acceptMode,
+                       const void* greeting, std::size_t greetingLength, DWORD waitTimeoutMs,
+                       const char* host, int port, int connectTimeoutSeconds, BOOL alreadyConnected) {
+  Close();  // a connection starts from nothing
+  m_hasTarget = notifyWindow || notifyThread;
+  m_notifyWindow = notifyWindow;
+  m_notifyThread = notifyThread;
+  m_acceptMode = acceptMode;
+  m_stop.Reset();
+  m_greeting.clear();
+  m_greetingDone = !acceptMode;
+  m_greetingEvent.Reset();
+  m_socket.store(s);
+  m_connectionId.store(ZfkNextConnectionId());
+
+  if (!ConnectTimed(s, host, port, connectTimeoutSeconds, alreadyConnected) ||
+      !SetSocketNonBlocking(s, TRUE)) {
+    Close();
+    return FALSE;
+  }
+  // Requests wait for their replies: the last packet of a message must not wait for an
+  // acknowledgement of the one before.
+  SetSocketNoDelay(s, TRUE);
+  PeerPtr peer = AddPeer(host, port);
+  if (!peer) {
+    Close();
+    return FALSE;
+  }
+  if (!acceptMode) {
+    std::vector<std::uint8_t> wire;
+    ZfkBuildGreeting(greeting, greeting ? greetingLength : 0, wire);
+    if (SendAll(wire.data(), wire.size()) != wire.size()) {
+      Close();
+      return FALSE;
+    }
+  }
+  if (!m_watcher.Start(s, [this](int event, int error) { OnSocketEvent(event, error); })) {
+    Close();
+    return FALSE;
+  }
+  if (acceptMode) return WaitPeerEvent(waitTimeoutMs);
+  return TRUE;
+}
+
+BOOL CZfkSocket::ConnectTimed(SOCKET s, const char* host, int port, int timeoutSeconds, BOOL skip) {
+  if (skip) return TRUE;
+  sockaddr_in address{};
+  if (!ZfkResolveAddress(host, port, &address)) return FALSE;
+  const DWORD timeoutMs = timeoutSeconds <= 0 ? 0 : static_cast<DWORD>(timeoutSeconds) * 1000u;
+  return ConnectWithTimeout(s, address, timeoutMs);
+}
+
+BOOL CZfkSocket::Bind(const char* host, int port) {
+  const SOCKET s = m_socket.load();
+  return s != INVALID_SOCKET && BindSocket(s, host, port);
+}
+
+void CZfkSocket::Close() {
+  m_stop.Set();
+  MarkPeersClosing();
+  // The worker ends before anything it uses is touched.
+  if (!m_watcher.IsWorkerThread()) m_watcher.Stop();
+  const SOCKET s = m_socket.load();
+  if (s != INVALID_SOCKET) ShutdownSocket(s);
+  {
+    std::unique_lock lock(m_busyLock);
+    m_busyCv.wait_for(lock, kCloseWaitForRequests, [this] { return m_busy == 0; });
+  }
+  m_socket.store(INVALID_SOCKET);
+  closesocket(s);
+  SetConnectionId(0);
+  m_totalBytes.store(0);
+  m_receiveEvents.store(0);
+  FreePeers();
+  m_notifyWindow.reset();
+  m_notifyThread.reset();
+  m_hasTarget = false;
+}
+
+CZfkSocket::PeerPtr CZfkSocket::AddPeer(const char* host, int port) {
+  auto peer = std::make_shared<ZfkPeer>(static_cast<IZfkMessageSink*>(this), Params());
+  peer->SetIdentity(m_socket.load(), m_connectionId.load());
+  std::lock_guard lock(m_peerLock);
+  m_peers[PeerKey(host, port)] = peer;  // an earlier peer of that key goes
+  return peer;
+}
+
+CZfkSocket::PeerPtr CZfkSocket::FindPeer(const char* host, int port) {
+  std::lock_guard lock(m_peerLock);
+  const auto it = m_peers.find(PeerKey(host, port));
+  return it == m_peers.end() ? nullptr : it->second;
+}
+
+CZfkSocket::PeerPtr CZfkSocket::FirstPeer() {
+  std::lock_guard lock(m_peerLock);
+  return m_peers.empty() ? nullptr : m_peers.begin()->second;
+}
+
+void CZfkSocket::MarkPeersClosing() {
+  std::vector<PeerPtr> peers;
+  {
+    std::lock_guard lock(m_peerLock);
+    for (auto& [key, peer] : m_peers) peers.push_back(peer);
+  }
+  // Peer locks are never taken under the map lock.
+  for (auto& peer : peers) peer->MarkClosing();
+}
+
+void CZfkSocket::FreePeers() {
+  std::map<std::string, PeerPtr> peers;
+  {
+    std::lock_guard lock(m_peerLock);
+    peers.swap(m_peers);
+  }
+}
+
+BOOL CZfkSocket::WaitPeerEvent(DWORD timeoutMs) { return m_greetingEvent.Wait(timeoutMs) == WAIT_OBJECT_0; }
+
+void CZfkSocket::OnSocketEvent(int event, int error) {
+  if (error != 0) {
+    OnError();
+  } else if (event == FD_READ) {
+    OnReceive();
+  } else if (event == FD_CLOSE) {
+    OnClose();
+  }
+}
+
+void CZfkSocket::OnReceive() {
+  m_receiveEvents.fetch_add(1);
+  PeerPtr peer = FirstPeer();  // the sender's address is not looked at
+  std::vector<std::uint8_t> block(GetRecvBlockSize());
+  for (;;) {
+    const int n = Recv(block.data(), block.size());
+    if (n <= 0) return;  // drained, the end (the watcher reports it), or an error
+    m_totalBytes.fetch_add(static_cast<std::uint32_t>(n));
+    if (!peer) continue;
+    const std::uint8_t* data = block.data();
+    std::size_t size = static_cast<std::size_t>(n);
+    if (!m_greetingDone) {
+      const std::size_t used = ConsumeGreeting(data, size);
+      if (used == static_cast<std::size_t>(-1)) {
+        m_watcher.StopInput();
+        OnError();
+        return;
+      }
+      data += used;
+      size -= used;
+    }
+    if (size == 0 || OnRawData(*peer, data, size)) continue;
+    if (!peer->Feed(data, size)) {
+      // The input is broken: one error notice, and the socket is read no more.
+      m_watcher.StopInput();
+      OnError();
+      return;
+    }
+  }
+}
+
+std::size_t CZfkSocket::ConsumeGreeting(const std::uint8_t* data, std::size_t n) {
+  std::size_t used = 0;
+  while (used < n && !m_greetingDone) {
+    std::size_t need = 4;
+    if (m_greeting.size() >= 4) {
+      const std::uint32_t length = ZfkGetU32(m_greeting.data());
+      if (length > kMaxGreeting) {
+        ZfkLogWrite("greeting refused: %u bytes", length);
+        return static_cast<std::size_t>(-1);
+      }
+      need = 4 + length;
+    }
+    const std::size_t take = std::min(need - m_greeting.size(), n - used);
+    m_greeting.insert(m_greeting.end(), data + used, data + used + take);
+    used += take;
+    if (m_greeting.size() >= 4 && m_greeting.size() == 4 + ZfkGetU32(m_greeting.data())) {
+      m_greetingDone = true;
+      m_greetingEvent.Set();
+    }
+  }
+  return used;
+}
+
+void CZfkSocket::OnError() { PostNotice(NTF_SOCKET_ERROR); }
+
+void CZfkSocket::OnClose() { PostNotice(NTF_SOCKET_CLOSED); }
+
+void CZfkSocket::PostNotice(std::int32_t code) {
+  if (!m_hasTarget) return;
+  ZfkSourcePtr source(new ZfkSource{});
+  source->socket = m_socket.load();
+  source->connectionId = m_connectionId.load();
+  ZfkMessagePtr message = ZfkNewMessage();
+  message->code = code;
+  Deliver(std::move(source), std::move(message));
+}
+
+void CZfkSocket::OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) {
+  Deliver(std::move(source), std::move(message));
+}
+
+// Each target gets records of its own; a target that is gone gets nothing and the records are
+// freed here.
+void CZfkSocket::Deliver(ZfkSourcePtr source, ZfkMessagePtr message) {
+  const TargetPtr window = m_notifyWindow.lock();
+  const TargetPtr thread = m_notifyThread.lock();
+  if (window && thread) {
+    window->PostNotify(std::make_unique<ZfkSource>(*source), CopyOf(*message));
+    thread->PostNotify(std::move(source), std::move(message));
+  } else if (window) {
+    window->PostNotify(std::move(source), std::move(message));
+  } else if (thread) {
+    thread->PostNotify(std::move(source), std::move(message));
+  }
+}
+
+std::size_t CZfkSocket::SendAll(const std::uint8_t* data, std::size_t n) {
+  std::size_t sent = 0;
+  while (sent < n) {
+    const int rc = Send(data + sent, n - sent);
+    if (rc >= 0) {
+      sent += static_cast<std::size_t>(rc);
+      continue;
+    }
+    if (WSAGetLastError() != WSAEWOULDBLOCK) break;
+    // A full socket: wait for room, the stop of the connection, or give up after a second.
+    const int ready = WaitSocket(m_socket.load(), true, &m_stop, kSendWaitMs);
+    if (ready != WAIT_SOCKET_READY) break;
+  }
+  return sent;
+}
+
+BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message, ZfkMessage* reply,
+                             BOOL* timedOut, DWORD timeoutMs, std::uint32_t cipherFlags,
+                             std::uint32_t compressionFlags, BOOL forceChecksum, const char* host, int port) {
+  struct Busy {
+    explicit Busy(CZfkSocket& s) : socket(s) {
+      std::lock_guard lock(socket.m_busyLock);
+      ++socket.m_busy;
+    }
+    ~Busy() {
+      {
+        std::lock_guard lock(socket.m_busyLock);
+        --socket.m_busy;
+      }
+      socket.m_busyCv.notify_all();
+    }
+    CZfkSocket& socket;
+  } busy(*this);
+
+  if (timedOut) *timedOut = FALSE;
+  PeerPtr peer = FindPeer(host, port);
+  if (!peer) peer = FirstPeer();
+  if (!peer || peer->IsClosing() || m_stop.IsSet()) return FALSE;
+
+  const ZfkCodecParams params = Params();
+  const bool replyWanted = source.replyWanted != 0;
+  std::lock_guard sendLock(m_sendLock);
+  const std::uint32_t cipher = cipherFlags ? cipherFlags : params.cipherFlags;
+  const std::uint32_t compression = compressionFlags ? compressionFlags : params.compressionFlags;
+  // The encoder keeps its expanded key while the settings stay the same.
+  if (params.key != m_sendKey || params.keyBits != m_sendKeyBits || cipher != m_sendCipher ||
+      compression != m_sendCompression) {
+    m_sendCodec.SetParams(params.key, params.keyBits, cipher, compression);
+    m_sendKey = params.key;
+    m_sendKeyBits = params.keyBits;
+    m_sendCipher = cipher;
+    m_sendCompression = compression;
+  }
+  CByteBuffer chunks;
+  if (!ZfkEncodeMessage(message, m_sendCodec, params.largestPayload, chunks)) return FALSE;
+  const std::int32_t sequence = peer->NextSequence();
+  // The expectation and the cleared reply signal are set together before the first packet
+  // leaves: a fast reply cannot be missed and a late one cannot be taken for this one.
+  if (replyWanted) peer->ExpectReply(sequence);
+  m_wire.clear();
+  if (!peer->BuildPackets(chunks, sequence, replyWanted, forceChecksum || params.checksum, m_wire))
+    return FALSE;
+  if (SendAll(m_wire.data(), m_wire.size()) != m_wire.size()) return FALSE;
+  if (!replyWanted) return TRUE;
+  if (!peer->WaitReply(timeoutMs, reply)) {
+    if (timedOut) *timedOut = TRUE;
+    return FALSE;
+  }
+  return TRUE;
+}

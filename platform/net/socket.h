@@ -1,0 +1,139 @@
+// TCP sockets over POSIX with the names and meanings the socket library relies on: handles and
+// error codes as the client knows them, a timed connect that reports a refusal as a failure,
+// sending that never raises SIGPIPE, thread-safe IPv4 name lookup, and a poll-based watcher that
+// delivers read and close events on a thread of its own where the original used window
+// notifications.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "platform/base/types.h"
+#include "platform/thread/sync.h"
+
+using SOCKET = int;
+inline constexpr SOCKET INVALID_SOCKET = -1;
+inline constexpr int SOCKET_ERROR = -1;
+
+// Error codes as the callers know them.
+inline constexpr int WSAEINTR = 10004;
+inline constexpr int WSAEACCES = 10013;
+inline constexpr int WSAEINVAL = 10022;
+inline constexpr int WSAENOTSOCK = 10038;
+inline constexpr int WSAEWOULDBLOCK = 10035;
+inline constexpr int WSAEADDRINUSE = 10048;
+inline constexpr int WSAENETUNREACH = 10051;
+inline constexpr int WSAECONNABORTED = 10053;
+inline constexpr int WSAECONNRESET = 10054;
+inline constexpr int WSAENOTCONN = 10057;
+inline constexpr int WSAETIMEDOUT = 10060;
+inline constexpr int WSAECONNREFUSED = 10061;
+inline constexpr int WSAEHOSTUNREACH = 10065;
+
+// Socket events, with the values of the original notifications.
+inline constexpr int FD_READ = 0x01;
+inline constexpr int FD_WRITE = 0x02;
+inline constexpr int FD_CLOSE = 0x20;
+
+// The last socket error of the calling thread.
+int WSAGetLastError();
+void WSASetLastError(int error);
+// The code for an errno value.
+int SocketErrorFromErrno(int error);
+
+// A new IPv4 stream socket (close-on-exec), or INVALID_SOCKET.
+SOCKET CreateTcpSocket();
+// Closes a socket; INVALID_SOCKET is ignored. 0 or SOCKET_ERROR.
+int closesocket(SOCKET s);
+BOOL SetSocketNonBlocking(SOCKET s, BOOL nonBlocking);
+// Ends both directions of a connection without closing the handle: blocked calls on it return.
+BOOL ShutdownSocket(SOCKET s);
+BOOL SetSocketNoDelay(SOCKET s, BOOL noDelay);
+
+// Sends at most n bytes: the count sent or SOCKET_ERROR (WSAEWOULDBLOCK on a full non-blocking
+// socket). Never raises SIGPIPE on a connection the other side has closed.
+int SocketSend(SOCKET s, const void* data, std::size_t n);
+// Receives at most n bytes: the count, 0 at the end of the stream, or SOCKET_ERROR.
+int SocketRecv(SOCKET s, void* data, std::size_t n);
+
+// Host texts longer than this are refused as they stand, never cut.
+inline constexpr std::size_t MAX_HOST_TEXT = 127;
+// IPv4 address and port of host: empty host = any address, a dotted address as it is, else a
+// name lookup (getaddrinfo, safe on any thread). FALSE with WSAEINVAL when there is none.
+BOOL ResolveAddressIPv4(const char* host, int port, sockaddr_in* address);
+
+// Connects without blocking beyond timeoutMs: TRUE only once the connection stands. A refused,
+// unreachable or timed-out connect is FALSE with its code (WSAECONNREFUSED, WSAETIMEDOUT, ...).
+// The socket is left non-blocking.
+BOOL ConnectWithTimeout(SOCKET s, const sockaddr_in& address, DWORD timeoutMs);
+// Whether the socket has a connected peer.
+BOOL IsSocketConnected(SOCKET s);
+
+// The listening side (test peers and the accept mode of the socket library).
+BOOL BindSocket(SOCKET s, const char* host, int port);
+BOOL ListenSocket(SOCKET s, int backlog);
+// The next connection within timeoutMs, or INVALID_SOCKET (WSAETIMEDOUT when none came).
+SOCKET AcceptSocket(SOCKET listener, DWORD timeoutMs);
+// The local port of a bound socket, 0 when unknown.
+int GetSocketPort(SOCKET s);
+
+// A manual-reset event that poll() can wait on beside a socket: once set it stays set until
+// Reset. Used to stop workers and waits on a socket.
+class CSocketWakeup {
+ public:
+  CSocketWakeup();
+  ~CSocketWakeup();
+  CSocketWakeup(const CSocketWakeup&) = delete;
+  CSocketWakeup& operator=(const CSocketWakeup&) = delete;
+  void Set();
+  void Reset();
+  bool IsSet() const;
+  int Fd() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Results of WaitSocket, as bits.
+inline constexpr int WAIT_SOCKET_READY = 1;
+inline constexpr int WAIT_SOCKET_WAKEUP = 2;
+// Waits until the socket is readable (wantWrite false) or writable (true), or the wakeup is set,
+// at most timeoutMs (INFINITE waits without end). 0 on time-out, SOCKET_ERROR on failure.
+int WaitSocket(SOCKET s, bool wantWrite, const CSocketWakeup* wakeup, DWORD timeoutMs);
+
+// The worker of a connection: a thread that polls one socket and a stop wakeup and calls the
+// handler with FD_READ when data is waiting (the handler reads it all), FD_CLOSE once at the end
+// of the stream, or FD_READ with a non-zero error once when the socket fails. After the end, an
+// error, or StopInput, the socket is no longer polled for input, so nothing spins.
+class CSocketWatcher {
+ public:
+  using Handler = std::function<void(int event, int error)>;
+
+  CSocketWatcher() = default;
+  ~CSocketWatcher() { Stop(); }
+  CSocketWatcher(const CSocketWatcher&) = delete;
+  CSocketWatcher& operator=(const CSocketWatcher&) = delete;
+
+  // Starts the thread; returns once it runs. FALSE when a watcher already runs or no thread could
+  // be made.
+  BOOL Start(SOCKET s, Handler handler);
+  // Stops and joins the thread; safe when none runs. Must not be called from the handler.
+  void Stop();
+  // From the handler: stop polling the socket for input.
+  void StopInput() { m_input.store(false); }
+  bool IsRunning() const { return m_thread.IsRunning(); }
+  bool IsWorkerThread() const { return m_thread.IsCurrent(); }
+
+ private:
+  void Run();
+
+  SOCKET m_socket = INVALID_SOCKET;
+  Handler m_handler;
+  CSocketWakeup m_stop;
+  std::atomic<bool> m_input{true};
+  CEvent m_ready{true};
+  CThread m_thread;
+};

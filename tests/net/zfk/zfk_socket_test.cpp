@@ -1,0 +1,307 @@
+#include "net/zfk/zfk_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/net/zfk/zfk_test_util.h"
+#include "tools/game_server.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr DWORD kWait = 5000;  // bound of every wait for something that must come
+
+class ZfkSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CTestGameServer::Options options;
+    options.key = zfktest::TestKey().data();
+    server_ = std::make_unique<CTestGameServer>(options);
+    ASSERT_TRUE(server_->Start());
+    socket_.SetCodec(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0);
+  }
+
+  BOOL Connect() {
+    return socket_.StartNew("127.0.0.1", server_->Port(), 5, nullptr, queue_, FALSE, ZFK_GREETING,
+                            ZFK_GREETING_LENGTH, 0);
+  }
+
+  static GameServerRule Reply(std::int32_t code, Bytes data = {}, std::size_t fragment = 4000) {
+    GameServerRule r;
+    r.code = code;
+    r.data = std::move(data);
+    r.fragment = fragment;
+    return r;
+  }
+  static GameServerRule Silent() {
+    GameServerRule r;
+    r.action = GameServerRule::Action::kNoReply;
+    return r;
+  }
+
+  // Sends one request; reply is what SendRequest gave (its data freed by the test fixture).
+  BOOL Request(std::int32_t code, Bytes data, bool replyWanted, DWORD timeoutMs, BOOL* timedOut = nullptr) {
+    ZfkSource source;
+    source.replyWanted = replyWanted ? 1 : 0;
+    ZfkMessage message = zfktest::MessageOf(code, data);
+    ZfkFreeMessageData(&reply_);
+    reply_ = ZfkMessage{};
+    BOOL t = FALSE;
+    const BOOL ok = socket_.SendRequest(source, message, &reply_, &t, timeoutMs);
+    if (timedOut) *timedOut = t;
+    return ok;
+  }
+
+  // The next delivery, waiting at most kWait.
+  bool Next(ZfkNotice& notice, DWORD timeoutMs = kWait) { return queue_->Get(notice, timeoutMs); }
+
+  void TearDown() override {
+    socket_.Close();
+    ZfkFreeMessageData(&reply_);
+  }
+
+  std::unique_ptr<CTestGameServer> server_;
+  std::shared_ptr<CZfkThreadQueue> queue_ = std::make_shared<CZfkThreadQueue>();
+  CZfkSocket socket_{nullptr, 0, 0, 0, TRUE, 4000};
+  ZfkMessage reply_;
+};
+
+TEST_F(ZfkSocketTest, ConnectSendsTheGreetingFirst) {
+  ASSERT_TRUE(Connect());
+  EXPECT_TRUE(socket_.IsConnected());
+  EXPECT_GT(socket_.GetConnectionId(), 0);
+  Bytes greeting;
+  ASSERT_TRUE(server_->WaitGreeting(greeting, kWait));
+  Bytes expected;
+  ZfkBuildGreeting(ZFK_GREETING, ZFK_GREETING_LENGTH, expected);
+  EXPECT_EQ(greeting, expected);
+  EXPECT_EQ(greeting.size(), 25u);
+}
+
+TEST_F(ZfkSocketTest, RequestGetsADeepCopyOfItsReply) {
+  const Bytes answer = zfktest::Pattern(9000, 4);  // three reply packets
+  server_->SetRule(201001, Reply(10, answer));
+  ASSERT_TRUE(Connect());
+  const Bytes record = zfktest::Pattern(16, 5);
+  BOOL timedOut = TRUE;
+  ASSERT_TRUE(Request(201001, record, true, kWait, &timedOut));
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(reply_.code, 10);
+  ASSERT_EQ(reply_.length, 9000);
+  ASSERT_NE(reply_.data, nullptr);
+  EXPECT_EQ(Bytes(reply_.data, reply_.data + 9000), answer);
+  GameServerRequest seen;
+  ASSERT_TRUE(server_->WaitRequest(seen, kWait));
+  EXPECT_EQ(seen.code, 201001);
+  EXPECT_EQ(seen.sequence, 1);
+  EXPECT_TRUE(seen.replyWanted);
+  EXPECT_EQ(seen.data, record);
+
+  // The next request has the next sequence and its own reply; nothing was posted.
+  server_->SetRule(201002, Reply(11));
+  ASSERT_TRUE(Request(201002, {}, true, kWait));
+  EXPECT_EQ(reply_.code, 11);
+  EXPECT_EQ(reply_.length, 0);
+  EXPECT_EQ(reply_.data, nullptr);
+  ASSERT_TRUE(server_->WaitRequest(seen, kWait));
+  EXPECT_EQ(seen.sequence, 2);
+  EXPECT_EQ(queue_->Size(), 0u);
+}
+
+TEST_F(ZfkSocketTest, RequestWithoutReplyReturnsAtOnce) {
+  server_->SetRule(201020, Silent());
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(Request(201020, zfktest::Pattern(16), false, 0));
+  EXPECT_EQ(reply_.code, 0);
+  EXPECT_EQ(reply_.data, nullptr);
+  GameServerRequest seen;
+  ASSERT_TRUE(server_->WaitRequest(seen, kWait));
+  EXPECT_EQ(seen.code, 201020);
+  EXPECT_FALSE(seen.replyWanted);
+}
+
+// A silent server: the request times out; its late reply is taken quietly; the next request
+// gets its own reply, not the late one.
+TEST_F(ZfkSocketTest, SilentPeerTimesOutAndALateReplyIsNotTakenForTheNext) {
+  server_->SetRule(229010, Silent());
+  server_->SetRule(229011, Reply(20));
+  ASSERT_TRUE(Connect());
+  BOOL timedOut = FALSE;
+  EXPECT_FALSE(Request(229010, {}, true, 100, &timedOut));
+  EXPECT_TRUE(timedOut);
+  GameServerRequest seen;
+  ASSERT_TRUE(server_->WaitRequest(seen, kWait));
+  ASSERT_TRUE(server_->SendReply(seen.sequence, 99, {1, 2, 3}));
+  // Anything the late reply caused would arrive before this notification.
+  ASSERT_TRUE(server_->PushNotification(555, {}));
+  ZfkNotice notice;
+  ASSERT_TRUE(Next(notice));
+  EXPECT_EQ(notice.record->code, 555);
+  ASSERT_TRUE(Request(229011, {}, true, kWait, &timedOut));
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(reply_.code, 20);
+  EXPECT_EQ(queue_->Size(), 0u);
+}
+
+TEST_F(ZfkSocketTest, PeerCloseGivesExactlyOneClosedNotice) {
+  ASSERT_TRUE(Connect());
+  Bytes greeting;
+  ASSERT_TRUE(server_->WaitGreeting(greeting, kWait));
+  server_->CloseConnection();
+  ZfkNotice notice;
+  ASSERT_TRUE(Next(notice));
+  EXPECT_EQ(notice.message, ZFK_MSG_NOTIFY);
+  EXPECT_EQ(notice.record->code, NTF_SOCKET_CLOSED);
+  EXPECT_EQ(notice.record->length, 0);
+  EXPECT_EQ(notice.source->connectionId, socket_.GetConnectionId());
+  EXPECT_EQ(notice.source->sequence, 0);
+  EXPECT_EQ(notice.source->socket, socket_.GetSocket());
+  EXPECT_FALSE(Next(notice, 200)) << "one notice only";
+  // The socket stays until the owner closes it; a request on it fails.
+  EXPECT_FALSE(Request(1, {}, true, 200));
+}
+
+TEST_F(ZfkSocketTest, CloseFromAnotherThreadWakesAWaitingRequest) {
+  server_->SetRule(229010, Silent());
+  ASSERT_TRUE(Connect());
+  BOOL result = TRUE, timedOut = FALSE;
+  Clock::time_point returned;
+  std::thread requester([&] {
+    result = Request(229010, {}, true, 60000, &timedOut);
+    returned = Clock::now();
+  });
+  GameServerRequest seen;
+  ASSERT_TRUE(server_->WaitRequest(seen, kWait));
+  const auto closing = Clock::now();
+  socket_.Close();
+  requester.join();
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(timedOut);
+  EXPECT_LT(returned - closing, std::chrono::seconds(2));
+  EXPECT_EQ(socket_.GetConnectionId(), 0);
+  EXPECT_EQ(socket_.GetSocket(), INVALID_SOCKET);
+  socket_.Close();  // twice is safe
+  EXPECT_FALSE(Request(1, {}, false, 0)) << "a closed connection sends nothing";
+}
+
+TEST_F(ZfkSocketTest, RefusedPortFailsFast) {
+  const int port = server_->Port();
+  server_.reset();  // nobody listens there now
+  const auto start = Clock::now();
+  EXPECT_FALSE(
+      socket_.StartNew("127.0.0.1", port, 10, nullptr, queue_, FALSE, ZFK_GREETING, ZFK_GREETING_LENGTH, 0));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(socket_.IsConnected());
+  EXPECT_EQ(socket_.GetSocket(), INVALID_SOCKET);
+  EXPECT_EQ(socket_.GetConnectionId(), 0);
+  EXPECT_FALSE(socket_.StartNew("", 0, 1, nullptr, queue_, FALSE, nullptr, 0, 0)) << "no such host";
+}
+
+TEST_F(ZfkSocketTest, FragmentedAndDribbledNotificationsArriveWhole) {
+  ASSERT_TRUE(Connect());
+  Bytes greeting;
+  ASSERT_TRUE(server_->WaitGreeting(greeting, kWait));
+  const Bytes big = zfktest::Pattern(9000, 7);
+  ASSERT_TRUE(server_->PushNotification(700, big, 4000));
+  GameServerFaults dribble;
+  dribble.dribble = true;
+  const Bytes small = zfktest::Pattern(300, 8);
+  ASSERT_TRUE(server_->PushNotification(701, small, 64, dribble));
+  ZfkNotice notice;
+  ASSERT_TRUE(Next(notice));
+  EXPECT_EQ(notice.record->code, 700);
+  EXPECT_EQ(Bytes(notice.record->data, notice.record->data + notice.record->length), big);
+  EXPECT_EQ(notice.source->sequence, 1);
+  EXPECT_EQ(notice.source->connectionId, socket_.GetConnectionId());
+  ASSERT_TRUE(Next(notice));
+  EXPECT_EQ(notice.record->code, 701);
+  EXPECT_EQ(Bytes(notice.record->data, notice.record->data + notice.record->length), small);
+  EXPECT_EQ(notice.source->sequence, 2);
+}
+
+// Replies that break the stream: the request times out, one error notice is posted and the
+// connection's input is dropped from then on.
+TEST_F(ZfkSocketTest, BrokenRepliesGiveOneErrorNotice) {
+  struct Case {
+    const char* what;
+    GameServerRule rule;
+  };
+  std::vector<Case> cases(3, {"", Reply(10, {1, 2})});
+  cases[0].what = "bad CRC";
+  cases[0].rule.faults.badChecksum = true;
+  cases[1].what = "bad length word";
+  cases[1].rule.faults.badLengthWord = true;
+  cases[2].what = "unknown sequence";
+  cases[2].rule.sequenceOffset = 1000;
+  for (const Case& c : cases) {
+    server_->SetRule(229001, c.rule);
+    ASSERT_TRUE(Connect()) << c.what;
+    BOOL timedOut = FALSE;
+    EXPECT_FALSE(Request(229001, {}, true, 300, &timedOut)) << c.what;
+    EXPECT_TRUE(timedOut);
+    ZfkNotice notice;
+    ASSERT_TRUE(Next(notice)) << c.what;
+    EXPECT_EQ(notice.record->code, NTF_SOCKET_ERROR) << c.what;
+    EXPECT_EQ(notice.source->connectionId, socket_.GetConnectionId());
+    server_->PushNotification(5, {});
+    EXPECT_FALSE(Next(notice, 200)) << c.what << ": the input is dropped after the error";
+    socket_.Close();
+  }
+}
+
+// Deliveries to a target that is gone are freed (the leak checker of the sanitizer build
+// watches this); the connection goes on.
+TEST_F(ZfkSocketTest, DeliveriesToAGoneTargetAreFreed) {
+  server_->SetRule(201001, Reply(10, {4}));
+  ASSERT_TRUE(Connect());
+  Bytes greeting;
+  ASSERT_TRUE(server_->WaitGreeting(greeting, kWait));
+  queue_.reset();
+  ASSERT_TRUE(server_->PushNotification(700, zfktest::Pattern(5000)));
+  ASSERT_TRUE(Request(201001, {}, true, kWait));  // the notification was handled before this reply
+  EXPECT_EQ(reply_.code, 10);
+}
+
+TEST(ZfkSocket, AcceptModeTakesTheGreetingThenMessages) {
+  SOCKET listener = CreateTcpSocket();
+  ASSERT_TRUE(BindSocket(listener, "127.0.0.1", 0));
+  ASSERT_TRUE(ListenSocket(listener, 1));
+  CZfkSocket client(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0, TRUE, 4000);
+  ASSERT_TRUE(client.StartNew("127.0.0.1", GetSocketPort(listener), 5, nullptr, nullptr, FALSE, ZFK_GREETING,
+                              ZFK_GREETING_LENGTH, 0));
+  ZfkSource source;
+  Bytes data = {1, 2, 3};
+  ZfkMessage message = zfktest::MessageOf(42, data);
+  ASSERT_TRUE(client.SendRequest(source, message, nullptr, nullptr, 0));
+
+  const SOCKET accepted = AcceptSocket(listener, kWait);
+  ASSERT_NE(accepted, INVALID_SOCKET);
+  auto queue = std::make_shared<CZfkThreadQueue>();
+  CZfkSocket server(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0, TRUE, 4000);
+  ASSERT_TRUE(server.StartOnSocket(accepted, nullptr, queue, TRUE, nullptr, 0, kWait, "", 0, 0));
+  ZfkNotice notice;
+  ASSERT_TRUE(queue->Get(notice, kWait));
+  EXPECT_EQ(notice.record->code, 42);
+  EXPECT_EQ(Bytes(notice.record->data, notice.record->data + 3), data);
+  client.Close();
+  server.Close();
+  closesocket(listener);
+}
+
+TEST(ZfkSocket, CloseWithoutStartIsSafe) {
+  CZfkSocket socket(nullptr, 0, 0, 0, TRUE, 4000);
+  socket.Close();
+  socket.Close();
+  EXPECT_FALSE(socket.IsConnected());
+  ZfkSource source;
+  ZfkMessage message;
+  BOOL timedOut = TRUE;
+  EXPECT_FALSE(socket.SendRequest(source, message, nullptr, &timedOut, 10));
+  EXPECT_FALSE(timedOut);
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+#include "tools/game_server.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "net/zfk/zfk_bytes.h"
+#include "platform/base/zfk_log.h"
+
+namespace {
+
+constexpr std::size_t kMaxGreeting = 1024;
+
+bool ParseHex(const std::string& text, std::vector<std::uint8_t>& out) {
+  if (text.size() % 2 != 0) return false;
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const auto digit = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    const int hi = digit(text[i]), lo = digit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+  }
+  return true;
+}
+
+bool ParseInt(const std::string& text, long long low, long long high, long long& value) {
+  try {
+    std::size_t used = 0;
+    value = std::stoll(text, &used, 10);
+    return used == text.size() && value >= low && value <= high;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool ParseGameServerRule(const std::string& line, std::int32_t& requestId, GameServerRule& rule,
+                         std::string& error) {
+  error.clear();
+  std::istringstream in(line);
+  std::string verb, id;
+  if (!(in >> verb) || verb[0] == '#') return false;
+  long long value = 0;
+  if (!(in >> id) || !ParseInt(id, INT32_MIN, INT32_MAX, value)) {
+    error = "request id missing or not a number";
+    return false;
+  }
+  requestId = static_cast<std::int32_t>(value);
+  rule = GameServerRule{};
+  if (verb == "silent") {
+    rule.action = GameServerRule::Action::kNoReply;
+  } else if (verb == "close") {
+    rule.action = GameServerRule::Action::kClose;
+  } else if (verb == "stall") {
+    rule.action = GameServerRule::Action::kStall;
+  } else if (verb == "reply") {
+    std::string code;
+    if (!(in >> code) || !ParseInt(code, INT32_MIN, INT32_MAX, value)) {
+      error = "reply code missing or not a number";
+      return false;
+    }
+    rule.code = static_cast<std::int32_t>(value);
+  } else {
+    error = "unknown action \"" + verb + "\"";
+    return false;
+  }
+  std::string word;
+  bool haveData = false;
+  while (in >> word) {
+    if (word == "badcrc") {
+      rule.faults.badChecksum = true;
+    } else if (word == "badlength") {
+      rule.faults.badLengthWord = true;
+    } else if (word == "dribble") {
+      rule.faults.dribble = true;
+    } else if (word == "unknownseq") {
+      rule.sequenceOffset = 1000;
+    } else if (word.rfind("fragment=", 0) == 0) {
+      if (!ParseInt(word.substr(9), 1, static_cast<long long>(ZFK_MAX_CHUNK_BYTES), value)) {
+        error = "fragment must be 1 to 4000";
+        return false;
+      }
+      rule.fragment = static_cast<std::size_t>(value);
+    } else if (!haveData && rule.action == GameServerRule::Action::kReply && ParseHex(word, rule.data)) {
+      haveData = true;
+    } else {
+      error = "unknown word \"" + word + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+CTestGameServer::CTestGameServer(Options options) : m_options(std::move(options)) {
+  m_defaultRule.action = GameServerRule::Action::kNoReply;
+}
+
+CTestGameServer::~CTestGameServer() { Stop(); }
+
+bool CTestGameServer::Start() {
+  if (m_thread.IsRunning()) return false;
+  m_listener = CreateTcpSocket();
+  if (m_listener == INVALID_SOCKET) return false;
+  if (!BindSocket(m_listener, m_options.host.c_str(), m_options.port) || !ListenSocket(m_listener, 4)) {
+    closesocket(m_listener);
+    m_listener = INVALID_SOCKET;
+    return false;
+  }
+  m_port = GetSocketPort(m_listener);
+  m_stop.Reset();
+  return m_thread.Start([this] { Run(); });
+}
+
+void CTestGameServer::Stop() {
+  m_stop.Set();
+  m_thread.Join();
+  DropConnection();
+  closesocket(m_listener);
+  m_listener = INVALID_SOCKET;
+}
+
+void CTestGameServer::SetRule(std::int32_t requestId, const GameServerRule& rule) {
+  std::lock_guard lock(m_lock);
+  m_rules[requestId] = rule;
+}
+
+void CTestGameServer::SetDefaultRule(const GameServerRule& rule) {
+  std::lock_guard lock(m_lock);
+  m_defaultRule = rule;
+}
+
+void CTestGameServer::Run() {
+  for (;;) {
+    SOCKET conn;
+    bool stalled;
+    {
+      std::lock_guard lock(m_lock);
+      conn = m_conn;
+      stalled = m_stalled;
+    }
+    pollfd p[3] = {{m_stop.Fd(), POLLIN, 0}, {m_listener, POLLIN, 0}, {conn, POLLIN, 0}};
+    const nfds_t n = (conn != INVALID_SOCKET && !stalled) ? 3 : 2;
+    if (poll(p, n, -1) < 0) continue;
+    if (p[0].revents) return;
+    if (p[1].revents) Accept();
+    if (n == 3 && p[2].revents) ReadConnection();
+  }
+}
+
+void CTestGameServer::Accept() {
+  const SOCKET s = AcceptSocket(m_listener, 0);
+  if (s == INVALID_SOCKET) return;
+  DropConnection();  // one client at a time: a new one replaces the old
+  SetSocketNoDelay(s, TRUE);
+  ZfkCodecParams params;
+  params.key = m_options.key;
+  params.keyBits = m_options.keyBits;
+  params.cipherFlags = m_options.cipherFlags;
+  params.compressionFlags = m_options.compressionFlags;
+  std::lock_guard lock(m_lock);
+  m_conn = s;
+  m_stalled = false;
+  m_greeting.clear();
+  m_greetingDone = false;
+  m_peer = std::make_unique<ZfkPeer>(static_cast<IZfkMessageSink*>(this), params);
+  m_serial.store(0);
+  m_sequence.store(0);
+  ++m_connections;
+  m_cv.notify_all();
+}
+
+void CTestGameServer::DropConnection() {
+  std::lock_guard lock(m_lock);
+  if (m_conn != INVALID_SOCKET) closesocket(m_conn);
+  m_conn = INVALID_SOCKET;
+  m_peer.reset();
+}
+
+void CTestGameServer::ReadConnection() {
+  std::uint8_t block[4096];
+  for (;;) {
+    SOCKET conn;
+    {
+      std::lock_guard lock(m_lock);
+      if (m_conn == INVALID_SOCKET || m_stalled) return;
+      conn = m_conn;
+    }
+    const ssize_t got = recv(conn, block, sizeof block, MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      DropConnection();
+      return;
+    }
+    if (got < 0) return;
+    const std::uint8_t* data = block;
+    std::size_t size = static_cast<std::size_t>(got);
+    {
+      std::lock_guard lock(m_lock);
+      while (!m_greetingDone && size > 0) {
+        const std::size_t need = m_greeting.size() < 4 ? 4 : 4 + ZfkGetU32(m_greeting.data());
+        if (m_greeting.size() >= 4 && need - 4 > kMaxGreeting) break;
+        const std::size_t take = std::min(need - m_greeting.size(), size);
+        m_greeting.insert(m_greeting.end(), data, data + take);
+        data += take;
+        size -= take;
+        if (m_greeting.size() >= 4 && m_greeting.size() == 4 + ZfkGetU32(m_greeting.data())) {
+          m_greetingDone = true;
+          m_cv.notify_all();
+        }
+      }
+      if (!m_greetingDone && m_greeting.size() >= 4 && ZfkGetU32(m_greeting.data()) > kMaxGreeting) size = 0;
+    }
+    if (size > 0 && m_peer && !m_peer->Feed(data, size)) {
+      ZfkLogWrite("test game server: client packet refused (%s)", ZfkRecvErrorName(m_peer->LastError()));
+      DropConnection();
+      return;
+    }
+  }
+}
+
+void CTestGameServer::OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) {
+  GameServerRequest request;
+  request.sequence = source->sequence;
+  request.replyWanted = source->replyWanted != 0;
+  request.code = message->code;
+  for (int i = 0; i < 4; ++i) request.words[i] = message->words[i];
+  if (message->length > 0) request.data.assign(message->data, message->data + message->length);
+  GameServerRule rule;
+  {
+    std::lock_guard lock(m_lock);
+    m_requests.push_back(request);
+    const auto it = m_rules.find(request.code);
+    rule = it != m_rules.end() ? it->second : m_defaultRule;
+    if (rule.action == GameServerRule::Action::kStall) m_stalled = true;
+  }
+  m_cv.notify_all();
+  switch (rule.action) {
+    case GameServerRule::Action::kReply:
+      SendMessage(ZFK_KIND_REPLY, request.sequence + rule.sequenceOffset, rule.code, rule.data, rule.fragment,
+                  rule.faults);
+      break;
+    case GameServerRule::Action::kClose: {
+      std::lock_guard lock(m_lock);
+      if (m_conn != INVALID_SOCKET) ShutdownSocket(m_conn);
+      break;
+    }
+    case GameServerRule::Action::kNoReply:
+    case GameServerRule::Action::kStall:
+      break;
+  }
+}
+
+bool CTestGameServer::SendMessage(std::uint32_t kind, std::int32_t sequence, std::int32_t code,
+                                  const std::vector<std::uint8_t>& data, std::size_t fragment,
+                                  const GameServerFaults& faults) {
+  fragment = std::clamp<std::size_t>(fragment, 1, ZFK_MAX_CHUNK_BYTES);
+  CZfkPacketCodec codec(m_options.key, m_options.keyBits, m_options.cipherFlags, m_options.compressionFlags);
+  std::vector<std::uint8_t> copy = data;
+  ZfkMessage message;
+  message.code = code;
+  message.length = static_cast<std::int32_t>(copy.size());
+  message.data = copy.empty() ? nullptr : copy.data();
+  CByteBuffer chunks;
+  if (!ZfkEncodeMessage(message, codec, fragment, chunks)) return false;
+  ZfkPacketHeader h;
+  h.kind = kind;
+  h.sequence = sequence;
+  std::vector<std::uint8_t> wire;
+  if (!ZfkBuildPackets(chunks, h, m_serial, true, fragment, wire)) return false;
+  if (faults.badChecksum) wire[16] ^= 0x5A;
+  if (faults.badLengthWord) ZfkPutU32(wire.data() + 56, ZfkGetU32(wire.data() + 56) + 1);
+
+  std::lock_guard lock(m_lock);
+  if (m_conn == INVALID_SOCKET) return false;
+  const std::size_t step = faults.dribble ? 1 : wire.size();
+  for (std::size_t at = 0; at < wire.size();) {
+    const int sent = SocketSend(m_conn, wire.data() + at, std::min(step, wire.size() - at));
+    if (sent <= 0) return false;
+    at += static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+bool CTestGameServer::PushNotification(std::int32_t code, const std::vector<std::uint8_t>& data,
+                                       std::size_t fragment, const GameServerFaults& faults) {
+  return SendMessage(ZFK_KIND_MESSAGE, m_sequence.fetch_add(1) + 1, code, data, fragment, faults);
+}
+
+bool CTestGameServer::SendReply(std::int32_t sequence, std::int32_t code,
+                                const std::vector<std::uint8_t>& data, std::size_t fragment,
+                                const GameServerFaults& faults) {
+  return SendMessage(ZFK_KIND_REPLY, sequence, code, data, fragment, faults);
+}
+
+void CTestGameServer::CloseConnection() {
+  std::lock_guard lock(m_lock);
+  // The server thread sees the end and closes the handle itself.
+  if (m_conn != INVALID_SOCKET) ShutdownSocket(m_conn);
+}
+
+bool CTestGameServer::WaitGreeting(std::vector<std::uint8_t>& greeting, DWORD timeoutMs) {
+  std::unique_lock lock(m_lock);
+  if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_greetingDone; }))
+    return false;
+  greeting = m_greeting;
+  return true;
+}
+
+bool CTestGameServer::WaitRequest(GameServerRequest& request, DWORD timeoutMs) {
+  std::unique_lock lock(m_lock);
+  if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_requests.empty(); })) {
+    return false;
+  }
+  request = std::move(m_requests.front());
+  m_requests.pop_front();
+  return true;
+}
+
+int CTestGameServer::ConnectionCount() const {
+  std::lock_guard lock(m_lock);
+  return m_connections;
+}

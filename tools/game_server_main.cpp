@@ -1,0 +1,72 @@
+// The test game server as a program, for people and scripts:
+//   qubo_game_server [--port N] [--portfile FILE] [--script FILE] [--key HEX] [--seconds N]
+// It listens on 127.0.0.1 (port 0: the system picks one), prints the port and writes it to the
+// port file, answers from the script (one rule a line, see ParseGameServerRule) and ends after
+// the given seconds (60 by default).
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/game_server.h"
+
+int main(int argc, char** argv) {
+  int port = 0, seconds = 60;
+  std::string portFile, scriptFile, keyHex;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i], value = argv[i + 1];
+    if (option == "--port")
+      port = std::atoi(value.c_str());
+    else if (option == "--portfile")
+      portFile = value;
+    else if (option == "--script")
+      scriptFile = value;
+    else if (option == "--key")
+      keyHex = value;
+    else if (option == "--seconds")
+      seconds = std::atoi(value.c_str());
+    else {
+      std::fprintf(stderr, "unknown option %s\n", option.c_str());
+      return 2;
+    }
+  }
+  // The key table: the given hex bytes, zero-filled to 128 bytes.
+  std::vector<std::uint8_t> key(128, 0);
+  for (std::size_t i = 0; i + 1 < keyHex.size() && i / 2 < key.size(); i += 2) {
+    key[i / 2] = static_cast<std::uint8_t>(std::stoi(keyHex.substr(i, 2), nullptr, 16));
+  }
+  CTestGameServer::Options options;
+  options.port = port;
+  options.key = key.data();
+  CTestGameServer server(options);
+  if (!scriptFile.empty()) {
+    std::ifstream in(scriptFile);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", scriptFile.c_str());
+      return 2;
+    }
+    std::string line, error;
+    for (int number = 1; std::getline(in, line); ++number) {
+      std::int32_t id = 0;
+      GameServerRule rule;
+      if (ParseGameServerRule(line, id, rule, error)) {
+        server.SetRule(id, rule);
+      } else if (!error.empty()) {
+        std::fprintf(stderr, "%s:%d: %s\n", scriptFile.c_str(), number, error.c_str());
+        return 2;
+      }
+    }
+  }
+  if (!server.Start()) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  std::printf("%d\n", server.Port());
+  std::fflush(stdout);
+  if (!portFile.empty()) std::ofstream(portFile) << server.Port() << "\n";
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  return 0;
+}
