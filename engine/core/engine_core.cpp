@@ -96,9 +96,9 @@ Entity* EngineCore::CreateEntity(UINT kind, const char* /*name*/, int x, int y, 
       return nullptr;  // no id is used up
   }
   Entity entity(kind);
-  entity.Setup(x, y, width, height, angle, z, visible, blend);
-  entity.id = NextEntityId();
-  auto [it, inserted] = m_entities.emplace(entity.id, std::move(entity));
+  entity.Init(x, y, width, height, angle, z, visible, blend);
+  entity.SetId(NextEntityId());
+  auto [it, inserted] = m_entities.emplace(entity.GetId(), std::move(entity));
   return &it->second;
 }
 
@@ -117,24 +117,24 @@ void EngineCore::DeleteEntity(UINT id) {
   CancelEntityApplies(id);
   Entity* entity = FindEntity(id);
   if (!entity) return;
-  if (entity->layer == kTopLayer) m_screen->PopModalItem(id);
+  if (entity->GetLayer() == kTopLayer) m_screen->PopModalItem(entity->GetHandle());
   DestroyEntity(entity);
 }
 
 void EngineCore::DestroyEntity(Entity* entity) {
   if (!entity) return;
-  const UINT id = entity->id;
+  const UINT id = entity->GetId();
   // Children first. Each step may delete other entities, so the entity is looked up again.
   for (;;) {
     entity = FindEntity(id);
-    if (!entity || entity->links.empty()) break;
-    const EntityLink link = entity->links.front();
+    if (!entity || entity->GetLinkCount() == 0) break;
+    const EntityLink link = *entity->GetLink(0);
     if (link.flags & LINK_OWNED) {
       DeleteEntity(link.childId);
       // A link to a child that does not exist (any more) is dropped here; otherwise it would
       // stay first in the list for ever.
       entity = FindEntity(id);
-      if (entity && !entity->links.empty() && entity->links.front().childId == link.childId &&
+      if (entity && entity->GetLinkCount() != 0 && entity->GetLink(0)->childId == link.childId &&
           !FindEntity(link.childId))
         entity->DropChildLink(link.childId);
     } else if (FindEntity(link.childId)) {
@@ -145,8 +145,8 @@ void EngineCore::DestroyEntity(Entity* entity) {
   }
   entity = FindEntity(id);
   if (!entity) return;
-  if (entity->boundControl) {
-    const UINT controlId = entity->boundControl;
+  if (entity->GetBoundControl()) {
+    const UINT controlId = entity->GetBoundControl();
     ControlRecord* record = FindControl(controlId);
     if (record && (record->mode & CONTROL_MODE_DIES_WITH_ENTITY)) {
       UnbindControl(controlId);
@@ -189,7 +189,7 @@ int EngineCore::UnlinkChildEntity(UINT parentId, UINT childId) {
   return FindEntity(childId) ? parent->RemoveChild(childId) : parent->DropChildLink(childId);
 }
 
-int EngineCore::DrawScreen(HDC target) { return m_screen->Render(target, m_now); }
+int EngineCore::DrawScreen(HDC target) { return m_screen->Render(m_now, target); }
 
 // --- Controls ---------------------------------------------------------------------------------
 
@@ -207,10 +207,10 @@ ControlRecord* EngineCore::RequestControl(UINT entityId, UINT mode) {
     return nullptr;
   }
   ControlRecord record;
-  record.entityId = entity->id;
+  record.entityId = entity->GetId();
   record.entity = entity;
-  if (entity->boundControl) {
-    if (ControlRecord* other = FindControl(entity->boundControl)) {
+  if (entity->GetBoundControl()) {
+    if (ControlRecord* other = FindControl(entity->GetBoundControl())) {
       GameLog("控件申请冲突，申请绑定实体已被其他控件绑定!");
       GameLog("强制解除原有绑定，可能造成逻辑错误，care!");
       other->entityId = 0;
@@ -218,8 +218,8 @@ ControlRecord* EngineCore::RequestControl(UINT entityId, UINT mode) {
     }
   }
   record.id = NextControlId();
-  entity->boundControl = record.id;
-  if (!entity->hitTestable && record.HasBoundEvent()) entity->hitTestable = 1;
+  entity->SetBoundControl(record.id);
+  if (!entity->IsHitTestable() && record.HasBoundEvent()) entity->SetHitTestable(1);
   record.mode = mode;
   auto [it, inserted] = m_controls.emplace(record.id, record);
   return &it->second;
@@ -234,18 +234,18 @@ int EngineCore::BindControl(ControlRecord* record, Entity* entity, UINT mode) {
     GameLog("控件绑定失败，指定实体不能为空");
     return 0;
   }
-  record->entityId = entity->id;
+  record->entityId = entity->GetId();
   record->entity = entity;
-  if (entity->boundControl && entity->boundControl != record->id) {
-    if (ControlRecord* other = FindControl(entity->boundControl)) {
+  if (entity->GetBoundControl() && entity->GetBoundControl() != record->id) {
+    if (ControlRecord* other = FindControl(entity->GetBoundControl())) {
       GameLog("控件申请冲突，申请绑定实体已被其他控件绑定!");
       GameLog("强制解除原有绑定，可能造成逻辑错误，care!");
       other->entityId = 0;
       other->entity = nullptr;
     }
   }
-  entity->boundControl = record->id;
-  if (!entity->hitTestable && record->HasBoundEvent()) entity->hitTestable = 1;
+  entity->SetBoundControl(record->id);
+  if (!entity->IsHitTestable() && record->HasBoundEvent()) entity->SetHitTestable(1);
   record->mode = mode;
   return 1;
 }
@@ -262,8 +262,8 @@ int EngineCore::UnbindControl(UINT id) {
       GameLog("控件解除失败，未能获取指定实体");
       return 0;
     }
-    entity->boundControl = 0;
-    entity->hitTestable = 0;
+    entity->SetBoundControl(0);
+    entity->SetHitTestable(0);
   }
   record->entityId = 0;
   record->entity = nullptr;
@@ -325,14 +325,14 @@ int EngineCore::DeleteControl(UINT id) {
   }
   if ((record->mode & CONTROL_MODE_DELETE_ENTITY) && record->entityId) {
     Entity* entity = FindEntity(record->entityId);
-    if (entity && entity->boundControl == id) DeleteEntity(entity->id);
+    if (entity && entity->GetBoundControl() == id) DeleteEntity(entity->GetId());
   }
   record = FindControl(id);  // the entity's deletion may have deleted the control already
   if (!record) return 1;
   if (record->entityId) {
     if (Entity* entity = FindEntity(record->entityId)) {
-      entity->hitTestable = 0;
-      entity->boundControl = 0;
+      entity->SetHitTestable(0);
+      entity->SetBoundControl(0);
     }
     record->entityId = 0;
     record->entity = nullptr;
@@ -436,10 +436,10 @@ int EngineCore::BeginModal(UINT controlId) {
   ControlRecord* record = FindControl(controlId);
   if (!record || !record->entityId) return 0;
   Entity* entity = FindEntity(record->entityId);
-  if (!entity || entity->layer != kTopLayer) return 0;
-  const UINT entityId = entity->id;
+  if (!entity || entity->GetLayer() != kTopLayer) return 0;
+  const UINT handle = entity->GetHandle();
   SendControlCommand(GetModalControl(), kModalEnd, nullptr, 0);
-  m_screen->PushModalItem(entityId);
+  m_screen->PushModalItem(handle);
   int r = 0;
   DeliverNow(controlId, kModalBegin, nullptr, &r);
   return r;
@@ -449,8 +449,8 @@ void EngineCore::EndModal(UINT controlId) {
   ControlRecord* record = FindControl(controlId);
   if (!record || !record->entityId) return;
   Entity* entity = FindEntity(record->entityId);
-  if (!entity || entity->layer != kTopLayer) return;
-  m_screen->PopModalItem(entity->id);
+  if (!entity || entity->GetLayer() != kTopLayer) return;
+  m_screen->PopModalItem(entity->GetHandle());
   int ignored = 0;
   DeliverNow(controlId, kModalEnd, nullptr, &ignored);
   if (UINT top = GetModalControl()) SendControlCommand(top, kModalBegin, nullptr, 0);
@@ -460,7 +460,7 @@ UINT EngineCore::GetModalControl() {
   UINT entityId = m_screen->GetModalItem();
   if (!entityId) return 0;
   Entity* entity = FindEntity(entityId);
-  return entity ? entity->boundControl : 0;
+  return entity ? entity->GetBoundControl() : 0;
 }
 
 // --- Frame gate and teardown ------------------------------------------------------------------
@@ -480,10 +480,6 @@ void EngineCore::Teardown() {
     DeleteControl(id);
     if (FindControl(id)) EraseControl(id);  // never loop on a control that would not go
   }
-  for (auto& [id, entity] : m_entities) {
-    entity.parent = nullptr;
-    entity.links.clear();
-    entity.Release();
-  }
+  for (auto& [id, entity] : m_entities) entity.Release();
   m_entities.clear();
 }

@@ -15,12 +15,12 @@
 #include <set>
 #include <string>
 
-#include "engine/core/control_record.h"
 #include "engine/base/engine_clock.h"
+#include "engine/core/control_record.h"
 #include "engine/core/engine_object.h"
-#include "engine/core/entity.h"
-#include "engine/core/screen.h"
 #include "engine/core/sound_object.h"
+#include "engine/scene/entity.h"
+#include "engine/scene/screen.h"
 #include "platform/gdi/gdi.h"
 
 // One queued command: 0 marks an empty queue and is never queued; 31-96 are the engine's own,

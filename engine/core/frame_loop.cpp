@@ -78,7 +78,7 @@ void GameBase::EdgeScroll(void* arg) {
   const Snapshot s{static_cast<const std::int32_t*>(arg)};
   if (!m_engine.FindControl(s.ControlId())) return;
   Screen* screen = m_engine.GetScreen();
-  const int w = screen->ViewWidth(), h = screen->ViewHeight();
+  const int w = screen->GetWidth(), h = screen->GetHeight();
   const int x = s.X(), y = s.Y();
   const int left = m_windowLeft, top = m_windowTop, speed = m_edgeScrollSpeed;
   if (w - kEdge < x && x <= w) {
@@ -122,7 +122,8 @@ int GameBase::OnSystemCallback(UINT command, void* arg, UINT /*target*/) {
         ControlRecord* record = m_engine.FindControl(s.ControlId());
         Entity* entity = record ? m_engine.FindEntity(record->entityId) : nullptr;
         if (entity) {
-          const POINT p = m_engine.GetScreen()->ToLayerPoint(entity->layer, POINT{s.X(), s.Y()});
+          POINT p;
+          m_engine.GetScreen()->ViewToWorld(&p, entity->GetLayer(), s.X(), s.Y());
           entity->MoveTo(p.x, p.y);
           entity->Redraw();
         }
@@ -153,7 +154,7 @@ int GameBase::OnSystemCallback(UINT command, void* arg, UINT /*target*/) {
         object->Destroy();
       return 0;
     case SYSCB_DELETE_ENTITY:
-      if (Entity* entity = m_engine.FindEntityByAddress(arg)) m_engine.DeleteEntity(entity->id);
+      if (Entity* entity = m_engine.FindEntityByAddress(arg)) m_engine.DeleteEntity(entity->GetId());
       return 0;
     case SYSCB_DELETE_CONTROL:
       if (ControlRecord* record = m_engine.FindControlByAddress(arg)) m_engine.DeleteControl(record->id);

@@ -113,7 +113,7 @@ void GameBase::CreateScriptHost() {
                        ScriptHost::kResourceFunctions);
 }
 
-int GameBase::TakeRedrawFlag() { return m_engine.GetScreen()->TakeChanged(); }
+int GameBase::TakeRedrawFlag() { return m_engine.GetScreen()->TakeRedrawPending(); }
 
 void GameBase::OnMouseMove(UINT flags, int x, int y) {
   // Device point to logical point; a device size of 0 (no screen yet) leaves it unscaled.
@@ -184,7 +184,7 @@ void GameBase::InitScreen(HDC windowDC, int width, int height) {
     m_logicalWidth = width;
     m_logicalHeight = height;
   }
-  m_engine.GetScreen()->Init(windowDC, m_logicalWidth, m_logicalHeight);
+  m_engine.GetScreen()->Create(windowDC, m_logicalWidth, m_logicalHeight);
   BuildLogicalBuffers(windowDC, m_logicalWidth, m_logicalHeight);
   BuildDeviceBuffer(windowDC, width, height);
   m_screenReady = 1;
@@ -272,7 +272,7 @@ int GameBase::BuildLogicalBuffers(HDC dc, int w, int h) {
 
   RECT device;
   GetDeviceRect(&device);
-  m_engine.GetScreen()->Invalidate(device);
+  m_engine.GetScreen()->Invalidate(device.left, device.top, device.right, device.bottom);
   const int r = m_engine.DrawScreen(m_back.dc);
   if (r >= 0) m_composed = &m_back;
   return r;

@@ -14,9 +14,10 @@ using enginetest::RecordingObject;
 
 class EngineCoreTest : public enginetest::LoggedTest {
  protected:
-  Entity* Make(int layer = 0) {
+  // An entity, put on that screen layer unless the layer is -1.
+  Entity* Make(int layer = -1) {
     Entity* e = core.CreateEntity(ENTITY_BASE, "e", 10, 10, 20, 20, 0.0, 1, 0, 1.0);
-    e->layer = layer;
+    if (layer != -1) e->AddToScreen(core.GetScreen(), layer);
     return e;
   }
   // A control owned by a recording object, bound to entity with mode.
@@ -67,10 +68,10 @@ TEST_F(EngineCoreTest, SecondBindingLogsTheConflictAndUnbindsTheFirstControl) {
   ControlRecord* first = core.CreateControlRecord();
   first->SetEventCommand(8, 1234);
   ASSERT_EQ(core.BindControl(first, e, 0), 1);
-  EXPECT_EQ(e->hitTestable, 1);  // a bound event makes the entity hit-testable
-  ControlRecord* second = core.RequestControl(e->id, 0);
+  EXPECT_EQ(e->IsHitTestable(), 1);  // a bound event makes the entity hit-testable
+  ControlRecord* second = core.RequestControl(e->GetId(), 0);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(e->boundControl, second->id);
+  EXPECT_EQ(e->GetBoundControl(), second->id);
   EXPECT_EQ(first->entityId, 0u);
   EXPECT_EQ(first->entity, nullptr);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"控件申请冲突，申请绑定实体已被其他控件绑定!",
@@ -86,9 +87,9 @@ TEST_F(EngineCoreTest, FailuresWriteTheirLinesAndReturnZero) {
   EXPECT_EQ(core.AddChildControl(999, 1), 0);
   EXPECT_EQ(core.AddChildControl(1, 999), 0);
   EXPECT_EQ(core.DeleteControl(999), 0);
-  EXPECT_EQ(core.LinkChildEntity(999, e->id, 0), 0);
-  EXPECT_EQ(core.LinkChildEntity(e->id, 999, 0), 0);
-  EXPECT_EQ(core.UnlinkChildEntity(999, e->id), 0);
+  EXPECT_EQ(core.LinkChildEntity(999, e->GetId(), 0), 0);
+  EXPECT_EQ(core.LinkChildEntity(e->GetId(), 999, 0), 0);
+  EXPECT_EQ(core.UnlinkChildEntity(999, e->GetId()), 0);
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"控件绑定失败，控件不存在", "控件绑定失败，指定实体不能为空",
                                       "控件申请失败，未能获取指定实体", "控件解除失败，控件不存在",
@@ -105,7 +106,7 @@ TEST_F(EngineCoreTest, ControlAndEntityDieTogetherUnderMode144) {
   int deleted = 0;
   // Deleting the control deletes its entity and its owner object.
   Entity* a = Make();
-  const UINT aId = a->id;
+  const UINT aId = a->GetId();
   ControlRecord* ca = Control(a, 144, nullptr, &deleted);
   const UINT caId = ca->id;
   EXPECT_EQ(core.DeleteControl(caId), 1);
@@ -114,7 +115,7 @@ TEST_F(EngineCoreTest, ControlAndEntityDieTogetherUnderMode144) {
   EXPECT_EQ(deleted, 1);
   // Deleting the entity deletes its control and its owner object.
   Entity* b = Make();
-  const UINT bId = b->id;
+  const UINT bId = b->GetId();
   const UINT cbId = Control(b, 144, nullptr, &deleted)->id;
   core.DeleteEntity(bId);
   EXPECT_EQ(core.FindControl(cbId), nullptr);
@@ -122,18 +123,18 @@ TEST_F(EngineCoreTest, ControlAndEntityDieTogetherUnderMode144) {
   EXPECT_EQ(core.GetObjectCount(), 0);
   // Without those bits each survives the other.
   Entity* c = Make();
-  const UINT cId = c->id;
+  const UINT cId = c->GetId();
   ControlRecord* cc = Control(c, 0, nullptr, &deleted);
   const UINT ccId = cc->id;
   core.DeleteEntity(cId);
   ASSERT_NE(core.FindControl(ccId), nullptr);
   EXPECT_EQ(core.FindControl(ccId)->entityId, 0u);
   Entity* d = Make();
-  const UINT dId = d->id;
+  const UINT dId = d->GetId();
   core.BindControl(core.FindControl(ccId), d, 0);
   core.DeleteControl(ccId);
   ASSERT_NE(core.FindEntity(dId), nullptr);
-  EXPECT_EQ(core.FindEntity(dId)->boundControl, 0u);
+  EXPECT_EQ(core.FindEntity(dId)->GetBoundControl(), 0u);
   EXPECT_EQ(deleted, 3);
 }
 
@@ -141,37 +142,42 @@ TEST_F(EngineCoreTest, OwnedChildrenDieWithTheParentAndOthersAreLetGo) {
   Entity* parent = Make();
   Entity* owned = Make();
   Entity* loose = Make();
-  const UINT p = parent->id, o = owned->id, l = loose->id;
+  const UINT p = parent->GetId(), o = owned->GetId(), l = loose->GetId();
   EXPECT_EQ(core.LinkChildEntity(p, o, LINK_OWNED | LINK_REDRAW), 1);
   EXPECT_EQ(core.LinkChildEntity(p, l, LINK_VISIBILITY), 2);
   core.DeleteEntity(p);
   EXPECT_EQ(core.FindEntity(p), nullptr);
   EXPECT_EQ(core.FindEntity(o), nullptr);
   ASSERT_NE(core.FindEntity(l), nullptr);
-  EXPECT_EQ(core.FindEntity(l)->parent, nullptr);
+  EXPECT_EQ(core.FindEntity(l)->GetParent(), nullptr);
 }
 
 TEST_F(EngineCoreTest, AnOwnedLinkToAMissingEntityIsDroppedInsteadOfLoopingForEver) {
   Entity* parent = Make();
   Entity* child = Make();
-  const UINT p = parent->id, c = child->id;
-  parent->links.push_back(EntityLink{4242, LINK_OWNED, nullptr});  // names no entity
+  const UINT p = parent->GetId(), c = child->GetId();
+  // A link to an entity outside the registry: deleting its id finds nothing.
+  Entity stray;
+  stray.SetId(4242);
+  parent->AddChild(&stray, LINK_OWNED);
   core.LinkChildEntity(p, c, LINK_OWNED);
   core.DeleteEntity(p);  // returns: the dead link is dropped and the real child still goes
   EXPECT_EQ(core.FindEntity(p), nullptr);
   EXPECT_EQ(core.FindEntity(c), nullptr);
 
   Entity* keeper = Make();
-  keeper->links.push_back(EntityLink{4343, 0, nullptr});
-  EXPECT_EQ(core.UnlinkChildEntity(keeper->id, 4343), 0);
-  EXPECT_TRUE(keeper->links.empty());
+  Entity strayToo;
+  strayToo.SetId(4343);
+  keeper->AddChild(&strayToo, 0);
+  EXPECT_EQ(core.UnlinkChildEntity(keeper->GetId(), 4343), 0);
+  EXPECT_EQ(keeper->GetLinkCount(), 0u);
 }
 
 TEST_F(EngineCoreTest, AnObjectMayDeleteItsOwnControlWhileItsEventIsDelivered) {
   RecordingObject* owner = nullptr;
   int deleted = 0;
   Entity* e = Make();
-  const UINT eId = e->id;
+  const UINT eId = e->GetId();
   ControlRecord* record = Control(e, 144, &owner, &deleted);
   const UINT id = record->id;
   owner->onEvent = [this, id](ControlEvent*) { core.DeleteControl(id); };
@@ -272,7 +278,7 @@ TEST_F(EngineCoreTest, ModalBeginAndEndTellTheControlsConcerned) {
   EXPECT_EQ(first->events, (std::vector<UINT>{15, 16, 15}));
   EXPECT_EQ(core.GetModalControl(), c1->id);
   // Deleting a modal entity takes it off the stack.
-  core.DeleteEntity(e1->id);
+  core.DeleteEntity(e1->GetId());
   EXPECT_EQ(core.GetModalControl(), 0u);
   EXPECT_TRUE(low->events.empty());
 }

@@ -37,6 +37,7 @@ class FrameLoopTest : public enginetest::LoggedTest {
   // An entity with a control owned by a recording object.
   ControlRecord* ControlWithEntity(RecordingObject** owner = nullptr) {
     Entity* e = Core().CreateEntity(ENTITY_BASE, "e", 50, 40, 10, 10, 0.0, 1, 0, 1.0);
+    e->AddToScreen(Core().GetScreen(), 1);
     auto* object = new RecordingObject;
     Core().RegisterObject(object);
     object->SetCore(&Core());
@@ -137,18 +138,20 @@ TEST_F(FrameLoopTest, DefaultLooksChangeTheEntityAndFireSlot25) {
   record->SetEventCommand(25, 4000);
   Core().PushSystemCallback(SYSCB_PRESS, Snapshot(id));
   game.PumpCallbacks();
-  EXPECT_DOUBLE_EQ(e->Blend(), 0.3);
-  EXPECT_TRUE(e->Changed());
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 0.3);
+  const ScreenItem* item = Core().GetScreen()->GetLayer(1)->FindItemRecord(e->GetHandle());
+  ASSERT_NE(item, nullptr);
+  EXPECT_DOUBLE_EQ(item->blend, 0.3);  // the redraw took the new look to the screen
   Core().PushSystemCallback(SYSCB_LEAVE, Snapshot(id));
   game.PumpCallbacks();
-  EXPECT_DOUBLE_EQ(e->Blend(), 0.8);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 0.8);
   Core().PushSystemCallback(SYSCB_RELEASE, Snapshot(id));
   Core().PushSystemCallback(SYSCB_DRAG, Snapshot(id, 0, 0, 3, -4));
   Core().PushSystemCallback(SYSCB_FIRE, Snapshot(id));
   game.PumpCallbacks();
-  EXPECT_DOUBLE_EQ(e->Blend(), 1.0);
-  EXPECT_DOUBLE_EQ(e->X(), 53);
-  EXPECT_DOUBLE_EQ(e->Y(), 36);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 1.0);
+  EXPECT_EQ(e->GetX(), 53);
+  EXPECT_EQ(e->GetY(), 36);
   // The fire command had no target: it reached the game in the same pump.
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnCommand 4000"}));
 }
@@ -173,20 +176,29 @@ TEST_F(FrameLoopTest, SnapshotsAreFreedAfterDeliveryAlsoForADeletedControl) {
 
 TEST_F(FrameLoopTest, EdgeScrollInACornerScrollsBothWays) {
   ControlRecord* record = ControlWithEntity();
+  // A world larger than the 100 x 80 screen, viewed from its middle, so the view can move.
+  Screen* screen = Core().GetScreen();
+  screen->SetWorldSize(300, 240);
+  screen->SetViewCentre(150, 120, 0);
+  auto centre = [screen] {
+    ScreenViewport v;
+    screen->GetViewport(&v);
+    return POINT{v.centreX, v.centreY};
+  };
   Core().PushSystemCallback(SYSCB_EDGE_SCROLL, Snapshot(record->id, 2, 3));
   game.PumpCallbacks();
-  EXPECT_EQ(Core().GetScreen()->ViewOrigin(), (POINT{-5, -5}));
+  EXPECT_EQ(centre(), (POINT{145, 115}));
   POINT cursor;
   GetCursorPos(&cursor);
   EXPECT_EQ(cursor, (POINT{302, 210}));  // the last correction: top edge
   Core().PushSystemCallback(SYSCB_EDGE_SCROLL, Snapshot(record->id, 95, 75));
   game.PumpCallbacks();
-  EXPECT_EQ(Core().GetScreen()->ViewOrigin(), (POINT{0, 0}));
+  EXPECT_EQ(centre(), (POINT{150, 120}));
   GetCursorPos(&cursor);
   EXPECT_EQ(cursor, (POINT{395, 270}));
   Core().PushSystemCallback(SYSCB_EDGE_SCROLL, Snapshot(4711, 2, 3));  // no such control
   game.PumpCallbacks();
-  EXPECT_EQ(Core().GetScreen()->ViewOrigin(), (POINT{0, 0}));
+  EXPECT_EQ(centre(), (POINT{150, 120}));
 }
 
 TEST_F(FrameLoopTest, UserCommandsReturnTheGamesResults) {
@@ -201,9 +213,9 @@ TEST_F(FrameLoopTest, DeletionCommandsActOnlyOnObjectsThatStillExist) {
   ControlRecord* record = ControlWithEntity();
   const UINT controlId = record->id;
   Entity* entity = Core().FindEntity(record->entityId);
-  const UINT entityId = entity->id;
+  const UINT entityId = entity->GetId();
   Entity* other = Core().CreateEntity(ENTITY_BASE, "o", 0, 0, 1, 1, 0.0, 1, 0, 1.0);
-  const UINT otherId = other->id;
+  const UINT otherId = other->GetId();
   Core().PushSystemCallback(SYSCB_DELETE_ENTITY, other);
   Core().PushSystemCallback(SYSCB_DELETE_ENTITY, other);  // already gone: ignored
   Core().PushSystemCallback(SYSCB_DELETE_CONTROL, record);
@@ -233,8 +245,8 @@ TEST_F(FrameLoopTest, CursorMoveAndDebugCommands) {
   game.PumpCallbacks();
   SetChatLineSink(nullptr);
   EXPECT_EQ(game.GetMouseInput()->CursorImage(), "hand");
-  EXPECT_DOUBLE_EQ(e->X(), 12);
-  EXPECT_DOUBLE_EQ(e->Y(), 34);
+  EXPECT_EQ(e->GetX(), 12);
+  EXPECT_EQ(e->GetY(), 34);
   EXPECT_EQ(g_chat, (std::vector<std::string>{"MousePoint:(7,8)\r\n",
                                               "GetObject:" + std::to_string(record->id) + "\r\n"}));
 }
@@ -246,7 +258,7 @@ TEST_F(FrameLoopTest, ComposeStretchesToTheDeviceAndTheOverlayOutlinesRedrawnAre
   game.OnSize(probe, 200, 160);
   EXPECT_EQ(game.m_logicalWidth, 100);
   game.m_showInvalidAreas = 1;
-  Core().GetScreen()->Invalidate(RECT{10, 10, 20, 20});
+  Core().GetScreen()->Invalidate(10, 10, 20, 20);
   game.Compose();
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnDrawDebugOverlay"}));
   HBITMAP target = CreateCompatibleBitmap(probe, 200, 160);

@@ -280,13 +280,13 @@ TEST_F(HostTest, HoverTimerReportsEnteringTicksAndLeaving) {
 TEST_F(HostTest, CompositionStopsWhileTheMainWindowIsHidden) {
   Start();
   SetMainWindow(view);
-  const int renders = game.Engine().GetScreen()->RenderCount();
+  const int renders = game.Engine().GetScreen()->GetRenderCount();
   ShowWindow(view, SW_HIDE);
   game.Compose();
-  EXPECT_EQ(game.Engine().GetScreen()->RenderCount(), renders);
+  EXPECT_EQ(game.Engine().GetScreen()->GetRenderCount(), renders);
   ShowWindow(view, SW_SHOW);
   game.Compose();
-  EXPECT_EQ(game.Engine().GetScreen()->RenderCount(), renders + 1);
+  EXPECT_EQ(game.Engine().GetScreen()->GetRenderCount(), renders + 1);
   host.OnDestroy();
 }
 

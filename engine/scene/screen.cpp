@@ -1,0 +1,449 @@
+#include "engine/scene/screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/day_log.h"
+#include "platform/base/rect.h"
+
+void ConvertPixelsTo565(const std::uint32_t* src, std::uint16_t* dst, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t p = src[i];
+    dst[i] = static_cast<std::uint16_t>(((p >> 8) & 0xF800u) | ((p >> 5) & 0x07E0u) | ((p >> 3) & 0x001Fu));
+  }
+}
+
+void ConvertPixelsTo24(const std::uint32_t* src, std::uint8_t* dst, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t p = src[i];
+    dst[3 * i] = static_cast<std::uint8_t>(p);
+    dst[3 * i + 1] = static_cast<std::uint8_t>(p >> 8);
+    dst[3 * i + 2] = static_cast<std::uint8_t>(p >> 16);
+  }
+}
+
+Screen::Screen() = default;
+
+Screen::~Screen() { FreeSurfaces(); }
+
+void Screen::FreeSurfaces() {
+  if (m_dc) {
+    if (m_oldBitmap) SelectObject(m_dc, m_oldBitmap);
+    DeleteDC(m_dc);
+  }
+  if (m_bitmap) DeleteObject(m_bitmap);
+  m_dc = nullptr;
+  m_bitmap = nullptr;
+  m_oldBitmap = nullptr;
+  m_back = ScreenTarget{};
+}
+
+// --- Set-up and view ----------------------------------------------------------------------------
+
+void Screen::Create(HDC windowDC, int width, int height) {
+  // Every DC of the platform is 32 bits a pixel.
+  m_deviceBits = 32;
+  m_deviceBytes = 4;
+  m_backgroundPicture = BackgroundPicture{};
+  m_backgroundPictureCount = 0;
+  m_backgroundFlags = 0;
+  m_viewport.worldWidth = width;
+  m_viewport.worldHeight = height;
+  for (int i = 0; i <= 2; ++i) m_layers[i].SetLayerRect(RECT{0, 0, width, height});
+  FreeSurfaces();
+  m_dc = CreateCompatibleDC(windowDC);
+  SetBkMode(m_dc, TRANSPARENT);
+  SetScreenSize(width, height);
+  SetViewCentre(width / 2 + 1, height / 2 + 1, 1);
+}
+
+void Screen::SetScreenSize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  m_viewport.screenWidth = width;
+  m_viewport.screenHeight = height;
+  m_viewport.halfWidth = width / 2;
+  m_viewport.halfHeight = height / 2;
+  ClampCentre();
+  for (int i = 0; i <= 2; ++i) m_layers[i].SetViewport(m_viewport);
+  ScreenViewport fixed = m_viewport;
+  fixed.centreX = fixed.halfWidth;
+  fixed.centreY = fixed.halfHeight;
+  fixed.worldWidth = width;
+  fixed.worldHeight = height;
+  for (int i = 3; i <= 4; ++i) {
+    m_layers[i].SetLayerRect(RECT{0, 0, width, height});
+    m_layers[i].SetViewport(fixed);
+  }
+
+  if (m_dc && m_oldBitmap) SelectObject(m_dc, m_oldBitmap);
+  m_oldBitmap = nullptr;
+  if (m_bitmap) DeleteObject(m_bitmap);
+  m_bitmap = nullptr;
+  m_back = ScreenTarget{};
+  if (m_dc && width > 0 && height > 0) {
+    m_bitmap = CreateCompatibleBitmap(m_dc, width, height);
+    if (m_bitmap) {
+      m_oldBitmap = SelectObject(m_dc, m_bitmap);
+      m_back = ScreenTarget{m_bitmap->surface.Row(0), width, height};
+    }
+  }
+  const std::size_t pixels = static_cast<std::size_t>(m_back.width) * m_back.height;
+  m_backgroundCache.assign(pixels, 0);
+  m_out16.clear();
+  m_out24.clear();
+  if (m_deviceBytes == 2) m_out16.assign(pixels, 0);
+  if (m_deviceBytes == 3) m_out24.assign(pixels * 3, 0);
+  RefreshBackground();
+}
+
+void Screen::SetDeviceBitsPerPixel(int bits) {
+  if (bits != 16 && bits != 24 && bits != 32) return;
+  m_deviceBits = bits;
+  m_deviceBytes = bits / 8;
+  const std::size_t pixels = static_cast<std::size_t>(m_back.width) * m_back.height;
+  m_out16.assign(m_deviceBytes == 2 ? pixels : 0, 0);
+  m_out24.assign(m_deviceBytes == 3 ? pixels * 3 : 0, 0);
+}
+
+void Screen::ClampCentre() {
+  ScreenViewport& v = m_viewport;
+  if (v.centreX + v.halfWidth > v.worldWidth) v.centreX = v.worldWidth - v.halfWidth;
+  if (v.centreX - v.halfWidth < 0) v.centreX = v.halfWidth;
+  if (v.centreY + v.halfHeight > v.worldHeight) v.centreY = v.worldHeight - v.halfHeight;
+  if (v.centreY - v.halfHeight < 0) v.centreY = v.halfHeight;
+}
+
+void Screen::GiveWorldLayersTheCentre() {
+  for (int i = 0; i <= 2; ++i) m_layers[i].SetCentre(m_viewport);
+  // A moved view shifts every picture of the scrolling layers, and the re-test dropped their
+  // pending areas: the whole screen is redrawn.
+  InvalidateAll();
+}
+
+int Screen::SetBackgroundMode(UINT mode) {
+  m_backgroundMode = mode;
+  return SCREEN_OK;
+}
+
+int Screen::SetBackgroundImage(UINT id, int sx, int sy, int width, int height, UINT flags) {
+  int pw = 0, ph = 0;
+  if (!m_pictures || !m_pictures->GetPictureSize(id, &pw, &ph)) {
+    GameLog("背景图片设置错误，图片不存在:%u", id);
+    return 0;
+  }
+  // The rectangle must start inside the picture: the blit reads from (sx, sy) on.
+  if (sx < 0 || sy < 0 || sx > pw || sy > ph) {
+    GameLog("背景图片设置错误，区域超出图片:%u", id);
+    return 0;
+  }
+  width = std::min(width, pw - sx);
+  height = std::min(height, ph - sy);
+  if (width < 0 || height < 0) {
+    GameLog("背景图片设置错误，区域超出图片:%u", id);
+    return 0;
+  }
+  m_viewport.centreX = m_viewport.halfWidth;
+  m_viewport.centreY = m_viewport.halfHeight;
+  m_viewport.worldWidth = m_viewport.screenWidth;
+  m_viewport.worldHeight = m_viewport.screenHeight;
+  for (int i = 0; i <= 2; ++i) {
+    m_layers[i].SetLayerRect(RECT{0, 0, m_viewport.worldWidth, m_viewport.worldHeight});
+    m_layers[i].SetCentre(m_viewport);
+  }
+  m_backgroundPicture = BackgroundPicture{id, sx, sy, width, height};
+  m_backgroundFlags = flags;
+  m_backgroundMode = BACKGROUND_IMAGE;
+  m_backgroundPictureCount = 1;
+  m_backgroundPictureWidth = pw - sx;
+  m_backgroundPictureHeight = ph - sy;
+  RefreshBackground();
+  InvalidateAll();
+  return SCREEN_OK;
+}
+
+void Screen::RefreshBackground() {
+  if (!(m_backgroundFlags & BACKGROUND_CACHED) || m_backgroundCache.empty()) return;
+  DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height});
+}
+
+void Screen::SetWorldSize(int width, int height) {
+  m_viewport.worldWidth = width;
+  m_viewport.worldHeight = height;
+  const int oldX = m_viewport.centreX, oldY = m_viewport.centreY;
+  ClampCentre();
+  for (int i = 0; i <= 2; ++i) m_layers[i].SetLayerRect(RECT{0, 0, width, height});
+  if (m_viewport.centreX != oldX || m_viewport.centreY != oldY) GiveWorldLayersTheCentre();
+}
+
+void Screen::SetViewCentre(int x, int y, int redrawBackground) {
+  m_viewport.centreX = x;
+  m_viewport.centreY = y;
+  ClampCentre();
+  if (redrawBackground) RefreshBackground();
+  GiveWorldLayersTheCentre();
+}
+
+void Screen::ScrollBy(int dx, int dy) {
+  m_viewport.centreX += dx;
+  m_viewport.centreY += dy;
+  ClampCentre();
+  RefreshBackground();
+  GiveWorldLayersTheCentre();
+}
+
+void Screen::GetViewport(ScreenViewport* out) const {
+  if (out) *out = m_viewport;
+}
+
+void Screen::ViewToWorld(POINT* out, int layer, int x, int y) const {
+  if (!out) return;
+  if (!ValidLayer(layer)) {
+    *out = POINT{x, y};
+    return;
+  }
+  m_layers[layer].ViewToWorld(out, x, y);
+}
+
+void Screen::WorldToView(POINT* out, int layer, int x, int y) const {
+  if (!out) return;
+  if (!ValidLayer(layer)) {
+    *out = POINT{x, y};
+    return;
+  }
+  m_layers[layer].WorldToView(out, x, y);
+}
+
+// --- Items --------------------------------------------------------------------------------------
+
+ScreenLayer* Screen::GetLayer(int layer) { return ValidLayer(layer) ? &m_layers[layer] : nullptr; }
+const ScreenLayer* Screen::GetLayer(int layer) const {
+  return ValidLayer(layer) ? &m_layers[layer] : nullptr;
+}
+
+UINT Screen::AddItem(int layer, UINT id, EntityPlacement* placement, double blend, UINT visible,
+                     EntityKindData* kindData) {
+  return ValidLayer(layer) ? m_layers[layer].AddItem(id, placement, blend, visible, kindData) : 0;
+}
+
+void Screen::UpdateItem(int layer, UINT handle, UINT visible, double blend) {
+  if (ValidLayer(layer)) m_layers[layer].UpdateItem(handle, visible, blend);
+}
+
+void Screen::UpdateItemPlacement(int layer, UINT handle, UINT visible, double blend,
+                                 EntityPlacement* placement) {
+  if (ValidLayer(layer)) m_layers[layer].UpdateItemPlacement(handle, visible, blend, placement);
+}
+
+void Screen::RemoveItem(int layer, UINT handle) {
+  if (ValidLayer(layer)) m_layers[layer].RemoveItem(handle);
+}
+
+int Screen::SetItemHitTestable(int layer, UINT handle, int flag) {
+  return ValidLayer(layer) ? m_layers[layer].SetItemHitTestable(handle, flag) : 0;
+}
+
+UINT Screen::FindItem(int layer, UINT handle) const {
+  return ValidLayer(layer) ? m_layers[layer].FindItem(handle) : 0;
+}
+
+void Screen::ForceRedrawItem(int layer, UINT handle) {
+  if (ValidLayer(layer)) m_layers[layer].ForceRedraw(handle);
+}
+
+int Screen::WorldRectToView(int layer, RECT* rect) const {
+  return ValidLayer(layer) ? m_layers[layer].WorldRectToView(rect) : 0;
+}
+
+void Screen::PushModalItem(UINT handle) { m_layers[kTopLayer].PushModalItem(handle); }
+void Screen::PopModalItem(UINT handle) { m_layers[kTopLayer].PopModalItem(handle); }
+UINT Screen::GetModalItem() const { return m_layers[kTopLayer].GetModalItem(); }
+
+void Screen::SetKindPainter(UINT kind, ScreenKindPainter* painter) {
+  if (painter)
+    m_painters[kind] = painter;
+  else
+    m_painters.erase(kind);
+}
+
+bool Screen::IsSolid(const ScreenItem& item, int lx, int ly) const {
+  if (lx < 0 || ly < 0 || !item.kindData) return false;
+  auto found = m_painters.find(item.kindData->kind);
+  return found != m_painters.end() && found->second->IsSolid(item, lx, ly);
+}
+
+UINT Screen::HitTest(int x, int y) const {
+  const ScreenPixelTest test = [this](const ScreenItem& item, int lx, int ly) {
+    return IsSolid(item, lx, ly);
+  };
+  for (int layer = kTopLayer; layer >= 1; --layer)
+    if (UINT id = m_layers[layer].HitTest(x, y, test)) return id;
+  return 0;
+}
+
+// --- Invalidation and composition ---------------------------------------------------------------
+
+void Screen::Invalidate(int left, int top, int right, int bottom) {
+  EntityPlacement p;
+  p.w = right - left;
+  p.h = bottom - top;
+  // Centred so that the area's rectangle is exactly (left, top, right, bottom) for odd sizes too.
+  p.x = p.viewX = left + HalfSide(p.w);
+  p.y = p.viewY = top + HalfSide(p.h);
+  p.radius = EntityRadius(p.w, p.h);
+  m_layers[0].MarkDirty(p);
+  m_redrawPending = 1;
+}
+
+void Screen::InvalidateAll() { Invalidate(0, 0, m_back.width, m_back.height); }
+
+int Screen::TakeRedrawPending() {
+  const int pending = m_redrawPending;
+  m_redrawPending = 0;
+  return pending;
+}
+
+bool Screen::CheckDirtyRects() const {
+  if (m_dirtyRects.size() > kMaxDirtyRects) return false;
+  for (const RECT& r : m_dirtyRects) {
+    if (IsRectEmpty(&r)) return false;
+    if (r.left < 0 || r.top < 0 || r.right > m_back.width || r.bottom > m_back.height) return false;
+  }
+  return true;
+}
+
+void Screen::DrawBackground(const ScreenTarget& target) {
+  if (!target.pixels) return;
+  const std::size_t count = static_cast<std::size_t>(target.width) * target.height;
+  if (m_backgroundMode == BACKGROUND_IMAGE) {
+    std::fill_n(target.pixels, count, 0u);
+    const BackgroundPicture& b = m_backgroundPicture;
+    int pw = 0, ph = 0;
+    if (!m_backgroundPictureCount || !m_pictures || !m_pictures->GetPictureSize(b.id, &pw, &ph)) return;
+    EntityPlacement placement;
+    placement.w = target.width;
+    placement.h = target.height;
+    placement.x = placement.viewX = target.width / 2;
+    placement.y = placement.viewY = target.height / 2;
+    placement.radius = EntityRadius(placement.w, placement.h);
+    m_pictures->DrawPicture(target, b.id, b.sx, b.sy, b.width, b.height, placement);
+    return;
+  }
+  std::fill_n(target.pixels, count, platform::ColorToPixel(m_fillColor));
+}
+
+void Screen::RestoreBackground(const RECT& rect) {
+  const std::size_t width = static_cast<std::size_t>(rect.right - rect.left);
+  if (m_backgroundFlags & BACKGROUND_CACHED) {
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * m_back.width + rect.left;
+      std::memcpy(m_back.pixels + at, m_backgroundCache.data() + at, width * 4);
+    }
+    return;
+  }
+  const std::uint32_t fill = platform::ColorToPixel(m_fillColor);
+  for (int y = rect.top; y < rect.bottom; ++y)
+    std::fill_n(m_back.pixels + static_cast<std::size_t>(y) * m_back.width + rect.left, width, fill);
+}
+
+void Screen::DrawItem(const ScreenItem& item) {
+  const EntityPlacement& placement = *item.placement;
+  // Sizes may reach 0 or below through resizing: such an entity covers no pixel.
+  if (placement.w <= 0 || placement.h <= 0 || !(item.blend > 0.0) || !item.kindData) return;
+  auto found = m_painters.find(item.kindData->kind);
+  if (found == m_painters.end()) return;
+  found->second->Draw(m_back, item, placement, m_frameTime);
+}
+
+void Screen::ConvertForDevice() {
+  const std::size_t count = static_cast<std::size_t>(m_back.width) * m_back.height;
+  // The platform's DCs are 32 bits a pixel: a narrower device's pixels are widened back, so the
+  // window shows exactly what such a device would.
+  if (m_deviceBytes == 2 && m_out16.size() == count) {
+    ConvertPixelsTo565(m_back.pixels, m_out16.data(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t v = m_out16[i];
+      m_back.pixels[i] = 0xFF000000u | ((v & 0xF800u) << 8) | ((v & 0x07E0u) << 5) | ((v & 0x001Fu) << 3);
+    }
+  } else if (m_deviceBytes == 3 && m_out24.size() == count * 3) {
+    ConvertPixelsTo24(m_back.pixels, m_out24.data(), count);
+    for (std::size_t i = 0; i < count; ++i)
+      m_back.pixels[i] = 0xFF000000u | (static_cast<std::uint32_t>(m_out24[3 * i + 2]) << 16) |
+                         (static_cast<std::uint32_t>(m_out24[3 * i + 1]) << 8) | m_out24[3 * i];
+  }
+}
+
+int Screen::Render(DWORD frameTime, HDC target) {
+  m_frameTime = frameTime;
+  ++m_renderCount;
+  bool dirty = false;
+  for (const ScreenLayer& layer : m_layers) dirty = dirty || layer.HasDirty();
+  // In full-redraw mode every frame is composed; the pending areas are dropped each time so they
+  // never pile up.
+  if (!dirty && !m_fullRedraw) return -1;
+
+  m_dirtyRects.clear();
+  if (m_fullRedraw) {
+    for (ScreenLayer& layer : m_layers) layer.DiscardDirty();
+  } else {
+    for (ScreenLayer& layer : m_layers) layer.CollectDirtyRects(m_dirtyRects);
+  }
+
+  platform::Surface* surface = target ? platform::GetDCSurface(target) : nullptr;
+  bool whole = m_fullRedraw != 0;
+  if (surface && (surface->Width() != m_back.width || surface->Height() != m_back.height)) {
+    SetScreenSize(surface->Width(), surface->Height());
+    whole = true;  // nothing of the old size carries over
+  }
+  if (!m_back.pixels) {
+    m_dirtyRects.clear();
+    return -1;
+  }
+
+  const RECT screen{0, 0, m_back.width, m_back.height};
+  std::vector<RECT> clipped;
+  clipped.reserve(m_dirtyRects.size());
+  for (const RECT& r : m_dirtyRects) {
+    RECT c;
+    if (IntersectRect(&c, &r, &screen)) clipped.push_back(c);
+  }
+  m_dirtyRects.swap(clipped);
+  if (m_dirtyRects.size() > kMaxDirtyRects) whole = true;  // too many pieces: redraw everything
+  for (const RECT& r : m_dirtyRects)
+    if (r == screen) whole = true;
+  if (whole) m_dirtyRects.assign(1, screen);
+  if (!whole && m_dirtyRects.empty()) return -1;  // every area lay off the screen
+
+  // Outside the dirty rectangles the window keeps its pixels, so the background is restored only
+  // inside them (an uncached picture background is drawn whole).
+  if (whole || (m_backgroundMode == BACKGROUND_IMAGE && !(m_backgroundFlags & BACKGROUND_CACHED))) {
+    if (m_backgroundFlags & BACKGROUND_CACHED)
+      std::memcpy(m_back.pixels, m_backgroundCache.data(), m_backgroundCache.size() * 4);
+    else
+      DrawBackground(m_back);
+  } else {
+    for (const RECT& r : m_dirtyRects) RestoreBackground(r);
+  }
+
+  for (int i = 1; i < kLayers; ++i) {
+    ScreenLayer& layer = m_layers[i];
+    if (whole)
+      layer.BuildDrawListAll();
+    else
+      layer.BuildDrawList(m_dirtyRects);
+    for (const ScreenItem& item : layer.GetDrawList()) DrawItem(item);
+    layer.ClearDrawList();
+  }
+
+  ConvertForDevice();
+  if (surface) {
+    if (whole) {
+      BitBlt(target, 0, 0, m_back.width, m_back.height, m_dc, 0, 0, SRCCOPY);
+    } else {
+      for (const RECT& r : m_dirtyRects)
+        BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, m_dc, r.left, r.top, SRCCOPY);
+    }
+  }
+  m_redrawPending = 1;
+  return 0;
+}

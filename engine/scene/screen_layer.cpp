@@ -1,0 +1,415 @@
+#include "engine/scene/screen_layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/engine_util.h"
+#include "platform/base/rect.h"
+
+namespace {
+
+bool Intersects(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Contains(const RECT& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Whether the turned rectangle of a placement (centre at its view point) meets rect: an edge of
+// one crosses an edge of the other, or rect holds the centre, or rect's centre turned back into
+// the entity's frame lies in the unturned rectangle.
+bool TurnedRectMeets(const EntityPlacement& p, const RECT& rect) {
+  const int cx = p.viewX, cy = p.viewY;
+  const int hw = HalfSide(p.w), hh = HalfSide(p.h);
+  const POINT corners[4] = {RotatePoint(cx - hw, cy - hh, cx, cy, p.angle, false),
+                            RotatePoint(cx + hw, cy - hh, cx, cy, p.angle, false),
+                            RotatePoint(cx + hw, cy + hh, cx, cy, p.angle, false),
+                            RotatePoint(cx - hw, cy + hh, cx, cy, p.angle, false)};
+  const POINT edges[4] = {
+      {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
+  for (int i = 0; i < 4; ++i) {
+    const POINT a = corners[i], b = corners[(i + 1) % 4];
+    for (int j = 0; j < 4; ++j) {
+      const POINT c = edges[j], d = edges[(j + 1) % 4];
+      if (SegmentsCross(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, nullptr)) return true;
+    }
+  }
+  if (Contains(rect, cx, cy)) return true;
+  const POINT back = RotatePoint(rect.left + (rect.right - rect.left) / 2,
+                                 rect.top + (rect.bottom - rect.top) / 2, cx, cy, p.angle, true);
+  const RECT own{cx - hw, cy - hh, cx + hw, cy + hh};
+  return Contains(own, back.x, back.y);
+}
+
+}  // namespace
+
+// --- View ---------------------------------------------------------------------------------------
+
+void ScreenLayer::SetViewport(const ScreenViewport& viewport) {
+  m_halfWidth = viewport.halfWidth;
+  m_halfHeight = viewport.halfHeight;
+  m_centreX = viewport.centreX;
+  m_centreY = viewport.centreY;
+  m_screenWidth = viewport.screenWidth;
+  m_screenHeight = viewport.screenHeight;
+  m_viewRadius = EntityRadius(m_screenWidth, m_screenHeight);
+  RetestAll();
+}
+
+void ScreenLayer::SetCentre(const ScreenViewport& viewport) {
+  m_centreX = viewport.centreX;
+  m_centreY = viewport.centreY;
+  RetestAll();
+}
+
+bool ScreenLayer::InView(EntityPlacement& p) const {
+  p.viewX = m_halfWidth + (p.x - m_centreX);
+  p.viewY = m_halfHeight + (p.y - m_centreY);
+  const int hw = HalfSide(p.w), hh = HalfSide(p.h);
+  if (p.angle == 0.0) {
+    if (p.viewX + hw < 0 || p.viewX - hw >= m_screenWidth || p.viewY + hh < 0 ||
+        p.viewY - hh >= m_screenHeight)
+      return false;
+  } else {
+    const double dx = p.x - m_centreX, dy = p.y - m_centreY;
+    const double reach = static_cast<double>(m_viewRadius) + EntityRadius(p.w, p.h);
+    if (dx * dx + dy * dy >= reach * reach) return false;
+  }
+  if (!(p.drawFlags & DRAW_CLIP)) return true;
+  if (p.angle == 0.0) {
+    const int left = p.viewX - hw, top = p.viewY - hh;
+    return Intersects(RECT{left, top, left + p.w + 1, top + p.h + 1}, p.clip);
+  }
+  return TurnedRectMeets(p, p.clip);
+}
+
+void ScreenLayer::SetInViewBits(EntityPlacement& placement, bool inView) const {
+  if (inView)
+    placement.drawFlags |= DRAW_IN_VIEW;
+  else
+    placement.drawFlags &= ~DRAW_IN_VIEW;
+}
+
+void ScreenLayer::RetestAll() {
+  for (auto& [handle, node] : m_items) node.ordered = false;
+  m_order.clear();
+  m_dirty.clear();
+  for (auto& [handle, node] : m_items) {
+    ScreenItem& item = node.item;
+    if (InView(*item.placement)) {
+      item.inView = 1;
+      SetInViewBits(*item.placement, true);
+      item.copy = *item.placement;
+      if (item.visible) Insert(node);
+      MarkDirty(item.copy);
+    } else {
+      item.inView = 0;
+      SetInViewBits(*item.placement, false);
+    }
+  }
+}
+
+void ScreenLayer::ViewToWorld(POINT* out, int x, int y) const {
+  if (out) *out = POINT{x + m_centreX - m_halfWidth, y + m_centreY - m_halfHeight};
+}
+
+void ScreenLayer::WorldToView(POINT* out, int x, int y) const {
+  if (out) *out = POINT{x - m_centreX + m_halfWidth, y - m_centreY + m_halfHeight};
+}
+
+int ScreenLayer::WorldRectToView(RECT* rect) const {
+  if (!rect) return 0;
+  const int dx = m_halfWidth - m_centreX, dy = m_halfHeight - m_centreY;
+  RECT v{rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy};
+  if (v.right < 0 || v.left >= m_screenWidth || v.bottom < 0 || v.top >= m_screenHeight) return 0;
+  v.left = std::max(v.left, 0);
+  v.top = std::max(v.top, 0);
+  v.right = std::min(v.right, m_screenWidth);
+  v.bottom = std::min(v.bottom, m_screenHeight);
+  *rect = v;
+  return 1;
+}
+
+// --- Items --------------------------------------------------------------------------------------
+
+void ScreenLayer::Insert(Node& node) {
+  ScreenItem& item = node.item;
+  if (node.ordered || !item.kindData || !(item.blend > 0.0)) return;
+  const int z = item.placement->z;
+  auto it = m_order.begin();
+  for (; it != m_order.end(); ++it) {
+    const int other = (*it)->placement->z;
+    if (other > z || (other == z && (*it)->id > item.id)) break;
+  }
+  node.pos = m_order.insert(it, &item);
+  node.ordered = true;
+}
+
+void ScreenLayer::Unorder(Node& node) {
+  if (!node.ordered) return;
+  m_order.erase(node.pos);
+  node.ordered = false;
+}
+
+UINT ScreenLayer::AddItem(UINT id, EntityPlacement* placement, double blend, UINT visible,
+                          EntityKindData* kindData) {
+  if (!placement) return 0;
+  const UINT handle = m_nextHandle++;
+  const bool inView = InView(*placement);
+  Node& node = m_items[handle];
+  node.item = ScreenItem{handle, id, *placement, placement, visible, inView ? 1u : 0u, 0, blend, kindData};
+  SetInViewBits(*placement, inView);
+  node.item.copy = *placement;
+  if (inView && visible) {
+    Insert(node);
+    MarkDirty(node.item.copy);
+  }
+  return handle;
+}
+
+void ScreenLayer::AfterUpdate(Node& node, UINT visibleArg) {
+  if (node.item.handle != m_modal) return;
+  m_threshold = static_cast<UINT>(node.item.placement->z) - 1u;
+  if (visibleArg == 0) PopModalItem(node.item.handle);
+}
+
+void ScreenLayer::UpdateItem(UINT handle, UINT visible, double blend) {
+  auto found = m_items.find(handle);
+  if (found == m_items.end()) return;
+  Node& node = found->second;
+  ScreenItem& item = node.item;
+  const UINT nowVisible = visible == 1 ? 1 : visible == 0 ? 0 : item.visible;
+  if (item.inView && (item.visible || nowVisible)) MarkDirty(item.copy);
+  if (item.visible && item.inView) Unorder(node);
+  item.visible = nowVisible;
+  item.blend = blend;
+  if (item.inView && item.visible) Insert(node);
+  AfterUpdate(node, visible);
+}
+
+void ScreenLayer::UpdateItemPlacement(UINT handle, UINT visible, double blend, EntityPlacement* placement) {
+  auto found = m_items.find(handle);
+  if (found == m_items.end() || !placement) return;
+  Node& node = found->second;
+  ScreenItem& item = node.item;
+  const UINT nowVisible = visible == 1 ? 1 : visible == 0 ? 0 : item.visible;
+  const bool inView = InView(*placement);
+  if (item.visible && item.inView) {
+    MarkDirty(item.copy);
+    Unorder(node);
+  }
+  if (nowVisible && inView) MarkDirty(*placement);
+  item.visible = nowVisible;
+  item.inView = inView ? 1 : 0;
+  SetInViewBits(*placement, inView);
+  item.copy = *placement;
+  item.placement = placement;
+  item.blend = blend;
+  if (item.visible && item.inView) Insert(node);
+  AfterUpdate(node, visible);
+}
+
+void ScreenLayer::RemoveItem(UINT handle) {
+  auto found = m_items.find(handle);
+  if (found == m_items.end()) return;
+  Node& node = found->second;
+  if (node.item.visible && node.item.inView) MarkDirty(node.item.copy);
+  Unorder(node);
+  m_items.erase(found);
+  m_hitTestable.erase(handle);
+  PopModalItem(handle);
+}
+
+UINT ScreenLayer::FindItem(UINT handle) const {
+  auto found = m_items.find(handle);
+  return found == m_items.end() ? 0 : found->second.item.id;
+}
+
+const ScreenItem* ScreenLayer::FindItemRecord(UINT handle) const {
+  auto found = m_items.find(handle);
+  return found == m_items.end() ? nullptr : &found->second.item;
+}
+
+void ScreenLayer::ForceRedraw(UINT handle) {
+  auto found = m_items.find(handle);
+  if (found != m_items.end()) found->second.item.forced = 1;
+}
+
+std::vector<UINT> ScreenLayer::GetDrawOrder() const {
+  std::vector<UINT> ids;
+  for (const ScreenItem* item : m_order) ids.push_back(item->id);
+  return ids;
+}
+
+// --- Dirty areas --------------------------------------------------------------------------------
+
+void ScreenLayer::MarkDirty(const EntityPlacement& placement) {
+  if (m_dirty.size() >= kMaxDirty) {
+    // Too much detail to keep: one area covering the whole view stands for all of them.
+    EntityPlacement all;
+    all.w = m_screenWidth;
+    all.h = m_screenHeight;
+    all.viewX = HalfSide(all.w);
+    all.viewY = HalfSide(all.h);
+    m_dirty.assign(1, all);
+    return;
+  }
+  m_dirty.push_back(placement);
+}
+
+RECT ScreenLayer::DirtyRectOf(EntityPlacement p) const {
+  RECT r;
+  if (p.angle != 0.0) {
+    if (p.radius < 1) p.radius = EntityRadius(p.w, p.h);
+    r = RECT{p.viewX - p.radius, p.viewY - p.radius, p.viewX + p.radius, p.viewY + p.radius};
+  } else {
+    const int left = p.viewX - HalfSide(p.w), top = p.viewY - HalfSide(p.h);
+    r = RECT{left, top, left + p.w, top + p.h};
+  }
+  if (p.drawFlags & DRAW_CLIP) {
+    RECT clip = p.clip;
+    OffsetRect(&clip, m_layerRect.left, m_layerRect.top);
+    RECT cut;
+    IntersectRect(&cut, &r, &clip);
+    r = cut;
+  }
+  return r;
+}
+
+void ScreenLayer::CollectDirtyRects(std::vector<RECT>& list) {
+  for (const EntityPlacement& p : m_dirty) {
+    const RECT r = DirtyRectOf(p);
+    // An empty area has nothing to redraw; in the list it would only cover other rectangles.
+    if (IsRectEmpty(&r)) continue;
+    bool matched = false;
+    for (RECT& e : list) {
+      RECT u;
+      if (!UnionRect(&u, &e, &r)) continue;
+      if (u == r) {
+        e = r;
+      } else if (u == e) {
+        // already covered
+      } else if ((r.left == e.left && r.right == e.right) || (r.top == e.top && r.bottom == e.bottom)) {
+        e = u;  // same extent on one axis: the union, even across a gap
+      } else {
+        continue;
+      }
+      matched = true;
+      break;
+    }
+    if (!matched) list.push_back(r);
+  }
+  m_dirty.clear();
+}
+
+bool ScreenLayer::Meets(const ScreenItem& item, const RECT& rect) const {
+  const EntityPlacement& p = *item.placement;
+  if (p.angle == 0.0) {
+    const int left = p.viewX - HalfSide(p.w), top = p.viewY - HalfSide(p.h);
+    return Intersects(RECT{left, top, left + p.w + 1, top + p.h + 1}, rect);
+  }
+  return TurnedRectMeets(p, rect);
+}
+
+void ScreenLayer::BuildDrawList(const std::vector<RECT>& dirty) {
+  m_drawList.clear();
+  for (ScreenItem* item : m_order) {
+    if (item->forced) {
+      item->forced = 0;
+      m_drawList.push_back(*item);
+      continue;
+    }
+    for (const RECT& r : dirty) {
+      if (Meets(*item, r)) {
+        m_drawList.push_back(*item);
+        break;
+      }
+    }
+  }
+}
+
+void ScreenLayer::BuildDrawListAll() {
+  m_drawList.clear();
+  for (ScreenItem* item : m_order) {
+    item->forced = 0;
+    m_drawList.push_back(*item);
+  }
+  for (auto& [handle, node] : m_items) node.item.forced = 0;
+}
+
+// --- Hit tests and the modal stack --------------------------------------------------------------
+
+int ScreenLayer::SetItemHitTestable(UINT handle, int flag) {
+  auto found = m_items.find(handle);
+  if (!flag) {
+    m_hitTestable.erase(handle);
+    if (handle == m_modal) {
+      m_modal = 0;
+      m_threshold = 0;
+    }
+    return found == m_items.end() ? 0 : 1;
+  }
+  if (found == m_items.end()) return 0;
+  m_hitTestable[handle] = found->second.item.id;
+  return 1;
+}
+
+UINT ScreenLayer::HitTest(int x, int y, const ScreenPixelTest& pixelTest) const {
+  const int wx = x + m_centreX - m_halfWidth, wy = y + m_centreY - m_halfHeight;
+  UINT best = m_threshold;
+  UINT result = 0;
+  for (const auto& [handle, id] : m_hitTestable) {
+    auto found = m_items.find(handle);
+    if (found == m_items.end()) continue;
+    const ScreenItem& item = found->second.item;
+    if (!item.visible || !item.inView) continue;
+    const EntityPlacement& p = *item.placement;
+    POINT pt{wx, wy};
+    if (p.angle != 0.0) pt = RotatePoint(wx, wy, p.x, p.y, p.angle, true);
+    const int hw = HalfSide(p.w), hh = HalfSide(p.h);
+    if (!(p.x - hw < pt.x && pt.x < p.x + hw && p.y - hh < pt.y && pt.y < p.y + hh)) continue;
+    if (!(static_cast<UINT>(p.z) > best)) continue;
+    if (p.drawFlags & DRAW_HIT_PIXELS) {
+      const int lx = pt.x - (p.x - hw), ly = pt.y - (p.y - hh);
+      if (!pixelTest || !pixelTest(item, lx, ly)) continue;
+    }
+    best = static_cast<UINT>(p.z);
+    result = item.id;
+  }
+  return result;
+}
+
+int ScreenLayer::PushModalItem(UINT handle) {
+  if (handle == 0) {
+    m_modalStack.clear();
+    m_modal = 0;
+    m_threshold = 0;
+    return 1;
+  }
+  if (handle == m_modal) return 1;
+  auto found = m_items.find(handle);
+  if (found == m_items.end()) return 0;
+  std::erase(m_modalStack, handle);
+  m_modalStack.push_back(handle);
+  m_modal = handle;
+  m_threshold = static_cast<UINT>(found->second.item.placement->z) - 1u;
+  return 1;
+}
+
+void ScreenLayer::PopModalItem(UINT handle) {
+  auto it = std::find(m_modalStack.begin(), m_modalStack.end(), handle);
+  if (it == m_modalStack.end()) return;
+  const bool wasTop = it + 1 == m_modalStack.end();
+  m_modalStack.erase(it);
+  if (!wasTop) return;
+  m_modal = 0;
+  m_threshold = 0;
+  if (m_modalStack.empty()) return;
+  auto top = m_items.find(m_modalStack.back());
+  if (top == m_items.end()) return;
+  m_modal = top->first;
+  m_threshold = static_cast<UINT>(top->second.item.placement->z) - 1u;
+}
+
+UINT ScreenLayer::GetModalItem() const { return m_modal ? FindItem(m_modal) : 0; }

@@ -1,0 +1,121 @@
+// One of the screen's five layers: the items of the entities that joined it, which of them lie in
+// its view, their drawing order, the areas changed since the last frame (merged into dirty
+// rectangles), the items to draw in a frame, hit tests, and (on the top layer) the modal stack.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <vector>
+
+#include "engine/scene/entity.h"
+#include "platform/base/types.h"
+
+// What the layer knows of the view: 8 words.
+struct ScreenViewport {
+  int halfWidth = 0;
+  int halfHeight = 0;
+  int screenWidth = 0;
+  int screenHeight = 0;
+  int centreX = 0;  // the world point at the middle of the screen
+  int centreY = 0;
+  int worldWidth = 0;
+  int worldHeight = 0;
+};
+
+// A layer's record of one entity; copies travel in the frame draw list.
+struct ScreenItem {
+  UINT handle = 0;
+  UINT id = 0;                           // the stored word: the entity's id
+  EntityPlacement copy;                  // as of the last add or placement update
+  EntityPlacement* placement = nullptr;  // the entity's live placement
+  UINT visible = 0;
+  UINT inView = 0;
+  UINT forced = 0;  // drawn in the next composition even without a dirty rectangle
+  double blend = 1.0;
+  EntityKindData* kindData = nullptr;
+};
+
+// Answers whether local (lx, ly) of an item's picture is solid, for DRAW_HIT_PIXELS.
+using ScreenPixelTest = std::function<bool(const ScreenItem& item, int lx, int ly)>;
+
+class ScreenLayer {
+ public:
+  // Above this many pending areas the layer gives up on detail and marks its whole view dirty.
+  static constexpr std::size_t kMaxDirty = 4096;
+
+  void SetViewport(const ScreenViewport& viewport);
+  void SetCentre(const ScreenViewport& viewport);
+  void SetLayerRect(const RECT& rect) { m_layerRect = rect; }
+  const RECT& GetLayerRect() const { return m_layerRect; }
+
+  UINT AddItem(UINT id, EntityPlacement* placement, double blend, UINT visible, EntityKindData* kindData);
+  // visible: 1 shows, 0 hides, any other value keeps the current visibility.
+  void UpdateItem(UINT handle, UINT visible, double blend);
+  void UpdateItemPlacement(UINT handle, UINT visible, double blend, EntityPlacement* placement);
+  void RemoveItem(UINT handle);
+  UINT FindItem(UINT handle) const;
+  const ScreenItem* FindItemRecord(UINT handle) const;
+  void ForceRedraw(UINT handle);
+  int GetItemCount() const { return static_cast<int>(m_items.size()); }
+
+  void MarkDirty(const EntityPlacement& placement);
+  bool HasDirty() const { return !m_dirty.empty(); }
+  void DiscardDirty() { m_dirty.clear(); }
+  // Merges each pending area, in order, into list (one pass, first match) and empties the areas.
+  void CollectDirtyRects(std::vector<RECT>& list);
+  // The rectangle a pending area dirties, in screen coordinates (empty when clipped away).
+  RECT DirtyRectOf(EntityPlacement placement) const;
+
+  void BuildDrawList(const std::vector<RECT>& dirty);
+  void BuildDrawListAll();
+  void ClearDrawList() { m_drawList.clear(); }
+  const std::vector<ScreenItem>& GetDrawList() const { return m_drawList; }
+  // The drawable items in drawing order (ids), for tests and the debug view.
+  std::vector<UINT> GetDrawOrder() const;
+
+  int SetItemHitTestable(UINT handle, int flag);
+  // The entity id hit at screen point (x, y), or 0. pixelTest answers DRAW_HIT_PIXELS items.
+  UINT HitTest(int x, int y, const ScreenPixelTest& pixelTest) const;
+
+  int PushModalItem(UINT handle);
+  void PopModalItem(UINT handle);
+  UINT GetModalItem() const;
+  UINT GetModalHandle() const { return m_modal; }
+  UINT GetHitThreshold() const { return m_threshold; }
+
+  void ViewToWorld(POINT* out, int x, int y) const;
+  void WorldToView(POINT* out, int x, int y) const;
+  int WorldRectToView(RECT* rect) const;
+
+ private:
+  struct Node {
+    ScreenItem item;
+    bool ordered = false;
+    std::list<ScreenItem*>::iterator pos;
+  };
+
+  // Writes view x and view y into placement; true when it meets the view.
+  bool InView(EntityPlacement& placement) const;
+  void Insert(Node& node);
+  void Unorder(Node& node);
+  void RetestAll();
+  void SetInViewBits(EntityPlacement& placement, bool inView) const;
+  void AfterUpdate(Node& node, UINT visibleArg);
+  bool Meets(const ScreenItem& item, const RECT& rect) const;
+
+  std::vector<ScreenItem> m_drawList;
+  int m_halfWidth = 0, m_halfHeight = 0;
+  int m_centreX = 0, m_centreY = 0;
+  int m_screenWidth = 0, m_screenHeight = 0;
+  int m_viewRadius = 0;
+  RECT m_layerRect{};
+  UINT m_nextHandle = 1;
+  UINT m_modal = 0;
+  UINT m_threshold = 0;
+  std::map<UINT, Node> m_items;
+  std::list<ScreenItem*> m_order;
+  std::vector<EntityPlacement> m_dirty;
+  std::map<UINT, UINT> m_hitTestable;
+  std::vector<UINT> m_modalStack;
+};
