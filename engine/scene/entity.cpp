@@ -16,6 +16,11 @@ int EntityRadius(int w, int h) {
   return static_cast<int>(std::sqrt(a * a + b * b) + 0.5);
 }
 
+POINT TurnPoint(int px, int py, int cx, int cy, double angle, bool back) {
+  // The engine helper turns the other way round: its inverse is the entities' forward turn.
+  return RotatePoint(px, py, cx, cy, angle, !back);
+}
+
 Entity::Entity(UINT kind, EntityReleaseFn release) : m_kind(kind), m_release(release) {}
 
 Entity::~Entity() { FreeKindData(); }
@@ -188,7 +193,7 @@ void Entity::RotateAbout(int cx, int cy, double d) {
     RotateBy(0.0);
     return;
   }
-  const POINT p = RotatePoint(m_placement.x, m_placement.y, cx, cy, d, false);
+  const POINT p = TurnPoint(m_placement.x, m_placement.y, cx, cy, d, false);
   MoveTo(p.x, p.y);
   RotateBy(d);
 }

@@ -66,6 +66,9 @@ struct EntityPlacement {
 inline int HalfSide(int side) { return (side + 1) / 2; }
 // trunc(sqrt(a*a + b*b) + 0.5) with a, b the half sides; 0 when w < 1 or h < 1.
 int EntityRadius(int w, int h);
+// Turns (px, py) about (cx, cy) by angle degrees as entities turn (y counts downward, so a point
+// right of the centre turned by 90 lies above it), or back the other way; rounds half away from 0.
+POINT TurnPoint(int px, int py, int cx, int cy, double angle, bool back);
 
 // The first words of every kind's data block; the kinds with pictures extend it.
 struct EntityKindData {

@@ -22,10 +22,10 @@ bool Contains(const RECT& r, int x, int y) {
 bool TurnedRectMeets(const EntityPlacement& p, const RECT& rect) {
   const int cx = p.viewX, cy = p.viewY;
   const int hw = HalfSide(p.w), hh = HalfSide(p.h);
-  const POINT corners[4] = {RotatePoint(cx - hw, cy - hh, cx, cy, p.angle, false),
-                            RotatePoint(cx + hw, cy - hh, cx, cy, p.angle, false),
-                            RotatePoint(cx + hw, cy + hh, cx, cy, p.angle, false),
-                            RotatePoint(cx - hw, cy + hh, cx, cy, p.angle, false)};
+  const POINT corners[4] = {TurnPoint(cx - hw, cy - hh, cx, cy, p.angle, false),
+                            TurnPoint(cx + hw, cy - hh, cx, cy, p.angle, false),
+                            TurnPoint(cx + hw, cy + hh, cx, cy, p.angle, false),
+                            TurnPoint(cx - hw, cy + hh, cx, cy, p.angle, false)};
   const POINT edges[4] = {
       {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
   for (int i = 0; i < 4; ++i) {
@@ -36,8 +36,8 @@ bool TurnedRectMeets(const EntityPlacement& p, const RECT& rect) {
     }
   }
   if (Contains(rect, cx, cy)) return true;
-  const POINT back = RotatePoint(rect.left + (rect.right - rect.left) / 2,
-                                 rect.top + (rect.bottom - rect.top) / 2, cx, cy, p.angle, true);
+  const POINT back = TurnPoint(rect.left + (rect.right - rect.left) / 2,
+                               rect.top + (rect.bottom - rect.top) / 2, cx, cy, p.angle, true);
   const RECT own{cx - hw, cy - hh, cx + hw, cy + hh};
   return Contains(own, back.x, back.y);
 }
@@ -366,7 +366,7 @@ UINT ScreenLayer::HitTest(int x, int y, const ScreenPixelTest& pixelTest) const 
     if (!item.visible || !item.inView) continue;
     const EntityPlacement& p = *item.placement;
     POINT pt{wx, wy};
-    if (p.angle != 0.0) pt = RotatePoint(wx, wy, p.x, p.y, p.angle, true);
+    if (p.angle != 0.0) pt = TurnPoint(wx, wy, p.x, p.y, p.angle, true);
     const int hw = HalfSide(p.w), hh = HalfSide(p.h);
     if (!(p.x - hw < pt.x && pt.x < p.x + hw && p.y - hh < pt.y && pt.y < p.y + hh)) continue;
     if (!(static_cast<UINT>(p.z) > best)) continue;
