@@ -18,6 +18,7 @@ void BM_RoundTrip(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   CTestGameServer::Options options;
   options.key = g_key;
+  options.recordRequests = false;
   CTestGameServer server(options);
   GameServerRule rule;
   rule.code = 10;
@@ -42,6 +43,8 @@ void BM_RoundTrip(benchmark::State& state) {
     if (!socket.SendRequest(source, message, &reply, &timedOut, 5000)) return state.SkipWithError("no reply");
     ZfkFreeMessageData(&reply);
   }
+  state.counters["receive_events"] = benchmark::Counter(static_cast<double>(socket.ReceiveEvents()) /
+                                                        static_cast<double>(state.iterations()));
   socket.Close();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }

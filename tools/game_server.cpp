@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::size_t kMaxGreeting = 1024;
+constexpr std::size_t kMaxRecorded = 10000;
 
 bool ParseHex(const std::string& text, std::vector<std::uint8_t>& out) {
   if (text.size() % 2 != 0) return false;
@@ -99,7 +100,9 @@ bool ParseGameServerRule(const std::string& line, std::int32_t& requestId, GameS
   return true;
 }
 
-CTestGameServer::CTestGameServer(Options options) : m_options(std::move(options)) {
+CTestGameServer::CTestGameServer(Options options)
+    : m_options(std::move(options)),
+      m_codec(m_options.key, m_options.keyBits, m_options.cipherFlags, m_options.compressionFlags) {
   m_defaultRule.action = GameServerRule::Action::kNoReply;
 }
 
@@ -222,6 +225,7 @@ void CTestGameServer::ReadConnection() {
       DropConnection();
       return;
     }
+    if (static_cast<std::size_t>(got) < sizeof block) return;  // all there was; poll tells of more
   }
 }
 
@@ -235,7 +239,10 @@ void CTestGameServer::OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) 
   GameServerRule rule;
   {
     std::lock_guard lock(m_lock);
-    m_requests.push_back(request);
+    if (m_options.recordRequests) {
+      if (m_requests.size() >= kMaxRecorded) m_requests.pop_front();
+      m_requests.push_back(request);
+    }
     const auto it = m_rules.find(request.code);
     rule = it != m_rules.end() ? it->second : m_defaultRule;
     if (rule.action == GameServerRule::Action::kStall) m_stalled = true;
@@ -261,19 +268,22 @@ bool CTestGameServer::SendMessage(std::uint32_t kind, std::int32_t sequence, std
                                   const std::vector<std::uint8_t>& data, std::size_t fragment,
                                   const GameServerFaults& faults) {
   fragment = std::clamp<std::size_t>(fragment, 1, ZFK_MAX_CHUNK_BYTES);
-  CZfkPacketCodec codec(m_options.key, m_options.keyBits, m_options.cipherFlags, m_options.compressionFlags);
-  std::vector<std::uint8_t> copy = data;
+  std::lock_guard sendLock(m_sendLock);
   ZfkMessage message;
   message.code = code;
-  message.length = static_cast<std::int32_t>(copy.size());
-  message.data = copy.empty() ? nullptr : copy.data();
-  CByteBuffer chunks;
-  if (!ZfkEncodeMessage(message, codec, fragment, chunks)) return false;
+  message.length = static_cast<std::int32_t>(data.size());
+  message.data = const_cast<std::uint8_t*>(data.data());
+  if (!ZfkBuildPlainMessage(message, m_plain) || !m_codec.Encode(m_plain.data(), m_plain.size(), m_encoded)) {
+    return false;
+  }
   ZfkPacketHeader h;
   h.kind = kind;
   h.sequence = sequence;
-  std::vector<std::uint8_t> wire;
-  if (!ZfkBuildPackets(chunks, h, m_serial, true, fragment, wire)) return false;
+  std::vector<std::uint8_t>& wire = m_wire;
+  wire.clear();
+  if (!ZfkBuildPacketsFromStream(m_encoded.data(), m_encoded.size(), h, m_serial, true, fragment, wire)) {
+    return false;
+  }
   if (faults.badChecksum) wire[16] ^= 0x5A;
   if (faults.badLengthWord) ZfkPutU32(wire.data() + 56, ZfkGetU32(wire.data() + 56) + 1);
 

@@ -68,6 +68,8 @@ class CTestGameServer : private IZfkMessageSink {
     int keyBits = 128;
     std::uint32_t cipherFlags = 0x100;
     std::uint32_t compressionFlags = 0;
+    // Keep the requests for WaitRequest (the newest 10000); benchmarks switch it off.
+    bool recordRequests = true;
   };
 
   explicit CTestGameServer(Options options);
@@ -127,4 +129,8 @@ class CTestGameServer : private IZfkMessageSink {
   std::unique_ptr<ZfkPeer> m_peer;
   std::atomic<std::uint32_t> m_serial{0};
   std::atomic<std::int32_t> m_sequence{0};
+
+  std::mutex m_sendLock;  // the encoder and its buffers; taken before m_lock
+  CZfkPacketCodec m_codec;
+  std::vector<std::uint8_t> m_plain, m_encoded, m_wire;
 };

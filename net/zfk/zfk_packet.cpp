@@ -103,17 +103,15 @@ void ZfkBuildPacket(ZfkPacketHeader header, const std::uint8_t* payload, std::si
   }
 }
 
-bool ZfkPacketChecksumOk(std::uint8_t* packet, std::size_t size) {
+bool ZfkPacketChecksumOk(const std::uint8_t* packet, std::size_t size) {
   if (size < 20) return false;
-  const std::uint32_t flag = ZfkGetU32(packet + 12);
-  if (flag == 0) return true;
-  const std::uint32_t saved = ZfkGetU32(packet + 16);
-  ZfkPutU32(packet + 12, 0);
-  ZfkPutU32(packet + 16, 0);
-  const bool ok = Crc().Compute(packet, size) == saved;
-  ZfkPutU32(packet + 12, flag);
-  ZfkPutU32(packet + 16, saved);
-  return ok;
+  if (ZfkGetU32(packet + 12) == 0) return true;
+  static const std::uint8_t zeros[8] = {};
+  std::uint32_t crc = 0xFFFFFFFFu;
+  Crc().Update(packet, 12, crc);
+  Crc().Update(zeros, 8, crc);
+  Crc().Update(packet + 20, size - 20, crc);
+  return ~crc == ZfkGetU32(packet + 16);
 }
 
 int ZfkBuildPlainMessage(const ZfkMessage& message, std::vector<std::uint8_t>& plain) {
@@ -151,8 +149,9 @@ int ZfkParsePlainMessage(const std::uint8_t* plain, std::size_t size, ZfkMessage
 
 int ZfkDecodeMessage(const ZfkSource& from, const std::uint8_t* frames, std::size_t size,
                      CZfkPacketCodec& codec, std::size_t largestChunk, ZfkSourcePtr& source,
-                     ZfkMessagePtr& message) {
-  std::vector<std::uint8_t> joined;
+                     ZfkMessagePtr& message, std::vector<std::uint8_t>* scratch) {
+  std::vector<std::uint8_t> local;
+  std::vector<std::uint8_t>& joined = scratch ? *scratch : local;
   if (ZfkJoinChunks(frames, size, joined, largestChunk) == 0) return 0;
   std::size_t offset = 0, length = 0;
   if (!codec.Decode(joined, offset, length)) return 0;
@@ -191,6 +190,24 @@ int ZfkBuildPackets(const CByteBuffer& chunks, const ZfkPacketHeader& base,
     h.fragment += 1;
     h.last = (size - at - n <= 4) ? 1 : 0;
     ZfkBuildPacket(h, chunks.GetData(at), n, checksum, wire);
+    at += n;
+  }
+  return 1;
+}
+
+int ZfkBuildPacketsFromStream(const std::uint8_t* encoded, std::size_t size, const ZfkPacketHeader& base,
+                              std::atomic<std::uint32_t>& serial, bool checksum, std::size_t largest,
+                              std::vector<std::uint8_t>& wire) {
+  if (largest == 0 || largest > ZFK_MAX_CHUNK_BYTES || (!encoded && size)) return 0;
+  ZfkPacketHeader h = base;
+  h.fragment = 0;
+  wire.reserve(wire.size() + size + (size / largest + 1) * ZFK_PACKET_OVERHEAD);
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t n = std::min(largest, size - at);
+    h.serial = serial.fetch_add(1) + 1;
+    h.fragment += 1;
+    h.last = at + n == size ? 1 : 0;
+    ZfkBuildPacket(h, encoded + at, n, checksum, wire);
     at += n;
   }
   return 1;

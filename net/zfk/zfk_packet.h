@@ -121,9 +121,15 @@ int ZfkBuildPackets(const CByteBuffer& chunks, const ZfkPacketHeader& base,
                     std::atomic<std::uint32_t>& serial, bool checksum, std::size_t largest,
                     std::vector<std::uint8_t>& wire);
 
-// The CRC-32 test of one received packet (L + 4 bytes from the length field), done in place on a
-// copy of words 2 and 3: true when the packet carries no checksum or a right one.
-bool ZfkPacketChecksumOk(std::uint8_t* packet, std::size_t size);
+// The same from an encoded stream: cut into chunks of `largest` bytes as ZfkSplitChunks would,
+// each framed as one packet, without laying the chunk frames out first.
+int ZfkBuildPacketsFromStream(const std::uint8_t* encoded, std::size_t size, const ZfkPacketHeader& base,
+                              std::atomic<std::uint32_t>& serial, bool checksum, std::size_t largest,
+                              std::vector<std::uint8_t>& wire);
+
+// The CRC-32 test of one received packet (L + 4 bytes from the length field), computed as if
+// words 2 and 3 were 0: true when the packet carries no checksum or a right one.
+bool ZfkPacketChecksumOk(const std::uint8_t* packet, std::size_t size);
 
 // Plain message: [words 0-5][u32 length][data]. 0 for a negative length or missing data.
 int ZfkBuildPlainMessage(const ZfkMessage& message, std::vector<std::uint8_t>& plain);
@@ -133,6 +139,7 @@ int ZfkParsePlainMessage(const std::uint8_t* plain, std::size_t size, ZfkMessage
 
 // Joins the chunk frames of a reassembled message, decodes them with the codec and reads the
 // message: 1 with both records made (the source a copy of `from`), 0 (nothing made) otherwise.
+// scratch, when given, holds the joined bytes (kept between calls to spare allocations).
 int ZfkDecodeMessage(const ZfkSource& from, const std::uint8_t* frames, std::size_t size,
                      CZfkPacketCodec& codec, std::size_t largestChunk, ZfkSourcePtr& source,
-                     ZfkMessagePtr& message);
+                     ZfkMessagePtr& message, std::vector<std::uint8_t>* scratch = nullptr);

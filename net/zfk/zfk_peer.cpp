@@ -6,6 +6,11 @@
 #include "net/zfk/zfk_bytes.h"
 #include "platform/base/zfk_log.h"
 
+namespace {
+// Reassembly buffers keep their room between messages up to this size.
+constexpr std::size_t kKeepBytes = 256 * 1024;
+}  // namespace
+
 const char* ZfkRecvErrorName(ZfkRecvError error) {
   switch (error) {
     case ZfkRecvError::kNone:
@@ -39,6 +44,7 @@ ZfkPeer::ZfkPeer(IZfkMessageSink* sink, const ZfkCodecParams& params)
       m_params(params),
       m_codec(params.key, params.keyBits, params.cipherFlags, params.compressionFlags) {
   m_packet.reserve(ZFK_PACKET_OVERHEAD + ZFK_MAX_CHUNK_BYTES);
+  m_largest.store(std::min(params.largestPayload, ZFK_MAX_CHUNK_BYTES));
 }
 
 ZfkPeer::~ZfkPeer() { ZfkFreeMessageData(&m_replyRecord); }
@@ -46,6 +52,7 @@ ZfkPeer::~ZfkPeer() { ZfkFreeMessageData(&m_replyRecord); }
 void ZfkPeer::SetCodec(const ZfkCodecParams& params) {
   std::lock_guard lock(m_codecLock);
   m_params = params;
+  m_largest.store(std::min(params.largestPayload, ZFK_MAX_CHUNK_BYTES));
   m_codec.SetParams(params.key, params.keyBits, params.cipherFlags, params.compressionFlags);
 }
 
@@ -63,19 +70,27 @@ bool ZfkPeer::Refuse(ZfkRecvError error) {
 }
 
 bool ZfkPeer::LengthOk(std::int32_t length) const {
-  std::size_t largest;
-  {
-    std::lock_guard lock(m_codecLock);
-    largest = std::min(m_params.largestPayload, ZFK_MAX_CHUNK_BYTES);
-  }
+  const std::size_t largest = m_largest.load();
   return length == ZFK_SHORT_BODY || (length >= 57 && static_cast<std::size_t>(length) <= largest + 56);
 }
 
 bool ZfkPeer::Feed(const std::uint8_t* data, std::size_t n) {
   while (n > 0) {
     if (m_broken) return true;  // broken input is dropped; its one error was reported
-    // Take no more than the packet under way needs: first its 4 length bytes, which are checked
-    // at once, then the rest of a packet whose length is known to be sane.
+    // Whole packets in the input are taken where they lie.
+    if (m_packet.empty() && n >= 4) {
+      const std::int32_t length = ZfkGetI32(data);
+      if (!LengthOk(length)) return Refuse(ZfkRecvError::kBadLength);
+      const std::size_t size = static_cast<std::size_t>(length) + 4;
+      if (n >= size) {
+        if (!OnPacket(data, size)) return false;
+        data += size;
+        n -= size;
+        continue;
+      }
+    }
+    // Otherwise take no more than the packet under way needs: first its 4 length bytes, which
+    // are checked at once, then the rest of a packet whose length is known to be sane.
     std::size_t need;
     if (m_packet.size() < 4) {
       need = 4 - m_packet.size();
@@ -106,7 +121,7 @@ ZfkSource ZfkPeer::SourceOf(const ZfkPacketHeader& h) const {
   return s;
 }
 
-bool ZfkPeer::OnPacket(std::uint8_t* packet, std::size_t size) {
+bool ZfkPeer::OnPacket(const std::uint8_t* packet, std::size_t size) {
   const std::size_t body = size - 4;
   if (body != static_cast<std::size_t>(ZFK_SHORT_BODY)) {
     // The sender always writes P = L - 56; anything else would make the frame lie about its size.
@@ -130,7 +145,10 @@ bool ZfkPeer::Decode(const ZfkSource& from, const std::vector<std::uint8_t>& fra
                      ZfkMessagePtr& message) {
   std::lock_guard lock(m_codecLock);
   const std::size_t largest = std::min(m_params.largestPayload, ZFK_MAX_CHUNK_BYTES);
-  return ZfkDecodeMessage(from, frames.data(), frames.size(), m_codec, largest, source, message) != 0;
+  const bool ok =
+      ZfkDecodeMessage(from, frames.data(), frames.size(), m_codec, largest, source, message, &m_joined);
+  if (m_joined.capacity() > kKeepBytes) std::vector<std::uint8_t>().swap(m_joined);
+  return ok;
 }
 
 bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes) {
@@ -168,6 +186,7 @@ bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* fram
     }
     m_messageSequence = m_messageCount = 0;
     m_messageFrames.clear();
+    if (m_messageFrames.capacity() > kKeepBytes) std::vector<std::uint8_t>().swap(m_messageFrames);
   }
   return true;
 }
@@ -231,6 +250,15 @@ int ZfkPeer::BuildPackets(const CByteBuffer& chunks, std::int32_t sequence, bool
   h.sequence = sequence;
   h.replyWanted = replyWanted ? 1 : 0;
   return ZfkBuildPackets(chunks, h, m_nextSerial, checksum, largest, wire);
+}
+
+int ZfkPeer::BuildStreamPackets(const std::uint8_t* encoded, std::size_t size, std::int32_t sequence,
+                                bool replyWanted, bool checksum, std::vector<std::uint8_t>& wire) {
+  ZfkPacketHeader h;
+  h.kind = ZFK_KIND_MESSAGE;
+  h.sequence = sequence;
+  h.replyWanted = replyWanted ? 1 : 0;
+  return ZfkBuildPacketsFromStream(encoded, size, h, m_nextSerial, checksum, m_largest.load(), wire);
 }
 
 void ZfkPeer::ExpectReply(std::int32_t sequence) {

@@ -69,6 +69,10 @@ class ZfkPeer {
   int BuildPackets(const CByteBuffer& chunks, std::int32_t sequence, bool replyWanted, bool checksum,
                    std::vector<std::uint8_t>& wire);
 
+  // The same straight from the encoded stream, cut into chunks of the largest payload.
+  int BuildStreamPackets(const std::uint8_t* encoded, std::size_t size, std::int32_t sequence,
+                         bool replyWanted, bool checksum, std::vector<std::uint8_t>& wire);
+
   // The reply road. ExpectReply sets the awaited sequence (0 = none), empties the reply buffer
   // and clears the reply signal together, under the lock that a delivery takes, so a reply to an
   // earlier request can never be taken for this one.
@@ -87,7 +91,7 @@ class ZfkPeer {
  private:
   bool Refuse(ZfkRecvError error);
   bool LengthOk(std::int32_t length) const;
-  bool OnPacket(std::uint8_t* packet, std::size_t size);
+  bool OnPacket(const std::uint8_t* packet, std::size_t size);
   bool OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
   bool OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
   ZfkSource SourceOf(const ZfkPacketHeader& h) const;
@@ -98,6 +102,8 @@ class ZfkPeer {
   mutable std::mutex m_codecLock;
   ZfkCodecParams m_params;
   CZfkPacketCodec m_codec;
+  std::vector<std::uint8_t> m_joined;  // decode scratch, under m_codecLock
+  std::atomic<std::size_t> m_largest{ZFK_GAME_LARGEST_PAYLOAD};
   std::atomic<std::intptr_t> m_socket{-1};
   std::atomic<std::int32_t> m_connectionId{0};
 

@@ -103,6 +103,7 @@ BOOL CZfkSocket::Start(SOCKET s, TargetPtr notifyWindow, TargetPtr notifyThread,
   m_greeting.clear();
   m_greetingDone = !acceptMode;
   m_greetingEvent.Reset();
+  m_inputOpen.store(true);
   m_socket.store(s);
   m_connectionId.store(ZfkNextConnectionId());
 
@@ -127,7 +128,7 @@ BOOL CZfkSocket::Start(SOCKET s, TargetPtr notifyWindow, TargetPtr notifyThread,
       return FALSE;
     }
   }
-  if (!m_watcher.Start(s, [this](int event, int error) { OnSocketEvent(event, error); })) {
+  if (!m_watcher.Start(s, [this](int event, int error) { return OnSocketEvent(event, error); })) {
     Close();
     return FALSE;
   }
@@ -209,45 +210,61 @@ void CZfkSocket::FreePeers() {
 
 BOOL CZfkSocket::WaitPeerEvent(DWORD timeoutMs) { return m_greetingEvent.Wait(timeoutMs) == WAIT_OBJECT_0; }
 
-void CZfkSocket::OnSocketEvent(int event, int error) {
+int CZfkSocket::OnSocketEvent(int event, int error) {
+  if (event == FD_READ && error == 0) return OnReceive();
+  // The end or a failure of the socket: reading stops and one notice goes out (none after broken
+  // input, which had its own).
+  if (!m_inputOpen.exchange(false)) return SOCKET_READ_DRAINED;
   if (error != 0) {
     OnError();
-  } else if (event == FD_READ) {
-    OnReceive();
-  } else if (event == FD_CLOSE) {
+  } else {
     OnClose();
   }
+  return SOCKET_READ_DRAINED;
 }
 
-void CZfkSocket::OnReceive() {
+// Reads everything waiting (4096-byte blocks) and feeds it to the peer; the worker's FD_READ.
+// The answer tells the watcher whether the stream ended or failed.
+int CZfkSocket::OnReceive() {
+  if (!m_inputOpen.load()) return SOCKET_READ_DRAINED;
   m_receiveEvents.fetch_add(1);
   PeerPtr peer = FirstPeer();  // the sender's address is not looked at
-  std::vector<std::uint8_t> block(GetRecvBlockSize());
+  std::vector<std::uint8_t>& block = m_block;
+  block.resize(GetRecvBlockSize());
   for (;;) {
     const int n = Recv(block.data(), block.size());
-    if (n <= 0) return;  // drained, the end (the watcher reports it), or an error
+    if (n == 0) return SOCKET_READ_END;
+    if (n < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? SOCKET_READ_DRAINED : SOCKET_READ_FAILED;
     m_totalBytes.fetch_add(static_cast<std::uint32_t>(n));
-    if (!peer) continue;
+    if (!peer) {
+      if (static_cast<std::size_t>(n) < block.size()) return SOCKET_READ_DRAINED;
+      continue;
+    }
     const std::uint8_t* data = block.data();
     std::size_t size = static_cast<std::size_t>(n);
     if (!m_greetingDone) {
       const std::size_t used = ConsumeGreeting(data, size);
       if (used == static_cast<std::size_t>(-1)) {
-        m_watcher.StopInput();
-        OnError();
-        return;
+        BreakInput();
+        return SOCKET_READ_DRAINED;
       }
       data += used;
       size -= used;
     }
-    if (size == 0 || OnRawData(*peer, data, size)) continue;
-    if (!peer->Feed(data, size)) {
-      // The input is broken: one error notice, and the socket is read no more.
-      m_watcher.StopInput();
-      OnError();
-      return;
+    if (size != 0 && !OnRawData(*peer, data, size) && !peer->Feed(data, size)) {
+      BreakInput();
+      return SOCKET_READ_DRAINED;
     }
+    // A short read took all there was; the watcher calls again when more comes.
+    if (static_cast<std::size_t>(n) < block.size()) return SOCKET_READ_DRAINED;
   }
+}
+
+// The input is broken: one error notice, and the socket is read no more.
+void CZfkSocket::BreakInput() {
+  if (!m_inputOpen.exchange(false)) return;
+  m_watcher.StopInput();
+  OnError();
 }
 
 std::size_t CZfkSocket::ConsumeGreeting(const std::uint8_t* data, std::size_t n) {
@@ -359,15 +376,19 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
     m_sendCipher = cipher;
     m_sendCompression = compression;
   }
-  CByteBuffer chunks;
-  if (!ZfkEncodeMessage(message, m_sendCodec, params.largestPayload, chunks)) return FALSE;
+  if (!ZfkBuildPlainMessage(message, m_plain) ||
+      !m_sendCodec.Encode(m_plain.data(), m_plain.size(), m_encoded)) {
+    return FALSE;
+  }
   const std::int32_t sequence = peer->NextSequence();
   // The expectation and the cleared reply signal are set together before the first packet
   // leaves: a fast reply cannot be missed and a late one cannot be taken for this one.
   if (replyWanted) peer->ExpectReply(sequence);
   m_wire.clear();
-  if (!peer->BuildPackets(chunks, sequence, replyWanted, forceChecksum || params.checksum, m_wire))
+  if (!peer->BuildStreamPackets(m_encoded.data(), m_encoded.size(), sequence, replyWanted,
+                                forceChecksum || params.checksum, m_wire)) {
     return FALSE;
+  }
   if (SendAll(m_wire.data(), m_wire.size()) != m_wire.size()) return FALSE;
   if (!replyWanted) return TRUE;
   if (!peer->WaitReply(timeoutMs, reply)) {

@@ -108,8 +108,9 @@ class CZfkSocket : private IZfkMessageSink {
   void FreePeers();
 
   // The worker.
-  void OnSocketEvent(int event, int error);
-  void OnReceive();
+  int OnSocketEvent(int event, int error);
+  int OnReceive();
+  void BreakInput();
   std::size_t ConsumeGreeting(const std::uint8_t* data, std::size_t n);
   void OnError();
   void OnClose();
@@ -134,6 +135,9 @@ class CZfkSocket : private IZfkMessageSink {
   std::atomic<std::uint32_t> m_totalBytes{0};
   std::atomic<std::uint32_t> m_receiveEvents{0};
 
+  // The worker reads until the end, an error or broken input.
+  std::atomic<bool> m_inputOpen{false};
+
   // Accepting side: the greeting under way and its signal.
   std::vector<std::uint8_t> m_greeting;
   bool m_greetingDone = false;
@@ -154,5 +158,8 @@ class CZfkSocket : private IZfkMessageSink {
   int m_sendKeyBits = 0;
   std::uint32_t m_sendCipher = 0;
   std::uint32_t m_sendCompression = 0;
+  std::vector<std::uint8_t> m_plain;
+  std::vector<std::uint8_t> m_encoded;
   std::vector<std::uint8_t> m_wire;
+  std::vector<std::uint8_t> m_block;  // the worker's receive block
 };

@@ -229,14 +229,17 @@ bool CSocketWakeup::IsSet() const {
   return m_fd >= 0 && poll(&p, 1, 0) == 1;
 }
 
-int WaitSocket(SOCKET s, bool wantWrite, const CSocketWakeup* wakeup, DWORD timeoutMs) {
-  pollfd p[2] = {{s, static_cast<short>(wantWrite ? POLLOUT : POLLIN), 0},
-                 {wakeup ? wakeup->Fd() : -1, POLLIN, 0}};
-  const int rc = PollFor(p, wakeup ? 2 : 1, timeoutMs);
+int WaitSocket(SOCKET s, bool wantWrite, const CSocketWakeup* wakeup, DWORD timeoutMs,
+               const CSocketWakeup* otherWakeup) {
+  // A negative descriptor is passed over by poll().
+  pollfd p[3] = {{s, static_cast<short>(wantWrite ? POLLOUT : POLLIN), 0},
+                 {wakeup ? wakeup->Fd() : -1, POLLIN, 0},
+                 {otherWakeup ? otherWakeup->Fd() : -1, POLLIN, 0}};
+  const int rc = PollFor(p, 3, timeoutMs);
   if (rc < 0) return FailErrno();
   int result = 0;
-  if (p[0].revents) result |= WAIT_SOCKET_READY;
-  if (wakeup && p[1].revents) result |= WAIT_SOCKET_WAKEUP;
+  if (s != INVALID_SOCKET && p[0].revents) result |= WAIT_SOCKET_READY;
+  if (p[1].revents || p[2].revents) result |= WAIT_SOCKET_WAKEUP;
   return result;
 }
 
@@ -271,23 +274,14 @@ void CSocketWatcher::Run() {
     }
     if (p[0].revents) return;
     if (n < 2 || !p[1].revents) continue;
-    // Look at what is waiting without taking it: data for the handler, the end, or an error.
-    char byte;
-    const ssize_t peeked = recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked > 0) {
-      m_handler(FD_READ, 0);
-    } else if (peeked == 0) {
+    const int result = m_handler(FD_READ, 0);
+    if (result == SOCKET_READ_END) {
       m_input.store(false);
       m_handler(FD_CLOSE, 0);
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    } else if (result == SOCKET_READ_FAILED) {
+      const int error = WSAGetLastError();
       m_input.store(false);
-      m_handler(FD_READ, SocketErrorFromErrno(errno));
-    } else if (p[1].revents & (POLLERR | POLLNVAL)) {
-      int error = 0;
-      socklen_t length = sizeof error;
-      getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length);
-      m_input.store(false);
-      m_handler(FD_READ, error ? SocketErrorFromErrno(error) : WSAENOTSOCK);
+      m_handler(FD_READ, error ? error : WSAENOTSOCK);
     }
   }
 }

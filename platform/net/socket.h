@@ -100,17 +100,25 @@ class CSocketWakeup {
 // Results of WaitSocket, as bits.
 inline constexpr int WAIT_SOCKET_READY = 1;
 inline constexpr int WAIT_SOCKET_WAKEUP = 2;
-// Waits until the socket is readable (wantWrite false) or writable (true), or the wakeup is set,
-// at most timeoutMs (INFINITE waits without end). 0 on time-out, SOCKET_ERROR on failure.
-int WaitSocket(SOCKET s, bool wantWrite, const CSocketWakeup* wakeup, DWORD timeoutMs);
+// Waits until the socket is readable (wantWrite false) or writable (true), or a wakeup is set, at
+// most timeoutMs (INFINITE waits without end). 0 on time-out, SOCKET_ERROR on failure. A socket
+// of INVALID_SOCKET waits for the wakeups alone.
+int WaitSocket(SOCKET s, bool wantWrite, const CSocketWakeup* wakeup, DWORD timeoutMs,
+               const CSocketWakeup* otherWakeup = nullptr);
 
-// The worker of a connection: a thread that polls one socket and a stop wakeup and calls the
-// handler with FD_READ when data is waiting (the handler reads it all), FD_CLOSE once at the end
-// of the stream, or FD_READ with a non-zero error once when the socket fails. After the end, an
-// error, or StopInput, the socket is no longer polled for input, so nothing spins.
+// What a read handler found when it stopped reading.
+inline constexpr int SOCKET_READ_DRAINED = 0;  // nothing more waiting for now
+inline constexpr int SOCKET_READ_END = 1;      // the end of the stream (a read gave 0)
+inline constexpr int SOCKET_READ_FAILED = 2;   // a read failed; WSAGetLastError tells why
+
+// The worker of a connection: a thread that polls one socket and a stop wakeup. When data is
+// waiting it calls the handler with FD_READ; the handler reads and answers one of the
+// SOCKET_READ_* values. At the end of the stream the handler then gets FD_CLOSE once; after a
+// failure FD_READ once more with the error. After either, or StopInput, the socket is no longer
+// polled for input, so nothing spins.
 class CSocketWatcher {
  public:
-  using Handler = std::function<void(int event, int error)>;
+  using Handler = std::function<int(int event, int error)>;
 
   CSocketWatcher() = default;
   ~CSocketWatcher() { Stop(); }

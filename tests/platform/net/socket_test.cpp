@@ -132,20 +132,25 @@ TEST(PlatformNet, WatcherReportsReadThenOneClose) {
     std::lock_guard g(lock);
     if (error) {
       ++errors;
-      return;
+      return SOCKET_READ_DRAINED;
     }
     if (event == FD_READ) {
       ++reads;
       char buffer[64];
-      int n;
-      while ((n = SocketRecv(c, buffer, sizeof buffer)) > 0)
+      for (;;) {
+        const int n = SocketRecv(c, buffer, sizeof buffer);
+        if (n == 0) return SOCKET_READ_END;
+        if (n < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? SOCKET_READ_DRAINED : SOCKET_READ_FAILED;
         received.append(buffer, static_cast<std::size_t>(n));
-    } else if (event == FD_CLOSE) {
+      }
+    }
+    if (event == FD_CLOSE) {
       ++closes;
       closed.Set();
     }
+    return SOCKET_READ_DRAINED;
   }));
-  EXPECT_FALSE(watcher.Start(c, [](int, int) {})) << "one thread per watcher";
+  EXPECT_FALSE(watcher.Start(c, [](int, int) { return SOCKET_READ_DRAINED; })) << "one thread per watcher";
   ASSERT_EQ(SocketSend(a, "hello", 5), 5);
   closesocket(a);
   ASSERT_EQ(closed.Wait(5000), WAIT_OBJECT_0);
