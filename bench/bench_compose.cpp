@@ -1,0 +1,107 @@
+// Composing a frame of the scene: 200 small entities over a full background at 1024 x 768, once
+// with the whole screen dirty and once with one moved entity, against a plain copy of the back
+// buffer's pixels.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "engine/scene/entity.h"
+#include "engine/scene/screen.h"
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kEntities = 200;
+constexpr UINT kFillKind = 0x7E57;
+
+// Fills the entity's rectangle with one colour: the cost of a small opaque blit.
+class FillPainter : public ScreenKindPainter {
+ public:
+  void Draw(const ScreenTarget& target, const ScreenItem& item, const EntityPlacement& p, DWORD) override {
+    const int left = std::max(p.viewX - HalfSide(p.w), 0), top = std::max(p.viewY - HalfSide(p.h), 0);
+    const int right = std::min(p.viewX - HalfSide(p.w) + p.w, target.width);
+    const int bottom = std::min(p.viewY - HalfSide(p.h) + p.h, target.height);
+    for (int y = top; y < bottom; ++y)
+      std::fill(target.pixels + y * target.width + left, target.pixels + y * target.width + right,
+                item.kindData->pictureId);
+  }
+};
+
+struct Scene {
+  Scene() : dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, kWidth, kHeight)) {
+    old = SelectObject(dc, bitmap);
+    screen.Create(nullptr, kWidth, kHeight);
+    screen.SetKindPainter(kFillKind, &painter);
+    unsigned v = 12345;
+    for (int i = 0; i < kEntities; ++i) {
+      Entity& e = entities.emplace_back();
+      v = v * 1103515245u + 12345u;
+      e.Init(static_cast<int>(v >> 8) % kWidth, static_cast<int>(v >> 20) % kHeight, 32, 32, 0.0, i % 7, 1,
+             1.0);
+      e.SetId(static_cast<UINT>(i + 1));
+      auto* data = new EntityKindData;
+      data->kind = kFillKind;
+      data->pictureId = 0xFF000000u | v;
+      e.SetKindData(data);
+      e.AddToScreen(&screen, 1 + i % 4);
+    }
+    screen.Render(0, dc);
+  }
+  ~Scene() {
+    for (Entity& e : entities) e.Release();
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  Screen screen;
+  FillPainter painter;
+  std::deque<Entity> entities;
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+};
+
+void BM_ComposeFull(benchmark::State& state) {
+  Scene scene;
+  DWORD now = 0;
+  for (auto _ : state) {
+    scene.screen.InvalidateAll();
+    benchmark::DoNotOptimize(scene.screen.Render(now += 30, scene.dc));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+
+void BM_ComposeFullReference(benchmark::State& state) {
+  std::vector<std::uint32_t> from(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * 4);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+
+void BM_ComposeOneMoved(benchmark::State& state) {
+  Scene scene;
+  Entity& moved = scene.entities[kEntities / 2];
+  DWORD now = 0;
+  int step = 3;
+  for (auto _ : state) {
+    moved.MoveBy(step, 0);
+    step = -step;
+    moved.Redraw();
+    benchmark::DoNotOptimize(scene.screen.Render(now += 30, scene.dc));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ComposeFull);
+BENCHMARK(BM_ComposeFullReference);
+BENCHMARK(BM_ComposeOneMoved);
