@@ -23,7 +23,11 @@ POINT TurnPoint(int px, int py, int cx, int cy, double angle, bool back) {
 
 Entity::Entity(UINT kind, EntityReleaseFn release) : m_kind(kind), m_release(release) {}
 
-Entity::~Entity() { FreeKindData(); }
+Entity::~Entity() {
+  // The layer keeps a pointer to the placement: it must not outlive the entity.
+  RemoveFromScreen();
+  FreeKindData();
+}
 
 Entity::Entity(Entity&& other) noexcept
     : m_id(other.m_id),
@@ -44,6 +48,10 @@ Entity::Entity(Entity&& other) noexcept
       m_linkCapacity(std::exchange(other.m_linkCapacity, 0)),
       m_release(other.m_release) {
   other.m_links.clear();
+  // The item, the links and the parent's link belong to the new entity now.
+  other.m_layer = -1;
+  other.m_handle = 0;
+  other.m_parent = nullptr;
 }
 
 // --- Life cycle ---------------------------------------------------------------------------------

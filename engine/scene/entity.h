@@ -99,6 +99,7 @@ class Entity {
   Entity(const Entity&) = delete;
   Entity& operator=(const Entity&) = delete;
   // Only before the entity is registered, linked or on a screen (the registry stores by value).
+  // Destroying an entity takes its item off the layer; the screen must still exist then.
   Entity(Entity&& other) noexcept;
   Entity& operator=(Entity&&) = delete;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -270,6 +271,46 @@ TEST_F(FrameLoopTest, ComposeStretchesToTheDeviceAndTheOverlayOutlinesRedrawnAre
   SelectObject(probe, old);
   DeleteObject(target);
   DeleteDC(probe);
+}
+
+// A kind that fills its rectangle with the colour in its picture word.
+class FillPainter : public ScreenKindPainter {
+ public:
+  void Draw(const ScreenTarget& target, const ScreenItem& item, const EntityPlacement& p, DWORD) override {
+    const int left = p.viewX - HalfSide(p.w), top = p.viewY - HalfSide(p.h);
+    for (int y = std::max(top, 0); y < std::min(top + p.h, target.height); ++y)
+      for (int x = std::max(left, 0); x < std::min(left + p.w, target.width); ++x)
+        target.pixels[y * target.width + x] = item.kindData->pictureId;
+  }
+};
+
+TEST_F(FrameLoopTest, AFrameRedrawsTheOldAndNewPlaceOfAMovedEntity) {
+  FillPainter painter;
+  Core().GetScreen()->SetKindPainter(0x7E57, &painter);
+  Entity* e = Core().CreateEntity(ENTITY_BASE, "e", 20, 20, 10, 10, 0.0, 1, 1, 1.0);
+  auto* data = new EntityKindData;
+  data->kind = 0x7E57;
+  data->pictureId = 0xFFFF0000u;
+  e->SetKindData(data);
+  ASSERT_NE(e->AddToScreen(Core().GetScreen(), 2), 0u);
+  game.Compose();
+  HDC probe = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateCompatibleBitmap(probe, 100, 80);
+  HGDIOBJ old = SelectObject(probe, target);
+  game.Present(probe);
+  EXPECT_EQ(GetPixel(probe, 20, 20), RGB(0xFF, 0, 0));
+
+  e->MoveTo(60, 40);
+  e->Redraw();
+  game.Compose();
+  EXPECT_EQ(Core().GetScreen()->GetDirtyRects(), (std::vector<RECT>{{15, 15, 25, 25}, {55, 35, 65, 45}}));
+  game.Present(probe);
+  EXPECT_EQ(GetPixel(probe, 20, 20), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(probe, 60, 40), RGB(0xFF, 0, 0));
+  SelectObject(probe, old);
+  DeleteObject(target);
+  DeleteDC(probe);
+  Core().GetScreen()->SetKindPainter(0x7E57, nullptr);
 }
 
 }  // namespace

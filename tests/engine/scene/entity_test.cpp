@@ -232,6 +232,11 @@ TEST_F(EntityTest, JoiningAndLeavingTheScreen) {
   EXPECT_NE(image.AddToScreen(&screen, 1), 0u);
   EXPECT_EQ(image.GetLayer(), 1);
   EXPECT_TRUE(image.IsInView());
+  // Joining again leaves the first layer: no item there keeps pointing at the entity.
+  const UINT first = image.GetHandle();
+  EXPECT_NE(image.AddToScreen(&screen, 3), 0u);
+  EXPECT_EQ(screen.FindItem(1, first), 0u);
+  EXPECT_EQ(screen.FindItem(3, image.GetHandle()), 900u);
   image.RemoveFromScreen();
   EXPECT_FALSE(image.IsOnScreen());
 

@@ -70,12 +70,16 @@ TEST_F(ScreenTest, CreateCentresTheViewAndAFrameWithoutChangesComposesNothing) {
   EXPECT_EQ(target.Pixel(0, 0), kBlack);
 }
 
-TEST_F(ScreenTest, ViewportClamping) {
+TEST_F(ScreenTest, ViewportClampingAndAMovedViewRedrawsTheWholeScreen) {
+  TargetDC target(200, 100);
+  screen.Render(0, target.dc);
   screen.SetWorldSize(1000, 700);
   screen.SetViewCentre(990, -5, 0);
   ScreenViewport v;
   screen.GetViewport(&v);
   EXPECT_EQ((POINT{v.centreX, v.centreY}), (POINT{900, 50}));
+  ASSERT_EQ(screen.Render(30, target.dc), 0);
+  EXPECT_EQ(screen.GetDirtyRects(), (std::vector<RECT>{{0, 0, 200, 100}}));
   screen.ScrollBy(-2000, 30);
   screen.GetViewport(&v);
   EXPECT_EQ((POINT{v.centreX, v.centreY}), (POINT{100, 80}));
