@@ -148,7 +148,6 @@ class Entity {
   // --- Getters ---------------------------------------------------------------------------------
   UINT GetId() const { return m_id; }
   UINT GetKind() const { return m_kind; }
-  UINT Kind() const { return m_kind; }
   UINT GetHandle() const { return m_handle; }
   int GetLayer() const { return m_layer; }
   Screen* GetScreen() const { return m_screen; }

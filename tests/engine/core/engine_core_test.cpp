@@ -44,9 +44,9 @@ TEST_F(EngineCoreTest, IdsStartAtOneAndUnknownKindsUseNoId) {
        {ENTITY_BASE, ENTITY_IMAGE, ENTITY_ANIMATION, ENTITY_CANVAS, ENTITY_PARTICLES, 256u, 512u, 1024u}) {
     Entity* e = core.CreateEntity(kind, "k", 0, 0, 1, 1, 0.0, 1, 0, 1.0);
     ASSERT_NE(e, nullptr) << kind;
-    EXPECT_EQ(e->Kind(), kind);
+    EXPECT_EQ(e->GetKind(), kind);
   }
-  EXPECT_EQ(core.FindEntity(1)->Kind(), ENTITY_BASE);
+  EXPECT_EQ(core.FindEntity(1)->GetKind(), ENTITY_BASE);
   EXPECT_EQ(core.GetEntityCount(), 8);
   EXPECT_EQ(core.CreateControlRecord()->id, 1u);
   EXPECT_EQ(core.NextApplyId(), 1u);

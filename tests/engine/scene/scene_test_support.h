@@ -104,7 +104,8 @@ struct TargetDC {
   HGDIOBJ old;
 };
 
-// Empty when the pictures are equal; otherwise the first differing pixel and where the two
+// Pixels are compared exactly (tolerance 0: the fill kind draws no blended edges). Empty when the
+// pictures are equal; otherwise the first differing pixel and where the two
 // pictures were written.
 inline std::string ComparePictures(const platform::Surface& actual, const platform::Surface& expected,
                                    const std::string& name) {
