@@ -250,6 +250,8 @@ void CTestGameServer::OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) 
   m_cv.notify_all();
   switch (rule.action) {
     case GameServerRule::Action::kReply:
+      // A request that wants no reply gets none, as from a real server.
+      if (!request.replyWanted) break;
       SendMessage(ZFK_KIND_REPLY, request.sequence + rule.sequenceOffset, rule.code, rule.data, rule.fragment,
                   rule.faults);
       break;

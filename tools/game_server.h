@@ -29,7 +29,7 @@ struct GameServerFaults {
 // How the server answers one request id.
 struct GameServerRule {
   enum class Action {
-    kReply,    // a reply with code and data (split into packets of `fragment` bytes)
+    kReply,    // a reply with code and data (split into packets of `fragment` bytes), when wanted
     kNoReply,  // nothing
     kClose,    // the connection is closed
     kStall,    // the connection is read no more and nothing is sent

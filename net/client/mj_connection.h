@@ -1,0 +1,71 @@
+// The Mahjong layer of the game server client: one operation per game request, and the rule that
+// a game request which waited for its reply and got none starts the application's
+// network-failure road. Request records are built by the game (each begins with the request
+// head) and passed as bytes; reply blocks are the caller's memory of the size named.
+#pragma once
+
+#include "net/client/game_connection.h"
+
+inline constexpr std::size_t DISCARD_RECORD_BYTES = 360;
+// The discard record holds the head, 21 more words, the count in word 25 and up to 64 tile codes.
+inline constexpr std::int32_t MAX_DISCARD_TILES = 64;
+inline constexpr std::size_t DRAW_RECORD_BYTES = 96;
+inline constexpr std::size_t CLAIM_RECORD_BYTES = 64;
+inline constexpr std::size_t WIN_RECORD_BYTES = 48;
+inline constexpr std::size_t FLOWER_RECORD_BYTES = 44;
+inline constexpr std::size_t PASS_RECORD_BYTES = 40;
+inline constexpr std::size_t DRAW_REPLY_BYTES = 32;
+inline constexpr std::size_t CLAIM_REPLY_BYTES = 32;
+inline constexpr std::size_t KONG_REPLY_BYTES = 48;
+
+class CMJConnection : public CGameConnection {
+ public:
+  CMJConnection() = default;
+
+  // Game requests (ids above 220000): with a wanted reply, a failure calls OnNetworkError and
+  // gives 0; every other case gives 1 and the operations look at the code. Others as the base.
+  BOOL Request(std::string& text, std::int32_t id, std::int32_t& length, const void* data, std::int32_t& code,
+               std::uint8_t*& replyData, BOOL replyWanted) override;
+  int GetRequestTimeout(std::int32_t id) const override;
+
+  virtual BOOL AskLookOn();
+  virtual BOOL SetLookOnAllowed(std::int32_t targetUser, BOOL allow);
+  virtual BOOL Pass(std::string& text, const void* record);
+  // The result code; 0 when the request failed. Logged as REQ_WIN.
+  virtual std::int32_t Win(std::string& text, const void* record);
+  // Exposed, concealed or added kong: 1 on RC_OK with the 32-byte reply in replyBlock; code is
+  // always written.
+  virtual BOOL SendClaimRequest(std::string& text, std::int32_t id, const void* record, void* replyBlock,
+                                std::int32_t& code);
+  // 1 on RC_OK; code is set on every road.
+  virtual BOOL Pung(std::string& text, const void* record, std::int32_t& code);
+  virtual BOOL Chow(std::string& text, const void* record, std::int32_t& code);
+  virtual BOOL ClaimChow(std::string& text, const void* record);
+  virtual BOOL ClaimPung(std::string& text, const void* record);
+  // 1 on RC_OK with the 48-byte reply in replyBlock.
+  virtual BOOL ClaimKong(std::string& text, const void* record, void* replyBlock);
+  // The discard (360-byte record; word 25 the tile count, 0 to 64, else nothing is sent).
+  virtual BOOL DiscardLogged(std::string& text, const void* record);
+  // The result code, or RC_SEND_FAILED when nothing came back.
+  virtual std::int32_t DiscardForCode(std::string& text, const void* record);
+  virtual BOOL Discard(std::string& text, const void* record);
+  // 1 on RC_OK with the 32-byte reply in replyBlock; on RC_NO_TILE word 1 of the block is -1.
+  virtual BOOL Draw(std::string& text, const void* record, void* replyBlock);
+  virtual BOOL DrawNoReply(std::string& text, const void* record);
+  virtual BOOL Flower(std::string& text, const void* record, void* replyBlock);
+  virtual BOOL ClockExpired();
+  virtual BOOL SendPlayerState(std::int32_t value);
+  virtual BOOL Send229505();
+
+ private:
+  // Sends a game request: 1/0 as Request, with code and reply data; logs under logId (when not
+  // 0) after a request that succeeded.
+  BOOL Exchange(std::string& text, std::int32_t id, const void* record, std::size_t bytes, BOOL replyWanted,
+                std::int32_t logId, std::int32_t& code, std::int32_t& length, std::uint8_t*& reply);
+  // The bytes a discard record sends, or 0 when its count is out of range.
+  static std::size_t DiscardBytes(const void* record);
+  BOOL HeadOnly(std::int32_t id);
+  // Draw and flower: copy the block on RC_OK, mark "no tile" on RC_NO_TILE.
+  BOOL DrawLike(std::string& text, std::int32_t id, const void* record, std::size_t bytes, std::int32_t logId,
+                void* replyBlock);
+};
