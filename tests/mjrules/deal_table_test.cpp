@@ -472,3 +472,39 @@ TEST_F(DealTableTest, ResetsAndRounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DealTableOddValues, ConstructionValuesOutsideTheArraysAreHeldIn) {
+  platform::FakeClock clock;
+  platform::ScopedTimeSource use(&clock);
+  struct Case {
+    int chairs, tiles, setAside, kindCount, kindBase;
+  };
+  for (const Case& c : std::vector<Case>{{0, 136, 0, 49, 10},
+                                         {100, 136, 0, 49, 10},
+                                         {4, -5, 0, 49, 10},
+                                         {4, 10, 99, 200, 0},
+                                         {3, 7, -3, -1, -10},
+                                         {8, 5000, 32, 64, 1}}) {
+    CTileDealTable t(1, 1, 1, c.chairs, 0, 0, 3, c.tiles, 4, 32, c.setAside, c.kindCount, c.kindBase,
+                     c.kindCount, nullptr, 20, 0, 0, 400, 0, 100);
+    EXPECT_GE(t.ChairCount(), 1);
+    EXPECT_LE(t.ChairCount(), MAX_CHAIRS);
+    SeatAll(t);
+    t.ChooseBanker();
+    int total = 0;
+    for (int ch = 0; ch < t.ChairCount(); ++ch) total += t.ChairTileCount(ch);
+    EXPECT_LE(total, static_cast<int>(t.GetWall().size()));
+    (void)t.IsFullSet();
+    std::vector<std::int32_t> snap(1441, 0);
+    EXPECT_EQ(t.FillStateRecord(snap.data(), 5764, 0, 0), 1);
+    std::vector<std::int32_t> pick(64, 0), wanted(64, 9);
+    (void)t.PickTilesByKind(wanted.data(), 0, pick.data());
+    const int advanced = t.AdvanceToChairWithTiles();
+    EXPECT_EQ(advanced, t.GetCurrentChair());
+    EXPECT_TRUE(t.IsValidChair(advanced));
+  }
+}
+
+}  // namespace
