@@ -1,0 +1,233 @@
+#include "net/proxy/proxy_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/clock.h"
+#include "tests/support/temp_dir.h"
+#include "tools/scripted_proxy.h"
+
+namespace {
+
+using Step = CScriptedProxy::Step;
+
+std::string Bytes(std::initializer_list<int> list) {
+  std::string s;
+  for (int b : list) s += static_cast<char>(b);
+  return s;
+}
+
+// Reads exactly n bytes from a connected, non-blocking socket within a bounded wait.
+std::string ReadN(SOCKET s, std::size_t n) {
+  std::string out;
+  while (out.size() < n) {
+    if (WaitSocket(s, false, nullptr, 5000) <= 0) break;
+    char buf[64];
+    const int got = SocketRecv(s, buf, std::min(n - out.size(), sizeof buf));
+    if (got <= 0) break;
+    out.append(buf, static_cast<std::size_t>(got));
+  }
+  return out;
+}
+
+class ProxySocketTest : public ::testing::Test {
+ protected:
+  // The network log goes to a folder of the test's own.
+  testsupport::TempProgramDir dir_;
+};
+
+struct RoadCase {
+  const char* what;
+  int type;
+  const char* host;
+  const char* user;
+  std::vector<Step> script;
+  std::string expectSent;  // what the proxy must have received
+};
+
+TEST_F(ProxySocketTest, TunnelsStandAndNothingBehindTheHandshakeIsEaten) {
+  const std::string socks5Ok = Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x40});
+  const std::vector<RoadCase> cases = {
+      {"socks4a with a name the proxy resolves",
+       PROXY_SOCKS4A,
+       "game.invalid",
+       "",
+       {CScriptedProxy::ExpectBytes(10 + 12),
+        CScriptedProxy::SendBytes(Bytes({0, 90, 0, 0, 0, 0, 0, 0}) + "GAME")},
+       Bytes({4, 1, 0x1F, 0x40, 0, 0, 0, 1, 0}) + "game.invalid" + std::string(1, '\0')},
+      {"socks4 by address, dribbled",
+       PROXY_SOCKS4,
+       "127.0.0.1",
+       "",
+       {CScriptedProxy::ExpectBytes(9),
+        CScriptedProxy::SendBytes(Bytes({0, 90, 0, 0, 0, 0, 0, 0}) + "GAME", true)},
+       Bytes({4, 1, 0x1F, 0x40, 127, 0, 0, 1, 0})},
+      {"socks5 with user and password, dribbled",
+       PROXY_SOCKS5,
+       "game.invalid",
+       "bob",
+       {CScriptedProxy::ExpectBytes(4), CScriptedProxy::SendBytes(Bytes({5, 2}), true),
+        CScriptedProxy::ExpectBytes(8), CScriptedProxy::SendBytes(Bytes({1, 0}), true),
+        CScriptedProxy::ExpectBytes(7 + 12), CScriptedProxy::SendBytes(socks5Ok + "GAME", true)},
+       Bytes({5, 2, 2, 0, 1, 3}) + "bob" + Bytes({2}) + "pw" + Bytes({5, 1, 0, 3, 12}) + "game.invalid" +
+           Bytes({0x1F, 0x40})},
+      {"http connect with credentials",
+       PROXY_HTTP,
+       "game.invalid",
+       "bob",
+       {CScriptedProxy::ExpectHead(),
+        CScriptedProxy::SendBytes("HTTP/1.1 200 Connection established\r\n\r\nGAME", true)},
+       "CONNECT game.invalid:8000 HTTP/1.1\r\nHost: game.invalid:8000\r\nAuthorization: Basic Ym9iOnB3\r\n"
+       "Proxy-Authorization: Basic Ym9iOnB3\r\n\r\n"},
+  };
+  for (const RoadCase& c : cases) {
+    CScriptedProxy proxy(c.script);
+    ASSERT_TRUE(proxy.Start()) << c.what;
+    CEventProxySocket socket;
+    ASSERT_EQ(socket.ConnectBlocking(c.host, 8000, c.type, "127.0.0.1", proxy.Port(), c.user, "pw", 5), 1)
+        << c.what;
+    EXPECT_EQ(socket.GetProxyError(), PROXY_ERR_NONE);
+    const SOCKET s = socket.Detach();
+    ASSERT_NE(s, INVALID_SOCKET) << c.what;
+    EXPECT_EQ(socket.GetHandle(), INVALID_SOCKET);
+    EXPECT_EQ(ReadN(s, 4), "GAME") << c.what;
+    EXPECT_EQ(proxy.Received(), c.expectSent) << c.what;
+    closesocket(s);
+  }
+}
+
+TEST_F(ProxySocketTest, RefusalsEndTheWaitAtOnceWithTheirCode) {
+  struct Case {
+    const char* what;
+    int type;
+    const char* user;
+    std::vector<Step> script;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"socks4 rejected",
+       PROXY_SOCKS4A,
+       "",
+       {CScriptedProxy::ExpectBytes(22), CScriptedProxy::SendBytes(Bytes({0, 91, 0, 0, 0, 0, 0, 0}))},
+       PROXY_ERR_HANDSHAKE},
+      {"socks5 no acceptable method",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 0xFF}))},
+       PROXY_ERR_SOCKS5_METHOD_REPLY},
+      {"socks5 wants credentials",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 2}))},
+       PROXY_ERR_SOCKS5_NO_AUTH},
+      {"socks5 credentials refused",
+       PROXY_SOCKS5,
+       "bob",
+       {CScriptedProxy::ExpectBytes(4), CScriptedProxy::SendBytes(Bytes({5, 2})),
+        CScriptedProxy::ExpectBytes(8), CScriptedProxy::SendBytes(Bytes({1, 1}))},
+       PROXY_ERR_SOCKS5_AUTH},
+      {"socks5 connect refused",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 0})),
+        CScriptedProxy::ExpectBytes(19), CScriptedProxy::SendBytes(Bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0}))},
+       PROXY_ERR_HANDSHAKE},
+      {"http 407",
+       PROXY_HTTP,
+       "",
+       {CScriptedProxy::ExpectHead(),
+        CScriptedProxy::SendBytes("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n")},
+       PROXY_ERR_HANDSHAKE},
+      {"proxy hangs up",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::CloseNow()},
+       PROXY_ERR_HANDSHAKE},
+  };
+  platform::FakeClock clock;  // a wait that ran into the time-out would never end on this clock
+  platform::ScopedTimeSource time(&clock);
+  for (const Case& c : cases) {
+    CScriptedProxy proxy(c.script);
+    ASSERT_TRUE(proxy.Start()) << c.what;
+    CEventProxySocket socket;
+    EXPECT_EQ(
+        socket.ConnectBlocking("game.invalid", 8000, c.type, "127.0.0.1", proxy.Port(), c.user, "pw", 10), 0)
+        << c.what;
+    EXPECT_EQ(socket.GetProxyError(), c.error) << c.what;
+    EXPECT_EQ(socket.GetHandle(), INVALID_SOCKET) << c.what;
+  }
+}
+
+TEST_F(ProxySocketTest, ASilentProxyEndsByTheTimeOut) {
+  CScriptedProxy proxy({CScriptedProxy::StallForever()});
+  ASSERT_TRUE(proxy.Start());
+  platform::FakeClock clock;
+  platform::ScopedTimeSource time(&clock);
+  CEventProxySocket socket;
+  int pumped = 0;
+  // Each round of the message pump moves the clock on by 100 ms: the 1 s wait is over after ten.
+  socket.SetMessagePump([&] {
+    ++pumped;
+    clock.Advance(100);
+    return true;
+  });
+  EXPECT_EQ(socket.ConnectBlocking("game.invalid", 8000, PROXY_SOCKS5, "127.0.0.1", proxy.Port(), "", "", 1),
+            0);
+  EXPECT_EQ(socket.GetProxyError(), PROXY_ERR_HANDSHAKE);
+  EXPECT_GE(pumped, 10);
+  EXPECT_LE(pumped, 12);
+}
+
+TEST_F(ProxySocketTest, FailsAtOnceWithoutAProxyToTalkTo) {
+  // A port nobody listens on: bind one, learn its number, close it.
+  const SOCKET probe = CreateTcpSocket();
+  ASSERT_TRUE(BindSocket(probe, "127.0.0.1", 0));
+  const int closedPort = GetSocketPort(probe);
+  closesocket(probe);
+
+  platform::FakeClock clock;
+  platform::ScopedTimeSource time(&clock);
+  struct Case {
+    const char* what;
+    int type;
+    const char* host;
+    const char* proxyHost;
+    int proxyPort;
+    int error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"refused proxy port", PROXY_SOCKS5, "game.invalid", "127.0.0.1", closedPort, PROXY_ERR_CONNECT},
+           {"no proxy host", PROXY_HTTP, "game.invalid", "", 1080, PROXY_ERR_CONNECT},
+           {"a type with no handshake", PROXY_NONE, "game.invalid", "127.0.0.1", 1080, PROXY_ERR_CONNECT},
+           {"an unknown type", 7, "game.invalid", "127.0.0.1", 1080, PROXY_ERR_CONNECT},
+           {"socks4 and a name", PROXY_SOCKS4, "game.invalid", "127.0.0.1", 1080, PROXY_ERR_SOCKS4_NAME},
+       }) {
+    CEventProxySocket socket;
+    EXPECT_EQ(socket.ConnectBlocking(c.host, 8000, c.type, c.proxyHost, c.proxyPort, "", "", 10), 0)
+        << c.what;
+    EXPECT_EQ(socket.GetProxyError(), c.error) << c.what;
+  }
+}
+
+TEST_F(ProxySocketTest, AQuitMessageEndsTheWait) {
+  CScriptedProxy proxy({CScriptedProxy::StallForever()});
+  ASSERT_TRUE(proxy.Start());
+  CEventProxySocket socket;
+  int rounds = 0;
+  socket.SetMessagePump([&] { return ++rounds < 3; });
+  EXPECT_EQ(socket.ConnectBlocking("game.invalid", 8000, PROXY_HTTP, "127.0.0.1", proxy.Port(), "", "", 30),
+            0);
+  EXPECT_EQ(rounds, 3);
+}
+
+TEST_F(ProxySocketTest, SendAndReceiveWaitForTheHandshake) {
+  CEventProxySocket idle;
+  char c = 'x';
+  EXPECT_EQ(idle.Send(&c, 1), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+  EXPECT_EQ(idle.Detach(), INVALID_SOCKET);
+}
+
+}  // namespace
