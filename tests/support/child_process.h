@@ -1,0 +1,36 @@
+// A program that a test starts (a real proxy, say) and that ends with the test: it is stopped
+// and reaped when the object goes, whatever happened in between.
+#pragma once
+
+#include <sys/types.h>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class ChildProcess {
+ public:
+  // Starts program with args (see FindProgram); its output goes to logFile when one is named.
+  ChildProcess(const std::string& program, const std::vector<std::string>& args,
+               const std::string& logFile = "");
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return m_pid > 0; }
+  // Whether it still runs.
+  bool Running();
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// A TCP port on 127.0.0.1 that nothing listened on a moment ago, for programs that need a port
+// number given to them.
+int FreeLoopbackPort();
+// Whether something accepts connections on 127.0.0.1:port within timeoutMs.
+bool WaitForLoopbackPort(int port, int timeoutMs);
+// The full path of a program on PATH or in the system folders (/usr/sbin, /sbin), or "".
+std::string FindProgram(const std::string& program);
+
+}  // namespace testsupport
