@@ -1,8 +1,9 @@
-// Decoding pictures from memory: our BMP decoder against stb_image on the same bytes, and our
-// PNG decoder against libpng's simplified reader filling a plain buffer.
+// Decoding pictures from memory: our BMP, GIF and TGA decoders against stb_image on the same
+// bytes, and our PNG decoder against libpng's simplified reader filling a plain buffer.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #define STBI_ONLY_PNG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_TGA
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
@@ -81,6 +84,126 @@ const std::vector<std::uint8_t>& PngRgb() {
   return file;
 }
 
+// A 640 x 480 GIF of 256 colours: soft gradients with noise, LZW-coded as GIF encoders do
+// (clear code when the table is full).
+const std::vector<std::uint8_t>& Gif256() {
+  static const std::vector<std::uint8_t> file = [] {
+    constexpr int w = 640, h = 480;
+    std::vector<std::uint8_t> out = {'G',    'I',      'F',    '8',  '9', 'a', w & 0xFF,
+                                     w >> 8, h & 0xFF, h >> 8, 0xF7, 0,   0};
+    for (int i = 0; i < 256; ++i)
+      out.insert(out.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                             static_cast<std::uint8_t>(i * 7)});
+    out.insert(out.end(), {0x2C, 0, 0, 0, 0, w & 0xFF, w >> 8, h & 0xFF, h >> 8, 0, 8});
+    std::vector<std::uint8_t> pixels(w * h);
+    std::uint32_t noise = 7;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        pixels[y * w + x] =
+            static_cast<std::uint8_t>((x / 3 + y / 5) + (((noise = noise * 1103515245u + 12345u) >> 16) % 3));
+    // LZW with a dense child table: code x byte -> code.
+    std::vector<std::int16_t> child(4096 * 256, -1);
+    std::vector<std::uint8_t> packed;
+    std::uint32_t bits = 0;
+    int count = 0, size = 9, next = 258;
+    auto emit = [&](int code) {
+      bits |= static_cast<std::uint32_t>(code) << count;
+      for (count += size; count >= 8; count -= 8, bits >>= 8)
+        packed.push_back(static_cast<std::uint8_t>(bits));
+    };
+    emit(256);
+    int prefix = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+      const int k = pixels[i];
+      if (child[prefix * 256 + k] >= 0) {
+        prefix = child[prefix * 256 + k];
+        continue;
+      }
+      emit(prefix);
+      if (next < 4096) {
+        child[prefix * 256 + k] = static_cast<std::int16_t>(next++);
+        if (next > (1 << size) && size < 12) ++size;
+      } else {
+        emit(256);
+        std::fill(child.begin(), child.end(), -1);
+        next = 258;
+        size = 9;
+      }
+      prefix = k;
+    }
+    emit(prefix);
+    emit(257);
+    if (count > 0) packed.push_back(static_cast<std::uint8_t>(bits));
+    for (size_t i = 0; i < packed.size(); i += 255) {
+      const size_t n = std::min<size_t>(255, packed.size() - i);
+      out.push_back(static_cast<std::uint8_t>(n));
+      out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(i),
+                 packed.begin() + static_cast<std::ptrdiff_t>(i + n));
+    }
+    out.push_back(0);
+    out.push_back(0x3B);
+    return out;
+  }();
+  return file;
+}
+
+// A 1024 x 768 run-length TGA of 24 bits: bands of one colour broken by short raw stretches.
+const std::vector<std::uint8_t>& TgaRle() {
+  static const std::vector<std::uint8_t> file = [] {
+    std::vector<std::uint8_t> out = {
+        0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, kWidth & 0xFF, kWidth >> 8, kHeight & 0xFF, kHeight >> 8, 24, 0};
+    std::uint32_t noise = 3;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth;) {
+        noise = noise * 1103515245u + 12345u;
+        const int n = std::min<int>(kWidth - x, 1 + static_cast<int>((noise >> 16) % 40));
+        if ((noise >> 8) & 1) {
+          out.push_back(static_cast<std::uint8_t>(0x80 | (n - 1)));
+          out.insert(out.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                 static_cast<std::uint8_t>(n)});
+        } else {
+          out.push_back(static_cast<std::uint8_t>(n - 1));
+          for (int i = 0; i < n; ++i)
+            out.insert(out.end(), {static_cast<std::uint8_t>(x + i), static_cast<std::uint8_t>(y), 9});
+        }
+        x += n;
+      }
+    }
+    return out;
+  }();
+  return file;
+}
+
+// Our decoder and stb_image on the same bytes.
+void DecodeOurs(benchmark::State& state, const std::vector<std::uint8_t>& source, DWORD format,
+                std::int64_t pixels) {
+  std::vector<std::uint8_t> file = source;
+  for (auto _ : state) {
+    CDibImage image(file.data(), static_cast<DWORD>(file.size()), format);
+    if (!image.IsValid()) state.SkipWithError(image.LastErrorText());
+    benchmark::DoNotOptimize(image.GetBits());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pixels);
+}
+
+void DecodeStb(benchmark::State& state, const std::vector<std::uint8_t>& file, std::int64_t pixels) {
+  for (auto _ : state) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* decoded = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &n, 0);
+    if (decoded == nullptr) state.SkipWithError(stbi_failure_reason());
+    benchmark::DoNotOptimize(decoded);
+    stbi_image_free(decoded);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pixels);
+}
+
+void BM_DecodeGif(benchmark::State& state) { DecodeOurs(state, Gif256(), DIBIMAGE_FORMAT_GIF, 640 * 480); }
+void BM_DecodeGifReference(benchmark::State& state) { DecodeStb(state, Gif256(), 640 * 480); }
+void BM_DecodeTga(benchmark::State& state) {
+  DecodeOurs(state, TgaRle(), DIBIMAGE_FORMAT_TGA, kWidth * kHeight);
+}
+void BM_DecodeTgaReference(benchmark::State& state) { DecodeStb(state, TgaRle(), kWidth * kHeight); }
+
 void BM_DecodeBmp(benchmark::State& state) {
   std::vector<std::uint8_t> file = Bmp24();
   for (auto _ : state) {
@@ -137,3 +260,7 @@ BENCHMARK(BM_DecodeBmp);
 BENCHMARK(BM_DecodeBmpReference);
 BENCHMARK(BM_DecodePng);
 BENCHMARK(BM_DecodePngReference);
+BENCHMARK(BM_DecodeGif);
+BENCHMARK(BM_DecodeGifReference);
+BENCHMARK(BM_DecodeTga);
+BENCHMARK(BM_DecodeTgaReference);

@@ -2,6 +2,7 @@
 // format id, the rest is the file. No crash, no leak, no access out of bounds; pictures larger
 // than the fuzzer should spend memory on are asked for their size first and skipped.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "image/dib_image.h"
@@ -20,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<BYTE> file(data + 1, data + size);
   const DWORD length = static_cast<DWORD>(file.size());
 
+  // A GIF whose screen says 0 x 0 takes its size from the first frame, which the size-only
+  // answer does not tell: such files are left to the unit tests.
+  if (file.size() >= 10 && std::memcmp(file.data(), "GIF8", 4) == 0 && file[6] == 0 && file[7] == 0 &&
+      file[8] == 0 && file[9] == 0) {
+    return 0;
+  }
   CDibImage probe;
   probe.SetStopFlag(-1);
   if (probe.Decode(file.data(), length, id) &&

@@ -4,8 +4,10 @@
 
 #include "image/dib_bmp.h"
 #include "image/dib_decoders.h"
+#include "image/dib_gif.h"
 #include "image/dib_image.h"
 #include "image/dib_png.h"
+#include "image/dib_tga.h"
 
 namespace {
 
@@ -25,7 +27,10 @@ bool Run(CDibImage* decoder, CDibFile* file, DWORD) {
 const DibDecoderEntry kDecoders[] = {
     {DIBIMAGE_FORMAT_BMP, true, Make<CDibImageBMP>, Run<CDibImageBMP>},
     {DIBIMAGE_FORMAT_ICO, true, Make<CDibImageICO>, Run<CDibImageICO>},
+    {DIBIMAGE_FORMAT_GIF, true, Make<CDibImageGIF>, Run<CDibImageGIF>},
     {DIBIMAGE_FORMAT_PNG, true, Make<CDibImagePNG>, Run<CDibImagePNG>},
+    {DIBIMAGE_FORMAT_TGA, true, Make<CDibImageTGA>, Run<CDibImageTGA>},
+    {DIBIMAGE_FORMAT_WBMP, true, Make<CDibImageWBMP>, Run<CDibImageWBMP>},
 };
 
 const char kUnknownFormat[] = "Decode: Unknown or wrong format";

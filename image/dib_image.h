@@ -268,6 +268,12 @@ class CDibImage {
   // Stores at most 255 characters.
   void SetLastErrorText(const char* text);
   const DibInfo& GetInfo() const { return m_info; }
+  // Puts back information saved from GetInfo, keeping this picture's own row stride.
+  void RestoreInfo(const DibInfo& info) {
+    const DWORD stride = m_info.effWidth;
+    m_info = info;
+    m_info.effWidth = stride;
+  }
 
   WORD LeToHost16(WORD v) const;
   DWORD LeToHost32(DWORD v) const;

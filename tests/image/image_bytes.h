@@ -2,9 +2,12 @@
 // fixture is made in the test and a malformed one shows exactly which field it breaks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/dib_image.h"
@@ -194,6 +197,169 @@ inline std::vector<DibColor> TestPalette(int n) {
   std::vector<DibColor> palette;
   for (int i = 0; i < n; ++i) palette.push_back(MakeDibColor(i * 5 + 1, 255 - i, i * 3 + 7));
   return palette;
+}
+
+}  // namespace imagetest
+
+namespace imagetest {
+
+// The GIF flavour of LZW: codes least significant bit first, clear code first, growing to 12
+// bits. With `clearWhenFull` a clear code restarts a full table; otherwise the encoder goes on
+// with the full table (the decoder must then add nothing). Returns the minimum code size byte
+// followed by the data sub-blocks and the zero-length block.
+inline std::vector<std::uint8_t> LzwEncode(const std::vector<std::uint8_t>& pixels, int minCodeSize,
+                                           bool clearWhenFull = true, int* largestCodeSize = nullptr) {
+  const int clear = 1 << minCodeSize, end = clear + 1;
+  std::vector<std::uint8_t> packed;
+  std::uint32_t bitBuffer = 0;
+  int bitCount = 0;
+  int size = minCodeSize + 1;
+  if (largestCodeSize != nullptr) *largestCodeSize = size;
+  auto emit = [&](int code) {
+    bitBuffer |= static_cast<std::uint32_t>(code) << bitCount;
+    bitCount += size;
+    while (bitCount >= 8) {
+      packed.push_back(static_cast<std::uint8_t>(bitBuffer));
+      bitBuffer >>= 8;
+      bitCount -= 8;
+    }
+  };
+  std::map<std::pair<int, int>, int> table;
+  int next = end + 1;
+  auto reset = [&] {
+    table.clear();
+    next = end + 1;
+    size = minCodeSize + 1;
+  };
+  emit(clear);
+  int prefix = -1;
+  for (std::uint8_t k : pixels) {
+    if (prefix < 0) {
+      prefix = k;
+      continue;
+    }
+    auto found = table.find({prefix, k});
+    if (found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    emit(prefix);
+    if (next < 4096) {
+      table[{prefix, k}] = next++;
+      if (next > (1 << size) && size < 12) {
+        ++size;
+        if (largestCodeSize != nullptr && size > *largestCodeSize) *largestCodeSize = size;
+      }
+    } else if (clearWhenFull) {
+      emit(clear);
+      reset();
+    }
+    prefix = k;
+  }
+  if (prefix >= 0) emit(prefix);
+  emit(end);
+  if (bitCount > 0) packed.push_back(static_cast<std::uint8_t>(bitBuffer));
+
+  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(minCodeSize)};
+  for (size_t i = 0; i < packed.size(); i += 255) {
+    const size_t n = std::min<size_t>(255, packed.size() - i);
+    out.push_back(static_cast<std::uint8_t>(n));
+    out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(i),
+               packed.begin() + static_cast<std::ptrdiff_t>(i + n));
+  }
+  out.push_back(0);
+  return out;
+}
+
+// One GIF frame: its graphic control values, placement, optional local table and pixels (rows
+// top to bottom; for an interlaced frame given in the file's row order).
+struct GifFrame {
+  bool control = false;
+  int disposal = 0, delay = 0, transIndex = -1;
+  int left = 0, top = 0, width = 1, height = 1;
+  bool interlaced = false;
+  std::vector<std::uint8_t> localTable;  // 3 bytes an entry, a power of two entries
+  std::vector<std::uint8_t> pixels;
+  int minCodeSize = 0;             // 0: from the table size
+  std::vector<std::uint8_t> data;  // raw data in place of the encoded pixels when set
+};
+
+inline int TableCode(size_t entries) {
+  int code = 0;
+  while ((2u << code) < entries) ++code;
+  return code;
+}
+
+inline Bytes GifFile(int width, int height, const std::vector<std::uint8_t>& globalTable,
+                     const std::vector<GifFrame>& frames,
+                     const std::vector<std::uint8_t>& beforeFrames = {}) {
+  Bytes b;
+  b.Raw({'G', 'I', 'F', '8', '9', 'a'}).U16(static_cast<unsigned>(width)).U16(static_cast<unsigned>(height));
+  const size_t globalEntries = globalTable.size() / 3;
+  b.U8(globalEntries != 0 ? 0x80 | TableCode(globalEntries) : 0).U8(0).U8(0);
+  b.Raw(globalTable);
+  b.Raw(beforeFrames);
+  for (const GifFrame& f : frames) {
+    if (f.control) {
+      b.Raw({0x21, 0xF9, 4})
+          .U8(((f.disposal & 7) << 2) | (f.transIndex >= 0 ? 1 : 0))
+          .U16(static_cast<unsigned>(f.delay));
+      b.U8(f.transIndex >= 0 ? static_cast<unsigned>(f.transIndex) : 0).U8(0);
+    }
+    const size_t localEntries = f.localTable.size() / 3;
+    b.U8(0x2C).U16(static_cast<unsigned>(f.left)).U16(static_cast<unsigned>(f.top));
+    b.U16(static_cast<unsigned>(f.width)).U16(static_cast<unsigned>(f.height));
+    b.U8((localEntries != 0 ? 0x80 | TableCode(localEntries) : 0) | (f.interlaced ? 0x40 : 0));
+    b.Raw(f.localTable);
+    if (!f.data.empty()) {
+      b.Raw(f.data);
+    } else {
+      const size_t entries = localEntries != 0 ? localEntries : std::max<size_t>(globalEntries, 2);
+      const int codeSize = f.minCodeSize != 0 ? f.minCodeSize : std::max(2, TableCode(entries) + 1);
+      b.Raw(LzwEncode(f.pixels, codeSize));
+    }
+  }
+  b.U8(0x3B);
+  return b;
+}
+
+// A colour table of n entries (red = 10 i, green = 255 - i, blue = 3 i).
+inline std::vector<std::uint8_t> GifTable(int n) {
+  std::vector<std::uint8_t> t;
+  for (int i = 0; i < n; ++i) {
+    t.push_back(static_cast<std::uint8_t>(10 * i));
+    t.push_back(static_cast<std::uint8_t>(255 - i));
+    t.push_back(static_cast<std::uint8_t>(3 * i));
+  }
+  return t;
+}
+
+// The 18-byte TGA header.
+struct TgaHead {
+  unsigned idLength = 0, colorMapType = 0, imageType = 2;
+  unsigned mapFirst = 0, mapLength = 0, mapEntrySize = 0;
+  unsigned width = 1, height = 1, depth = 24, descriptor = 0;
+};
+
+inline Bytes TgaFile(const TgaHead& h, const std::vector<std::uint8_t>& colorMap,
+                     const std::vector<std::uint8_t>& data) {
+  Bytes b;
+  b.U8(h.idLength).U8(h.colorMapType).U8(h.imageType).U16(h.mapFirst).U16(h.mapLength).U8(h.mapEntrySize);
+  b.U16(0).U16(0).U16(h.width).U16(h.height).U8(h.depth).U8(h.descriptor);
+  b.Fill(h.idLength, 'i');
+  b.Raw(colorMap);
+  b.Raw(data);
+  return b;
+}
+
+// A WBMP multi-byte integer.
+inline void WbmpInt(Bytes& b, std::uint64_t v) {
+  std::vector<std::uint8_t> groups;
+  do {
+    groups.push_back(static_cast<std::uint8_t>(v & 0x7F));
+    v >>= 7;
+  } while (v != 0);
+  for (size_t i = groups.size(); i-- > 0;) b.U8(groups[i] | (i != 0 ? 0x80 : 0));
 }
 
 }  // namespace imagetest

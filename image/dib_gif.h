@@ -1,0 +1,91 @@
+// The GIF decoder (87a and 89a): our own LZW, interlaced rows, animation frames composed onto a
+// screen-size background by their disposal methods, and on request every composed frame kept in
+// the picture's frame array. Large (its input buffer and code tables are inline): build it on the
+// heap.
+#pragma once
+
+#include <memory>
+
+#include "image/dib_image.h"
+
+class CDibImageGIF : public CDibImage {
+ public:
+  CDibImageGIF() : CDibImage(DIBIMAGE_FORMAT_GIF) {}
+  bool Decode(CDibFile* file);
+
+  std::int32_t LoopCount() const { return m_loopCount; }
+  const char* Comment() const { return m_comment; }
+
+  struct ScreenDescriptor {
+    WORD width = 0, height = 0;
+    BYTE flags = 0, background = 0, aspect = 0;
+  };
+  struct ImageDescriptor {
+    WORD left = 0, top = 0, width = 0, height = 0;
+    BYTE flags = 0;
+  };
+
+  // Status codes of the LZW decoder.
+  static constexpr std::int16_t OUT_OF_MEMORY = -10;
+  static constexpr std::int16_t BAD_CODE_SIZE = -20;
+
+ protected:
+  // Frames of up to this many pixels are decoded into one buffer; larger ones line by line.
+  std::uint64_t m_frameBufferLimit = 1u << 24;
+
+ private:
+  bool DecodeBody(CDibFile* file);
+  std::int32_t CountFrames(CDibFile* file, ScreenDescriptor& screen);
+  bool ReadExtension(CDibFile* file);
+  bool ReadImageDescriptor(CDibFile* file, ImageDescriptor& descriptor);
+  // Decodes one frame's data; `target` receives the rows (none: the data is only passed over).
+  std::int16_t DecodeLzw(CDibFile* file, CDibImage* target, std::int16_t lineWidth, std::int32_t& badCodes);
+  // Passes over one frame's data as DecodeLzw would, counting bad codes, without building strings.
+  void SkipLzw(CDibFile* file, std::int16_t minimumCodeSize, std::int32_t& badCodes);
+  // DecodeLzw for a frame decoded whole into one buffer, where each string is copied from its
+  // earlier place instead of walked through the tables.
+  std::int16_t DecodeIntoBuffer(CDibFile* file, CDibImage* target, std::int16_t minimumCodeSize,
+                                std::int32_t width, std::int32_t& badCodes);
+  std::int16_t NextCode(CDibFile* file);
+  std::int16_t NextByte(CDibFile* file);
+  // Reads the next 16383 bytes into the input buffer when it is used up; false at the end.
+  bool FillBuffer(CDibFile* file);
+  void InitTables(std::int16_t minimumCodeSize);
+  std::int16_t PutLine(CDibImage* target, BYTE* line, std::int32_t length);
+  void StartRows(CDibImage* target, bool interlaced, std::int32_t height);
+  // Puts the stream after the data just decoded.
+  void Reposition(CDibFile* file, std::int32_t start, std::int32_t badCodes);
+  std::int32_t SkipToNextImage(CDibFile* file, std::int32_t position);
+  static void MixFrame(CDibImage& background, const CDibImage& frame, const ImageDescriptor& descriptor);
+
+  BYTE m_control[4] = {};  // the last graphic control extension body
+
+  // Row output and input buffer.
+  std::int32_t m_interlaced = 0;
+  std::int32_t m_outRow = 0;  // interlaced: the frame row (from the top) written next
+  std::int32_t m_rowStep = 8;
+  std::int32_t m_frameHeight = 0;
+  std::int32_t m_pass = 0;
+  std::int32_t m_writerRow = 0;  // plain: the memory row written next
+  std::int32_t m_bufferPos = 0;
+  std::int32_t m_bufferCount = 0;
+  bool m_terminatorRead = false;  // the zero-length block that ends the data was consumed
+  BYTE m_buffer[16384] = {};
+
+  // Code reader: bits of the current data sub-blocks, least significant first.
+  std::int16_t m_codeSize = 0, m_clearCode = 0, m_endCode = 0, m_firstFree = 0, m_codeLimit = 0, m_slot = 0;
+  std::int16_t m_blockLeft = 0;  // bytes left in the current sub-block
+  std::uint64_t m_bitBuffer = 0;
+  std::int32_t m_bitCount = 0;
+
+  // Tables: the output stack, and per code its last character, its prefix code and its length.
+  BYTE m_stack[4096] = {};
+  BYTE m_suffix[4096] = {};
+  WORD m_prefix[4096] = {};
+  WORD m_length[4096] = {};
+  DWORD m_position[4096] = {};  // where a code's string was written in the frame buffer
+
+  char m_comment[256] = {};
+  std::int32_t m_loopCount = 0;
+  BYTE m_frameDisposal = 0;  // disposal method of the frame decoded last
+};

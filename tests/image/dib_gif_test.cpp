@@ -1,0 +1,359 @@
+#include "image/dib_gif.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/image/image_bytes.h"
+
+namespace {
+
+using namespace imagetest;
+
+bool DecodeGif(CDibImage& image, Bytes& bytes, DWORD id = DIBIMAGE_FORMAT_GIF) {
+  return image.Decode(bytes.Ptr(), bytes.Len(), id);
+}
+
+// Visual index (x, y from the top).
+int At(const CDibImage& image, int x, int y) {
+  return image.GetPixelIndex(x, static_cast<int>(image.GetHeight()) - 1 - y);
+}
+
+std::vector<std::uint8_t> Pixels(int width, int height, int colors, std::uint32_t seed) {
+  Random random(seed);
+  std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height);
+  for (auto& p : pixels) p = static_cast<std::uint8_t>(random.Below(colors));
+  return pixels;
+}
+
+void ExpectPixels(const CDibImage& image, int width, int height, const std::vector<std::uint8_t>& pixels) {
+  ASSERT_EQ(image.GetWidth(), static_cast<DWORD>(width));
+  ASSERT_EQ(image.GetHeight(), static_cast<DWORD>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      ASSERT_EQ(At(image, x, y), pixels[static_cast<size_t>(y) * width + x]) << x << "," << y;
+}
+
+// The decoder with frames decoded line by line, as it does for frames too large for one buffer.
+class LineByLineGif : public CDibImageGIF {
+ public:
+  LineByLineGif() { m_frameBufferLimit = 0; }
+};
+
+TEST(DibGifTest, LineByLineDecodingGivesTheSamePictures) {
+  struct Case {
+    int width, height, colors;
+    bool interlaced;
+  } cases[] = {{23, 9, 2, false}, {23, 9, 16, true}, {120, 100, 256, false}, {7, 30, 256, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.colors);
+    GifFrame frame;
+    frame.width = c.width;
+    frame.height = c.height;
+    frame.interlaced = c.interlaced;
+    frame.pixels = Pixels(c.width, c.height, c.colors, 3);
+    for (size_t i = 0; i < frame.pixels.size() / 3; ++i) frame.pixels[i] = 1;  // long strings across lines
+    Bytes file = GifFile(c.width, c.height, GifTable(c.colors), {frame});
+    CDibImage whole;
+    ASSERT_TRUE(DecodeGif(whole, file)) << whole.LastErrorText();
+    LineByLineGif lines;
+    CDibMemFile stream(file.Ptr(), file.Len());
+    ASSERT_TRUE(lines.Decode(&stream));
+    ASSERT_EQ(lines.GetHeader().imageSize, whole.GetHeader().imageSize);
+    EXPECT_EQ(std::memcmp(lines.GetBits(), whole.GetBits(), whole.GetHeader().imageSize), 0);
+    if (!c.interlaced) ExpectPixels(lines, c.width, c.height, frame.pixels);
+  }
+}
+
+TEST(DibGifTest, SingleFramesOfEveryTableSize) {
+  for (int colors : {2, 4, 16, 256}) {
+    SCOPED_TRACE(colors);
+    const int width = 23, height = 9;
+    GifFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels = Pixels(width, height, colors, static_cast<std::uint32_t>(colors));
+    Bytes file = GifFile(width, height, GifTable(colors), {frame});
+    CDibImage image;
+    ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_GIF);
+    EXPECT_EQ(image.GetNumFrames(), 1);
+    EXPECT_EQ(image.GetBitCount(), colors <= 2 ? 1 : colors <= 16 ? 4 : 8);
+    EXPECT_EQ(image.GetPaletteColor(1), MakeDibColor(10, 254, 3));
+    ExpectPixels(image, width, height, frame.pixels);
+  }
+}
+
+TEST(DibGifTest, FrameWithoutGlobalTable) {
+  // One frame with its own table: an ordinary indexed picture, not the true-colour mode.
+  GifFrame frame;
+  frame.width = 5;
+  frame.height = 3;
+  frame.localTable = GifTable(16);
+  frame.pixels = Pixels(5, 3, 16, 9);
+  Bytes file = GifFile(5, 3, {}, {frame});
+  CDibImage image;
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 4);
+  EXPECT_EQ(image.GetPaletteColor(15), MakeDibColor(150, 240, 45));
+  ExpectPixels(image, 5, 3, frame.pixels);
+}
+
+TEST(DibGifTest, TwelveBitCodesAndTheKwKwKCase) {
+  // Noise over 256 colours fills the table (12-bit codes); long runs of one colour produce codes
+  // that are being defined as they are used.
+  const int width = 120, height = 100;
+  std::vector<std::uint8_t> pixels = Pixels(width, height, 256, 1);
+  for (size_t i = 0; i < 3000; ++i) pixels[i] = 7;
+  int largest = 0;
+  (void)LzwEncode(pixels, 8, true, &largest);
+  ASSERT_EQ(largest, 12);
+  for (bool clearWhenFull : {true, false}) {
+    GifFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.data = LzwEncode(pixels, 8, clearWhenFull);
+    Bytes file = GifFile(width, height, GifTable(256), {frame});
+    CDibImage image;
+    ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+    ExpectPixels(image, width, height, pixels);
+  }
+}
+
+TEST(DibGifTest, InterlacedRowOrder) {
+  // Ten rows of one pixel: the file's k-th row holds value k.
+  GifFrame frame;
+  frame.width = 1;
+  frame.height = 10;
+  frame.interlaced = true;
+  for (int k = 0; k < 10; ++k) frame.pixels.push_back(static_cast<std::uint8_t>(k));
+  // Two extra rows of data: more than the frame holds, dropped.
+  frame.pixels.push_back(14);
+  frame.pixels.push_back(15);
+  Bytes file = GifFile(1, 10, GifTable(16), {frame});
+  CDibImage image;
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+  const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(At(image, 0, order[k]), k) << k;
+}
+
+TEST(DibGifTest, AnimationFramesComposedByDisposal) {
+  // Screen 4 x 4; index 3 transparent. Frame 0 full screen (disposal 1: kept), frame 1 at (1, 1)
+  // 2 x 2 (disposal 2: background to the first transparent index), frame 2 at (0, 0) 1 x 1
+  // (disposal 3: back to the saved frame), frame 3 at (3, 3) 1 x 1.
+  std::vector<GifFrame> frames(4);
+  frames[0].control = true;
+  frames[0].disposal = 1;
+  frames[0].delay = 10;
+  frames[0].transIndex = 3;
+  frames[0].width = frames[0].height = 4;
+  frames[0].pixels = {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 1, 2, 0, 1, 2, 0};
+  frames[1].control = true;
+  frames[1].disposal = 2;
+  frames[1].delay = 20;
+  frames[1].transIndex = 3;
+  frames[1].left = frames[1].top = 1;
+  frames[1].width = frames[1].height = 2;
+  frames[1].pixels = {2, 3, 1, 1};
+  frames[2].control = true;
+  frames[2].disposal = 3;
+  frames[2].delay = 30;
+  frames[2].transIndex = 3;
+  frames[2].width = frames[2].height = 1;
+  frames[2].pixels = {1};
+  frames[3].control = true;
+  frames[3].delay = 40;
+  frames[3].transIndex = 3;
+  frames[3].left = frames[3].top = 3;
+  frames[3].width = frames[3].height = 1;
+  frames[3].pixels = {2};
+  Bytes file = GifFile(4, 4, GifTable(4), frames);
+
+  CDibImage image;
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();  // frame 0 only
+  EXPECT_EQ(image.GetNumFrames(), 4);
+  EXPECT_EQ(image.GetFrame(0), nullptr);
+
+  CDibImage all;
+  all.SetRetrieveAllFrames(true);
+  all.SetFrame(3);
+  ASSERT_TRUE(DecodeGif(all, file)) << all.LastErrorText();
+  ASSERT_EQ(all.GetNumFrames(), 4);
+  const int expected[4][16] = {
+      // frame 0 over a background of 3s: its transparent pixel shows the background
+      {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 1, 2, 0, 1, 2, 0},
+      // frame 1 over frame 0 (its own 3 is transparent)
+      {0, 1, 2, 0, 1, 2, 0, 1, 2, 1, 1, 2, 0, 1, 2, 0},
+      // disposal 2: everything the first transparent index, then frame 2's pixel
+      {1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+      // disposal 3: back to the saved frame 0, then frame 3's pixel
+      {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 1, 2, 0, 1, 2, 2},
+  };
+  for (int f = 0; f < 4; ++f) {
+    SCOPED_TRACE(f);
+    const CDibImage* frame = all.GetFrame(f);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetWidth(), 4u);
+    EXPECT_EQ(frame->GetHeight(), 4u);
+    EXPECT_EQ(frame->GetFrameDelay(), static_cast<DWORD>(10 * (f + 1)));
+    EXPECT_EQ(frame->GetTransIndex(), 3);
+    EXPECT_FALSE(frame->GetRetrieveAllFrames());
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(At(*frame, i % 4, i / 4), expected[f][i]) << i;
+  }
+  // The object itself holds the last composed frame.
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(At(all, i % 4, i / 4), expected[3][i]) << i;
+  EXPECT_EQ(all.GetFrameDelay(), 40u);
+
+  // A frame beyond the count fails, and the caller learns the count.
+  CDibImage beyond;
+  beyond.SetFrame(5);
+  EXPECT_FALSE(DecodeGif(beyond, file));
+  EXPECT_EQ(beyond.GetNumFrames(), 4);
+}
+
+TEST(DibGifTest, CodeSizesOutsideTheRangeLeaveTheFrameUndecoded) {
+  for (int codeSize : {1, 10}) {
+    GifFrame frame;
+    frame.width = 3;
+    frame.height = 2;
+    frame.data = {static_cast<std::uint8_t>(codeSize), 2, 0x55, 0x55, 0};
+    Bytes file = GifFile(3, 2, GifTable(4), {frame});
+    CDibImage image;
+    ASSERT_TRUE(DecodeGif(image, file)) << codeSize;
+    ASSERT_TRUE(image.IsValid());
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(At(image, x, y), 0);
+  }
+}
+
+TEST(DibGifTest, EmptyScreenTakesTheFirstFramesSize) {
+  GifFrame frame;
+  frame.width = 6;
+  frame.height = 2;
+  frame.pixels = Pixels(6, 2, 4, 2);
+  Bytes file = GifFile(0, 0, GifTable(4), {frame});
+  CDibImage image;
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+  ExpectPixels(image, 6, 2, frame.pixels);
+}
+
+TEST(DibGifTest, TruncatedAndGarbageData) {
+  // Large enough for several data sub-blocks.
+  const int width = 64, height = 32;
+  GifFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.pixels = Pixels(width, height, 16, 4);
+  Bytes full = GifFile(width, height, GifTable(16), {frame});
+  // Cut inside the data: the rows delivered are there, the rest stays zero.
+  std::vector<std::uint8_t> cut(full.Data().begin(), full.Data().end() - 30);
+  CDibImage image;
+  ASSERT_TRUE(image.Decode(cut.data(), static_cast<DWORD>(cut.size()), DIBIMAGE_FORMAT_GIF));
+  EXPECT_EQ(At(image, 0, 0), frame.pixels[0]);
+  EXPECT_EQ(At(image, width - 1, height - 1), 0);
+
+  // Every prefix: no crash, no read or write out of bounds.
+  for (size_t length = 0; length < full.Size(); ++length) {
+    CDibImage any;
+    any.Decode(full.Ptr(), static_cast<DWORD>(length), DIBIMAGE_FORMAT_GIF);
+  }
+
+  // Garbage codes in the first frame: the decoder resynchronises and the second frame decodes.
+  GifFrame garbage;
+  garbage.width = width;
+  garbage.height = height;
+  garbage.data = {4, 8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+  GifFrame good = frame;
+  Bytes mixed = GifFile(width, height, GifTable(16), {garbage, good});
+  CDibImage second;
+  second.SetFrame(1);
+  ASSERT_TRUE(DecodeGif(second, mixed)) << second.LastErrorText();
+  ExpectPixels(second, width, height, good.pixels);
+
+  // Random code streams: whatever the table becomes, the decoder ends.
+  Random random(99);
+  for (int round = 0; round < 200; ++round) {
+    GifFrame noise;
+    noise.width = 1 + random.Below(40);
+    noise.height = 1 + random.Below(40);
+    noise.data.push_back(static_cast<std::uint8_t>(2 + random.Below(7)));
+    for (int block = 0; block < 4; ++block) {
+      noise.data.push_back(255);
+      for (int i = 0; i < 255; ++i) noise.data.push_back(static_cast<std::uint8_t>(random.Next()));
+    }
+    noise.data.push_back(0);
+    Bytes file = GifFile(noise.width, noise.height, GifTable(256), {noise});
+    CDibImage any;
+    EXPECT_TRUE(DecodeGif(any, file));
+  }
+}
+
+TEST(DibGifTest, ExtensionsBeforeTheFirstFrame) {
+  GifFrame frame;
+  frame.width = frame.height = 2;
+  frame.pixels = {1, 2, 3, 0};
+  // A comment and a looping application extension are read and passed over.
+  std::vector<std::uint8_t> extensions = {0x21, 0xFE, 5,   'h', 'e', 'l', 'l', 'o', 0,   0x21,
+                                          0xFF, 11,   'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E',
+                                          '2',  '.',  '0', 3,   1,   5,   0,   0};
+  Bytes file = GifFile(2, 2, GifTable(4), {frame}, extensions);
+  CDibImageGIF decoder;
+  CDibMemFile stream(file.Ptr(), file.Len());
+  ASSERT_TRUE(decoder.Decode(&stream));
+  EXPECT_STREQ(decoder.Comment(), "hello");
+  EXPECT_EQ(decoder.LoopCount(), 5);
+  ExpectPixels(decoder, 2, 2, frame.pixels);
+
+  // An application block of another size, or an empty comment, ends the loop there: the answer
+  // is still true, with no picture.
+  for (const std::vector<std::uint8_t>& bad :
+       {std::vector<std::uint8_t>{0x21, 0xFF, 10, 0}, std::vector<std::uint8_t>{0x21, 0xFE, 0}}) {
+    Bytes badFile = GifFile(2, 2, GifTable(4), {frame}, bad);
+    CDibImage image;
+    EXPECT_TRUE(DecodeGif(image, badFile));
+    EXPECT_FALSE(image.IsValid());
+    EXPECT_EQ(image.GetNumFrames(), 1);
+  }
+}
+
+TEST(DibGifTest, TrueColourMode) {
+  // No global table and a first frame smaller than the screen in both directions, two frames:
+  // every frame is painted in true colour onto one screen-size picture.
+  std::vector<GifFrame> frames(2);
+  frames[0].width = frames[0].height = 2;
+  frames[0].localTable = GifTable(4);
+  frames[0].pixels = {1, 2, 3, 0};
+  frames[1].left = frames[1].top = 2;
+  frames[1].width = frames[1].height = 1;
+  frames[1].localTable = GifTable(4);
+  frames[1].pixels = {3};
+  Bytes file = GifFile(3, 3, {}, frames);
+  CDibImage image;
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 24);
+  EXPECT_EQ(image.GetWidth(), 3u);
+  EXPECT_EQ(image.GetPixelColor(1, 2, false), MakeDibColor(20, 253, 6));  // frame 0 (1, 0): index 2
+  EXPECT_EQ(image.GetPixelColor(2, 0, false), MakeDibColor(30, 252, 9));  // frame 1 at (2, 2)
+}
+
+TEST(DibGifTest, SignatureSizeOnlyAndDetect) {
+  GifFrame frame;
+  frame.width = 3;
+  frame.height = 2;
+  frame.pixels = Pixels(3, 2, 4, 1);
+  Bytes file = GifFile(30, 20, GifTable(4), {frame});
+  CDibImage sizeOnly;
+  sizeOnly.SetStopFlag(-1);
+  ASSERT_TRUE(DecodeGif(sizeOnly, file));
+  EXPECT_EQ(sizeOnly.GetWidth(), 30u);
+  EXPECT_EQ(sizeOnly.GetHeight(), 20u);
+  CDibImage detected;
+  ASSERT_TRUE(DecodeGif(detected, file, DIBIMAGE_FORMAT_UNKNOWN)) << detected.LastErrorText();
+  EXPECT_EQ(detected.GetType(), DIBIMAGE_FORMAT_GIF);
+  file.Data()[3] = '7';  // "GIF7"
+  CDibImage wrong;
+  EXPECT_FALSE(DecodeGif(wrong, file));
+  EXPECT_STREQ(wrong.LastErrorText(), "");
+}
+
+}  // namespace
