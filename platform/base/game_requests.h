@@ -1,0 +1,273 @@
+// The game request records the client sends to the game server and the table rules read: the
+// 16-byte request head and the claim, win, flower and discard records. On the wire every record is
+// a run of signed 32-bit little-endian words (word n at byte 4n). In memory the records are plain
+// structs whose sizes are those of the wire; bytes are turned into a record only through the parse
+// helpers below, which check the length and decode word by word, and back through the write
+// helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// {user id, room id, table number, chair number}: the first four words of every game request.
+struct GameReqHead {
+  std::int32_t userId = 0;
+  std::int32_t roomId = 0;
+  std::int32_t tableId = 0;
+  std::int32_t chairId = 0;  // the acting chair
+};
+static_assert(sizeof(GameReqHead) == 16);
+
+// Pung, chow and kong claims and declarations (64 bytes).
+struct ClaimRequestRecord {
+  GameReqHead head;
+  std::int32_t fromChair = -1;                    // word 4: owner of the claimed tile (discarder)
+  std::int32_t tile = -1;                         // word 5: the tile claimed or declared
+  std::int32_t handTiles[3] = {-1, -1, -1};       // words 6-8: the own tiles of the meld
+  std::int32_t kind = 0;                          // word 9: the form of a kong claim (1 discard, 2 added)
+  std::int32_t reserved[6] = {0, 0, 0, 0, 0, 0};  // words 10-15
+};
+static_assert(sizeof(ClaimRequestRecord) == 64);
+
+// The win request (48 bytes).
+struct WinRequestRecord {
+  GameReqHead head;
+  std::int32_t fromChair = -1;  // word 4: owner of the winning tile (the own chair when self-drawn)
+  std::int32_t tile = -1;       // word 5: the winning tile
+  std::int32_t situation = 0;   // word 6: 1 on a discard, 2 self-drawn, 4 robbing a kong
+  std::int32_t kongForm = 0;    // word 7: with 4, 1 = kong made on a discard, 2 = added kong
+  std::int32_t reserved[4] = {0, 0, 0, 0};  // words 8-11
+};
+static_assert(sizeof(WinRequestRecord) == 48);
+
+// The flower declaration (44 bytes).
+struct FlowerRequestRecord {
+  GameReqHead head;
+  std::int32_t tile = -1;                         // word 4: the flower tile
+  std::int32_t reserved[6] = {0, 0, 0, 0, 0, 0};  // words 5-10
+};
+static_assert(sizeof(FlowerRequestRecord) == 44);
+
+// The discard request: a 360-byte buffer of which 104 + 4 x count bytes are sent.
+inline constexpr int DISCARD_MAX_TILES = 64;
+inline constexpr std::size_t DISCARD_MACHINE_ID_BYTES = 48;
+struct DiscardRequestRecord {
+  GameReqHead head;
+  std::int32_t automatic = 0;                     // word 4: 1 for the automatic discard
+  std::int32_t ownTable = 0;                      // word 5
+  std::int32_t ownChair = 0;                      // word 6
+  std::int32_t ownUser = 0;                       // word 7
+  char machineId[DISCARD_MACHINE_ID_BYTES] = {};  // bytes 32-79, zero-terminated
+  std::int32_t ownDiscard = 0;                    // word 20: 1 for the own discards
+  std::int32_t reserved[4] = {0, 0, 0, 0};        // words 21-24
+  std::int32_t count = 0;                         // word 25: tile codes that follow
+  std::int32_t tiles[DISCARD_MAX_TILES] = {};     // words 26-89
+};
+static_assert(sizeof(DiscardRequestRecord) == 360);
+
+inline constexpr std::size_t GAME_REQ_HEAD_BYTES = sizeof(GameReqHead);
+inline constexpr std::size_t CLAIM_REQUEST_BYTES = sizeof(ClaimRequestRecord);
+inline constexpr std::size_t WIN_REQUEST_BYTES = sizeof(WinRequestRecord);
+inline constexpr std::size_t FLOWER_REQUEST_BYTES = sizeof(FlowerRequestRecord);
+inline constexpr std::size_t DISCARD_REQUEST_BYTES = sizeof(DiscardRequestRecord);
+inline constexpr std::size_t DISCARD_REQUEST_HEAD_BYTES = 104;  // everything before the tile codes
+
+namespace game_requests_detail {
+
+// Little-endian word reader and writer over a byte run whose length the caller has checked.
+class WireReader {
+ public:
+  explicit WireReader(const void* data) : m_p(static_cast<const unsigned char*>(data)) {}
+  std::int32_t Word() {
+    const std::uint32_t v = static_cast<std::uint32_t>(m_p[0]) | (static_cast<std::uint32_t>(m_p[1]) << 8) |
+                            (static_cast<std::uint32_t>(m_p[2]) << 16) |
+                            (static_cast<std::uint32_t>(m_p[3]) << 24);
+    m_p += 4;
+    return static_cast<std::int32_t>(v);
+  }
+  void Words(std::int32_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = Word();
+  }
+  void Bytes(char* out, std::size_t n) {
+    std::memcpy(out, m_p, n);
+    m_p += n;
+  }
+  GameReqHead Head() {
+    GameReqHead h;
+    h.userId = Word();
+    h.roomId = Word();
+    h.tableId = Word();
+    h.chairId = Word();
+    return h;
+  }
+
+ private:
+  const unsigned char* m_p;
+};
+
+class WireWriter {
+ public:
+  explicit WireWriter(void* out) : m_p(static_cast<unsigned char*>(out)) {}
+  void Word(std::int32_t value) {
+    const std::uint32_t v = static_cast<std::uint32_t>(value);
+    m_p[0] = static_cast<unsigned char>(v);
+    m_p[1] = static_cast<unsigned char>(v >> 8);
+    m_p[2] = static_cast<unsigned char>(v >> 16);
+    m_p[3] = static_cast<unsigned char>(v >> 24);
+    m_p += 4;
+  }
+  void Words(const std::int32_t* values, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) Word(values[i]);
+  }
+  void Bytes(const char* data, std::size_t n) {
+    std::memcpy(m_p, data, n);
+    m_p += n;
+  }
+  void Head(const GameReqHead& h) {
+    Word(h.userId);
+    Word(h.roomId);
+    Word(h.tableId);
+    Word(h.chairId);
+  }
+
+ private:
+  unsigned char* m_p;
+};
+
+}  // namespace game_requests_detail
+
+// Parsers: false (and *out untouched) when data is null or shorter than the record; bytes beyond
+// the record are not read.
+inline bool ParseGameReqHead(const void* data, std::size_t length, GameReqHead* out) {
+  if (!data || !out || length < GAME_REQ_HEAD_BYTES) return false;
+  *out = game_requests_detail::WireReader(data).Head();
+  return true;
+}
+
+inline bool ParseClaimRequest(const void* data, std::size_t length, ClaimRequestRecord* out) {
+  if (!data || !out || length < CLAIM_REQUEST_BYTES) return false;
+  game_requests_detail::WireReader r(data);
+  ClaimRequestRecord rec;
+  rec.head = r.Head();
+  rec.fromChair = r.Word();
+  rec.tile = r.Word();
+  r.Words(rec.handTiles, 3);
+  rec.kind = r.Word();
+  r.Words(rec.reserved, 6);
+  *out = rec;
+  return true;
+}
+
+inline bool ParseWinRequest(const void* data, std::size_t length, WinRequestRecord* out) {
+  if (!data || !out || length < WIN_REQUEST_BYTES) return false;
+  game_requests_detail::WireReader r(data);
+  WinRequestRecord rec;
+  rec.head = r.Head();
+  rec.fromChair = r.Word();
+  rec.tile = r.Word();
+  rec.situation = r.Word();
+  rec.kongForm = r.Word();
+  r.Words(rec.reserved, 4);
+  *out = rec;
+  return true;
+}
+
+inline bool ParseFlowerRequest(const void* data, std::size_t length, FlowerRequestRecord* out) {
+  if (!data || !out || length < FLOWER_REQUEST_BYTES) return false;
+  game_requests_detail::WireReader r(data);
+  FlowerRequestRecord rec;
+  rec.head = r.Head();
+  rec.tile = r.Word();
+  r.Words(rec.reserved, 6);
+  *out = rec;
+  return true;
+}
+
+// The bytes a discard record sends: 104 + 4 x count, or 0 when the count is outside 0-64.
+inline std::size_t DiscardRequestLength(std::int32_t count) {
+  if (count < 0 || count > DISCARD_MAX_TILES) return 0;
+  return DISCARD_REQUEST_HEAD_BYTES + 4 * static_cast<std::size_t>(count);
+}
+
+// A discard of any length from 104 bytes: the count must lie in 0-64 and its tile codes must be
+// present; the unsent tile places are -1.
+inline bool ParseDiscardRequest(const void* data, std::size_t length, DiscardRequestRecord* out) {
+  if (!data || !out || length < DISCARD_REQUEST_HEAD_BYTES) return false;
+  game_requests_detail::WireReader r(data);
+  DiscardRequestRecord rec;
+  rec.head = r.Head();
+  rec.automatic = r.Word();
+  rec.ownTable = r.Word();
+  rec.ownChair = r.Word();
+  rec.ownUser = r.Word();
+  r.Bytes(rec.machineId, DISCARD_MACHINE_ID_BYTES);
+  rec.machineId[DISCARD_MACHINE_ID_BYTES - 1] = '\0';
+  rec.ownDiscard = r.Word();
+  r.Words(rec.reserved, 4);
+  rec.count = r.Word();
+  const std::size_t needed = DiscardRequestLength(rec.count);
+  if (needed == 0 || length < needed) return false;
+  for (std::int32_t& t : rec.tiles) t = -1;
+  r.Words(rec.tiles, static_cast<std::size_t>(rec.count));
+  *out = rec;
+  return true;
+}
+
+// Writers: the bytes written, or 0 (nothing written) when out is null or smaller than the record.
+inline std::size_t WriteGameReqHead(const GameReqHead& head, void* out, std::size_t capacity) {
+  if (!out || capacity < GAME_REQ_HEAD_BYTES) return 0;
+  game_requests_detail::WireWriter(out).Head(head);
+  return GAME_REQ_HEAD_BYTES;
+}
+
+inline std::size_t WriteClaimRequest(const ClaimRequestRecord& rec, void* out, std::size_t capacity) {
+  if (!out || capacity < CLAIM_REQUEST_BYTES) return 0;
+  game_requests_detail::WireWriter w(out);
+  w.Head(rec.head);
+  w.Word(rec.fromChair);
+  w.Word(rec.tile);
+  w.Words(rec.handTiles, 3);
+  w.Word(rec.kind);
+  w.Words(rec.reserved, 6);
+  return CLAIM_REQUEST_BYTES;
+}
+
+inline std::size_t WriteWinRequest(const WinRequestRecord& rec, void* out, std::size_t capacity) {
+  if (!out || capacity < WIN_REQUEST_BYTES) return 0;
+  game_requests_detail::WireWriter w(out);
+  w.Head(rec.head);
+  w.Word(rec.fromChair);
+  w.Word(rec.tile);
+  w.Word(rec.situation);
+  w.Word(rec.kongForm);
+  w.Words(rec.reserved, 4);
+  return WIN_REQUEST_BYTES;
+}
+
+inline std::size_t WriteFlowerRequest(const FlowerRequestRecord& rec, void* out, std::size_t capacity) {
+  if (!out || capacity < FLOWER_REQUEST_BYTES) return 0;
+  game_requests_detail::WireWriter w(out);
+  w.Head(rec.head);
+  w.Word(rec.tile);
+  w.Words(rec.reserved, 6);
+  return FLOWER_REQUEST_BYTES;
+}
+
+// Writes the sent part of a discard (104 + 4 x count bytes); 0 for a count outside 0-64.
+inline std::size_t WriteDiscardRequest(const DiscardRequestRecord& rec, void* out, std::size_t capacity) {
+  const std::size_t length = DiscardRequestLength(rec.count);
+  if (!out || length == 0 || capacity < length) return 0;
+  game_requests_detail::WireWriter w(out);
+  w.Head(rec.head);
+  w.Word(rec.automatic);
+  w.Word(rec.ownTable);
+  w.Word(rec.ownChair);
+  w.Word(rec.ownUser);
+  w.Bytes(rec.machineId, DISCARD_MACHINE_ID_BYTES);
+  w.Word(rec.ownDiscard);
+  w.Words(rec.reserved, 4);
+  w.Word(rec.count);
+  w.Words(rec.tiles, static_cast<std::size_t>(rec.count));
+  return length;
+}
