@@ -9,6 +9,7 @@
 namespace {
 // Reassembly buffers keep their room between messages up to this size.
 constexpr std::size_t kKeepBytes = 256 * 1024;
+constexpr auto kReplyWatch = std::chrono::microseconds(200);
 }  // namespace
 
 const char* ZfkRecvErrorName(ZfkRecvError error) {
@@ -228,6 +229,7 @@ bool ZfkPeer::OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame,
       message->data = nullptr;  // the record owns the block now
       clear();
       m_replySignalled = true;
+      m_replyFlag.store(true, std::memory_order_release);
       m_replyCv.notify_all();
     } else {
       // Not decodable: the waiting sender runs into its time-out.
@@ -267,6 +269,7 @@ void ZfkPeer::ExpectReply(std::int32_t sequence) {
   m_replyCount = 0;
   m_replyFrames.clear();
   m_replySignalled = false;
+  m_replyFlag.store(false);
 }
 
 void ZfkPeer::GetReplyState(std::int32_t& sequence, std::int32_t& count) {
@@ -276,6 +279,18 @@ void ZfkPeer::GetReplyState(std::int32_t& sequence, std::int32_t& count) {
 }
 
 int ZfkPeer::WaitReply(DWORD timeoutMs, ZfkMessage* reply) {
+  // A reply on a sound link comes within tens of microseconds, and the waiting thread has nothing
+  // else to do: it watches for it a short while before it sleeps, which spares the wake-up that
+  // would otherwise cost as much as the trip itself.
+  if (timeoutMs > 0) {
+    const auto until = std::chrono::steady_clock::now() + kReplyWatch;
+    while (!m_replyFlag.load(std::memory_order_acquire) && m_closing.load() == 0 &&
+           std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
   std::unique_lock lock(m_replyLock);
   const auto ready = [this] { return m_replySignalled || m_closing.load() > 0; };
   if (timeoutMs == INFINITE) {

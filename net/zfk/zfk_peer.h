@@ -125,6 +125,7 @@ class ZfkPeer {
   std::vector<std::uint8_t> m_replyFrames;
   ZfkMessage m_replyRecord;
   bool m_replySignalled = false;
+  std::atomic<bool> m_replyFlag{false};  // m_replySignalled, for a look without the lock
 
   std::atomic<std::int32_t> m_nextSequence{0};
   std::atomic<std::uint32_t> m_nextSerial{0};
