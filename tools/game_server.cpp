@@ -103,7 +103,9 @@ bool ParseGameServerRule(const std::string& line, std::int32_t& requestId, GameS
 CTestGameServer::CTestGameServer(Options options)
     : m_options(std::move(options)),
       m_codec(m_options.key, m_options.keyBits, m_options.cipherFlags, m_options.compressionFlags) {
-  m_defaultRule.action = GameServerRule::Action::kNoReply;
+  GameServerRule silent;
+  silent.action = GameServerRule::Action::kNoReply;
+  m_defaultRule = std::make_shared<const GameServerRule>(silent);
 }
 
 CTestGameServer::~CTestGameServer() { Stop(); }
@@ -131,13 +133,15 @@ void CTestGameServer::Stop() {
 }
 
 void CTestGameServer::SetRule(std::int32_t requestId, const GameServerRule& rule) {
+  auto shared = std::make_shared<const GameServerRule>(rule);
   std::lock_guard lock(m_lock);
-  m_rules[requestId] = rule;
+  m_rules[requestId] = std::move(shared);
 }
 
 void CTestGameServer::SetDefaultRule(const GameServerRule& rule) {
+  auto shared = std::make_shared<const GameServerRule>(rule);
   std::lock_guard lock(m_lock);
-  m_defaultRule = rule;
+  m_defaultRule = std::move(shared);
 }
 
 void CTestGameServer::Run() {
@@ -230,30 +234,31 @@ void CTestGameServer::ReadConnection() {
 }
 
 void CTestGameServer::OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) {
-  GameServerRequest request;
-  request.sequence = source->sequence;
-  request.replyWanted = source->replyWanted != 0;
-  request.code = message->code;
-  for (int i = 0; i < 4; ++i) request.words[i] = message->words[i];
-  if (message->length > 0) request.data.assign(message->data, message->data + message->length);
-  GameServerRule rule;
+  const bool replyWanted = source->replyWanted != 0;
+  std::shared_ptr<const GameServerRule> rule;
   {
     std::lock_guard lock(m_lock);
     if (m_options.recordRequests) {
+      GameServerRequest request;
+      request.sequence = source->sequence;
+      request.replyWanted = replyWanted;
+      request.code = message->code;
+      for (int i = 0; i < 4; ++i) request.words[i] = message->words[i];
+      if (message->length > 0) request.data.assign(message->data, message->data + message->length);
       if (m_requests.size() >= kMaxRecorded) m_requests.pop_front();
-      m_requests.push_back(request);
+      m_requests.push_back(std::move(request));
     }
-    const auto it = m_rules.find(request.code);
+    const auto it = m_rules.find(message->code);
     rule = it != m_rules.end() ? it->second : m_defaultRule;
-    if (rule.action == GameServerRule::Action::kStall) m_stalled = true;
+    if (rule->action == GameServerRule::Action::kStall) m_stalled = true;
   }
   m_cv.notify_all();
-  switch (rule.action) {
+  switch (rule->action) {
     case GameServerRule::Action::kReply:
       // A request that wants no reply gets none, as from a real server.
-      if (!request.replyWanted) break;
-      SendMessage(ZFK_KIND_REPLY, request.sequence + rule.sequenceOffset, rule.code, rule.data, rule.fragment,
-                  rule.faults);
+      if (!replyWanted) break;
+      SendMessage(ZFK_KIND_REPLY, source->sequence + rule->sequenceOffset, rule->code, rule->data,
+                  rule->fragment, rule->faults);
       break;
     case GameServerRule::Action::kClose: {
       std::lock_guard lock(m_lock);

@@ -117,8 +117,8 @@ class CTestGameServer : private IZfkMessageSink {
 
   mutable std::mutex m_lock;  // script, observations, the connection's socket
   std::condition_variable m_cv;
-  std::map<std::int32_t, GameServerRule> m_rules;
-  GameServerRule m_defaultRule;
+  std::map<std::int32_t, std::shared_ptr<const GameServerRule>> m_rules;
+  std::shared_ptr<const GameServerRule> m_defaultRule;
   std::vector<std::uint8_t> m_greeting;
   bool m_greetingDone = false;
   std::deque<GameServerRequest> m_requests;

@@ -147,14 +147,10 @@ int ZfkParsePlainMessage(const std::uint8_t* plain, std::size_t size, ZfkMessage
   return 1;
 }
 
-int ZfkDecodeMessage(const ZfkSource& from, const std::uint8_t* frames, std::size_t size,
-                     CZfkPacketCodec& codec, std::size_t largestChunk, ZfkSourcePtr& source,
-                     ZfkMessagePtr& message, std::vector<std::uint8_t>* scratch) {
-  std::vector<std::uint8_t> local;
-  std::vector<std::uint8_t>& joined = scratch ? *scratch : local;
-  if (ZfkJoinChunks(frames, size, joined, largestChunk) == 0) return 0;
+int ZfkDecodeJoined(const ZfkSource& from, std::vector<std::uint8_t>& joined, CZfkPacketCodec& codec,
+                    ZfkSourcePtr& source, ZfkMessagePtr& message) {
   std::size_t offset = 0, length = 0;
-  if (!codec.Decode(joined, offset, length)) return 0;
+  if (joined.empty() || !codec.Decode(joined, offset, length)) return 0;
   ZfkMessagePtr m;
   if (!ZfkParsePlainMessage(joined.data() + offset, length, m)) return 0;
   ZfkSourcePtr s(new (std::nothrow) ZfkSource(from));
@@ -162,6 +158,15 @@ int ZfkDecodeMessage(const ZfkSource& from, const std::uint8_t* frames, std::siz
   source = std::move(s);
   message = std::move(m);
   return 1;
+}
+
+int ZfkDecodeMessage(const ZfkSource& from, const std::uint8_t* frames, std::size_t size,
+                     CZfkPacketCodec& codec, std::size_t largestChunk, ZfkSourcePtr& source,
+                     ZfkMessagePtr& message, std::vector<std::uint8_t>* scratch) {
+  std::vector<std::uint8_t> local;
+  std::vector<std::uint8_t>& joined = scratch ? *scratch : local;
+  if (ZfkJoinChunks(frames, size, joined, largestChunk) == 0) return 0;
+  return ZfkDecodeJoined(from, joined, codec, source, message);
 }
 
 int ZfkEncodeMessage(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest,

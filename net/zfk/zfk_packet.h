@@ -139,6 +139,11 @@ int ZfkParsePlainMessage(const std::uint8_t* plain, std::size_t size, ZfkMessage
 
 // Joins the chunk frames of a reassembled message, decodes them with the codec and reads the
 // message: 1 with both records made (the source a copy of `from`), 0 (nothing made) otherwise.
+// Decodes an encoded stream (the chunks already joined) in place and reads the message: 1 with
+// both records made (the source a copy of `from`), 0 (nothing made) otherwise.
+int ZfkDecodeJoined(const ZfkSource& from, std::vector<std::uint8_t>& joined, CZfkPacketCodec& codec,
+                    ZfkSourcePtr& source, ZfkMessagePtr& message);
+
 // scratch, when given, holds the joined bytes (kept between calls to spare allocations).
 int ZfkDecodeMessage(const ZfkSource& from, const std::uint8_t* frames, std::size_t size,
                      CZfkPacketCodec& codec, std::size_t largestChunk, ZfkSourcePtr& source,

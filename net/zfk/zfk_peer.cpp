@@ -142,14 +142,12 @@ bool ZfkPeer::OnPacket(const std::uint8_t* packet, std::size_t size) {
                                     : OnReplyPacket(h, frame, frameBytes);
 }
 
-bool ZfkPeer::Decode(const ZfkSource& from, const std::vector<std::uint8_t>& frames, ZfkSourcePtr& source,
+// The reassembly buffers hold the chunks already joined (each packet's payload, whose length the
+// packet checks vouched for), so the stream is decoded where it lies.
+bool ZfkPeer::Decode(const ZfkSource& from, std::vector<std::uint8_t>& joined, ZfkSourcePtr& source,
                      ZfkMessagePtr& message) {
   std::lock_guard lock(m_codecLock);
-  const std::size_t largest = std::min(m_params.largestPayload, ZFK_MAX_CHUNK_BYTES);
-  const bool ok =
-      ZfkDecodeMessage(from, frames.data(), frames.size(), m_codec, largest, source, message, &m_joined);
-  if (m_joined.capacity() > kKeepBytes) std::vector<std::uint8_t>().swap(m_joined);
-  return ok;
+  return ZfkDecodeJoined(from, joined, m_codec, source, message) != 0;
 }
 
 bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes) {
@@ -170,13 +168,13 @@ bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* fram
     m_messageSource = SourceOf(h);
   }
   // A message beyond the limit is dropped as an out-of-order one would be.
-  if (frameBytes > ZFK_MAX_MESSAGE_BYTES - m_messageFrames.size()) {
+  if (frameBytes - 4 > ZFK_MAX_MESSAGE_BYTES - m_messageFrames.size()) {
     ZfkLogWrite("message dropped: more than %zu bytes", ZFK_MAX_MESSAGE_BYTES);
     m_messageSequence = m_messageCount = 0;
     m_messageFrames.clear();
     return true;
   }
-  m_messageFrames.insert(m_messageFrames.end(), frame, frame + frameBytes);
+  m_messageFrames.insert(m_messageFrames.end(), frame + 4, frame + frameBytes);
   if (h.last) {
     ZfkSourcePtr source;
     ZfkMessagePtr message;
@@ -214,12 +212,12 @@ bool ZfkPeer::OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame,
     m_replyFrames.clear();
     m_replySource = SourceOf(h);
   }
-  if (frameBytes > ZFK_MAX_MESSAGE_BYTES - m_replyFrames.size()) {
+  if (frameBytes - 4 > ZFK_MAX_MESSAGE_BYTES - m_replyFrames.size()) {
     clear();
     return Refuse(ZfkRecvError::kReplyTooLarge);
   }
   m_replyCount = h.fragment;
-  m_replyFrames.insert(m_replyFrames.end(), frame, frame + frameBytes);
+  m_replyFrames.insert(m_replyFrames.end(), frame + 4, frame + frameBytes);
   if (h.last) {
     ZfkSourcePtr source;
     ZfkMessagePtr message;
@@ -299,9 +297,15 @@ int ZfkPeer::WaitReply(DWORD timeoutMs, ZfkMessage* reply) {
     m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
   }
   if (!m_replySignalled || m_closing.load() > 0) return 0;
-  const int copied = ZfkCopyMessage(reply, &m_replyRecord);
-  ZfkFreeMessageData(&m_replyRecord);
-  return copied;
+  // The caller takes the record's data block: the same as a deep copy followed by freeing it.
+  if (!reply) {
+    ZfkFreeMessageData(&m_replyRecord);
+    return 1;
+  }
+  *reply = m_replyRecord;
+  m_replyRecord.data = nullptr;
+  if (m_replyFrames.capacity() > kKeepBytes) std::vector<std::uint8_t>().swap(m_replyFrames);
+  return 1;
 }
 
 bool ZfkPeer::ReplySignalled() {

@@ -95,14 +95,13 @@ class ZfkPeer {
   bool OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
   bool OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
   ZfkSource SourceOf(const ZfkPacketHeader& h) const;
-  bool Decode(const ZfkSource& from, const std::vector<std::uint8_t>& frames, ZfkSourcePtr& source,
+  bool Decode(const ZfkSource& from, std::vector<std::uint8_t>& joined, ZfkSourcePtr& source,
               ZfkMessagePtr& message);
 
   IZfkMessageSink* m_sink;
   mutable std::mutex m_codecLock;
   ZfkCodecParams m_params;
   CZfkPacketCodec m_codec;
-  std::vector<std::uint8_t> m_joined;  // decode scratch, under m_codecLock
   std::atomic<std::size_t> m_largest{ZFK_GAME_LARGEST_PAYLOAD};
   std::atomic<std::intptr_t> m_socket{-1};
   std::atomic<std::int32_t> m_connectionId{0};

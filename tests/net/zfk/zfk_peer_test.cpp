@@ -118,7 +118,7 @@ TEST(ZfkPeerReceive, LengthRuleTable) {
         RawPacket(static_cast<std::uint32_t>(c.L), Head(ZFK_KIND_MESSAGE, 1, 1, false), P, Bytes(P));
     EXPECT_TRUE(r.peer.Feed(packet.data() + 4, packet.size() - 4)) << c.L;
     EXPECT_FALSE(r.peer.IsBroken());
-    EXPECT_EQ(r.peer.MessageBytes(), c.L > 24 ? static_cast<std::size_t>(c.L - 52) : 0u);
+    EXPECT_EQ(r.peer.MessageBytes(), c.L > 24 ? static_cast<std::size_t>(c.L - 56) : 0u);
   }
 }
 
