@@ -364,32 +364,35 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
 
   const ZfkCodecParams params = Params();
   const bool replyWanted = source.replyWanted != 0;
-  std::lock_guard sendLock(m_sendLock);
-  const std::uint32_t cipher = cipherFlags ? cipherFlags : params.cipherFlags;
-  const std::uint32_t compression = compressionFlags ? compressionFlags : params.compressionFlags;
-  // The encoder keeps its expanded key while the settings stay the same.
-  if (params.key != m_sendKey || params.keyBits != m_sendKeyBits || cipher != m_sendCipher ||
-      compression != m_sendCompression) {
-    m_sendCodec.SetParams(params.key, params.keyBits, cipher, compression);
-    m_sendKey = params.key;
-    m_sendKeyBits = params.keyBits;
-    m_sendCipher = cipher;
-    m_sendCompression = compression;
+  {
+    // One message at a time on the wire; the lock is not held while the reply is awaited.
+    std::lock_guard sendLock(m_sendLock);
+    const std::uint32_t cipher = cipherFlags ? cipherFlags : params.cipherFlags;
+    const std::uint32_t compression = compressionFlags ? compressionFlags : params.compressionFlags;
+    // The encoder keeps its expanded key while the settings stay the same.
+    if (params.key != m_sendKey || params.keyBits != m_sendKeyBits || cipher != m_sendCipher ||
+        compression != m_sendCompression) {
+      m_sendCodec.SetParams(params.key, params.keyBits, cipher, compression);
+      m_sendKey = params.key;
+      m_sendKeyBits = params.keyBits;
+      m_sendCipher = cipher;
+      m_sendCompression = compression;
+    }
+    if (!ZfkBuildPlainMessage(message, m_plain) ||
+        !m_sendCodec.Encode(m_plain.data(), m_plain.size(), m_encoded)) {
+      return FALSE;
+    }
+    const std::int32_t sequence = peer->NextSequence();
+    // The expectation and the cleared reply signal are set together before the first packet
+    // leaves: a fast reply cannot be missed and a late one cannot be taken for this one.
+    if (replyWanted) peer->ExpectReply(sequence);
+    m_wire.clear();
+    if (!peer->BuildStreamPackets(m_encoded.data(), m_encoded.size(), sequence, replyWanted,
+                                  forceChecksum || params.checksum, m_wire)) {
+      return FALSE;
+    }
+    if (SendAll(m_wire.data(), m_wire.size()) != m_wire.size()) return FALSE;
   }
-  if (!ZfkBuildPlainMessage(message, m_plain) ||
-      !m_sendCodec.Encode(m_plain.data(), m_plain.size(), m_encoded)) {
-    return FALSE;
-  }
-  const std::int32_t sequence = peer->NextSequence();
-  // The expectation and the cleared reply signal are set together before the first packet
-  // leaves: a fast reply cannot be missed and a late one cannot be taken for this one.
-  if (replyWanted) peer->ExpectReply(sequence);
-  m_wire.clear();
-  if (!peer->BuildStreamPackets(m_encoded.data(), m_encoded.size(), sequence, replyWanted,
-                                forceChecksum || params.checksum, m_wire)) {
-    return FALSE;
-  }
-  if (SendAll(m_wire.data(), m_wire.size()) != m_wire.size()) return FALSE;
   if (!replyWanted) return TRUE;
   if (!peer->WaitReply(timeoutMs, reply)) {
     if (timedOut) *timedOut = TRUE;

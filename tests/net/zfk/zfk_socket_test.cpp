@@ -188,6 +188,34 @@ TEST_F(ZfkSocketTest, CloseFromAnotherThreadWakesAWaitingRequest) {
   EXPECT_FALSE(Request(1, {}, false, 0)) << "a closed connection sends nothing";
 }
 
+// A waiting request holds nothing that another sender needs.
+TEST_F(ZfkSocketTest, OthersSendWhileARequestWaits) {
+  server_->SetRule(229010, Silent());
+  ASSERT_TRUE(Connect());
+  std::thread waiter([this] {
+    ZfkSource source;
+    source.replyWanted = 1;
+    ZfkMessage message;
+    message.code = 229010;
+    ZfkMessage reply;
+    BOOL timedOut = FALSE;
+    EXPECT_FALSE(socket_.SendRequest(source, message, &reply, &timedOut, 3000));
+  });
+  GameServerRequest seen;
+  ASSERT_TRUE(server_->WaitRequest(seen, kWait));
+  EXPECT_EQ(seen.code, 229010);
+  ZfkSource source;
+  ZfkMessage message;
+  message.code = 201020;
+  const auto start = Clock::now();
+  ASSERT_TRUE(socket_.SendRequest(source, message, nullptr, nullptr, 0));
+  ASSERT_TRUE(server_->WaitRequest(seen, kWait));
+  EXPECT_EQ(seen.code, 201020);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "not held up by the waiting request";
+  socket_.Close();
+  waiter.join();
+}
+
 TEST_F(ZfkSocketTest, RefusedPortFailsFast) {
   const int port = server_->Port();
   server_.reset();  // nobody listens there now
