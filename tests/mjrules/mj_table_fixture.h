@@ -1,0 +1,154 @@
+// A Mahjong rule table for tests: built with the game's construction values (rule word, pattern
+// words and hooks may be changed), with setters for the round state a test arranges by hand, and a
+// fixture that guards the process-wide rule hooks, fixes the clock and seeds the generator.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "mjrules/mj_rule_table.h"
+#include "mjrules/table_helpers.h"
+#include "platform/base/clock.h"
+#include "tests/mjrules/table_fixture.h"
+#include "tests/mjrules/test_hands.h"
+
+namespace mjtest {
+
+// Patterns with every fan check switched on, on top of the game's shape bits.
+inline constexpr PatternFlags ALL_FANS = 0x30000000u | 0x7FFB00u | GAME_PATTERN_FLAGS;
+
+class TestRuleTable : public CMJRuleTable {
+ public:
+  explicit TestRuleTable(RuleFlags rules = GAME_RULE_FLAGS, PatternFlags patterns = GAME_PATTERN_FLAGS,
+                         PatternFlags patterns2 = 0, int tileCount = 136,
+                         KindTestHook flowerHook = NoFlowerKindHook)
+      : CMJRuleTable(-1, -1, 1, 4, rules, 0, 3, tileCount, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2,
+                     400, 0, 100, 10, 100, patterns, patterns2, TileSuitHook, TileRankHook, flowerHook,
+                     IsHonourKindHook, IsWildKindHook, GameSpecialKindHook) {}
+
+  void SetDice(int a, int b, int c = 0, int d = 0) { m_dice = {a, b, c, d}; }
+  void SetWallPosition(int p) { m_wallPosition = p; }
+  void SetWild(int position, int tile) {
+    m_wildPosition = position;
+    m_wildTile = tile;
+  }
+  void SetHead(int position, int drawn) {
+    m_headPosition = position;
+    m_headDrawCount = drawn;
+  }
+  void SetTailCount(int n) { m_tailDrawCount = n; }
+  void SetMode(int mode) { m_mode = mode; }
+  void SetTilesDrawn(int chair, int n) { m_tilesDrawn[chair] = n; }
+  void SetEntryState(int position, int state) { m_wall[static_cast<std::size_t>(position)].state = state; }
+  void SetChairValueBits(int chair, int value) { SetChairValue(chair, value); }
+  void SetGamesStarted(int n) { m_gamesStarted = n; }
+  void SetWinnerState(int firstWinner, int count) {
+    m_firstWinner = firstWinner;
+    m_winnerCount = count;
+  }
+  void SetWinScore(int chair, int score) { m_winScore[chair] = score; }
+  void AddTakenMelds(int taker, int giver, int pungs, int chows, int kongs) {
+    m_pungsTaken[taker + 4 * giver] += pungs;
+    m_chowsTaken[taker + 4 * giver] += chows;
+    m_kongsTaken[taker + 4 * giver] += kongs;
+  }
+  void AddMeld(int chair, MeldList list, std::vector<int> tiles, int from) {
+    tiles.resize(4, -1);
+    AppendMeld(chair, list, tiles[0], tiles[1], tiles[2], tiles[3], from);
+  }
+
+  // The wall holds the ids 0..T-1 in order, all in the wall.
+  void IdentityWall() {
+    m_wall.clear();
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < m_tileCount; ++i) ids.push_back(i);
+    BuildWall(ids);
+  }
+  // Puts a wall tile into the chair's hand.
+  void Give(int chair, int tile) {
+    const int p = FindWallPos(tile);
+    ASSERT_GE(p, 0) << tile;
+    m_wall[static_cast<std::size_t>(p)].state = TILE_STATE_HELD;
+    m_wall[static_cast<std::size_t>(p)].holder = chair;
+    IncKindCount(chair, p);
+  }
+};
+
+// A variant-like table that gives every accepted decomposition a positive score, so that the
+// evaluation and the winner searches of the layer can be seen at work.
+class ScoringRuleTable : public TestRuleTable {
+ public:
+  using TestRuleTable::TestRuleTable;
+  int ScoreFans(int chair, int tile, WinRecord* record, WinSituation situation) override {
+    CMJRuleTable::ScoreFans(chair, tile, record, situation);
+    return 1;
+  }
+};
+
+class MJTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_clock.SetTicks(100000);
+    SeedRandom(1616);
+  }
+  // The next unused copy of a kind (each kind's copies are handed out once per test).
+  TileId Tile(int kind) { return TileOfKind(kind, m_used[kind]++); }
+  std::vector<TileId> Tiles(const std::vector<int>& kinds) {
+    std::vector<TileId> out;
+    for (int k : kinds) out.push_back(Tile(k));
+    return out;
+  }
+  // Gives the chair one copy of each listed kind; returns the ids.
+  std::vector<TileId> GiveKinds(TestRuleTable& t, int chair, const std::vector<int>& kinds) {
+    std::vector<TileId> ids = Tiles(kinds);
+    for (TileId id : ids) t.Give(chair, id);
+    return ids;
+  }
+  // A running round on the identity wall with nobody holding anything yet.
+  static void StartBlank(TestRuleTable& t, int banker = 0) {
+    t.Reset(0);
+    t.IdentityWall();
+    t.SetBanker(banker);
+    t.SetPlaying();
+    t.SetCurrentChair(banker);
+  }
+  // Discards one tile: the discarder must hold it.
+  static int Discard(TestRuleTable& t, int chair, TileId tile) {
+    std::int32_t ids[64];
+    FillMinusOne(ids, 64);
+    ids[0] = tile;
+    const int result = t.DiscardTiles(chair, ids);
+    t.SetBit100();
+    return result;
+  }
+
+  ScopedRuleHooks m_hooksGuard{CurrentRuleHooks()};
+  platform::FakeClock m_clock;
+  platform::ScopedTimeSource m_use{&m_clock};
+  std::map<int, int> m_used;
+};
+
+inline ClaimRequestRecord Claim(int chair, int from, TileId tile, std::vector<TileId> hand, int kind = 0) {
+  ClaimRequestRecord r;
+  r.head.chairId = chair;
+  r.fromChair = from;
+  r.tile = tile;
+  hand.resize(3, -1);
+  for (int i = 0; i < 3; ++i) r.handTiles[i] = hand[static_cast<std::size_t>(i)];
+  r.kind = kind;
+  return r;
+}
+
+inline WinRequestRecord WinClaim(int chair, int from, TileId tile, int situation, int kongForm = 0) {
+  WinRequestRecord r;
+  r.head.chairId = chair;
+  r.fromChair = from;
+  r.tile = tile;
+  r.situation = situation;
+  r.kongForm = kongForm;
+  return r;
+}
+
+}  // namespace mjtest
