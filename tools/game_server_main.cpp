@@ -1,8 +1,10 @@
 // The test game server as a program, for people and scripts:
 //   qubo_game_server [--port N] [--portfile FILE] [--script FILE] [--key HEX] [--seconds N]
 // It listens on 127.0.0.1 (port 0: the system picks one), prints the port and writes it to the
-// port file, answers from the script (one rule a line, see ParseGameServerRule) and ends after
-// the given seconds (60 by default).
+// port file, answers from the script (one rule a line, see ParseGameServerRule) with the game's
+// key table (or the one given) and ends after the given seconds (60 by default).
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/client/game_keys.h"
 #include "tools/game_server.h"
 
 int main(int argc, char** argv) {
@@ -33,10 +36,19 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // The key table: the given hex bytes, zero-filled to 128 bytes.
-  std::vector<std::uint8_t> key(128, 0);
-  for (std::size_t i = 0; i + 1 < keyHex.size() && i / 2 < key.size(); i += 2) {
-    key[i / 2] = static_cast<std::uint8_t>(std::stoi(keyHex.substr(i, 2), nullptr, 16));
+  // The key table: the game's own, or the given hex bytes zero-filled to 128 bytes.
+  std::vector<std::uint8_t> key(kGameKeyTable, kGameKeyTable + GAME_KEY_TABLE_BYTES);
+  if (!keyHex.empty()) {
+    std::fill(key.begin(), key.end(), 0);
+    for (std::size_t i = 0; i + 1 < keyHex.size() && i / 2 < key.size(); i += 2) {
+      const int hi = std::isxdigit(static_cast<unsigned char>(keyHex[i])),
+                lo = std::isxdigit(static_cast<unsigned char>(keyHex[i + 1]));
+      if (!hi || !lo) {
+        std::fprintf(stderr, "--key wants hex digits\n");
+        return 2;
+      }
+      key[i / 2] = static_cast<std::uint8_t>(std::stoi(keyHex.substr(i, 2), nullptr, 16));
+    }
   }
   CTestGameServer::Options options;
   options.port = port;
