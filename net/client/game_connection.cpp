@@ -8,11 +8,28 @@
 #include "platform/base/profile.h"
 #include "platform/base/text.h"
 #include "platform/base/zfk_log.h"
+#include "platform/window/window.h"
 
 namespace {
 
 constexpr int kConnectSeconds = 10;
 constexpr DWORD kAcceptWaitMs = 10000;
+constexpr int kProxySeconds = 10;
+
+// Keeps the thread's windows alive while the proxy road waits: dispatches every waiting message.
+// A quit message ends the wait and is posted again, so the thread's own loop still ends.
+bool PumpThreadMessages() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  return true;
+}
 // The version reply: the server's major and minor version lead a 28-byte block.
 constexpr std::int32_t kVersionReplyBytes = 28;
 constexpr std::size_t kProxyTextBytes = 32;
@@ -74,7 +91,7 @@ CGameConnection::~CGameConnection() { CGameConnection::Close(); }
 void CGameConnection::SetupCodecKey() { SetCodec(kGameKeyTable, GAME_KEY_BITS, ZFK_CIPHER_AES, 0); }
 
 void CGameConnection::Close() {
-  // The proxy socket joins here once the proxy road exists; it holds nothing yet.
+  m_proxy.Close();
   CZfkSocket::Close();
 }
 
@@ -93,21 +110,30 @@ void CGameConnection::LoadProxySettings(const char* iniPath) {
 
 BOOL CGameConnection::Connect(const char* label, const char* host, int port, BOOL* proxyFailed) {
   if (proxyFailed) *proxyFailed = FALSE;
+  const HCURSOR oldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   CZfkSocket::Close();  // a previous connection ends
   BOOL ok = FALSE;
   if (m_proxyNeed != 0) {
-    // The proxy handshakes are not built yet: the proxy road fails as an unreachable proxy does.
-    ZfkLogWrite("proxy connection to %s:%d not available", m_proxyHost.c_str(), m_proxyPort);
-    if (proxyFailed) *proxyFailed = TRUE;
-    return FALSE;
+    m_proxy.SetMessagePump(PumpThreadMessages);
+    if (!m_proxy.ConnectBlocking(host ? host : "", port, m_proxySock, m_proxyHost, m_proxyPort, m_proxyUser,
+                                 m_proxyPassword, kProxySeconds)) {
+      if (proxyFailed) *proxyFailed = TRUE;
+      SetCursor(oldCursor);
+      return FALSE;
+    }
+    // The tunnel stands: the socket library owns the handle from here on.
+    ok = StartOnSocket(m_proxy.Detach(), nullptr, m_commThread, FALSE, ZFK_GREETING, ZFK_GREETING_LENGTH,
+                       kAcceptWaitMs, nullptr, 0, 5);
+  } else {
+    ok = StartNew(host, port, kConnectSeconds, nullptr, m_commThread, FALSE, ZFK_GREETING,
+                  ZFK_GREETING_LENGTH, kAcceptWaitMs);
   }
-  ok = StartNew(host, port, kConnectSeconds, nullptr, m_commThread, FALSE, ZFK_GREETING, ZFK_GREETING_LENGTH,
-                kAcceptWaitMs);
   if (ok) {
     m_port = port;
     m_label = label ? label : "";
     m_host = host ? host : "";
   }
+  SetCursor(oldCursor);
   return ok;
 }
 

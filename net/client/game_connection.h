@@ -11,6 +11,7 @@
 
 #include "net/client/game_app.h"
 #include "net/client/game_ids.h"
+#include "net/proxy/proxy_socket.h"
 #include "net/zfk/zfk_socket.h"
 
 inline constexpr std::size_t ENTER_TABLE_RECORD_BYTES = 208;
@@ -90,6 +91,7 @@ class CGameConnection : public CZfkSocket {
   std::string m_proxyHost;
   std::string m_proxyUser;
   std::string m_proxyPassword;
+  CEventProxySocket m_proxy;
   std::shared_ptr<IZfkNotifyTarget> m_commThread;
   DWORD m_testWaitMs = 0;
 };

@@ -9,7 +9,7 @@
 
 #include "net/proxy/proxy_socket.h"
 #include "platform/thread/sync.h"
-#include "tests/support/child_process.h"
+#include "tests/support/real_proxy.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -64,93 +64,34 @@ std::string ReadGreeting(SOCKET s) {
   return out;
 }
 
-struct RealProxy {
-  const char* name;
-  const char* program;
-  int type;
-  const char* user;  // "" for none
-  // The configuration file's text for a port (empty for programs configured by arguments).
-  std::string (*config)(int port, const char* user);
-  std::vector<std::string> (*args)(int port, const std::string& configFile, const char* user);
-};
-
-std::string TinyproxyConfig(int port, const char* user) {
-  std::string c = "Port " + std::to_string(port) +
-                  "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
-                  "MaxClients 8\nUser nobody\nGroup nogroup\n";
-  if (*user) c += "BasicAuth " + std::string(user) + " pw\n";
-  return c;
-}
-
-std::string DanteConfig(int port, const char*) {
-  return "logoutput: stderr\n"
-         "internal: 127.0.0.1 port = " +
-         std::to_string(port) +
-         "\n"
-         "external: 127.0.0.1\n"
-         "socksmethod: none\n"
-         "clientmethod: none\n"
-         "user.privileged: root\n"
-         "user.unprivileged: nobody\n"
-         "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-         "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n";
-}
-
-std::string NoConfig(int, const char*) { return ""; }
-
-std::vector<std::string> ConfigFileArgs(int, const std::string& file, const char*) {
-  return {"-d", "-c", file};
-}
-std::vector<std::string> DanteArgs(int, const std::string& file, const char*) { return {"-f", file}; }
-std::vector<std::string> MicrosocksArgs(int port, const std::string&, const char* user) {
-  std::vector<std::string> a{"-i", "127.0.0.1", "-p", std::to_string(port)};
-  if (*user) a.insert(a.end(), {"-u", user, "-P", "pw"});
-  return a;
-}
-
 TEST(RealProxy, EveryHandshakeReachesTheServer) {
-  const std::vector<RealProxy> proxies = {
-      {"tinyproxy", "tinyproxy", PROXY_HTTP, "", TinyproxyConfig, ConfigFileArgs},
-      {"tinyproxy with Basic credentials", "tinyproxy", PROXY_HTTP, "bob", TinyproxyConfig, ConfigFileArgs},
-      {"microsocks", "microsocks", PROXY_SOCKS5, "", NoConfig, MicrosocksArgs},
-      {"microsocks with user and password", "microsocks", PROXY_SOCKS5, "bob", NoConfig, MicrosocksArgs},
-      {"dante, SOCKS5", "danted", PROXY_SOCKS5, "", DanteConfig, DanteArgs},
-      {"dante, SOCKS4", "danted", PROXY_SOCKS4, "", DanteConfig, DanteArgs},
-  };
   testsupport::TempProgramDir dir;
   GreetingServer server;
   ASSERT_GT(server.Port(), 0);
-  for (const RealProxy& p : proxies) {
-    if (testsupport::FindProgram(p.program).empty()) {
-      ADD_FAILURE() << p.program << " is not installed (scripts/setup installs it)";
-      continue;
-    }
-    const int port = testsupport::FreeLoopbackPort();
-    const std::string config = dir.File(std::string(p.program) + ".conf");
-    dir.Write(std::string(p.program) + ".conf", p.config(port, p.user));
-    testsupport::ChildProcess proxy(p.program, p.args(port, config, p.user),
-                                    dir.File(std::string(p.program) + ".log"));
-    ASSERT_TRUE(proxy.Started()) << p.name;
-    ASSERT_TRUE(testsupport::WaitForLoopbackPort(port, 10000)) << p.name << " did not listen; its log:\n"
-                                                               << dir.Read(std::string(p.program) + ".log");
+  for (const testsupport::RealProxyKind& kind : testsupport::RealProxyKinds()) {
+    const char* user = kind.credentials ? "bob" : "";
+    testsupport::RealProxy proxy(kind, dir, "bob", "pw");
+    ASSERT_TRUE(proxy.WaitReady()) << kind.name << " did not listen (scripts/setup installs it); its log:\n"
+                                   << proxy.Log();
 
     CEventProxySocket socket;
-    ASSERT_EQ(socket.ConnectBlocking("127.0.0.1", server.Port(), p.type, "127.0.0.1", port, p.user, "pw", 10),
+    ASSERT_EQ(socket.ConnectBlocking("127.0.0.1", server.Port(), kind.proxyType, "127.0.0.1", proxy.Port(),
+                                     user, "pw", 10),
               1)
-        << p.name << ": " << ProxyErrorName(socket.GetProxyError()) << "; its log:\n"
-        << dir.Read(std::string(p.program) + ".log");
+        << kind.name << ": " << ProxyErrorName(socket.GetProxyError()) << "; its log:\n"
+        << proxy.Log();
     const SOCKET s = socket.Detach();
-    EXPECT_EQ(ReadGreeting(s), "GAME") << p.name;
+    EXPECT_EQ(ReadGreeting(s), "GAME") << kind.name;
     closesocket(s);
 
-    if (*p.user) {
+    if (kind.credentials) {
       // The same proxy with a wrong password refuses the tunnel.
       CEventProxySocket wrong;
-      EXPECT_EQ(
-          wrong.ConnectBlocking("127.0.0.1", server.Port(), p.type, "127.0.0.1", port, p.user, "wrong", 10),
-          0)
-          << p.name;
-      EXPECT_NE(wrong.GetProxyError(), PROXY_ERR_NONE) << p.name;
+      EXPECT_EQ(wrong.ConnectBlocking("127.0.0.1", server.Port(), kind.proxyType, "127.0.0.1", proxy.Port(),
+                                      user, "wrong", 10),
+                0)
+          << kind.name;
+      EXPECT_NE(wrong.GetProxyError(), PROXY_ERR_NONE) << kind.name;
     }
   }
 }
