@@ -525,19 +525,19 @@ TEST(DibIcoTest, FrameSelectionAndMissingFrame) {
 }
 
 TEST(DibIcoTest, PngEntry) {
-  PngSpec spec;
-  spec.width = 4;
-  spec.height = 3;
-  spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  PngFixture fixture;
+  fixture.width = 4;
+  fixture.height = 3;
+  fixture.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
   for (int y = 0; y < 3; ++y) {
     std::vector<std::uint8_t> row;
     for (int x = 0; x < 4; ++x)
       row.insert(row.end(), {static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 50), 7,
                              static_cast<std::uint8_t>(x * 60)});
-    spec.rows.push_back(row);
+    fixture.rows.push_back(row);
   }
   Bytes file = IconFile({{16, 16, 0, 1, 8, IconImage(8, 16, 16, TestPalette(4), Border, Border)},
-                         {0, 0, 0, 1, 32, EncodePng(spec)}});
+                         {0, 0, 0, 1, 32, EncodePng(fixture)}});
   CDibImage image;
   image.SetFrame(1);
   ASSERT_TRUE(DecodeIcon(image, file)) << image.LastErrorText();

@@ -56,11 +56,11 @@ TEST(DibDecodeTest, DetectModeWithNothingAcceptedEndsAtTheStart) {
 
 // A small PNG and a small BMP for the dispatcher cases.
 std::vector<std::uint8_t> SmallPng() {
-  imagetest::PngSpec spec;
-  spec.width = 2;
-  spec.height = 2;
-  spec.rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
-  return imagetest::EncodePng(spec);
+  imagetest::PngFixture fixture;
+  fixture.width = 2;
+  fixture.height = 2;
+  fixture.rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+  return imagetest::EncodePng(fixture);
 }
 
 TEST(DibDecodeTest, DetectModeSeeksBackAfterEveryFailedAttempt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "tests/image/image_bytes.h"
 
@@ -56,12 +57,12 @@ TEST(DibGifTest, LineByLineDecodingGivesTheSamePictures) {
     Bytes file = GifFile(c.width, c.height, GifTable(c.colors), {frame});
     CDibImage whole;
     ASSERT_TRUE(DecodeGif(whole, file)) << whole.LastErrorText();
-    LineByLineGif lines;
+    auto lines = std::make_unique<LineByLineGif>();
     CDibMemFile stream(file.Ptr(), file.Len());
-    ASSERT_TRUE(lines.Decode(&stream));
-    ASSERT_EQ(lines.GetHeader().imageSize, whole.GetHeader().imageSize);
-    EXPECT_EQ(std::memcmp(lines.GetBits(), whole.GetBits(), whole.GetHeader().imageSize), 0);
-    if (!c.interlaced) ExpectPixels(lines, c.width, c.height, frame.pixels);
+    ASSERT_TRUE(lines->Decode(&stream));
+    ASSERT_EQ(lines->GetHeader().imageSize, whole.GetHeader().imageSize);
+    EXPECT_EQ(std::memcmp(lines->GetBits(), whole.GetBits(), whole.GetHeader().imageSize), 0);
+    if (!c.interlaced) ExpectPixels(*lines, c.width, c.height, frame.pixels);
   }
 }
 
@@ -297,12 +298,12 @@ TEST(DibGifTest, ExtensionsBeforeTheFirstFrame) {
                                           0xFF, 11,   'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E',
                                           '2',  '.',  '0', 3,   1,   5,   0,   0};
   Bytes file = GifFile(2, 2, GifTable(4), {frame}, extensions);
-  CDibImageGIF decoder;
+  auto decoder = std::make_unique<CDibImageGIF>();  // large: on the heap
   CDibMemFile stream(file.Ptr(), file.Len());
-  ASSERT_TRUE(decoder.Decode(&stream));
-  EXPECT_STREQ(decoder.Comment(), "hello");
-  EXPECT_EQ(decoder.LoopCount(), 5);
-  ExpectPixels(decoder, 2, 2, frame.pixels);
+  ASSERT_TRUE(decoder->Decode(&stream));
+  EXPECT_STREQ(decoder->Comment(), "hello");
+  EXPECT_EQ(decoder->LoopCount(), 5);
+  ExpectPixels(*decoder, 2, 2, frame.pixels);
 
   // An application block of another size, or an empty comment, ends the loop there: the answer
   // is still true, with no picture.

@@ -10,28 +10,28 @@
 namespace {
 
 using imagetest::EncodePng;
-using imagetest::PngSpec;
+using imagetest::PngFixture;
 using imagetest::Random;
 
 // Rows of random samples for a PNG of the given layout.
-void FillRows(PngSpec& spec, Random& random, int sampleMax) {
-  const int channels = spec.colorType == PNG_COLOR_TYPE_RGB          ? 3
-                       : spec.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
-                       : spec.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                     : 1;
-  const size_t bits = static_cast<size_t>(spec.width) * channels * spec.bitDepth;
-  spec.rows.assign(spec.height, std::vector<std::uint8_t>((bits + 7) / 8));
-  for (auto& row : spec.rows) {
-    for (size_t s = 0; s < static_cast<size_t>(spec.width) * channels; ++s) {
+void FillRows(PngFixture& fixture, Random& random, int sampleMax) {
+  const int channels = fixture.colorType == PNG_COLOR_TYPE_RGB          ? 3
+                       : fixture.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                       : fixture.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                        : 1;
+  const size_t bits = static_cast<size_t>(fixture.width) * channels * fixture.bitDepth;
+  fixture.rows.assign(fixture.height, std::vector<std::uint8_t>((bits + 7) / 8));
+  for (auto& row : fixture.rows) {
+    for (size_t s = 0; s < static_cast<size_t>(fixture.width) * channels; ++s) {
       const unsigned v = static_cast<unsigned>(random.Below(sampleMax + 1));
-      if (spec.bitDepth == 16) {
+      if (fixture.bitDepth == 16) {
         row[2 * s] = static_cast<std::uint8_t>(v >> 8);
         row[2 * s + 1] = static_cast<std::uint8_t>(v);
-      } else if (spec.bitDepth == 8) {
+      } else if (fixture.bitDepth == 8) {
         row[s] = static_cast<std::uint8_t>(v);
       } else {
-        const size_t bit = s * spec.bitDepth;
-        row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - spec.bitDepth - bit % 8));
+        const size_t bit = s * fixture.bitDepth;
+        row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - fixture.bitDepth - bit % 8));
       }
     }
   }
@@ -100,15 +100,15 @@ TEST(DibPngTest, EightBitLayoutsMatchLibpngsOwnReader) {
   for (const Case& c : cases) {
     for (bool interlaced : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (interlaced ? " interlaced" : ""));
-      PngSpec spec;
-      spec.width = 1 + random.Below(37);
-      spec.height = 1 + random.Below(19);
-      spec.colorType = c.colorType;
-      spec.bitDepth = c.depth;
-      spec.interlaced = interlaced;
-      spec.palette = Palette(c.paletteSize);
-      FillRows(spec, random, c.paletteSize != 0 ? c.paletteSize - 1 : (1 << c.depth) - 1);
-      std::vector<std::uint8_t> bytes = EncodePng(spec);
+      PngFixture fixture;
+      fixture.width = 1 + random.Below(37);
+      fixture.height = 1 + random.Below(19);
+      fixture.colorType = c.colorType;
+      fixture.bitDepth = c.depth;
+      fixture.interlaced = interlaced;
+      fixture.palette = Palette(c.paletteSize);
+      FillRows(fixture, random, c.paletteSize != 0 ? c.paletteSize - 1 : (1 << c.depth) - 1);
+      std::vector<std::uint8_t> bytes = EncodePng(fixture);
       CDibImage image;
       ASSERT_TRUE(DecodePng(image, bytes)) << image.LastErrorText();
       EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_PNG);
@@ -132,16 +132,16 @@ TEST(DibPngTest, AdamSevenFilesEqualTheirPlainTwins) {
   Random random(11);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.colorType << "/" << c.depth);
-    PngSpec spec;
-    spec.width = 13;
-    spec.height = 11;
-    spec.colorType = c.colorType;
-    spec.bitDepth = c.depth;
-    if (c.colorType == PNG_COLOR_TYPE_PALETTE) spec.palette = Palette(16);
-    FillRows(spec, random, c.max);
-    std::vector<std::uint8_t> plainBytes = EncodePng(spec);
-    spec.interlaced = true;
-    std::vector<std::uint8_t> adamBytes = EncodePng(spec);
+    PngFixture fixture;
+    fixture.width = 13;
+    fixture.height = 11;
+    fixture.colorType = c.colorType;
+    fixture.bitDepth = c.depth;
+    if (c.colorType == PNG_COLOR_TYPE_PALETTE) fixture.palette = Palette(16);
+    FillRows(fixture, random, c.max);
+    std::vector<std::uint8_t> plainBytes = EncodePng(fixture);
+    fixture.interlaced = true;
+    std::vector<std::uint8_t> adamBytes = EncodePng(fixture);
     CDibImage plain, adam;
     ASSERT_TRUE(DecodePng(plain, plainBytes)) << plain.LastErrorText();
     ASSERT_TRUE(DecodePng(adam, adamBytes)) << adam.LastErrorText();
@@ -156,14 +156,14 @@ TEST(DibPngTest, AdamSevenFilesEqualTheirPlainTwins) {
 }
 
 TEST(DibPngTest, SixteenBitRgbaKeepsTheHighBytes) {
-  PngSpec spec;
-  spec.width = 2;
-  spec.height = 1;
-  spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  spec.bitDepth = 16;
-  spec.rows = {
+  PngFixture fixture;
+  fixture.width = 2;
+  fixture.height = 1;
+  fixture.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  fixture.bitDepth = 16;
+  fixture.rows = {
       {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}};
-  std::vector<std::uint8_t> bytes = EncodePng(spec);
+  std::vector<std::uint8_t> bytes = EncodePng(fixture);
   CDibImage image;
   ASSERT_TRUE(DecodePng(image, bytes)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 24);
@@ -173,13 +173,13 @@ TEST(DibPngTest, SixteenBitRgbaKeepsTheHighBytes) {
 }
 
 TEST(DibPngTest, TwoBitGrayBecomesFourBitWithFourLevels) {
-  PngSpec spec;
-  spec.width = 5;
-  spec.height = 1;
-  spec.colorType = PNG_COLOR_TYPE_GRAY;
-  spec.bitDepth = 2;
-  spec.rows = {{0x1B, 0x80}};  // samples 0, 1, 2, 3, 2
-  std::vector<std::uint8_t> bytes = EncodePng(spec);
+  PngFixture fixture;
+  fixture.width = 5;
+  fixture.height = 1;
+  fixture.colorType = PNG_COLOR_TYPE_GRAY;
+  fixture.bitDepth = 2;
+  fixture.rows = {{0x1B, 0x80}};  // samples 0, 1, 2, 3, 2
+  std::vector<std::uint8_t> bytes = EncodePng(fixture);
   CDibImage image;
   ASSERT_TRUE(DecodePng(image, bytes)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 4);
@@ -191,14 +191,14 @@ TEST(DibPngTest, TwoBitGrayBecomesFourBitWithFourLevels) {
 
 TEST(DibPngTest, WideTwoBitRowsFitTheirWidenedSize) {
   // A 2-bit row of 100 pixels is 25 bytes; widened to 4 bits it needs 50.
-  PngSpec spec;
-  spec.width = 100;
-  spec.height = 2;
-  spec.colorType = PNG_COLOR_TYPE_GRAY;
-  spec.bitDepth = 2;
+  PngFixture fixture;
+  fixture.width = 100;
+  fixture.height = 2;
+  fixture.colorType = PNG_COLOR_TYPE_GRAY;
+  fixture.bitDepth = 2;
   Random random(3);
-  FillRows(spec, random, 3);
-  std::vector<std::uint8_t> bytes = EncodePng(spec);
+  FillRows(fixture, random, 3);
+  std::vector<std::uint8_t> bytes = EncodePng(fixture);
   CDibImage image;
   ASSERT_TRUE(DecodePng(image, bytes)) << image.LastErrorText();
   ExpectMatchesReference(image, bytes);
@@ -206,7 +206,7 @@ TEST(DibPngTest, WideTwoBitRowsFitTheirWidenedSize) {
 
 TEST(DibPngTest, Transparency) {
   // A palette with one tRNS entry: index 0.
-  PngSpec one;
+  PngFixture one;
   one.width = one.height = 2;
   one.colorType = PNG_COLOR_TYPE_PALETTE;
   one.bitDepth = 8;
@@ -221,7 +221,7 @@ TEST(DibPngTest, Transparency) {
   EXPECT_EQ(image.GetHeader().colorsImportant, 4u);
 
   // Several entries: the palette carries them, the rest opaque.
-  PngSpec several = one;
+  PngFixture several = one;
   several.transAlpha = {10, 20};
   bytes = EncodePng(several);
   CDibImage alpha;
@@ -235,7 +235,7 @@ TEST(DibPngTest, Transparency) {
   ExpectMatchesReference(alpha, bytes);
 
   // RGB with a tRNS colour.
-  PngSpec rgb;
+  PngFixture rgb;
   rgb.width = rgb.height = 1;
   rgb.rows = {{1, 2, 3}};
   rgb.hasTransColor = true;
@@ -258,7 +258,7 @@ TEST(DibPngTest, Transparency) {
   CDibImage deep;
   ASSERT_TRUE(DecodePng(deep, bytes)) << deep.LastErrorText();
   EXPECT_EQ(deep.GetTransColor(), MakeDibColor(0x12, 0x56, 0x9A));
-  PngSpec gray;
+  PngFixture gray;
   gray.colorType = PNG_COLOR_TYPE_GRAY;
   gray.rows = {{9}};
   gray.hasTransColor = true;
@@ -280,13 +280,13 @@ TEST(DibPngTest, Resolution) {
                {true, 11811, 2835, PNG_RESOLUTION_METER, 300, 72},
                {true, 150, 200, PNG_RESOLUTION_UNKNOWN, 150, 200}};
   for (const Case& c : cases) {
-    PngSpec spec;
-    spec.rows = {{1, 2, 3}};
-    spec.hasPhys = c.phys;
-    spec.physX = c.x;
-    spec.physY = c.y;
-    spec.physUnit = c.unit;
-    std::vector<std::uint8_t> bytes = EncodePng(spec);
+    PngFixture fixture;
+    fixture.rows = {{1, 2, 3}};
+    fixture.hasPhys = c.phys;
+    fixture.physX = c.x;
+    fixture.physY = c.y;
+    fixture.physUnit = c.unit;
+    std::vector<std::uint8_t> bytes = EncodePng(fixture);
     CDibImage image;
     ASSERT_TRUE(DecodePng(image, bytes)) << image.LastErrorText();
     EXPECT_EQ(image.GetXDpi(), c.dpiX) << c.x;
@@ -295,12 +295,12 @@ TEST(DibPngTest, Resolution) {
 }
 
 TEST(DibPngTest, TruncatedAndBrokenFilesFailWithAText) {
-  PngSpec spec;
-  spec.width = 16;
-  spec.height = 16;
+  PngFixture fixture;
+  fixture.width = 16;
+  fixture.height = 16;
   Random random(5);
-  FillRows(spec, random, 255);
-  const std::vector<std::uint8_t> bytes = EncodePng(spec);
+  FillRows(fixture, random, 255);
+  const std::vector<std::uint8_t> bytes = EncodePng(fixture);
   CDibImage image(2, 2, 8, DIBIMAGE_FORMAT_BMP);
   for (size_t length : {size_t{0}, size_t{4}, size_t{8}, size_t{20}, size_t{33}, size_t{50},
                         bytes.size() - 13, bytes.size() - 1}) {
@@ -318,12 +318,12 @@ TEST(DibPngTest, TruncatedAndBrokenFilesFailWithAText) {
 }
 
 TEST(DibPngTest, SizeOnlyRequest) {
-  PngSpec spec;
-  spec.width = 300;
-  spec.height = 7;
+  PngFixture fixture;
+  fixture.width = 300;
+  fixture.height = 7;
   Random random(1);
-  FillRows(spec, random, 255);
-  std::vector<std::uint8_t> bytes = EncodePng(spec);
+  FillRows(fixture, random, 255);
+  std::vector<std::uint8_t> bytes = EncodePng(fixture);
   CDibImage image;
   image.SetStopFlag(-1);
   ASSERT_TRUE(DecodePng(image, bytes)) << image.LastErrorText();

@@ -9,7 +9,7 @@
 
 namespace imagetest {
 
-struct PngSpec {
+struct PngFixture {
   std::uint32_t width = 1, height = 1;
   int colorType = PNG_COLOR_TYPE_RGB;
   int bitDepth = 8;
@@ -32,7 +32,7 @@ inline void PngWriteToVector(png_structp png, png_bytep data, png_size_t length)
 
 inline void PngFlushNothing(png_structp) {}
 
-inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec) {
+inline std::vector<std::uint8_t> EncodePng(const PngFixture& fixture) {
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -41,23 +41,23 @@ inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec) {
     return {};
   }
   png_set_write_fn(png, &out, PngWriteToVector, PngFlushNothing);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bitDepth, fixture.colorType,
+               fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!fixture.palette.empty()) {
+    png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
   }
-  if (!spec.transAlpha.empty()) {
-    png_set_tRNS(png, info, spec.transAlpha.data(), static_cast<int>(spec.transAlpha.size()), nullptr);
-  } else if (spec.hasTransColor) {
-    png_color_16 color = spec.transColor;
+  if (!fixture.transAlpha.empty()) {
+    png_set_tRNS(png, info, fixture.transAlpha.data(), static_cast<int>(fixture.transAlpha.size()), nullptr);
+  } else if (fixture.hasTransColor) {
+    png_color_16 color = fixture.transColor;
     png_set_tRNS(png, info, nullptr, 1, &color);
   }
-  if (spec.hasPhys) png_set_pHYs(png, info, spec.physX, spec.physY, spec.physUnit);
+  if (fixture.hasPhys) png_set_pHYs(png, info, fixture.physX, fixture.physY, fixture.physUnit);
   png_write_info(png, info);
   const int passes = png_set_interlace_handling(png);
   for (int pass = 0; pass < passes; ++pass) {
-    for (const auto& row : spec.rows) png_write_row(png, row.data());
+    for (const auto& row : fixture.rows) png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
