@@ -124,7 +124,8 @@ bool CDibImageBMP::ReadInfoHeader(CDibFile* file, DibHeader& header) {
         ((static_cast<std::int64_t>(header.bitCount) * header.width + 31) / 8) & ~3ll;
     // Kept for the header's sake only (the picture's own size is used to read): wraps harmlessly.
     header.imageSize = static_cast<DWORD>(
-        stride * static_cast<std::uint64_t>(std::llabs(static_cast<long long>(header.height))));
+        stride * static_cast<std::uint64_t>(header.height < 0 ? -static_cast<std::int64_t>(header.height)
+                                                              : header.height));
   }
   if (header.colorsUsed == 0 && header.bitCount <= 8) header.colorsUsed = 1u << header.bitCount;
   return true;

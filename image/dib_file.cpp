@@ -55,16 +55,16 @@ bool CDibIOFile::Seek(std::int32_t offset, std::int32_t origin) {
 
 std::int32_t CDibIOFile::Tell() {
   if (m_file == nullptr) return 0;
-  const long position = std::ftell(m_file);
+  const std::int64_t position = std::ftell(m_file);
   // Positions beyond what the interface can tell are reported as an error.
   return position > INT32_MAX ? -1 : static_cast<std::int32_t>(position);
 }
 
 std::int32_t CDibIOFile::Size() {
   if (m_file == nullptr) return -1;
-  const long position = std::ftell(m_file);
+  const std::int64_t position = std::ftell(m_file);
   if (position < 0 || std::fseek(m_file, 0, SEEK_END) != 0) return -1;
-  const long size = std::ftell(m_file);
+  const std::int64_t size = std::ftell(m_file);
   std::fseek(m_file, position, SEEK_SET);
   return size < 0 || size > INT32_MAX ? -1 : static_cast<std::int32_t>(size);
 }
