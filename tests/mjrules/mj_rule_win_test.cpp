@@ -396,6 +396,38 @@ TEST_F(MJFanTest, WildCountFans) {
   }
 }
 
+TEST_F(MJFanTest, MeldClassesGiveTheDeclarationWordAndTheWildRunFan) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> melds;  // kinds of the laid pungs
+    std::uint32_t flags;
+  };
+  const Case cases[] = {
+      {"nothing laid", {}, 0},
+      {"honours", {{31, 31, 31}, {35, 35, 35}}, 0x1},
+      {"twos, fives and eights", {{2, 2, 2}, {15, 15, 15}, {28, 28, 28}}, 0x2},
+      {"mixed", {{2, 2, 2}, {3, 3, 3}}, 0x10000000},
+  };
+  for (const Case& c : cases) {
+    m_used.clear();
+    TestRuleTable t;
+    StartBlank(t);
+    for (const auto& m : c.melds) t.AddMeld(1, CMJRuleTable::PUNGS, Tiles(m), 0);
+    EXPECT_EQ(t.SpecialHandFlags(1), c.flags) << c.name;
+  }
+  // The wild-discard run fan marks word 1 for the chair that is running.
+  TestRuleTable t(RULE_WILDS | RULE_WILD_DISCARD_RUN);
+  StartBlank(t);
+  t.SetWild(-1, mjtest::TileOfKind(9, 3));
+  const auto zero = GiveKinds(t, 0, {9, 1});
+  Discard(t, 0, zero[0]);
+  WinRecord record;
+  ClearWinRecord(&record);
+  EXPECT_EQ(t.FanWildDiscardRun(1, -1, &record, SITUATION_DISCARD), 0);
+  EXPECT_EQ(t.FanWildDiscardRun(0, -1, &record, SITUATION_DISCARD), 2);
+  EXPECT_EQ(record.patternBits, 0x2);
+}
+
 // ---- Settlement ----
 
 TEST_F(MJTableTest, ResponsiblePayerTakesOverEveryLoss) {
