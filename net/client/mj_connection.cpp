@@ -51,11 +51,11 @@ std::size_t CMJConnection::DiscardBytes(const void* record) {
   if (!record) return 0;
   const std::int32_t count = ZfkGetI32(static_cast<const std::uint8_t*>(record) + 4 * 25);
   // The record holds at most 64 tile codes; a larger count would send bytes beyond it.
-  if (count < 0 || count > MAX_DISCARD_TILES) {
+  if (count < 0 || count > DISCARD_MAX_TILES) {
     ZfkLogWrite("discard refused: %d tiles", static_cast<int>(count));
     return 0;
   }
-  return 104 + 4 * static_cast<std::size_t>(count);
+  return DISCARD_REQUEST_HEAD_BYTES + 4 * static_cast<std::size_t>(count);
 }
 
 BOOL CMJConnection::HeadOnly(std::int32_t id) {
@@ -109,10 +109,10 @@ BOOL CMJConnection::Pass(std::string& text, const void* record) {
   QUBO_SEND_NO_REPLY(REQ_PASS, PASS_RECORD_BYTES);
 }
 BOOL CMJConnection::ClaimChow(std::string& text, const void* record) {
-  QUBO_SEND_NO_REPLY(REQ_CLAIM_CHOW, CLAIM_RECORD_BYTES);
+  QUBO_SEND_NO_REPLY(REQ_CLAIM_CHOW, CLAIM_REQUEST_BYTES);
 }
 BOOL CMJConnection::ClaimPung(std::string& text, const void* record) {
-  QUBO_SEND_NO_REPLY(REQ_CLAIM_PUNG, CLAIM_RECORD_BYTES);
+  QUBO_SEND_NO_REPLY(REQ_CLAIM_PUNG, CLAIM_REQUEST_BYTES);
 }
 BOOL CMJConnection::DrawNoReply(std::string& text, const void* record) {
   QUBO_SEND_NO_REPLY(REQ_DRAW, DRAW_RECORD_BYTES);
@@ -122,7 +122,7 @@ BOOL CMJConnection::DrawNoReply(std::string& text, const void* record) {
 std::int32_t CMJConnection::Win(std::string& text, const void* record) {
   std::int32_t code = 0, length = 0;
   std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_WIN, record, WIN_RECORD_BYTES, TRUE, REQ_WIN, code, length, reply);
+  const BOOL ok = Exchange(text, REQ_WIN, record, WIN_REQUEST_BYTES, TRUE, REQ_WIN, code, length, reply);
   FreeReplyData(reply);
   return ok ? code : 0;
 }
@@ -131,7 +131,7 @@ BOOL CMJConnection::SendClaimRequest(std::string& text, std::int32_t id, const v
                                      std::int32_t& code) {
   std::int32_t length = 0;
   std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, id, record, CLAIM_RECORD_BYTES, TRUE, 0, code, length, reply);
+  const BOOL ok = Exchange(text, id, record, CLAIM_REQUEST_BYTES, TRUE, 0, code, length, reply);
   const BOOL done = ok && code == RC_OK;
   if (done) CopyBlock(replyBlock, CLAIM_REPLY_BYTES, reply, length);
   FreeReplyData(reply);
@@ -141,7 +141,7 @@ BOOL CMJConnection::SendClaimRequest(std::string& text, std::int32_t id, const v
 BOOL CMJConnection::Pung(std::string& text, const void* record, std::int32_t& code) {
   std::int32_t length = 0;
   std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_PUNG, record, CLAIM_RECORD_BYTES, TRUE, NTF_PUNG, code, length, reply);
+  const BOOL ok = Exchange(text, REQ_PUNG, record, CLAIM_REQUEST_BYTES, TRUE, NTF_PUNG, code, length, reply);
   FreeReplyData(reply);
   return ok && code == RC_OK;
 }
@@ -149,7 +149,7 @@ BOOL CMJConnection::Pung(std::string& text, const void* record, std::int32_t& co
 BOOL CMJConnection::Chow(std::string& text, const void* record, std::int32_t& code) {
   std::int32_t length = 0;
   std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_CHOW, record, CLAIM_RECORD_BYTES, TRUE, NTF_CHOW, code, length, reply);
+  const BOOL ok = Exchange(text, REQ_CHOW, record, CLAIM_REQUEST_BYTES, TRUE, NTF_CHOW, code, length, reply);
   FreeReplyData(reply);
   return ok && code == RC_OK;
 }
@@ -157,7 +157,7 @@ BOOL CMJConnection::Chow(std::string& text, const void* record, std::int32_t& co
 BOOL CMJConnection::ClaimKong(std::string& text, const void* record, void* replyBlock) {
   std::int32_t code = 0, length = 0;
   std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_CLAIM_KONG, record, CLAIM_RECORD_BYTES, TRUE, 0, code, length, reply);
+  const BOOL ok = Exchange(text, REQ_CLAIM_KONG, record, CLAIM_REQUEST_BYTES, TRUE, 0, code, length, reply);
   const BOOL done = ok && code == RC_OK;
   if (done) CopyBlock(replyBlock, KONG_REPLY_BYTES, reply, length);
   FreeReplyData(reply);
@@ -215,5 +215,5 @@ BOOL CMJConnection::Draw(std::string& text, const void* record, void* replyBlock
 }
 
 BOOL CMJConnection::Flower(std::string& text, const void* record, void* replyBlock) {
-  return DrawLike(text, REQ_FLOWER, record, FLOWER_RECORD_BYTES, NTF_FLOWER, replyBlock);
+  return DrawLike(text, REQ_FLOWER, record, FLOWER_REQUEST_BYTES, NTF_FLOWER, replyBlock);
 }

@@ -5,14 +5,11 @@
 #pragma once
 
 #include "net/client/game_connection.h"
+#include "platform/base/game_requests.h"
 
-inline constexpr std::size_t DISCARD_RECORD_BYTES = 360;
-// The discard record holds the head, 21 more words, the count in word 25 and up to 64 tile codes.
-inline constexpr std::int32_t MAX_DISCARD_TILES = 64;
+// The discard, claim, win and flower records are those of game_requests.h, which the table rules
+// read too; the draw and pass records are only ever sent.
 inline constexpr std::size_t DRAW_RECORD_BYTES = 96;
-inline constexpr std::size_t CLAIM_RECORD_BYTES = 64;
-inline constexpr std::size_t WIN_RECORD_BYTES = 48;
-inline constexpr std::size_t FLOWER_RECORD_BYTES = 44;
 inline constexpr std::size_t PASS_RECORD_BYTES = 40;
 inline constexpr std::size_t DRAW_REPLY_BYTES = 32;
 inline constexpr std::size_t CLAIM_REPLY_BYTES = 32;

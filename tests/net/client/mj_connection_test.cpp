@@ -12,7 +12,7 @@ namespace {
 // A request record as the game builds it: the head, then recognisable words; a discard record
 // carries its tile count in word 25.
 Bytes GameRecord(std::int32_t discardCount = 3) {
-  Bytes r(DISCARD_RECORD_BYTES);
+  Bytes r(DISCARD_REQUEST_BYTES);
   for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<std::uint8_t>(i + 1);
   ZfkPutU32(r.data() + 100, static_cast<std::uint32_t>(discardCount));
   return r;
