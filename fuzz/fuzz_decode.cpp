@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint64_t kMaxPixels = 4u << 20;
+constexpr std::uint64_t kMaxPixels = 1u << 20;
 
 }  // namespace
 
@@ -50,8 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (int i = 0; i < 256; ++i) sum += image.GetPaletteColor(static_cast<BYTE>(i)).red;
   sum += image.GetTransColor().red + static_cast<std::uint32_t>(image.GetTransIndex());
-  for (int i = 0; i < image.GetNumFrames(); ++i) {
-    if (const CDibImage* frame = image.GetFrame(i)) sum += frame->GetFrameDelay();
+  // The engine's road for animations: decode again keeping every frame, then copy each frame
+  // into the object that owns them.
+  const std::int32_t frames = image.GetNumFrames();
+  if (frames > 1 && static_cast<std::uint64_t>(frames) * width * height <= kMaxPixels) {
+    image.SetRetrieveAllFrames(true);
+    image.SetFrame(frames - 1);
+    if (image.Decode(file.data(), length, id)) {
+      for (std::int32_t i = 0; i < image.GetNumFrames(); ++i) {
+        const CDibImage* frame = image.GetFrame(i);
+        if (frame == nullptr) continue;
+        image.Copy(frame, true, true, true);
+        sum += image.GetFrameDelay() + image.GetPixelIndex(0, 0);
+      }
+    }
   }
   volatile std::uint32_t sink = sum;
   (void)sink;

@@ -145,7 +145,10 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
       if (created) MixFrame(*background, *this, d);
       background->SetTransIndex(firstTransIndex);
       if (created) {
-        background->SetPaletteQuads(reinterpret_cast<const DibColor*>(PaletteAddress()), 256);
+        // As many entries as this frame has: a 2-colour frame over a 256-colour background
+        // changes its first two.
+        background->SetPaletteQuads(reinterpret_cast<const DibColor*>(PaletteAddress()),
+                                    std::min<DWORD>(256, GetNumColors()));
       }
       TakeOver(background.get(), false);
     } else {

@@ -205,11 +205,41 @@ TEST(DibGifTest, AnimationFramesComposedByDisposal) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(At(all, i % 4, i / 4), expected[3][i]) << i;
   EXPECT_EQ(all.GetFrameDelay(), 40u);
 
+  // The picture loader's road: each frame copied into the object that owns the frame array.
+  for (int f = 0; f < 4; ++f) {
+    all.Copy(all.GetFrame(f), true, true, true);
+    ASSERT_TRUE(all.IsValid());
+    EXPECT_EQ(all.GetFrameDelay(), static_cast<DWORD>(10 * (f + 1)));
+    EXPECT_EQ(all.GetNumFrames(), 4);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(At(all, i % 4, i / 4), expected[f][i]) << f << " " << i;
+  }
+
   // A frame beyond the count fails, and the caller learns the count.
   CDibImage beyond;
   beyond.SetFrame(5);
   EXPECT_FALSE(DecodeGif(beyond, file));
   EXPECT_EQ(beyond.GetNumFrames(), 4);
+}
+
+TEST(DibGifTest, SmallLocalTableOverALargerBackground) {
+  // 256 colours on the screen, then a 2-colour frame: the background keeps 8 bits and takes the
+  // frame's two entries, no more.
+  std::vector<GifFrame> frames(2);
+  frames[0].width = frames[0].height = 2;
+  frames[0].pixels = {200, 201, 202, 203};
+  frames[1].width = 1;
+  frames[1].height = 2;
+  frames[1].localTable = {1, 2, 3, 4, 5, 6};
+  frames[1].pixels = {1, 0};
+  Bytes file = GifFile(2, 2, GifTable(256), frames);
+  CDibImage image;
+  image.SetFrame(1);
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 8);
+  EXPECT_EQ(image.GetPaletteColor(1), MakeDibColor(4, 5, 6));
+  EXPECT_EQ(image.GetPaletteColor(2), MakeDibColor(20, 253, 6));
+  const int expected[4] = {1, 201, 0, 203};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(At(image, i % 2, i / 2), expected[i]) << i;
 }
 
 TEST(DibGifTest, CodeSizesOutsideTheRangeLeaveTheFrameUndecoded) {
