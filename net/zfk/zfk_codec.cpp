@@ -3,9 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "net/zfk/zfk_bytes.h"
+#include "platform/base/path.h"
 #include "platform/base/zfk_log.h"
 
 namespace {
@@ -256,6 +259,41 @@ int CZfkPacketCodec::CipherStep(std::vector<std::uint8_t>& buffer, int mode) {
     return 1;
   }
   return 0;
+}
+
+int CZfkPacketCodec::TransformFile(const char* inputPath, const char* outputPath, std::size_t blockSize,
+                                   int mode) {
+  if (!inputPath || !outputPath || blockSize == 0 || blockSize > ZFK_MAX_MESSAGE_BYTES ||
+      (mode != ZFK_MODE_ENCODE && mode != ZFK_MODE_DECODE)) {
+    return 0;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+      std::fopen(platform::ResolvePath(inputPath).c_str(), "rb"), &std::fclose);
+  if (!in) return 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(
+      std::fopen(platform::ResolvePath(outputPath).c_str(), "wb"), &std::fclose);
+  if (!out) return 0;
+  std::vector<std::uint8_t> block;
+  for (;;) {
+    if (mode == ZFK_MODE_ENCODE) {
+      block.resize(blockSize);
+      block.resize(std::fread(block.data(), 1, blockSize, in.get()));
+      if (block.empty()) break;
+    } else {
+      // One enciphered block: its head says how long the body behind it is.
+      block.resize(ZFK_STEP_HEAD_BYTES);
+      const std::size_t got = std::fread(block.data(), 1, ZFK_STEP_HEAD_BYTES, in.get());
+      if (got == 0) break;
+      if (got != ZFK_STEP_HEAD_BYTES) return 0;
+      const std::uint32_t body = ZfkGetU32(block.data() + 16);
+      if (body > ZFK_MAX_MESSAGE_BYTES) return 0;
+      block.resize(ZFK_STEP_HEAD_BYTES + body);
+      if (std::fread(block.data() + ZFK_STEP_HEAD_BYTES, 1, body, in.get()) != body) return 0;
+    }
+    if (!CipherStep(block, mode)) return 0;
+    if (!block.empty() && std::fwrite(block.data(), 1, block.size(), out.get()) != block.size()) return 0;
+  }
+  return std::ferror(in.get()) ? 0 : 1;
 }
 
 int CZfkPacketCodec::CipherDecode(std::vector<std::uint8_t>& buffer, std::size_t& offset,

@@ -62,6 +62,11 @@ class CZfkPacketCodec {
   int Transform(std::vector<std::uint8_t>& buffer, int mode);
   int CompressionStep(std::vector<std::uint8_t>& buffer, int mode);
   int CipherStep(std::vector<std::uint8_t>& buffer, int mode);
+  // Passes a file through the cipher step in blocks of blockSize bytes. Encoding writes each
+  // block's whole step output (its head and its enciphered body, which is longer than the block);
+  // decoding reads those blocks back one head at a time, so the two are each other's inverse.
+  // 1, or 0 when a file cannot be opened, a block is malformed or a write fails.
+  int TransformFile(const char* inputPath, const char* outputPath, std::size_t blockSize, int mode);
 
   // The same two transforms without moving bytes more than needed. Encode writes the encoded
   // stream of n plain bytes into out. Decode works inside buffer and gives the plain bytes as

@@ -37,6 +37,8 @@ BOOL ZfkResolveAddress(const char* host, int port, sockaddr_in* address) {
 
 BOOL ZfkIsSocketConnected(SOCKET s) { return IsSocketConnected(s); }
 
+DWORD ZfkGetConnectTime(SOCKET s) { return IsSocketConnected(s) ? 0 : 0xFFFFFFFFu; }
+
 BOOL ZfkRegisterSocketWindowClass() { return TRUE; }
 void ZfkUnregisterSocketWindowClass() {}
 

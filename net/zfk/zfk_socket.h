@@ -25,6 +25,9 @@ std::int32_t ZfkNextConnectionId();
 // IPv4 address of host:port; FALSE with WSAEINVAL when the host has none.
 BOOL ZfkResolveAddress(const char* host, int port, sockaddr_in* address);
 BOOL ZfkIsSocketConnected(SOCKET s);
+// How long the socket has been connected, in seconds, or 0xFFFFFFFF when it is not connected.
+// This system does not keep the time of a connection: a connected socket answers 0.
+DWORD ZfkGetConnectTime(SOCKET s);
 // The worker needs no window class here; the application's calls stay valid and do nothing.
 BOOL ZfkRegisterSocketWindowClass();
 void ZfkUnregisterSocketWindowClass();

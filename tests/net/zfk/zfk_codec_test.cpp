@@ -187,6 +187,37 @@ TEST(ZfkCodec, InflatedBodyIsCappedAndCorruptBodyRefused) {
   EXPECT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 0);
 }
 
+// A file enciphered block by block and deciphered again comes back whole, for sizes that end
+// inside a block, on a block edge and not at all; a cut or damaged file is refused.
+TEST(ZfkCodec, FilesRoundTripThroughTheCipherStep) {
+  testsupport::TempDir dir;
+  auto codec = GameCodec();
+  for (std::size_t size : {0u, 1u, 100u, 4096u, 10000u}) {
+    const Bytes plain = zfktest::Pattern(size, static_cast<unsigned>(size));
+    dir.Write("plain.bin", std::string(plain.begin(), plain.end()));
+    ASSERT_EQ(codec.TransformFile(dir.File("plain.bin").c_str(), dir.File("coded.bin").c_str(), 4096,
+                                  ZFK_MODE_ENCODE),
+              1);
+    const std::string coded = dir.Read("coded.bin");
+    EXPECT_EQ(
+        coded.size(),
+        size == 0 ? 0u : 20 * ((size + 4095) / 4096) + ((size % 4096 + 15) / 16 * 16) + (size / 4096) * 4096)
+        << size;
+    ASSERT_EQ(codec.TransformFile(dir.File("coded.bin").c_str(), dir.File("back.bin").c_str(), 4096,
+                                  ZFK_MODE_DECODE),
+              1);
+    EXPECT_EQ(dir.Read("back.bin"), std::string(plain.begin(), plain.end())) << size;
+  }
+  const std::string coded = dir.Read("coded.bin");
+  dir.Write("cut.bin", coded.substr(0, coded.size() - 1));
+  EXPECT_EQ(
+      codec.TransformFile(dir.File("cut.bin").c_str(), dir.File("x.bin").c_str(), 4096, ZFK_MODE_DECODE), 0);
+  EXPECT_EQ(
+      codec.TransformFile(dir.File("missing.bin").c_str(), dir.File("x.bin").c_str(), 4096, ZFK_MODE_ENCODE),
+      0);
+  EXPECT_EQ(codec.TransformFile(dir.File("plain.bin").c_str(), dir.File("x.bin").c_str(), 4096, 3), 0);
+}
+
 TEST(ZfkChunks, SplitTable) {
   struct Case {
     std::size_t size, largest;

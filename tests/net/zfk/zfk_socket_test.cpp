@@ -73,6 +73,7 @@ class ZfkSocketTest : public ::testing::Test {
 TEST_F(ZfkSocketTest, ConnectSendsTheGreetingFirst) {
   ASSERT_TRUE(Connect());
   EXPECT_TRUE(socket_.IsConnected());
+  EXPECT_EQ(ZfkGetConnectTime(socket_.GetSocket()), 0u);
   EXPECT_GT(socket_.GetConnectionId(), 0);
   Bytes greeting;
   ASSERT_TRUE(server_->WaitGreeting(greeting, kWait));
@@ -325,6 +326,7 @@ TEST(ZfkSocket, CloseWithoutStartIsSafe) {
   socket.Close();
   socket.Close();
   EXPECT_FALSE(socket.IsConnected());
+  EXPECT_EQ(ZfkGetConnectTime(socket.GetSocket()), 0xFFFFFFFFu);
   ZfkSource source;
   ZfkMessage message;
   BOOL timedOut = TRUE;
