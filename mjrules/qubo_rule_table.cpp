@@ -3,6 +3,7 @@
 #include "mjrules/qubo_rule_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -52,6 +53,8 @@ CQuboRuleTable::CQuboRuleTable(int tableId, int stakeSetting, int levelUnit, int
                    turnTimeLimit, derivedA, derivedB, highestBid, lowestBid, defaultBid, claimTimeoutSecs,
                    auxValue, patternFlags, patternFlags2, suitHook, rankHook, flowerHook, honourHook,
                    wildHook, specialKindHook) {
+  // The turn and priority arithmetic is modulo four: this table seats exactly four.
+  assert(m_chairCount == CHAIRS);
   CQuboRuleTable::Reset(1);
   for (int c = 0; c < CHAIRS; ++c) m_activityMarks[c] = c < m_chairCount ? 100 : 0;
   m_targetScore = 100;
@@ -332,10 +335,10 @@ int CQuboRuleTable::BuildRoundResult(std::int32_t* record, int size, int a, int 
 // ---- Discards and claim options ----
 
 int CQuboRuleTable::DiscardTiles(int chair, const std::int32_t* ids) {
-  if (!ChairOk(chair) || !ids) return 0;
+  // An invalid discard changes nothing.
+  if (!ChairOk(chair) || !ids || !CTileDealTable::DiscardTiles(chair, ids)) return 0;
   m_replacementRun = 0;
   CloseKongWindow();
-  if (!CTileDealTable::DiscardTiles(chair, ids)) return 0;
   int tile = -1;
   for (int i = 0; i < 64 && tile < 0; ++i) tile = ids[i];
   m_discards[chair].push_back(tile);

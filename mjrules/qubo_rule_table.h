@@ -171,6 +171,10 @@ class CQuboRuleTable : public CMJRuleTable {
   // counts: the hand without the tile (KIND_TABLE_SIZE entries); record: the best decomposition.
   virtual int SearchWin(const std::int32_t* counts, int tile, int wild1, int wild2, RuleFlags rules,
                         PatternFlags patterns, WinRecord* record, WinSituation situation, int chair);
+  // The knitted-hand test alone (no substitute retry) on the counts prepared with the tile, the
+  // wilds counted free and no wild kinds; 8 or 0.
+  virtual int KnittedTest(const std::int32_t* counts, int tile, int wild1, int wild2, RuleFlags rules,
+                          PatternFlags patterns, WinRecord* record, int unused);
   virtual int WildDebtCode(int chair);
   virtual int UpdateActivity(int chair);
 

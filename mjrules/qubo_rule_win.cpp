@@ -199,6 +199,17 @@ int CQuboRuleTable::SearchWinStep(SearchState& s, WinRecord scratch, int pairDon
   return 0;
 }
 
+int CQuboRuleTable::KnittedTest(const std::int32_t* counts, int tile, int wild1, int wild2, RuleFlags rules,
+                                PatternFlags patterns, WinRecord* record, int) {
+  if (!counts || !record) return 0;
+  std::int32_t c[KIND_TABLE_SIZE];
+  std::memcpy(c, counts, sizeof(c));
+  TileKind kind = 0;
+  std::int32_t second = 0;
+  const int first = PrepareCounts(c, tile, wild1, wild2, &kind, rules, 0, &second);
+  return KnittedShape(c, first, second, 0, 0, kind, rules & ~RULE_SUBSTITUTE, patterns, record) ? 8 : 0;
+}
+
 // ---- Win tests and evaluation ----
 
 int CQuboRuleTable::BasicWinTest(int chair, int tile, WinRecord* record, WinSituation situation) {

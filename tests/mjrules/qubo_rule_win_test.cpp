@@ -225,6 +225,33 @@ TEST_F(QuboTableTest, EarthlyHandOnTheBankersFirstDiscard) {
   EXPECT_EQ(t.EarthlyHand(1, tile, &r), 0);
 }
 
+TEST_F(QuboTableTest, KnittedHandsAndTheSevenStars) {
+  QuboTable t;
+  StartBlank(t, 0);
+  t.SetTilesDrawn(1, 3);
+  t.SetTilesDrawn(2, 3);
+  GiveKinds(t, 1, {1, 4, 7, 12, 15, 18, 23, 26, 29, 31, 32, 33, 34});
+  GiveKinds(t, 2, {2, 5, 8, 13, 16, 19, 21, 31, 32, 33, 34, 35, 36});
+  const std::vector<TileId> other = GiveKinds(t, 3, {9});
+  ASSERT_EQ(Discard(t, 3, other[0]), 1);
+  WinRecord r;
+  ClearWinRecord(&r);
+  EXPECT_EQ(t.EvaluateWin(1, Tile(35), &r, SITUATION_DISCARD), 1 << 2);  // base, knitted, discard win
+  EXPECT_EQ(r.counters[0][FAN_KNITTED], 1);
+  EXPECT_EQ(r.counters[0][FAN_SEVEN_STARS], 0);
+  ClearWinRecord(&r);
+  EXPECT_EQ(t.EvaluateWin(2, Tile(37), &r, SITUATION_DISCARD), 1 << 3);  // all seven honours
+  EXPECT_EQ(r.counters[0][FAN_SEVEN_STARS], 2);
+  EXPECT_EQ(r.counters[0][FAN_KNITTED], 0);
+  const CountTable knitted = Counts({1, 4, 7, 12, 15, 18, 23, 26, 29, 31, 32, 33, 34});
+  ClearWinRecord(&r);
+  EXPECT_EQ(
+      t.KnittedTest(knitted.data(), TileOfKind(35, 3), -1, -1, GAME_RULE_FLAGS, GAME_PATTERN_FLAGS, &r, 0),
+      8);
+  EXPECT_EQ(
+      t.KnittedTest(knitted.data(), TileOfKind(2, 3), -1, -1, GAME_RULE_FLAGS, GAME_PATTERN_FLAGS, &r, 0), 0);
+}
+
 class SettlementTest : public QuboTableTest {
  protected:
   std::vector<std::int32_t> Settle(QuboTable& t, std::vector<std::int32_t> scores) {
