@@ -207,6 +207,66 @@ TEST_F(QuboTableTest, StaleWinPriorityExpiresAndReleasesLowerClaims) {
   EXPECT_EQ(t.ValidatePungClaim(pung), 1);
 }
 
+TEST_F(QuboTableTest, RobbingRequestOnADiscardKongIsReadAsADiscardWin) {
+  QuboTable t;
+  StartBlank(t, 0);
+  t.SetWild(135, kWild);
+  GiveKinds(t, 3, {3, 4, 6, 7, 8, 11, 12, 13, 21, 22, 23, 32, 32});
+  const TileId five = GiveKinds(t, 0, {5})[0];
+  ASSERT_EQ(Discard(t, 0, five), 1);
+  // The game's rules allow no robbing of a kong made on a discard: the same tile is won as a discard.
+  WinRequestRecord rob = WinClaim(3, 0, five, SITUATION_ROB_KONG, 0x1);
+  ASSERT_EQ(t.ValidateWinClaim(rob), 1);
+  EXPECT_EQ(rob.situation, static_cast<int>(SITUATION_DISCARD));
+  WinRequestRecord wrong = WinClaim(2, 0, five, SITUATION_ROB_KONG, 0x1);
+  EXPECT_EQ(t.ValidateWinClaim(wrong), 0);
+  EXPECT_EQ(wrong.situation, static_cast<int>(SITUATION_ROB_KONG));
+}
+
+TEST_F(QuboTableTest, RobbingWinnersOfAKongAndTheWaitForThem) {
+  QuboTable t(GAME_RULE_FLAGS | RULE_ROB_EXPOSED_KONG | RULE_ROB_ADDED_KONG);
+  StartBlank(t, 0);
+  t.SetWild(135, kWild);
+  GiveKinds(t, 3, {3, 4, 6, 7, 8, 11, 12, 13, 21, 22, 23, 32, 32});
+  const TileId five = GiveKinds(t, 1, {5, 5, 5, 5})[3];
+  const ClaimRequestRecord added = Claim(1, 1, five, {}, 2);
+  std::int32_t out[CMJRuleTable::OTHER_WINS_WORDS];
+  EXPECT_EQ(t.CollectOtherWins(added, out), 1);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[2], five);
+  EXPECT_EQ(out[3], 2);
+  EXPECT_EQ(out[4 + 3], CLAIM_WIN);
+  EXPECT_EQ(out[4 + 0], 0);
+  EXPECT_EQ(t.ClaimAnswered(3), 0);
+  // The kong waits for chair 3 within the window counted from the kong.
+  t.OnKongDeclared(added);
+  EXPECT_EQ(t.RobbedKongMustWait(added), 1);
+  EXPECT_EQ(t.ClaimPriority(1), 300);
+  m_clock.Advance(9000);
+  EXPECT_EQ(t.RobbedKongMustWait(added), 0);
+  // Without the robbing rules nobody is collected.
+  QuboTable plain;
+  EXPECT_EQ(plain.CollectOtherWins(added, out), 0);
+  EXPECT_EQ(plain.RobbedKongMustWait(added), 0);
+}
+
+TEST_F(QuboTableTest, ChairFlag8KeepsWildsOutOfKongsAndWins) {
+  QuboTable t;
+  StartBlank(t, 0);
+  t.SetWild(135, kWild);
+  GiveKinds(t, 1, {37, 37, 37, 1, 1, 11, 12, 13, 21, 22, 23, 31, 31});
+  const TileId wild = Tile(37);
+  EXPECT_NE(t.CanKong(1, wild, 0x1), 0);
+  WinRecord r;
+  ClearWinRecord(&r);
+  EXPECT_EQ(t.QuboWinTest(1, TileOfKind(1, 2), &r, SITUATION_DISCARD, 0), CLAIM_WIN);
+  t.SetChairFlags(0, 0x8);
+  ASSERT_EQ(t.AnyChairFlag8(), 1);
+  EXPECT_EQ(t.CanKong(1, wild, 0x1), 0);
+  ClearWinRecord(&r);
+  EXPECT_EQ(t.QuboWinTest(1, TileOfKind(1, 2), &r, SITUATION_DISCARD, 0), 0);  // a wild is held
+}
+
 TEST_F(QuboTableTest, PassedKindBarsTheWinUntilTheChairDiscards) {
   QuboTable t;
   StartBlank(t, 0);
