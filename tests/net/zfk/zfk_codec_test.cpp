@@ -10,6 +10,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/zfk_log.h"
 #include "tests/net/zfk/zfk_test_util.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -252,17 +253,7 @@ TEST(ZfkChunks, SplitTable) {
   EXPECT_EQ(ZfkSplitChunks(source, chunks, 4001), 0) << "beyond the chunk buffer";
 }
 
-class ZfkJoinLogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    clock_.SetLocalTime(2026, 12, 10, 5, 4, 3);
-    ZfkLogInit("Net", ZFK_LOG_DEFAULT_FLAGS);
-  }
-  std::string LogText() { return dir_.Read("Net20261210.log"); }
-  testsupport::TempProgramDir dir_;
-  platform::FakeClock clock_;
-  platform::ScopedTimeSource time_{&clock_};
-};
+using ZfkJoinLogTest = testsupport::NetLogTest;
 
 TEST_F(ZfkJoinLogTest, RefusedFramesAreLogged) {
   struct Case {

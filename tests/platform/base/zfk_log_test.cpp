@@ -7,22 +7,11 @@
 #include <vector>
 
 #include "platform/base/clock.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
-class ZfkLogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    clock_.SetLocalTime(2026, 12, 10, 5, 4, 3);
-    ZfkLogInit("Net", ZFK_LOG_DEFAULT_FLAGS);
-  }
-  std::string LogText() { return dir_.Read("Net20261210.log"); }
-
-  testsupport::TempProgramDir dir_;
-  platform::FakeClock clock_;
-  platform::ScopedTimeSource time_{&clock_};
-};
+using ZfkLogTest = testsupport::NetLogTest;
 
 TEST_F(ZfkLogTest, LineHasDateTimeTextAndOneCrLf) {
   ZfkLogWrite("abc %d", 7);
