@@ -42,7 +42,8 @@ class IniDocument {
   struct Line {
     Kind kind = Kind::Other;
     std::string text;   // the line as read, without its line end
-    std::string eol;    // its own line end: "\r\n", "\n", or "" for a last line without one
+    std::string_view eol;  // its own line end: "\r\n", "\n", or "" for a last line without one
+                           // (always one of these literals)
     std::string name;   // section or key name, trimmed
     std::string value;  // key value, trimmed and unquoted
   };
@@ -54,7 +55,7 @@ class IniDocument {
   void EndLastLine();
 
   std::vector<Line> m_lines;
-  std::string m_eol = "\n";
+  std::string_view m_eol = "\n";
   bool m_bom = false;
 };
 
