@@ -75,6 +75,13 @@ int SplitComma(std::string_view text, std::vector<std::string>& out) {
 int AtoI(const char* text) { return text ? std::atoi(text) : 0; }
 
 void* GrowArray(void* old, std::size_t elementSize, int* count, int extra) {
+  return GrowArrayWith(
+      old, elementSize, count, extra, [](std::size_t bytes) { return std::calloc(1, bytes); },
+      [](void* block) { std::free(block); });
+}
+
+void* GrowArrayWith(void* old, std::size_t elementSize, int* count, int extra, void* (*allocate)(std::size_t),
+                    void (*release)(void*)) {
   if (!count || elementSize == 0 || *count < 0 || extra < 0) return nullptr;
   const std::size_t n = static_cast<std::size_t>(*count);
   std::size_t elements;
@@ -88,10 +95,10 @@ void* GrowArray(void* old, std::size_t elementSize, int* count, int extra) {
       elements > std::numeric_limits<std::size_t>::max() / elementSize) {
     return nullptr;
   }
-  void* grown = std::calloc(elements == 0 ? 1 : elements, elementSize);
+  void* grown = allocate(elements == 0 ? 1 : elements * elementSize);
   if (!grown) return nullptr;
   if (old && n) std::memcpy(grown, old, std::min(n, elements) * elementSize);
-  std::free(old);
+  if (old) release(old);
   *count = static_cast<int>(elements);
   return grown;
 }

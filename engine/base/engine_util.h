@@ -41,6 +41,10 @@ int AtoI(const char* text);
 // (no memory, or a size beyond reach) the old array and count stay as they were and null comes
 // back. Arrays are made with malloc.
 void* GrowArray(void* old, std::size_t elementSize, int* count, int extra);
+// The same with another allocator: allocate answers a zeroed block of the given size (or null),
+// release frees one.
+void* GrowArrayWith(void* old, std::size_t elementSize, int* count, int extra, void* (*allocate)(std::size_t),
+                    void (*release)(void*));
 
 // Turns (x, y) about (cx, cy) by angle degrees (pi taken as 3.14159); y counts downward on the
 // screen, so without inverse a positive angle turns clockwise as seen. Results round half away

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/base/engine_util.h"
+
 ResourceManager& ResourceManager::Instance() {
   static ResourceManager manager;
   return manager;
@@ -25,4 +27,11 @@ bool ResourceManager::FreeMemRes(void* block) {
   if (!m_blocks.erase(block)) return false;
   std::free(block);
   return true;
+}
+
+void* GrowArrayMemRes(void* old, std::size_t elementSize, int* count, int extra) {
+  return GrowArrayWith(
+      old, elementSize, count, extra,
+      [](std::size_t bytes) { return ResourceManager::Instance().NewMemRes(bytes); },
+      [](void* block) { ResourceManager::Instance().FreeMemRes(block); });
 }

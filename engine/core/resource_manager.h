@@ -36,3 +36,7 @@ class ResourceManager {
   ScriptHost* m_scriptHost = nullptr;
   std::set<void*> m_blocks;
 };
+
+// GrowArray over the manager's blocks: the new array is a block of the manager, the old one is
+// handed back to it.
+void* GrowArrayMemRes(void* old, std::size_t elementSize, int* count, int extra);

@@ -309,3 +309,24 @@ TEST_F(EngineCoreTest, TeardownDeletesEveryControlWithItsOwnerAndEveryEntity) {
 }
 
 }  // namespace
+
+// Growing an array of the resource manager's blocks keeps the elements and hands the old block
+// back to the manager, so nothing of it is left for the final release.
+TEST(ResourceBlocks, GrowArrayMemResStaysWithTheManager) {
+  ResourceManager& rm = ResourceManager::Instance();
+  int count = 2;
+  auto* words = static_cast<int*>(rm.NewMemRes(2 * sizeof(int)));
+  ASSERT_NE(words, nullptr);
+  words[0] = 7;
+  words[1] = 9;
+  const std::size_t held = rm.MemResCount();
+  auto* grown = static_cast<int*>(GrowArrayMemRes(words, sizeof(int), &count, 0));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(grown[0], 7);
+  EXPECT_EQ(grown[1], 9);
+  EXPECT_EQ(grown[3], 0);
+  EXPECT_TRUE(rm.HoldsMemRes(grown));
+  EXPECT_EQ(rm.MemResCount(), held);  // the old block went back
+  EXPECT_TRUE(rm.FreeMemRes(grown));
+}
