@@ -6,6 +6,7 @@
 #include "image/dib_decoders.h"
 #include "image/dib_gif.h"
 #include "image/dib_image.h"
+#include "image/dib_jpg.h"
 #include "image/dib_png.h"
 #include "image/dib_tga.h"
 
@@ -26,6 +27,7 @@ bool Run(CDibImage* decoder, CDibFile* file, DWORD) {
 // is not part of the library yet are simply absent and fail as unknown.
 const DibDecoderEntry kDecoders[] = {
     {DIBIMAGE_FORMAT_BMP, true, Make<CDibImageBMP>, Run<CDibImageBMP>},
+    {DIBIMAGE_FORMAT_JPG, true, Make<CDibImageJPG>, Run<CDibImageJPG>},
     {DIBIMAGE_FORMAT_ICO, true, Make<CDibImageICO>, Run<CDibImageICO>},
     {DIBIMAGE_FORMAT_GIF, true, Make<CDibImageGIF>, Run<CDibImageGIF>},
     {DIBIMAGE_FORMAT_PNG, true, Make<CDibImagePNG>, Run<CDibImagePNG>},

@@ -1,0 +1,331 @@
+#include "image/dib_jpg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/image/jpeg_bytes.h"
+
+namespace {
+
+using imagetest::ExifAscii;
+using imagetest::ExifBlock;
+using imagetest::ExifEntry;
+using imagetest::ExifOffset;
+using imagetest::ExifRational;
+using imagetest::ExifShort;
+using imagetest::JpegFile;
+using imagetest::JpegSpec;
+
+// Smooth, so that chroma subsampling costs little.
+std::uint8_t Gradient(int x, int y, int c) { return static_cast<std::uint8_t>(x * 4 + y * 6 + c * 50); }
+
+bool Decode(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id = DIBIMAGE_FORMAT_JPG) {
+  return image.Decode(bytes.data(), static_cast<DWORD>(bytes.size()), id);
+}
+
+// Lossy at quality 100: each sample within this much of what was written.
+constexpr int kTolerance = 6;
+
+TEST(DibJpgTest, RgbComesOutBottomUpAsBgrWithinTolerance) {
+  JpegSpec spec;
+  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_UNKNOWN)) << image.LastErrorText();
+  EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_JPG);
+  ASSERT_EQ(image.GetWidth(), 16u);
+  ASSERT_EQ(image.GetHeight(), 8u);
+  EXPECT_EQ(image.GetBitCount(), 24);
+  EXPECT_EQ(image.GetNumColors(), 0u);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const DibColor c = image.GetPixelColor(x, 7 - y, false);
+      EXPECT_NEAR(c.red, Gradient(x, y, 0), kTolerance) << x << "," << y;
+      EXPECT_NEAR(c.green, Gradient(x, y, 1), kTolerance) << x << "," << y;
+      EXPECT_NEAR(c.blue, Gradient(x, y, 2), kTolerance) << x << "," << y;
+    }
+  }
+}
+
+TEST(DibJpgTest, GrayIsEightBitsWithAGrayRamp) {
+  JpegSpec spec;
+  spec.components = 1;
+  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 8);
+  EXPECT_EQ(image.GetNumColors(), 256u);
+  EXPECT_TRUE(image.HasGrayRamp());
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_NEAR(image.GetPixelIndex(x, 7 - y), Gradient(x, y, 0), kTolerance);
+}
+
+TEST(DibJpgTest, AdobeCmykBecomesTwentyFourBits) {
+  JpegSpec spec;
+  spec.components = 4;
+  auto sample = [](int x, int y, int c) {
+    return static_cast<std::uint8_t>(c == 3 ? 200 + y * 5 : 60 + x * 10 + c * 30);
+  };
+  std::vector<std::uint8_t> file = JpegFile(spec, sample);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 24);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int k = sample(x, y, 3);
+      const DibColor c = image.GetPixelColor(x, 7 - y, false);
+      EXPECT_NEAR(c.red, sample(x, y, 0) * k / 255, kTolerance);
+      EXPECT_NEAR(c.green, sample(x, y, 1) * k / 255, kTolerance);
+      EXPECT_NEAR(c.blue, sample(x, y, 2) * k / 255, kTolerance);
+    }
+  }
+}
+
+TEST(DibJpgTest, JfifDensityGivesTheResolution) {
+  struct Case {
+    int unit, x, y, xDpi, yDpi;
+  } cases[] = {
+      {0, 1, 2, 96, 192},                          // an aspect ratio only: 96 across, scaled down
+      {0, 0, 0, 96, 96},                           // no ratio
+      {1, 72, 144, 72, 144}, {2, 38, 38, 97, 97},  // dots per centimetre, rounded
+      {2, 118, 39, 300, 99},
+  };
+  for (const Case& c : cases) {
+    JpegSpec spec;
+    spec.densityUnit = c.unit;
+    spec.xDensity = c.x;
+    spec.yDensity = c.y;
+    std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetXDpi(), c.xDpi) << c.unit << " " << c.x << "x" << c.y;
+    EXPECT_EQ(image.GetYDpi(), c.yDpi) << c.unit << " " << c.x << "x" << c.y;
+  }
+}
+
+TEST(DibJpgTest, ExifResolutionOrientationMakeAndModel) {
+  struct Case {
+    std::uint32_t res;
+    unsigned unit;
+    int dpi;
+  } cases[] = {{300, 2, 300}, {118, 3, 299}, {300, 1, 300}};
+  for (const Case& c : cases) {
+    JpegSpec spec;
+    spec.densityUnit = 1;
+    spec.xDensity = spec.yDensity = 72;  // the Exif block wins over the JFIF density
+    spec.markers.push_back(
+        {JPEG_APP0 + 1, ExifBlock({ExifAscii(0x010F, "Qubo Camera Works"), ExifAscii(0x0110, "Q-1"),
+                                   ExifShort(0x0112, 6), ExifRational(0x011A, c.res, 1),
+                                   ExifRational(0x011B, c.res, 1), ExifShort(0x0128, c.unit)},
+                                  0, {ExifRational(0x829A, 1, 250), ExifShort(0x8827, 2)})});
+    std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+    CDibImageJPG jpg;
+    CDibMemFile stream(file.data(), static_cast<DWORD>(file.size()));
+    ASSERT_TRUE(jpg.Decode(&stream)) << jpg.LastErrorText();
+    const DibExifInfo& exif = jpg.ExifInfo();
+    EXPECT_TRUE(exif.isExif);
+    EXPECT_STREQ(exif.cameraMake, "Qubo Camera Works");
+    EXPECT_STREQ(exif.cameraModel, "Q-1");
+    EXPECT_EQ(exif.orientation, 6);
+    EXPECT_EQ(exif.width, 16);
+    EXPECT_EQ(exif.height, 8);
+    EXPECT_EQ(exif.isColor, 1);
+    EXPECT_EQ(exif.process, 0xC0);
+    EXPECT_FLOAT_EQ(exif.exposureTime, 1.0f / 250);  // a fraction stays a fraction
+    EXPECT_EQ(exif.isoEquivalent, 400);
+    EXPECT_EQ(jpg.GetXDpi(), c.dpi) << c.res << " unit " << c.unit;
+    EXPECT_EQ(jpg.GetYDpi(), c.dpi) << c.res << " unit " << c.unit;
+    // The picture itself is not turned by the orientation tag.
+    EXPECT_EQ(jpg.GetWidth(), 16u);
+  }
+}
+
+TEST(DibJpgTest, CommentMarkerIsKeptPrintable) {
+  JpegSpec spec;
+  std::string text = "hello\r\nworld\x01";
+  spec.markers.push_back({JPEG_COM, std::vector<std::uint8_t>(text.begin(), text.end())});
+  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  CDibImageJPG jpg;
+  CDibMemFile stream(file.data(), static_cast<DWORD>(file.size()));
+  EXPECT_FALSE(jpg.ReadExif(&stream));  // no Exif block
+  EXPECT_EQ(stream.Tell(), 0);          // and the stream is back where it was
+  EXPECT_STREQ(jpg.ExifInfo().comments, "hello\nworld?");
+}
+
+// The reader on malformed Exif blocks: each fails with its text and reads nothing outside.
+TEST(DibJpgTest, MalformedExifBlocksAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> block;
+    const char* error;
+  };
+  std::vector<Case> cases = {
+      {"value offset near 2^32", ExifBlock({ExifOffset(0x010F, 2, 32, 0xFFFFFFF0u)}),
+       "Illegal pointer offset value in EXIF."},
+      {"count near 2^32", ExifBlock({ExifOffset(0x011A, 5, 0x20000000u, 8)}),
+       "Illegal pointer offset value in EXIF."},
+      {"first directory near 2^32", ExifBlock({ExifShort(0x0112, 1)}, 0, {}, 0xFFFFFFFEu),
+       "Illegal subdirectory link"},
+      {"first directory at the very end", ExifBlock({ExifShort(0x0112, 1)}, 0, {}, 8 + 18 - 1),
+       "Illegal subdirectory link"},
+      {"sub-directory near 2^32", ExifBlock({ExifOffset(0x8769, 4, 1, 0xFFFFFFFFu)}),
+       "Illegal subdirectory link"},
+      {"link near 2^32", ExifBlock({ExifShort(0x0112, 1)}, 0xFFFFFFF0u), "Illegal subdirectory link"},
+      {"directory linking to itself", ExifBlock({ExifShort(0x0112, 1)}, 8),
+       "Maximum directory nesting exceeded (corrupt exif header)"},
+      {"bad format", ExifBlock({{0x0112, 13, 1, {1, 0, 0, 0}}}), "Illegal format code in EXIF dir"},
+      {"byte order",
+       {'E', 'x', 'i', 'f', 0, 0, 'I', 'M', 42, 0, 8, 0, 0, 0},
+       "Invalid Exif alignment marker."},
+      {"not 42", {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 43, 0, 8, 0, 0, 0}, "Invalid Exif start (1)"},
+      {"short header", {'E', 'x', 'i', 'f', 0, 0, 'I', 'I'}, "Incorrect Exif header"},
+  };
+  // A directory that claims more entries than the block holds.
+  std::vector<std::uint8_t> big = ExifBlock({ExifShort(0x0112, 1)});
+  big[6 + 8] = 0xFF;
+  cases.push_back({"entry count", big, "Illegally sized directory"});
+  for (Case& c : cases) {
+    // A copy of exactly the block's size, so that the sanitizer sees any read past it.
+    std::vector<std::uint8_t> exact(c.block);
+    CDibExifReader reader;
+    EXPECT_FALSE(reader.ProcessExif(exact.data(), static_cast<DWORD>(exact.size()))) << c.name;
+    EXPECT_STREQ(reader.LastErrorText(), c.error) << c.name;
+  }
+}
+
+TEST(DibJpgTest, ExifTextsStayInsideTheirValues) {
+  // A make of 3 bytes with no terminating zero inside the value, followed by other data.
+  ExifEntry make{0x010F, 2, 3, {'A', 'B', 'C'}};
+  ExifEntry model{0x0110, 2, 45, std::vector<std::uint8_t>(45, 'M')};  // longer than the field
+  ExifEntry version{0x9000, 7, 4, {'0', '2', '3', '0'}};
+  ExifEntry comment{
+      0x9286, 7, 16, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'h', 'i', ' ', ' ', ' ', ' ', ' ', ' '}};
+  ExifEntry orientation = ExifShort(0x0112, 9);
+  std::vector<std::uint8_t> block = ExifBlock({make, model, version, orientation}, 0, {comment});
+  CDibExifReader reader;
+  ASSERT_TRUE(reader.ProcessExif(block.data(), static_cast<DWORD>(block.size()))) << reader.LastErrorText();
+  const DibExifInfo& info = *reader.Info();
+  EXPECT_STREQ(info.cameraMake, "ABC");
+  EXPECT_EQ(std::string(info.cameraModel), std::string(39, 'M'));
+  EXPECT_STREQ(info.version, "0230");
+  EXPECT_STREQ(info.comments, "hi");
+  EXPECT_EQ(info.orientation, 0);
+  EXPECT_STREQ(reader.LastErrorText(), "Undefined rotation value");
+}
+
+TEST(DibJpgTest, ThumbnailOnlyWhenInsideTheBlock) {
+  std::vector<std::uint8_t> inside = ExifBlock({ExifOffset(0x0201, 4, 1, 8), ExifOffset(0x0202, 4, 1, 10)});
+  CDibExifReader a;
+  ASSERT_TRUE(a.ProcessExif(inside.data(), static_cast<DWORD>(inside.size())));
+  EXPECT_EQ(a.Info()->thumbnailPointer, inside.data() + 6 + 8);
+  EXPECT_EQ(a.Info()->thumbnailSize, 10u);
+  std::vector<std::uint8_t> outside =
+      ExifBlock({ExifOffset(0x0201, 4, 1, 8), ExifOffset(0x0202, 4, 1, 0xFFFFFFFFu)});
+  CDibExifReader b;
+  ASSERT_TRUE(b.ProcessExif(outside.data(), static_cast<DWORD>(outside.size())));
+  EXPECT_EQ(b.Info()->thumbnailPointer, nullptr);
+}
+
+TEST(DibJpgTest, SectionWalkErrors) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    const char* error;
+  } cases[] = {
+      {{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x01}, "invalid marker"},
+      {{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 1, 2}, "Premature end of file?"},
+      {{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "too many padding bytes"},
+      {{0xFF, 0xD8, 0xFF, 0xD9, 0x00, 0x02}, "No image in jpeg!"},
+  };
+  for (Case& c : cases) {
+    CDibMemFile stream(c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+    CDibExifReader reader;
+    EXPECT_FALSE(reader.ReadSections(&stream, 1));
+    EXPECT_STREQ(reader.LastErrorText(), c.error);
+  }
+  std::vector<std::uint8_t> many = {0xFF, 0xD8};
+  for (int i = 0; i < 21; ++i) many.insert(many.end(), {0xFF, 0xE2, 0x00, 0x02});
+  CDibMemFile stream(many.data(), static_cast<DWORD>(many.size()));
+  CDibExifReader reader;
+  EXPECT_FALSE(reader.ReadSections(&stream, 1));
+  EXPECT_STREQ(reader.LastErrorText(), "Too many sections in jpg file");
+}
+
+TEST(DibJpgTest, TruncatedScanStillDecodes) {
+  JpegSpec spec;
+  spec.width = 64;
+  spec.height = 64;
+  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  file.resize(file.size() * 2 / 3);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetWidth(), 64u);
+  EXPECT_EQ(image.GetHeight(), 64u);
+}
+
+TEST(DibJpgTest, FailuresCarryTheLibrarysText) {
+  std::vector<std::uint8_t> notJpeg = {'B', 'M', 0, 0, 0, 0, 0, 0};
+  CDibImage image;
+  EXPECT_FALSE(Decode(image, notJpeg));
+  EXPECT_GT(std::strlen(image.LastErrorText()), 0u);
+  EXPECT_FALSE(image.IsValid());
+
+  std::vector<std::uint8_t> empty = {0};
+  CDibImage none;
+  EXPECT_FALSE(none.Decode(empty.data(), 0, DIBIMAGE_FORMAT_JPG));
+  EXPECT_GT(std::strlen(none.LastErrorText()), 0u);
+
+  JpegSpec spec;
+  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  file.resize(200);  // inside the tables
+  CDibImage cut;
+  EXPECT_FALSE(Decode(cut, file));
+  EXPECT_GT(std::strlen(cut.LastErrorText()), 0u);
+}
+
+TEST(DibJpgTest, SizeOnlyAndStop) {
+  JpegSpec spec;
+  spec.width = 40;
+  spec.height = 24;
+  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  CDibImage probe;
+  probe.SetStopFlag(-1);
+  ASSERT_TRUE(Decode(probe, file));
+  EXPECT_EQ(probe.GetWidth(), 40u);
+  EXPECT_EQ(probe.GetHeight(), 24u);
+  EXPECT_EQ(probe.GetType(), DIBIMAGE_FORMAT_JPG);
+  EXPECT_FALSE(probe.IsValid());
+
+  CDibImage stopped;
+  stopped.SetStopFlag(1);
+  EXPECT_FALSE(Decode(stopped, file));
+  EXPECT_FALSE(stopped.IsValid());
+}
+
+TEST(DibJpgTest, ScaleHalvesOnlyWhenAsked) {
+  JpegSpec spec;
+  spec.width = 40;
+  spec.height = 24;
+  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  CDibImage image;
+  image.SetJpegScale(2);
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetWidth(), 20u);
+  EXPECT_EQ(image.GetHeight(), 12u);
+}
+
+TEST(DibJpgTest, QuantisedOutputGetsTheLibrarysPalette) {
+  JpegSpec spec;
+  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  CDibImage image;
+  image.SetFormatOption(0x100, DIBIMAGE_FORMAT_JPG);
+  image.SetJpegQuality(16);
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 8);
+  const DibColor c = image.GetPixelColor(15, 0, false);  // bottom right
+  EXPECT_NEAR(c.red, Gradient(15, 7, 0), 64);
+}
+
+}  // namespace
