@@ -9,6 +9,7 @@
 #include "image/dib_jpg.h"
 #include "image/dib_png.h"
 #include "image/dib_tga.h"
+#include "image/dib_tif.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ const DibDecoderEntry kDecoders[] = {
     {DIBIMAGE_FORMAT_ICO, true, Make<CDibImageICO>, Run<CDibImageICO>},
     {DIBIMAGE_FORMAT_GIF, true, Make<CDibImageGIF>, Run<CDibImageGIF>},
     {DIBIMAGE_FORMAT_PNG, true, Make<CDibImagePNG>, Run<CDibImagePNG>},
+    {DIBIMAGE_FORMAT_TIF, true, Make<CDibImageTIF>, Run<CDibImageTIF>},
     {DIBIMAGE_FORMAT_TGA, true, Make<CDibImageTGA>, Run<CDibImageTGA>},
     {DIBIMAGE_FORMAT_WBMP, true, Make<CDibImageWBMP>, Run<CDibImageWBMP>},
 };

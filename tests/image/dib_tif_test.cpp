@@ -1,0 +1,283 @@
+#include "image/dib_tif.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/image/tiff_bytes.h"
+
+namespace {
+
+using imagetest::TiffFile;
+using imagetest::TiffLineBytes;
+using imagetest::TiffPage;
+
+bool Decode(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id = DIBIMAGE_FORMAT_TIF) {
+  return image.Decode(bytes.data(), static_cast<DWORD>(bytes.size()), id);
+}
+
+// The index or gray level at a visual position (y from the top).
+int At(const CDibImage& image, int x, int y) {
+  return image.GetPixelIndex(x, static_cast<int>(image.GetHeight()) - 1 - y);
+}
+
+TiffPage GrayPage(std::uint32_t width, std::uint32_t height, int seed) {
+  TiffPage p;
+  p.width = width;
+  p.height = height;
+  for (std::uint32_t i = 0; i < width * height; ++i)
+    p.rows.push_back(static_cast<std::uint8_t>(i * 7 + seed));
+  return p;
+}
+
+TEST(DibTifTest, PagesAreFrames) {
+  std::vector<std::uint8_t> file = TiffFile({GrayPage(4, 3, 0), GrayPage(5, 2, 1), GrayPage(6, 7, 2)});
+  CDibImage third;
+  third.SetFrame(2);
+  ASSERT_TRUE(Decode(third, file)) << third.LastErrorText();
+  EXPECT_EQ(third.GetWidth(), 6u);
+  EXPECT_EQ(third.GetHeight(), 7u);
+  EXPECT_EQ(third.GetNumFrames(), 3);
+  EXPECT_EQ(third.GetType(), DIBIMAGE_FORMAT_TIF);
+  for (int i = 0; i < 42; ++i) EXPECT_EQ(At(third, i % 6, i / 6), static_cast<std::uint8_t>(i * 7 + 2));
+
+  CDibImage missing;
+  missing.SetFrame(3);
+  EXPECT_FALSE(Decode(missing, file));
+  EXPECT_STREQ(missing.LastErrorText(), "Error: page not present in TIFF file");
+  EXPECT_EQ(missing.GetNumFrames(), 3);
+}
+
+TEST(DibTifTest, GrayStripsAreExactAndDetected) {
+  TiffPage p = GrayPage(9, 7, 3);
+  p.rowsPerStrip = 3;  // the last strip is shorter
+  std::vector<std::uint8_t> file = TiffFile({p});
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_UNKNOWN)) << image.LastErrorText();
+  EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_TIF);
+  EXPECT_EQ(image.GetBitCount(), 8);
+  EXPECT_TRUE(image.HasGrayRamp());
+  for (int i = 0; i < 63; ++i) EXPECT_EQ(At(image, i % 9, i / 9), static_cast<std::uint8_t>(i * 7 + 3));
+}
+
+TEST(DibTifTest, RgbGoesThroughTheRgbaReaderAndIsNotTurned) {
+  TiffPage p;
+  p.width = 5;
+  p.height = 3;
+  p.samples = 3;
+  p.photometric = PHOTOMETRIC_RGB;
+  for (std::uint32_t i = 0; i < 15; ++i)
+    p.rows.insert(p.rows.end(), {static_cast<std::uint8_t>(i * 10), 77, static_cast<std::uint8_t>(200 - i)});
+  std::vector<std::uint8_t> upright = TiffFile({p});
+  CDibImage a;
+  ASSERT_TRUE(Decode(a, upright)) << a.LastErrorText();
+  EXPECT_EQ(a.GetBitCount(), 24);
+  for (int i = 0; i < 15; ++i) {
+    const DibColor c = a.GetPixelColor(i % 5, 2 - i / 5, false);
+    EXPECT_EQ(c, MakeDibColor(static_cast<BYTE>(i * 10), 77, static_cast<BYTE>(200 - i))) << i;
+  }
+  p.orientation = ORIENTATION_RIGHTTOP;
+  std::vector<std::uint8_t> turned = TiffFile({p});
+  CDibImage b;
+  ASSERT_TRUE(Decode(b, turned)) << b.LastErrorText();
+  EXPECT_EQ(b.GetWidth(), 5u);  // no quarter turn of our own
+  EXPECT_EQ(b.GetHeight(), 3u);
+}
+
+TEST(DibTifTest, RgbaKeepsItsAlpha) {
+  TiffPage p;
+  p.width = 2;
+  p.height = 1;
+  p.samples = 4;
+  p.photometric = PHOTOMETRIC_RGB;
+  p.rows = {10, 20, 30, 40, 50, 60, 70, 255};
+  std::vector<std::uint8_t> file = TiffFile({p});
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(image.AlphaIsValid());
+  EXPECT_EQ(image.AlphaGet(0, 0), 40);
+  EXPECT_EQ(image.AlphaGet(1, 0), 255);
+  EXPECT_EQ(image.GetPixelColor(1, 0, false), MakeDibColor(50, 60, 70));
+}
+
+TEST(DibTifTest, PaletteOrientationsTurnAndSixteenBitMapsScale) {
+  TiffPage p;
+  p.width = 3;
+  p.height = 2;
+  p.photometric = PHOTOMETRIC_PALETTE;
+  p.rows = {0, 1, 2, 3, 4, 5};  // file row 0: 0 1 2; row 1: 3 4 5
+  p.red.assign(256, 0);
+  p.green.assign(256, 0);
+  p.blue.assign(256, 0);
+  for (int i = 0; i < 6; ++i) p.red[i] = static_cast<std::uint16_t>(i * 13107);  // 0 .. 65535
+  p.green[5] = 32768;
+
+  struct Case {
+    std::uint16_t orientation;
+    std::uint32_t width, height;
+    std::vector<int> visual;  // indices, top row first
+  } cases[] = {
+      {ORIENTATION_TOPLEFT, 3, 2, {0, 1, 2, 3, 4, 5}},
+      {ORIENTATION_RIGHTTOP, 2, 3, {3, 0, 4, 1, 5, 2}},  // row 0 on the right, column 0 on top
+      {ORIENTATION_LEFTBOT, 2, 3, {2, 5, 1, 4, 0, 3}},   // row 0 on the left, column 0 at the bottom
+      {ORIENTATION_TOPRIGHT, 3, 2, {2, 1, 0, 5, 4, 3}},
+      {ORIENTATION_BOTLEFT, 3, 2, {3, 4, 5, 0, 1, 2}},
+      {ORIENTATION_LEFTTOP, 2, 3, {0, 3, 1, 4, 2, 5}},  // transposed
+  };
+  for (const Case& c : cases) {
+    p.orientation = c.orientation;
+    std::vector<std::uint8_t> file = TiffFile({p});
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_EQ(image.GetWidth(), c.width) << c.orientation;
+    ASSERT_EQ(image.GetHeight(), c.height) << c.orientation;
+    for (size_t i = 0; i < c.visual.size(); ++i)
+      EXPECT_EQ(At(image, static_cast<int>(i % c.width), static_cast<int>(i / c.width)), c.visual[i])
+          << "orientation " << c.orientation << " at " << i;
+    EXPECT_EQ(image.GetPaletteColor(5).red, 255);
+    EXPECT_EQ(image.GetPaletteColor(1).red, 13107 * 255 / 65535);
+    EXPECT_EQ(image.GetPaletteColor(5).green, 32768 * 255 / 65535);
+  }
+}
+
+TEST(DibTifTest, OneBitPhotometricChoosesWhite) {
+  for (std::uint16_t photometric : {PHOTOMETRIC_MINISWHITE, PHOTOMETRIC_MINISBLACK}) {
+    TiffPage p;
+    p.width = 10;
+    p.height = 2;
+    p.bits = 1;
+    p.photometric = photometric;
+    p.rows = {0xA5, 0x40, 0x0F, 0x80};
+    std::vector<std::uint8_t> file = TiffFile({p});
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetBitCount(), 1);
+    const BYTE white = photometric == PHOTOMETRIC_MINISWHITE ? 0 : 1;
+    EXPECT_EQ(image.GetPaletteColor(white), MakeDibColor(255, 255, 255));
+    EXPECT_EQ(image.GetPaletteColor(1 - white), MakeDibColor(0, 0, 0));
+    const int bitsTop[10] = {1, 0, 1, 0, 0, 1, 0, 1, 0, 1};
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(At(image, x, 0), bitsTop[x]) << x;
+    EXPECT_EQ(At(image, 4, 1), 1);
+    EXPECT_EQ(At(image, 8, 1), 1);
+  }
+}
+
+TEST(DibTifTest, SixteenBitGrayTakesTheBrightestRowsShift) {
+  TiffPage p;
+  p.width = 3;
+  p.height = 2;
+  p.bits = 16;
+  const std::uint16_t samples[6] = {1000, 500, 4, 200, 100, 255};  // row 1 alone would need no shift
+  for (std::uint16_t s : samples)
+    p.rows.insert(p.rows.end(), {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(s >> 8)});
+  std::vector<std::uint8_t> file = TiffFile({p});
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 8);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(At(image, i % 3, i / 3), samples[i] >> 2) << i;
+}
+
+TEST(DibTifTest, Resolution) {
+  struct Case {
+    float res;
+    std::uint16_t unit;
+    int dpi;
+  } cases[] = {{118, RESUNIT_CENTIMETER, 300}, {72, RESUNIT_INCH, 72}, {150, RESUNIT_NONE, 150}};
+  for (const Case& c : cases) {
+    TiffPage p = GrayPage(2, 2, 0);
+    p.xRes = p.yRes = c.res;
+    p.resUnit = c.unit;
+    std::vector<std::uint8_t> file = TiffFile({p});
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetXDpi(), c.dpi);
+    EXPECT_EQ(image.GetYDpi(), c.dpi);
+  }
+}
+
+TEST(DibTifTest, TiledPageClipsTheLastTileOfEachRow) {
+  TiffPage p = GrayPage(40, 20, 5);  // tiles of 16 x 16: the last column and row of tiles stick out
+  p.tileWidth = 16;
+  p.tileLength = 16;
+  std::vector<std::uint8_t> file = TiffFile({p});
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_EQ(image.GetWidth(), 40u);
+  ASSERT_EQ(image.GetHeight(), 20u);
+  for (int i = 0; i < 800; ++i)
+    ASSERT_EQ(At(image, i % 40, i / 40), static_cast<std::uint8_t>(i * 7 + 5)) << i;
+}
+
+TEST(DibTifTest, FourBitGrayAndTwoSamples) {
+  TiffPage four;
+  four.width = 3;
+  four.height = 1;
+  four.bits = 4;
+  four.rows = {0x1F, 0x80};
+  std::vector<std::uint8_t> file = TiffFile({four});
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 4);
+  EXPECT_EQ(At(image, 0, 0), 1);
+  EXPECT_EQ(At(image, 1, 0), 15);
+  EXPECT_EQ(At(image, 2, 0), 8);
+  EXPECT_EQ(image.GetPaletteColor(15), MakeDibColor(255, 255, 255));
+
+  TiffPage two;
+  two.width = 2;
+  two.height = 1;
+  two.samples = 2;
+  two.rows = {30, 100, 60, 200};
+  std::vector<std::uint8_t> second = TiffFile({two});
+  CDibImage alpha;
+  ASSERT_TRUE(Decode(alpha, second)) << alpha.LastErrorText();
+  EXPECT_EQ(At(alpha, 1, 0), 60);
+  EXPECT_EQ(alpha.AlphaGet(0, 0), 100);
+  EXPECT_EQ(alpha.AlphaGet(1, 0), 200);
+}
+
+TEST(DibTifTest, FailuresAndSizeOnly) {
+  std::vector<std::uint8_t> garbage = {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  CDibImage image;
+  EXPECT_FALSE(Decode(image, garbage));
+  EXPECT_STREQ(image.LastErrorText(), "Error encountered while opening TIFF file");
+
+  std::vector<std::uint8_t> file = TiffFile({GrayPage(30, 20, 0)});
+  std::vector<std::uint8_t> cut(file.begin(), file.begin() + 12);
+  CDibImage truncated;
+  EXPECT_FALSE(Decode(truncated, cut));
+  EXPECT_GT(std::strlen(truncated.LastErrorText()), 0u);
+
+  CDibImage probe;
+  probe.SetStopFlag(-1);
+  ASSERT_TRUE(Decode(probe, file));
+  EXPECT_EQ(probe.GetWidth(), 30u);
+  EXPECT_EQ(probe.GetHeight(), 20u);
+  EXPECT_FALSE(probe.IsValid());
+
+  CDibImage stopped;
+  stopped.SetStopFlag(2);
+  EXPECT_FALSE(Decode(stopped, file));
+  EXPECT_STREQ(stopped.LastErrorText(), "Cancelled");
+}
+
+TEST(DibTifTest, UnpackHelpers) {
+  const BYTE twelve[3] = {0xAB, 0xCD, 0xEF};  // 0xABC, 0xDEF
+  BYTE out[2] = {};
+  CDibImageTIF::UnpackSamples(out, twelve, 2, 12);
+  EXPECT_EQ(out[0], 0xAB);
+  EXPECT_EQ(out[1], 0xDE);
+  const BYTE two[1] = {0x6C};  // 01 10 11 00
+  BYTE four[4] = {};
+  CDibImageTIF::UnpackSamples(four, two, 4, 2);
+  EXPECT_EQ(std::vector<int>(four, four + 4), (std::vector<int>{1, 2, 3, 0}));
+
+  const DibColor palette[3] = {MakeDibColor(1, 2, 3), MakeDibColor(4, 5, 6), MakeDibColor(7, 8, 9)};
+  const std::uint16_t indices[3] = {2, 0, 60000};  // the last lies outside the palette
+  BYTE pixels[9];
+  CDibImageTIF::UnpackPaletteIndices(pixels, reinterpret_cast<const BYTE*>(indices), 3, 16, palette, 3);
+  EXPECT_EQ(std::vector<int>(pixels, pixels + 9), (std::vector<int>{9, 8, 7, 3, 2, 1, 0, 0, 0}));
+}
+
+}  // namespace
