@@ -6,6 +6,7 @@
 #include "image/dib_decoders.h"
 #include "image/dib_gif.h"
 #include "image/dib_image.h"
+#include "image/dib_jas.h"
 #include "image/dib_jpg.h"
 #include "image/dib_png.h"
 #include "image/dib_tga.h"
@@ -24,8 +25,12 @@ bool Run(CDibImage* decoder, CDibFile* file, DWORD) {
   return static_cast<Decoder*>(decoder)->Decode(file);
 }
 
-// In detect order: BMP, JPG, ICO, GIF, PNG, TIF, TGA, WBMP, then JPEG-2000. Formats whose decoder
-// is not part of the library yet are simply absent and fail as unknown.
+bool RunJas(CDibImage* decoder, CDibFile* file, DWORD formatId) {
+  return static_cast<CDibImageJAS*>(decoder)->Decode(file, formatId);
+}
+
+// In detect order: BMP, JPG, ICO, GIF, PNG, TIF, TGA, WBMP, then JPEG-2000. Ids without a
+// decoder (PCX, WMF, MNG) are absent and fail as unknown.
 const DibDecoderEntry kDecoders[] = {
     {DIBIMAGE_FORMAT_BMP, true, Make<CDibImageBMP>, Run<CDibImageBMP>},
     {DIBIMAGE_FORMAT_JPG, true, Make<CDibImageJPG>, Run<CDibImageJPG>},
@@ -35,6 +40,9 @@ const DibDecoderEntry kDecoders[] = {
     {DIBIMAGE_FORMAT_TIF, true, Make<CDibImageTIF>, Run<CDibImageTIF>},
     {DIBIMAGE_FORMAT_TGA, true, Make<CDibImageTGA>, Run<CDibImageTGA>},
     {DIBIMAGE_FORMAT_WBMP, true, Make<CDibImageWBMP>, Run<CDibImageWBMP>},
+    // JPEG-2000 last; one decoder for both ids, tried once in detect mode.
+    {DIBIMAGE_FORMAT_JP2, true, Make<CDibImageJAS>, RunJas},
+    {DIBIMAGE_FORMAT_JPC, false, Make<CDibImageJAS>, RunJas},
 };
 
 const char kUnknownFormat[] = "Decode: Unknown or wrong format";

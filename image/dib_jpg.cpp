@@ -710,6 +710,8 @@ bool CDibImageJPG::ReadExif(CDibFile* file) {
 bool CDibImageJPG::Decode(CDibFile* file) {
   return RunDecoder(DIBIMAGE_FORMAT_JPG, [&] {
     if (file == nullptr) return false;
+    // The id copied from the caller's picture must not pass for a size-only answer.
+    m_info.formatId = DIBIMAGE_FORMAT_UNKNOWN;
     ReadExif(file);
     JpegDecodeContext* ctx = new JpegDecodeContext;
     std::memset(ctx, 0, sizeof *ctx);

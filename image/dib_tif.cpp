@@ -160,6 +160,8 @@ bool CDibImageTIF::Decode(CDibFile* file) {
 }
 
 bool CDibImageTIF::DecodePage(CDibFile* file) {
+  // The id copied from the caller's picture must not pass for a size-only answer.
+  m_info.formatId = DIBIMAGE_FORMAT_UNKNOWN;
   if (file == nullptr) throw "Error encountered while opening TIFF file";
   m_tif = TIFFOpenStream(file, "rb");
   if (m_tif == nullptr) throw "Error encountered while opening TIFF file";

@@ -1,0 +1,218 @@
+#include "image/dib_jas.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+const BYTE kCodeStreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};  // start of code stream, then SIZ
+
+// Above this many bytes of decoded samples the library is not asked to decode.
+constexpr std::uint64_t kMaxSampleBytes = 1ull << 30;
+constexpr OPJ_UINT32 kMaxComponents = 64;
+
+}  // namespace
+
+// What the library's callbacks and the clean-up need.
+struct JasDecodeContext {
+  CDibFile* file = nullptr;
+  std::int32_t start = 0;  // the stream position where the picture begins
+  opj_stream_t* stream = nullptr;
+  opj_codec_t* codec = nullptr;
+  opj_image_t* image = nullptr;
+  char error[256] = {};
+
+  ~JasDecodeContext() {
+    if (image != nullptr) opj_image_destroy(image);
+    if (codec != nullptr) opj_destroy_codec(codec);
+    if (stream != nullptr) opj_stream_destroy(stream);
+  }
+};
+
+namespace {
+
+OPJ_SIZE_T ReadStream(void* buffer, OPJ_SIZE_T count, void* user) {
+  JasDecodeContext* ctx = static_cast<JasDecodeContext*>(user);
+  const DWORD n = count > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(count);
+  const DWORD got = ctx->file->Read(buffer, 1, n);
+  return got == 0 ? static_cast<OPJ_SIZE_T>(-1) : got;
+}
+
+OPJ_BOOL SeekStream(OPJ_OFF_T offset, void* user) {
+  JasDecodeContext* ctx = static_cast<JasDecodeContext*>(user);
+  const std::int64_t to = static_cast<std::int64_t>(ctx->start) + offset;
+  if (offset < 0 || to > 0x7FFFFFFF) return OPJ_FALSE;
+  return ctx->file->Seek(static_cast<std::int32_t>(to), 0) ? OPJ_TRUE : OPJ_FALSE;
+}
+
+OPJ_OFF_T SkipStream(OPJ_OFF_T count, void* user) {
+  JasDecodeContext* ctx = static_cast<JasDecodeContext*>(user);
+  const std::int32_t here = ctx->file->Tell();
+  const std::int64_t to = static_cast<std::int64_t>(here) + count;
+  if (here < 0 || to < 0 || to > 0x7FFFFFFF || !ctx->file->Seek(static_cast<std::int32_t>(to), 0)) return -1;
+  return count;
+}
+
+void OnError(const char* message, void* user) {
+  JasDecodeContext* ctx = static_cast<JasDecodeContext*>(user);
+  if (ctx->error[0] == 0 && message != nullptr) {
+    std::strncpy(ctx->error, message, sizeof ctx->error - 1);
+    // The library ends its messages with a newline.
+    const size_t n = std::strlen(ctx->error);
+    if (n > 0 && ctx->error[n - 1] == '\n') ctx->error[n - 1] = 0;
+  }
+}
+
+void OnQuiet(const char*, void*) {}
+
+// A sample brought to 8 bits by its own component's precision; signed samples are offset first.
+inline BYTE Sample8(const opj_image_comp_t& c, OPJ_INT32 sample) {
+  std::int64_t v = sample;
+  if (c.sgnd) v += std::int64_t{1} << (c.prec - 1);
+  if (c.prec > 8) v >>= (c.prec - 8);
+  return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// The sample of component c that covers pixel (x, y) of component 0 (chroma may be subsampled).
+inline OPJ_INT32 SampleAt(const opj_image_t* image, OPJ_UINT32 c, OPJ_UINT32 x, OPJ_UINT32 y) {
+  const opj_image_comp_t& base = image->comps[0];
+  const opj_image_comp_t& comp = image->comps[c];
+  const OPJ_UINT32 cx =
+      comp.w == base.w ? x : static_cast<OPJ_UINT32>(static_cast<std::uint64_t>(x) * comp.w / base.w);
+  const OPJ_UINT32 cy =
+      comp.h == base.h ? y : static_cast<OPJ_UINT32>(static_cast<std::uint64_t>(y) * comp.h / base.h);
+  return comp.data[static_cast<size_t>(cy) * comp.w + cx];
+}
+
+}  // namespace
+
+bool CDibImageJAS::Decode(CDibFile* file, DWORD) {
+  if (file == nullptr) return false;
+  JasDecodeContext ctx;
+  const bool ok = RunDecoder(DIBIMAGE_FORMAT_JP2, [&] { return DecodeImage(file, &ctx); });
+  // A size-only answer counts for either id.
+  return ok || (m_info.stopWord == -1 && m_info.formatId == DIBIMAGE_FORMAT_JPC);
+}
+
+bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
+  // The id copied from the caller's picture must not pass for this file's: it is set once known.
+  m_info.formatId = DIBIMAGE_FORMAT_UNKNOWN;
+  ctx->file = file;
+  ctx->start = file->Tell();
+  BYTE head[12] = {};
+  const DWORD got = file->Read(head, 1, sizeof head);
+  file->Seek(ctx->start, 0);
+  DWORD id = 0;
+  OPJ_CODEC_FORMAT codecFormat = OPJ_CODEC_UNKNOWN;
+  if (got >= sizeof kJp2Signature && std::memcmp(head, kJp2Signature, sizeof kJp2Signature) == 0) {
+    id = DIBIMAGE_FORMAT_JP2;
+    codecFormat = OPJ_CODEC_JP2;
+  } else if (got >= sizeof kCodeStreamStart &&
+             std::memcmp(head, kCodeStreamStart, sizeof kCodeStreamStart) == 0) {
+    id = DIBIMAGE_FORMAT_JPC;
+    codecFormat = OPJ_CODEC_J2K;
+  } else {
+    throw "error: unknowm format";
+  }
+
+  ctx->stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+  if (ctx->stream == nullptr) throw "error: cannot open standard input";
+  opj_stream_set_user_data(ctx->stream, ctx, nullptr);
+  const std::int32_t size = file->Size();
+  opj_stream_set_user_data_length(ctx->stream,
+                                  size > ctx->start ? static_cast<OPJ_UINT64>(size - ctx->start) : 0);
+  opj_stream_set_read_function(ctx->stream, ReadStream);
+  opj_stream_set_seek_function(ctx->stream, SeekStream);
+  opj_stream_set_skip_function(ctx->stream, SkipStream);
+
+  ctx->codec = opj_create_decompress(codecFormat);
+  if (ctx->codec == nullptr) throw "error: cannot load image data";
+  opj_set_error_handler(ctx->codec, OnError, ctx);
+  opj_set_warning_handler(ctx->codec, OnQuiet, ctx);
+  opj_set_info_handler(ctx->codec, OnQuiet, ctx);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  if (!opj_setup_decoder(ctx->codec, &parameters) || !opj_read_header(ctx->stream, ctx->codec, &ctx->image) ||
+      ctx->image == nullptr || ctx->image->numcomps == 0) {
+    throw ctx->error[0] != 0 ? ctx->error : "error: cannot load image data";
+  }
+  opj_image_t* image = ctx->image;
+  m_info.formatId = id;
+
+  // The size from the header alone.
+  const OPJ_UINT32 width = image->comps[0].w, height = image->comps[0].h;
+  if (m_info.stopWord == -1) {
+    SetSizeOnly(width, height, id);
+    throw "output dimensions returned";
+  }
+  if (image->numcomps > kMaxComponents) throw "error: too many components";
+  std::uint64_t sampleBytes = 0;
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
+    sampleBytes += static_cast<std::uint64_t>(image->comps[c].w) * image->comps[c].h * 4;
+  if (sampleBytes > kMaxSampleBytes) throw "error: cannot allocate memory";
+
+  if (!opj_decode(ctx->codec, ctx->stream, image) || !opj_end_decompress(ctx->codec, ctx->stream))
+    throw ctx->error[0] != 0 ? ctx->error : "error: cannot load image data";
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+    const opj_image_comp_t& comp = image->comps[c];
+    if (comp.data == nullptr || comp.prec == 0 || comp.prec > 31) throw "error: cannot load image data";
+  }
+
+  const opj_image_comp_t* comps = image->comps;
+  const bool sameShape = image->numcomps >= 3 && comps[1].w == width && comps[1].h == height &&
+                         comps[2].w == width && comps[2].h == height;
+  const bool toSrgb = image->numcomps >= 3 && comps[0].prec <= 8;
+  // Three components of one shape, or (with up to 8 bits) a colour picture of three or more.
+  if (toSrgb || (image->numcomps == 3 && sameShape && comps[1].prec == comps[0].prec &&
+                 comps[2].prec == comps[0].prec)) {
+    // Chroma subsampled against the luma means sYCC even where the file does not say so.
+    const bool sycc =
+        toSrgb && (image->color_space == OPJ_CLRSPC_SYCC ||
+                   (image->color_space != OPJ_CLRSPC_SRGB && image->numcomps == 3 && comps[0].dx == 1 &&
+                    comps[0].dy == 1 && (comps[1].dx != 1 || comps[1].dy != 1)));
+    // Chroma planes larger than the luma are not a layout we read.
+    for (OPJ_UINT32 c = 1; c < 3; ++c)
+      if (comps[c].w > width || comps[c].h > height || comps[c].w == 0 || comps[c].h == 0)
+        throw "error: cannot load image data";
+    if (Create(width, height, 24, id) == nullptr) throw "";
+    for (OPJ_UINT32 y = 0; y < height; ++y) {
+      BYTE* line = RowAddress(static_cast<std::int32_t>(height - 1 - y));
+      for (OPJ_UINT32 x = 0; x < width; ++x, line += 3) {
+        if (sycc) {
+          const int upper = (1 << comps[0].prec) - 1;
+          const int offset = 1 << (comps[0].prec - 1);
+          const int yv = SampleAt(image, 0, x, y) + (comps[0].sgnd ? offset : 0);
+          const int cb = SampleAt(image, 1, x, y) - (comps[1].sgnd ? 0 : offset);
+          const int cr = SampleAt(image, 2, x, y) - (comps[2].sgnd ? 0 : offset);
+          const int rgb[3] = {yv + static_cast<int>(1.402 * cr),
+                              yv - static_cast<int>(0.344 * cb + 0.714 * cr),
+                              yv + static_cast<int>(1.772 * cb)};
+          for (int i = 0; i < 3; ++i) {
+            const int v = std::clamp(rgb[i], 0, upper);
+            line[2 - i] = static_cast<BYTE>(v);
+          }
+        } else {
+          line[2] = Sample8(comps[0], SampleAt(image, 0, x, y));
+          line[1] = Sample8(comps[1], SampleAt(image, 1, x, y));
+          line[0] = Sample8(comps[2], SampleAt(image, 2, x, y));
+        }
+      }
+    }
+    return true;
+  }
+
+  // Every component a gray frame.
+  m_info.frameCount = static_cast<std::int32_t>(image->numcomps);
+  if (m_info.currentFrame < 0 || m_info.currentFrame >= m_info.frameCount) throw "wrong frame!";
+  const opj_image_comp_t& comp = comps[m_info.currentFrame];
+  if (Create(comp.w, comp.h, std::min<DWORD>(comp.prec, 8), id) == nullptr) throw "";
+  MakeGrayPalette();
+  for (OPJ_UINT32 y = 0; y < comp.h; ++y)
+    for (OPJ_UINT32 x = 0; x < comp.w; ++x)
+      PutPixelIndexAt(static_cast<std::int32_t>(x), static_cast<std::int32_t>(comp.h - 1 - y),
+                      Sample8(comp, comp.data[static_cast<size_t>(y) * comp.w + x]));
+  return true;
+}

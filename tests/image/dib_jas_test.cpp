@@ -1,0 +1,182 @@
+#include "image/dib_jas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/image/j2k_bytes.h"
+
+namespace {
+
+using imagetest::J2kFile;
+using imagetest::J2kSpec;
+
+bool Decode(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id) {
+  return image.Decode(bytes.data(), static_cast<DWORD>(bytes.size()), id);
+}
+
+int Rgb(int c, int x, int y) { return (x * 13 + y * 29 + c * 71) & 0xFF; }
+
+DibColor Visual(const CDibImage& image, int x, int y) {
+  return image.GetPixelColor(x, static_cast<int>(image.GetHeight()) - 1 - y, false);
+}
+
+TEST(DibJasTest, LosslessRgbJp2AndCodeStreamAreExact) {
+  struct Case {
+    bool jp2;
+    DWORD askedId;
+    DWORD expectedId;
+  } cases[] = {{true, DIBIMAGE_FORMAT_JP2, DIBIMAGE_FORMAT_JP2},
+               {true, DIBIMAGE_FORMAT_JPC, DIBIMAGE_FORMAT_JP2},  // the file decides
+               {false, DIBIMAGE_FORMAT_JPC, DIBIMAGE_FORMAT_JPC},
+               {false, DIBIMAGE_FORMAT_UNKNOWN, DIBIMAGE_FORMAT_JPC},
+               {true, DIBIMAGE_FORMAT_UNKNOWN, DIBIMAGE_FORMAT_JP2}};
+  for (const Case& c : cases) {
+    J2kSpec spec;
+    spec.jp2 = c.jp2;
+    std::vector<std::uint8_t> file = J2kFile(spec, Rgb);
+    ASSERT_FALSE(file.empty());
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file, c.askedId)) << image.LastErrorText();
+    EXPECT_EQ(image.GetType(), c.expectedId);
+    ASSERT_EQ(image.GetWidth(), 16u);
+    ASSERT_EQ(image.GetHeight(), 8u);
+    EXPECT_EQ(image.GetBitCount(), 24);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x)
+        ASSERT_EQ(Visual(image, x, y),
+                  MakeDibColor(static_cast<BYTE>(Rgb(0, x, y)), static_cast<BYTE>(Rgb(1, x, y)),
+                               static_cast<BYTE>(Rgb(2, x, y))))
+            << x << "," << y;
+  }
+}
+
+TEST(DibJasTest, SixteenBitRgbIsShiftedByEight) {
+  J2kSpec spec;
+  for (auto& comp : spec.components) comp.prec = 16;
+  auto sample = [](int c, int x, int y) { return (x * 4000 + y * 700 + c * 9000) & 0xFFFF; };
+  std::vector<std::uint8_t> file = J2kFile(spec, sample);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x)
+      ASSERT_EQ(Visual(image, x, y),
+                MakeDibColor(static_cast<BYTE>(sample(0, x, y) >> 8), static_cast<BYTE>(sample(1, x, y) >> 8),
+                             static_cast<BYTE>(sample(2, x, y) >> 8)));
+}
+
+TEST(DibJasTest, TwoComponentsAreGrayFramesEachByItsOwnPrecision) {
+  J2kSpec spec;
+  spec.jp2 = false;
+  spec.colorSpace = OPJ_CLRSPC_GRAY;
+  spec.components = {{1, 1, 8, false}, {1, 1, 10, true}};
+  auto sample = [](int c, int x, int y) { return c == 0 ? x * 10 + y : (x - 8) * 60 + y; };  // -480 .. 427
+  std::vector<std::uint8_t> file = J2kFile(spec, sample);
+  for (int frame = 0; frame < 2; ++frame) {
+    CDibImage image;
+    image.SetFrame(frame);
+    ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JPC)) << image.LastErrorText();
+    EXPECT_EQ(image.GetNumFrames(), 2);
+    EXPECT_EQ(image.GetBitCount(), 8);
+    EXPECT_TRUE(image.HasGrayRamp());
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        // The signed 10-bit samples are offset by 512 and then shifted by 2.
+        const int expected = frame == 0 ? sample(0, x, y) : (sample(1, x, y) + 512) >> 2;
+        ASSERT_EQ(image.GetPixelIndex(x, 7 - y), expected) << frame << ": " << x << "," << y;
+      }
+    }
+  }
+  CDibImage beyond;
+  beyond.SetFrame(2);
+  EXPECT_FALSE(Decode(beyond, file, DIBIMAGE_FORMAT_JPC));
+  EXPECT_STREQ(beyond.LastErrorText(), "wrong frame!");
+}
+
+TEST(DibJasTest, SyccWithSubsampledChromaBecomesRgb) {
+  J2kSpec spec;
+  spec.colorSpace = OPJ_CLRSPC_SYCC;
+  spec.components = {{1, 1, 8, false}, {2, 2, 8, false}, {2, 2, 8, false}};
+  // Luma a gradient; chroma neutral except one 2 x 2 block with red chroma.
+  auto sample = [](int c, int x, int y) {
+    if (c == 0) return 40 + x * 8 + y * 4;
+    if (c == 2 && x == 3 && y == 1) return 128 + 50;
+    return 128;
+  };
+  std::vector<std::uint8_t> file = J2kFile(spec, sample);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+  ASSERT_EQ(image.GetWidth(), 16u);
+  ASSERT_EQ(image.GetBitCount(), 24);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int luma = sample(0, x, y);
+      const DibColor c = Visual(image, x, y);
+      if (x / 2 == 3 && y / 2 == 1) {  // the red block covers its 2 x 2 pixels
+        EXPECT_NEAR(c.red, luma + 1.402 * 50, 1) << x << "," << y;
+        EXPECT_NEAR(c.green, luma - 0.714 * 50, 1) << x << "," << y;
+        EXPECT_EQ(c.blue, luma) << x << "," << y;
+      } else {
+        EXPECT_EQ(c, MakeDibColor(static_cast<BYTE>(luma), static_cast<BYTE>(luma), static_cast<BYTE>(luma)))
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(DibJasTest, SizeOnlyFromTheHeader) {
+  J2kSpec spec;
+  spec.width = 20;
+  spec.height = 12;
+  for (bool jp2 : {true, false}) {
+    spec.jp2 = jp2;
+    std::vector<std::uint8_t> file = J2kFile(spec, Rgb);
+    CDibImage probe;
+    probe.SetStopFlag(-1);
+    ASSERT_TRUE(Decode(probe, file, DIBIMAGE_FORMAT_JP2));
+    EXPECT_EQ(probe.GetWidth(), 20u);
+    EXPECT_EQ(probe.GetHeight(), 12u);
+    EXPECT_EQ(probe.GetType(), jp2 ? DIBIMAGE_FORMAT_JP2 : DIBIMAGE_FORMAT_JPC);
+    EXPECT_FALSE(probe.IsValid());
+  }
+}
+
+TEST(DibJasTest, GarbageAndTruncatedFilesFail) {
+  std::vector<std::uint8_t> garbage = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  CDibImage image;
+  EXPECT_FALSE(Decode(image, garbage, DIBIMAGE_FORMAT_JP2));
+  EXPECT_STREQ(image.LastErrorText(), "error: unknowm format");
+
+  J2kSpec spec;
+  for (bool jp2 : {true, false}) {
+    spec.jp2 = jp2;
+    std::vector<std::uint8_t> file = J2kFile(spec, Rgb);
+    for (size_t keep : {size_t{14}, size_t{60}, file.size() / 2}) {
+      std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
+      CDibImage broken;
+      const bool ok = Decode(broken, cut, DIBIMAGE_FORMAT_JP2);
+      // The library may fill what is missing of a cut code stream; where it fails it says why.
+      if (!ok) {
+        EXPECT_GT(std::strlen(broken.LastErrorText()), 0u) << keep;
+        EXPECT_FALSE(broken.IsValid());
+      }
+    }
+  }
+}
+
+TEST(DibJasTest, StreamNotAtItsStart) {
+  J2kSpec spec;
+  std::vector<std::uint8_t> file = J2kFile(spec, Rgb);
+  std::vector<std::uint8_t> shifted(7, 0xAA);
+  shifted.insert(shifted.end(), file.begin(), file.end());
+  CDibMemFile stream(shifted.data(), static_cast<DWORD>(shifted.size()));
+  stream.Seek(7, 0);
+  CDibImage image;
+  ASSERT_TRUE(image.Decode(&stream, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+  EXPECT_EQ(Visual(image, 5, 3),
+            MakeDibColor(static_cast<BYTE>(Rgb(0, 5, 3)), static_cast<BYTE>(Rgb(1, 5, 3)),
+                         static_cast<BYTE>(Rgb(2, 5, 3))));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// JPEG-2000 fixtures for the image tests, made with OpenJPEG's own encoder in memory.
+#pragma once
+
+#include <openjpeg.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace imagetest {
+
+struct J2kComponent {
+  std::uint32_t dx = 1, dy = 1;  // subsampling against the reference grid
+  std::uint32_t prec = 8;
+  bool sgnd = false;
+};
+
+struct J2kSpec {
+  std::uint32_t width = 16, height = 8;
+  std::vector<J2kComponent> components{{}, {}, {}};
+  OPJ_COLOR_SPACE colorSpace = OPJ_CLRSPC_SRGB;
+  bool jp2 = true;  // false: a bare code stream
+};
+
+struct J2kSink {
+  std::vector<std::uint8_t> bytes;
+  size_t at = 0;
+};
+
+inline OPJ_SIZE_T J2kWrite(void* buffer, OPJ_SIZE_T n, void* user) {
+  auto* sink = static_cast<J2kSink*>(user);
+  if (sink->at + n > sink->bytes.size()) sink->bytes.resize(sink->at + n);
+  std::memcpy(sink->bytes.data() + sink->at, buffer, n);
+  sink->at += n;
+  return n;
+}
+inline OPJ_OFF_T J2kSkip(OPJ_OFF_T n, void* user) {
+  auto* sink = static_cast<J2kSink*>(user);
+  sink->at += static_cast<size_t>(n);
+  if (sink->at > sink->bytes.size()) sink->bytes.resize(sink->at);
+  return n;
+}
+inline OPJ_BOOL J2kSeek(OPJ_OFF_T n, void* user) {
+  auto* sink = static_cast<J2kSink*>(user);
+  sink->at = static_cast<size_t>(n);
+  if (sink->at > sink->bytes.size()) sink->bytes.resize(sink->at);
+  return OPJ_TRUE;
+}
+
+// Lossless (reversible wavelet, no colour transform). Sample: (component, x, y) -> value, on
+// each component's own grid.
+template <class Sample>
+std::vector<std::uint8_t> J2kFile(const J2kSpec& spec, Sample sample) {
+  std::vector<opj_image_cmptparm_t> params(spec.components.size());
+  for (size_t c = 0; c < params.size(); ++c) {
+    std::memset(&params[c], 0, sizeof params[c]);
+    params[c].dx = spec.components[c].dx;
+    params[c].dy = spec.components[c].dy;
+    params[c].w = (spec.width + params[c].dx - 1) / params[c].dx;
+    params[c].h = (spec.height + params[c].dy - 1) / params[c].dy;
+    params[c].prec = spec.components[c].prec;
+    params[c].sgnd = spec.components[c].sgnd ? 1 : 0;
+  }
+  opj_image_t* image =
+      opj_image_create(static_cast<OPJ_UINT32>(params.size()), params.data(), spec.colorSpace);
+  image->x0 = image->y0 = 0;
+  image->x1 = spec.width;
+  image->y1 = spec.height;
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
+    for (OPJ_UINT32 y = 0; y < image->comps[c].h; ++y)
+      for (OPJ_UINT32 x = 0; x < image->comps[c].w; ++x)
+        image->comps[c].data[y * image->comps[c].w + x] =
+            sample(static_cast<int>(c), static_cast<int>(x), static_cast<int>(y));
+  opj_cparameters_t cp;
+  opj_set_default_encoder_parameters(&cp);
+  cp.tcp_numlayers = 1;
+  cp.tcp_rates[0] = 0;
+  cp.cp_disto_alloc = 1;
+  cp.irreversible = 0;
+  cp.numresolution = 2;
+  cp.tcp_mct = 0;
+  opj_codec_t* codec = opj_create_compress(spec.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  opj_setup_encoder(codec, &cp, image);
+  J2kSink sink;
+  opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+  opj_stream_set_user_data(stream, &sink, nullptr);
+  opj_stream_set_write_function(stream, J2kWrite);
+  opj_stream_set_skip_function(stream, J2kSkip);
+  opj_stream_set_seek_function(stream, J2kSeek);
+  const bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                  opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  if (!ok) sink.bytes.clear();
+  return sink.bytes;
+}
+
+}  // namespace imagetest
