@@ -18,6 +18,9 @@ inline constexpr std::size_t KONG_REPLY_BYTES = 48;
 class CMJConnection : public CGameConnection {
  public:
   CMJConnection() = default;
+  // Stops the worker while this object is whole: the worker calls virtual hooks that a class
+  // being destroyed must no longer receive. A class derived from this one does the same.
+  ~CMJConnection() override { CGameConnection::Close(); }
 
   // Game requests (ids above 220000): with a wanted reply, a failure calls OnNetworkError and
   // gives 0; every other case gives 1 and the operations look at the code. Others as the base.

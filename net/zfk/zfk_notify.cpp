@@ -5,7 +5,9 @@
 bool CZfkThreadQueue::PostNotify(ZfkSourcePtr source, ZfkMessagePtr message) {
   {
     std::lock_guard lock(m_lock);
-    if (m_closed) return false;
+    // A thread's queue holds a bounded number of messages: a peer that floods a slow receiver
+    // loses deliveries (freed here) instead of growing the queue without end.
+    if (m_closed || m_queue.size() >= kCapacity) return false;
     m_queue.push_back({ZFK_MSG_NOTIFY, std::move(source), std::move(message)});
   }
   m_cv.notify_one();

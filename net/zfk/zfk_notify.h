@@ -30,6 +30,9 @@ struct ZfkNotice {
 // The message queue of a thread that receives deliveries (the communication thread).
 class CZfkThreadQueue : public IZfkNotifyTarget {
  public:
+  // Deliveries a queue holds at most; a post beyond it fails and its records are freed.
+  static constexpr std::size_t kCapacity = 10000;
+
   bool PostNotify(ZfkSourcePtr source, ZfkMessagePtr message) override;
   // The oldest delivery, waiting up to timeoutMs: false when none came (or the queue is closed
   // and empty).

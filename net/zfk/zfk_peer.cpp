@@ -226,6 +226,7 @@ bool ZfkPeer::OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame,
       m_replyRecord = *message;
       message->data = nullptr;  // the record owns the block now
       clear();
+      m_replySequence = h.sequence;
       m_replySignalled = true;
       m_replyFlag.store(true, std::memory_order_release);
       m_replyCv.notify_all();
@@ -276,7 +277,7 @@ void ZfkPeer::GetReplyState(std::int32_t& sequence, std::int32_t& count) {
   count = m_replyCount;
 }
 
-int ZfkPeer::WaitReply(DWORD timeoutMs, ZfkMessage* reply) {
+int ZfkPeer::WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply) {
   // A reply on a sound link comes within tens of microseconds, and the waiting thread has nothing
   // else to do: it watches for it a short while before it sleeps, which spares the wake-up that
   // would otherwise cost as much as the trip itself.
@@ -290,20 +291,24 @@ int ZfkPeer::WaitReply(DWORD timeoutMs, ZfkMessage* reply) {
     }
   }
   std::unique_lock lock(m_replyLock);
-  const auto ready = [this] { return m_replySignalled || m_closing.load() > 0; };
+  const auto mine = [this, sequence] { return m_replySignalled && m_replySequence == sequence; };
+  const auto ready = [this, &mine] { return mine() || m_closing.load() > 0; };
   if (timeoutMs == INFINITE) {
     m_replyCv.wait(lock, ready);
   } else {
     m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
   }
-  if (!m_replySignalled || m_closing.load() > 0) return 0;
+  if (!mine() || m_closing.load() > 0) return 0;
   // The caller takes the record's data block: the same as a deep copy followed by freeing it.
-  if (!reply) {
+  // The record is emptied and the signal cleared, so nobody takes this reply a second time.
+  if (reply) {
+    *reply = m_replyRecord;
+  } else {
     ZfkFreeMessageData(&m_replyRecord);
-    return 1;
   }
-  *reply = m_replyRecord;
-  m_replyRecord.data = nullptr;
+  m_replyRecord = ZfkMessage{};
+  m_replySignalled = false;
+  m_replyFlag.store(false);
   if (m_replyFrames.capacity() > kKeepBytes) std::vector<std::uint8_t>().swap(m_replyFrames);
   return 1;
 }

@@ -78,9 +78,10 @@ class ZfkPeer {
   // earlier request can never be taken for this one.
   void ExpectReply(std::int32_t sequence);
   void GetReplyState(std::int32_t& sequence, std::int32_t& count);
-  // Waits up to timeoutMs for the reply: 1 with a deep copy of it in reply (the record's own data
-  // is freed); 0 on time-out or when the peer is being closed.
-  int WaitReply(DWORD timeoutMs, ZfkMessage* reply);
+  // Waits up to timeoutMs for the reply to `sequence`: 1 with a deep copy of it in reply (the
+  // record's own data is freed); 0 on time-out or when the peer is being closed. The reply is taken
+  // once: a second waiter, or a waiter for another sequence, never gets it.
+  int WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply);
   // Whether a reply arrived since the last ExpectReply (tests).
   bool ReplySignalled();
 
@@ -123,6 +124,7 @@ class ZfkPeer {
   ZfkSource m_replySource;
   std::vector<std::uint8_t> m_replyFrames;
   ZfkMessage m_replyRecord;
+  std::int32_t m_replySequence = 0;  // the sequence m_replyRecord answers
   bool m_replySignalled = false;
   std::atomic<bool> m_replyFlag{false};  // m_replySignalled, for a look without the lock
 

@@ -366,6 +366,7 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
 
   const ZfkCodecParams params = Params();
   const bool replyWanted = source.replyWanted != 0;
+  std::int32_t awaited = 0;
   {
     // One message at a time on the wire; the lock is not held while the reply is awaited.
     std::lock_guard sendLock(m_sendLock);
@@ -385,6 +386,7 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
       return FALSE;
     }
     const std::int32_t sequence = peer->NextSequence();
+    awaited = sequence;
     // The expectation and the cleared reply signal are set together before the first packet
     // leaves: a fast reply cannot be missed and a late one cannot be taken for this one.
     if (replyWanted) peer->ExpectReply(sequence);
@@ -396,7 +398,7 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
     if (SendAll(m_wire.data(), m_wire.size()) != m_wire.size()) return FALSE;
   }
   if (!replyWanted) return TRUE;
-  if (!peer->WaitReply(timeoutMs, reply)) {
+  if (!peer->WaitReply(awaited, timeoutMs, reply)) {
     if (timedOut) *timedOut = TRUE;
     return FALSE;
   }

@@ -84,7 +84,9 @@ class ConnectionTest : public ::testing::Test {
     ASSERT_TRUE(server_->Start());
     conn_.SetupCodecKey();
     conn_.SetCommThreadId(queue_);
-    conn_.SetReplyWaitForTests(300);
+    // Replies the server gives come at once; only a silent rule makes a request wait its time-out,
+    // and Silent shortens that wait.
+    conn_.SetReplyWaitForTests(5000);
   }
   void TearDown() override {
     conn_.Close();
@@ -102,6 +104,7 @@ class ConnectionTest : public ::testing::Test {
     server_->SetRule(id, rule);
   }
   void Silent(std::int32_t id) {
+    conn_.SetReplyWaitForTests(300);
     GameServerRule rule;
     rule.action = GameServerRule::Action::kNoReply;
     server_->SetRule(id, rule);

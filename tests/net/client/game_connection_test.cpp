@@ -4,6 +4,7 @@
 
 #include "platform/base/text.h"
 #include "tests/net/client/fake_app.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace clienttest {
@@ -240,9 +241,12 @@ TEST_F(ConnectionTest, ChatLineIsGbkAndCutAtACharacter) {
 
 TEST_F(ConnectionTest, ProxySettingsAndTheProxyRoad) {
   testsupport::TempDir dir;
-  dir.Write("DadiZero.ini", "[PROXY]\nNeed=1\nPort=8080\nSock=2\nHost=proxy.example\nUser=me\npwd=secret\n");
+  // A proxy on a loopback port nobody listens on: the road fails without any name lookup.
+  const int closedPort = testsupport::FreeLoopbackPort();
+  dir.Write("DadiZero.ini", "[PROXY]\nNeed=1\nPort=" + std::to_string(closedPort) +
+                                "\nSock=2\nHost=127.0.0.1\nUser=me\npwd=secret\n");
   conn_.LoadProxySettings(dir.File("DadiZero.ini").c_str());
-  EXPECT_EQ(conn_.GetProxyHost(), "proxy.example");
+  EXPECT_EQ(conn_.GetProxyHost(), "127.0.0.1");
   BOOL proxyFailed = FALSE;
   EXPECT_FALSE(conn_.Connect("", "127.0.0.1", server_->Port(), &proxyFailed));
   EXPECT_TRUE(proxyFailed);

@@ -236,7 +236,7 @@ TEST(ZfkPeerReply, ReplyRoad) {
   r.peer.GetReplyState(expected, count);
   EXPECT_EQ(expected, 0);
   ZfkMessage got;
-  ASSERT_EQ(r.peer.WaitReply(0, &got), 1);
+  ASSERT_EQ(r.peer.WaitReply(4, 0, &got), 1);
   EXPECT_EQ(got.code, 10);
   ASSERT_EQ(got.length, 300);
   EXPECT_EQ(Bytes(got.data, got.data + 300), data);
@@ -247,10 +247,13 @@ TEST(ZfkPeerReply, ReplyRoad) {
   r.peer.ExpectReply(5);
   const Bytes empty = zfktest::WireOf(ZFK_KIND_REPLY, 5, 12, {}, params, serial);
   ASSERT_TRUE(r.peer.Feed(empty.data(), empty.size()));
-  ASSERT_EQ(r.peer.WaitReply(0, &got), 1);
+  EXPECT_EQ(r.peer.WaitReply(4, 0, &got), 0) << "a waiter for another sequence";
+  ASSERT_EQ(r.peer.WaitReply(5, 0, &got), 1);
   EXPECT_EQ(got.code, 12);
   EXPECT_EQ(got.length, 0);
   EXPECT_EQ(got.data, nullptr);
+  EXPECT_EQ(r.peer.WaitReply(5, 0, &got), 0) << "a reply is taken once";
+  EXPECT_FALSE(r.peer.ReplySignalled());
   // A second reply once the first is complete: none is awaited any more.
   const Bytes again = zfktest::WireOf(ZFK_KIND_REPLY, 5, 12, {}, params, serial);
   EXPECT_FALSE(r.peer.Feed(again.data(), again.size()));
@@ -269,7 +272,8 @@ TEST(ZfkPeerReply, ReplyAheadClearsTheExpectation) {
   r.peer.GetReplyState(expected, count);
   EXPECT_EQ(expected, 0);
   ZfkMessage got;
-  EXPECT_EQ(r.peer.WaitReply(0, &got), 0);
+  EXPECT_EQ(r.peer.WaitReply(4, 0, &got), 0);
+  EXPECT_EQ(r.peer.WaitReply(5, 0, &got), 0);
 }
 
 TEST(ZfkPeerReply, ReplyFragmentAheadIsRefused) {
@@ -289,7 +293,7 @@ TEST(ZfkPeerReply, ClosingWakesTheWaiter) {
   peer.ExpectReply(1);
   peer.MarkClosing();
   ZfkMessage got;
-  EXPECT_EQ(peer.WaitReply(INFINITE, &got), 0);
+  EXPECT_EQ(peer.WaitReply(1, INFINITE, &got), 0);
   EXPECT_TRUE(peer.IsClosing());
 }
 
@@ -316,7 +320,7 @@ TEST(ZfkPeerReceive, StreamSplitAnywhereGivesTheSameDeliveries) {
     }
     EXPECT_TRUE(r.peer.Feed(stream.data() + at, stream.size() - at));
     ZfkMessage reply;
-    EXPECT_EQ(r.peer.WaitReply(0, &reply), 1);
+    EXPECT_EQ(r.peer.WaitReply(7, 0, &reply), 1);
     r.sink.got.push_back({0, 0, 0, reply.code, Bytes(reply.data, reply.data + reply.length)});
     ZfkFreeMessageData(&reply);
     return r.sink.got;

@@ -335,3 +335,21 @@ TEST(ZfkSocket, CloseWithoutStartIsSafe) {
 }
 
 }  // namespace
+
+// A receiver that does not keep up loses deliveries beyond the queue's capacity; they are freed,
+// and the queue takes posts again once it has room.
+TEST(ZfkThreadQueue, HoldsABoundedNumberOfDeliveries) {
+  CZfkThreadQueue queue;
+  auto post = [&queue] {
+    ZfkMessagePtr message = ZfkNewMessage();
+    message->data = new std::uint8_t[16];  // freed with the record either way
+    message->length = 16;
+    return queue.PostNotify(std::make_unique<ZfkSource>(), std::move(message));
+  };
+  for (std::size_t i = 0; i < CZfkThreadQueue::kCapacity; ++i) ASSERT_TRUE(post()) << i;
+  EXPECT_FALSE(post());
+  EXPECT_EQ(queue.Size(), CZfkThreadQueue::kCapacity);
+  ZfkNotice notice;
+  ASSERT_TRUE(queue.Get(notice, 0));
+  EXPECT_TRUE(post());
+}
