@@ -1,5 +1,6 @@
 // Decoding pictures from memory: our BMP, GIF and TGA decoders against stb_image on the same
-// bytes, and our PNG decoder against libpng's simplified reader filling a plain buffer.
+// bytes, our PNG decoder against libpng's simplified reader filling a plain buffer, and our JPEG
+// decoder against libjpeg-turbo called directly into a plain buffer.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -17,6 +18,11 @@
 #include <stb/stb_image.h>
 
 #include "image/dib_image.h"
+// After the project's TRUE and FALSE, which the library defines only where they are not.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 namespace {
 
@@ -254,6 +260,81 @@ void BM_DecodePngReference(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 3);
 }
 
+// A 1024 x 768 baseline JPEG of quality 90 (4:2:0, as cameras and editors write them).
+const std::vector<std::uint8_t>& JpegRgb() {
+  static const std::vector<std::uint8_t> file = [] {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = kWidth;
+    cinfo.image_height = kHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(kWidth * 3);
+    std::uint32_t noise = 5;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x)
+        for (int c = 0; c < 3; ++c) row[x * 3 + c] = Sample(x, y, c, noise);
+      JSAMPROW rows[1] = {row.data()};
+      jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+  }();
+  return file;
+}
+
+void BM_DecodeJpeg(benchmark::State& state) {
+  std::vector<std::uint8_t> file = JpegRgb();
+  for (auto _ : state) {
+    CDibImage image(file.data(), static_cast<DWORD>(file.size()), DIBIMAGE_FORMAT_JPG);
+    if (!image.IsValid()) state.SkipWithError(image.LastErrorText());
+    benchmark::DoNotOptimize(image.GetBits());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 3);
+}
+
+// The library on its own: memory source, blue-green-red rows into one buffer, a fresh buffer
+// per picture as the decoder has.
+void BM_DecodeJpegReference(benchmark::State& state) {
+  const std::vector<std::uint8_t>& file = JpegRgb();
+  for (auto _ : state) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = static_cast<size_t>(cinfo.output_width) * 3;
+    std::vector<std::uint8_t> pixels(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW rows[4];
+      JDIMENSION n = 0;
+      while (n < 4 && cinfo.output_scanline + n < cinfo.output_height) {
+        rows[n] = pixels.data() + stride * (cinfo.output_scanline + n);
+        ++n;
+      }
+      jpeg_read_scanlines(&cinfo, rows, n);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 3);
+}
+
 }  // namespace
 
 BENCHMARK(BM_DecodeBmp);
@@ -264,3 +345,5 @@ BENCHMARK(BM_DecodeGif);
 BENCHMARK(BM_DecodeGifReference);
 BENCHMARK(BM_DecodeTga);
 BENCHMARK(BM_DecodeTgaReference);
+BENCHMARK(BM_DecodeJpeg);
+BENCHMARK(BM_DecodeJpegReference);

@@ -1,6 +1,7 @@
-// The image decoders on arbitrary file bytes, decoded from memory: the first byte chooses the
-// format id, the rest is the file. No crash, no leak, no access out of bounds; pictures larger
-// than the fuzzer should spend memory on are asked for their size first and skipped.
+// The image decoders (BMP, ICO, GIF, PNG, TGA, WBMP, JPEG, TIFF, JPEG-2000) on arbitrary file
+// bytes, decoded from memory: the first byte chooses the format id, the rest is the file. No
+// crash, no leak, no access out of bounds; pictures larger than the fuzzer should spend memory
+// on are asked for their size first and skipped.
 #include <cstdint>
 #include <cstring>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,22 @@ float UnitFactor(std::int32_t unit, float keep) {
     default:
       return keep;
   }
+}
+
+// Numbers from the file may lie outside any target type: they are clamped, never converted
+// out of range.
+std::int32_t ToInt(double v) {
+  if (!(v == v)) return 0;
+  return v <= -2147483648.0 ? INT32_MIN : v >= 2147483647.0 ? INT32_MAX : static_cast<std::int32_t>(v);
+}
+DWORD ToDword(double v) {
+  if (!(v > 0)) return 0;
+  return v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(v);
+}
+float ToFloat(double v) {
+  if (!(v == v)) return 0.0f;
+  constexpr double kMax = 3.0e38;
+  return static_cast<float>(v < -kMax ? -kMax : v > kMax ? kMax : v);
 }
 
 // Copies at most `limit` characters, never more than the value's own `count` bytes, stopping at
@@ -221,7 +238,7 @@ bool CDibExifReader::ProcessExif(const BYTE* data, DWORD length) {
   }
   if (m_info->focalPlaneXRes != 0)
     m_info->sensorWidth =
-        static_cast<float>(m_widestWidth * m_info->focalPlaneUnits / m_info->focalPlaneXRes);
+        ToFloat(static_cast<double>(m_widestWidth) * m_info->focalPlaneUnits / m_info->focalPlaneXRes);
   return true;
 }
 
@@ -270,7 +287,7 @@ bool CDibExifReader::ProcessDirectory(const BYTE* start, const BYTE* base, DWORD
     if (lastEnd != nullptr && value + bytes > *lastEnd) *lastEnd = value + bytes;
     // A number needs one whole value of its format; a count of 0 gives 0.
     const double number = bytes >= kFormatBytes[format] ? ConvertValue(value, format) : 0.0;
-    const std::int32_t whole = static_cast<std::int32_t>(number);
+    const std::int32_t whole = ToInt(number);
 
     switch (tag) {
       case 0x010F:
@@ -312,30 +329,30 @@ bool CDibExifReader::ProcessDirectory(const BYTE* start, const BYTE* base, DWORD
         info->flashUsed = (whole & 7) != 0 ? 1 : 0;
         break;
       case 0x920A:
-        info->focalLength = static_cast<float>(number);
+        info->focalLength = ToFloat(number);
         break;
       case 0x829A:
-        info->exposureTime = static_cast<float>(number);
+        info->exposureTime = ToFloat(number);
         break;
       case 0x9201:
-        if (info->exposureTime == 0) info->exposureTime = static_cast<float>(1.0 / std::exp2(number));
+        if (info->exposureTime == 0) info->exposureTime = ToFloat(1.0 / std::exp2(number));
         break;
       case 0x829D:
-        info->apertureFNumber = static_cast<float>(number);
+        info->apertureFNumber = ToFloat(number);
         break;
       case 0x9202:
       case 0x9205:
-        if (info->apertureFNumber == 0) info->apertureFNumber = static_cast<float>(std::exp2(number / 2));
+        if (info->apertureFNumber == 0) info->apertureFNumber = ToFloat(std::exp2(number / 2));
         break;
       case 0x9206:
-        info->distance = static_cast<float>(number);
+        info->distance = ToFloat(number);
         break;
       case 0xA002:
       case 0xA003:
         if (whole > m_widestWidth) m_widestWidth = whole;
         break;
       case 0x9204:
-        info->exposureBias = static_cast<float>(number);
+        info->exposureBias = ToFloat(number);
         break;
       case 0x9208:
         info->whiteBalance = whole;
@@ -347,37 +364,37 @@ bool CDibExifReader::ProcessDirectory(const BYTE* start, const BYTE* base, DWORD
         info->exposureProgram = whole;
         break;
       case 0x8827:
-        info->isoEquivalent = whole < 50 ? whole * 200 : whole;
+        info->isoEquivalent = whole < 50 ? ToInt(whole * 200.0) : whole;
         break;
       case 0x9102:
         info->compressionLevel = whole;
         break;
       case 0xA20E:
-        info->focalPlaneXRes = static_cast<float>(number);
+        info->focalPlaneXRes = ToFloat(number);
         break;
       case 0xA20F:
-        info->focalPlaneYRes = static_cast<float>(number);
+        info->focalPlaneYRes = ToFloat(number);
         break;
       case 0xA210:
         info->focalPlaneUnits = UnitFactor(whole, info->focalPlaneUnits);
         break;
       case 0x011A:
-        info->xResolution = static_cast<float>(number);
+        info->xResolution = ToFloat(number);
         break;
       case 0x011B:
-        info->yResolution = static_cast<float>(number);
+        info->yResolution = ToFloat(number);
         break;
       case 0x0128:
         info->resolutionUnit = UnitFactor(whole, info->resolutionUnit);
         break;
       case 0x9203:
-        info->brightness = static_cast<float>(number);
+        info->brightness = ToFloat(number);
         break;
       case 0x0201:
-        thumbOffset = static_cast<DWORD>(number);
+        thumbOffset = ToDword(number);
         break;
       case 0x0202:
-        thumbLength = static_cast<DWORD>(number);
+        thumbLength = ToDword(number);
         break;
       case 0x8769:
       case 0xA005: {
@@ -566,14 +583,13 @@ void Release(JpegDecodeContext* ctx) {
 
 void SetResolution(CDibImageJPG* image, const DibExifInfo& exif, const jpeg_decompress_struct& cinfo) {
   if (exif.isExif && exif.xResolution != 0 && exif.resolutionUnit != 0) {
-    image->SetXDpi(static_cast<std::int32_t>(exif.xResolution / exif.resolutionUnit));
-    image->SetYDpi(static_cast<std::int32_t>(exif.yResolution / exif.resolutionUnit));
+    image->SetXDpi(ToInt(static_cast<double>(exif.xResolution) / exif.resolutionUnit));
+    image->SetYDpi(ToInt(static_cast<double>(exif.yResolution) / exif.resolutionUnit));
     return;
   }
   const int xd = cinfo.X_density, yd = cinfo.Y_density;
   if (cinfo.density_unit == 0) {
-    if (xd > 0 && yd > 0)
-      image->SetYDpi(static_cast<std::int32_t>(static_cast<std::int64_t>(image->GetXDpi()) * yd / xd));
+    if (xd > 0 && yd > 0) image->SetYDpi(ToInt(static_cast<double>(image->GetXDpi()) * yd / xd));
   } else if (cinfo.density_unit == 2) {
     image->SetXDpi(static_cast<std::int32_t>(std::floor(xd * 2.54 + 0.5)));
     image->SetYDpi(static_cast<std::int32_t>(std::floor(yd * 2.54 + 0.5)));

@@ -125,6 +125,7 @@ void CDibImageTIF::CopyTileRows(BYTE* destination, const BYTE* source, DWORD row
 }
 
 void CDibImageTIF::UnpackSamples(BYTE* destination, const BYTE* source, DWORD count, int bits) {
+  if (bits < 1 || bits > 32) return;
   std::uint64_t bit = 0;
   for (DWORD i = 0; i < count; ++i) {
     std::uint32_t v = 0;
@@ -135,6 +136,7 @@ void CDibImageTIF::UnpackSamples(BYTE* destination, const BYTE* source, DWORD co
 
 void CDibImageTIF::UnpackPaletteIndices(BYTE* destination, const BYTE* source, DWORD count, int bits,
                                         const DibColor* palette, DWORD entries) {
+  if (bits < 1 || bits > 32) return;
   std::uint64_t bit = 0;
   for (DWORD i = 0; i < count; ++i, destination += 3) {
     std::uint32_t index = 0;
@@ -246,6 +248,8 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
 
   // The palette: a ramp for gray pages, the colour map for palette pages.
   if (widePalette && bits > 24) throw "Too big palette to handle";
+  // Samples are unpacked up to 32 bits wide; the library accepts any width it is given.
+  if (bits == 0 || bits > 32) throw "Unsupported bits per sample in TIFF file";
   const DWORD entries = widePalette ? 1u << bits : std::max(2u, 1u << std::min<int>(bits, 8));
   std::vector<DibColor> palette;
   try {

@@ -302,6 +302,14 @@ TEST(DibJpgTest, SizeOnlyAndStop) {
   stopped.SetStopFlag(1);
   EXPECT_FALSE(Decode(stopped, file));
   EXPECT_FALSE(stopped.IsValid());
+
+  // A picture that came from a JPEG keeps its format id; a size-only request for bytes that are
+  // no JPEG must not pass for an answer because of it.
+  CDibImage reused;
+  ASSERT_TRUE(Decode(reused, file));
+  reused.SetStopFlag(-1);
+  std::vector<std::uint8_t> garbage = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_FALSE(Decode(reused, garbage));
 }
 
 TEST(DibJpgTest, ScaleHalvesOnlyWhenAsked) {

@@ -256,6 +256,12 @@ TEST(DibTifTest, FailuresAndSizeOnly) {
   EXPECT_EQ(probe.GetHeight(), 20u);
   EXPECT_FALSE(probe.IsValid());
 
+  // The format id a reused picture carries is no answer for bytes that are no TIFF.
+  probe.SetStopFlag(0);
+  ASSERT_TRUE(Decode(probe, file));
+  probe.SetStopFlag(-1);
+  EXPECT_FALSE(Decode(probe, garbage));
+
   CDibImage stopped;
   stopped.SetStopFlag(2);
   EXPECT_FALSE(Decode(stopped, file));

@@ -2,15 +2,18 @@
 // whose directories are written entry by entry (Intel byte order).
 #pragma once
 
+// The project's TRUE and FALSE first: the library defines them as macros only where they are not.
+#include "tests/image/image_bytes.h"
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "tests/image/image_bytes.h"
 
 namespace imagetest {
 

@@ -1,0 +1,1 @@
+qubo_fuzz(exif SOURCES fuzz_exif.cpp DEPS qubo_image)
