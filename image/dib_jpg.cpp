@@ -673,15 +673,20 @@ bool ReadJpeg(JpegDecodeContext* ctx) {
 
   const JDIMENSION width = cinfo->output_width, height = cinfo->output_height;
   const bool cmyk = components == 4 && !cinfo->quantize_colors;
-  JSAMPARRAY cmykRow = cmyk ? (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                          width * static_cast<JDIMENSION>(components), 1)
-                            : nullptr;
+  // One and three components fill the picture's row exactly and go straight into it; any other
+  // count (CMYK, or the odd counts of files with an unknown colour space) passes a row buffer.
+  const bool direct = components == 1 || components == 3;
+  JSAMPARRAY buffer = direct ? nullptr
+                             : (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                           width * static_cast<JDIMENSION>(components), 1);
+  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
+  const size_t copyBytes = rowBytes < image->GetEffWidth() ? rowBytes : image->GetEffWidth();
   while (cinfo->output_scanline < height) {
     if (image->GetStopFlag() != 0) longjmp(ctx->err.jump, 1);
     const JDIMENSION y = cinfo->output_scanline;
     BYTE* line = image->RowAddress(static_cast<std::int32_t>(height - 1 - y));
-    if (!cmyk) {
-      // Rows go straight into the picture, top row last in memory; the row holds them whole.
+    if (direct) {
+      // Top row last in memory.
       JSAMPROW rows[4];
       JDIMENSION n = 0;
       const JDIMENSION want =
@@ -693,9 +698,13 @@ bool ReadJpeg(JpegDecodeContext* ctx) {
       jpeg_read_scanlines(cinfo, rows, n);
       continue;
     }
-    jpeg_read_scanlines(cinfo, cmykRow, 1);
+    jpeg_read_scanlines(cinfo, buffer, 1);
+    const BYTE* p = buffer[0];
+    if (!cmyk) {
+      std::memcpy(line, p, copyBytes);
+      continue;
+    }
     // Inverted CMYK, as Adobe writes it.
-    const BYTE* p = cmykRow[0];
     for (JDIMENSION x = 0; x < width; ++x, p += 4, line += 3) {
       const unsigned k = p[3];
       line[0] = static_cast<BYTE>(p[2] * k / 255);

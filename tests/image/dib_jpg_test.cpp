@@ -84,6 +84,24 @@ TEST(DibJpgTest, AdobeCmykBecomesTwentyFourBits) {
   }
 }
 
+// A file with a colour space the library does not know comes out with as many components as it
+// has: the picture's 24-bit rows take each row's bytes as they come.
+TEST(DibJpgTest, UnknownComponentCountsStayInsideTheRows) {
+  for (int components : {2}) {
+    JpegSpec spec;
+    spec.components = components;
+    spec.jfif = false;
+    std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << components << ": " << image.LastErrorText();
+    EXPECT_EQ(image.GetBitCount(), 24);
+    // The top row's first pixel holds the first three samples as they come.
+    const DibColor c = image.GetPixelColor(0, 7, false);
+    EXPECT_NEAR(c.blue, Gradient(0, 0, 0), kTolerance) << components;
+    EXPECT_NEAR(c.green, Gradient(0, 0, 1), kTolerance) << components;
+  }
+}
+
 TEST(DibJpgTest, JfifDensityGivesTheResolution) {
   struct Case {
     int unit, x, y, xDpi, yDpi;

@@ -20,7 +20,7 @@ namespace imagetest {
 struct JpegSpec {
   int width = 16;
   int height = 8;
-  int components = 3;  // 1 gray, 3 RGB, 4 CMYK (written with the Adobe marker)
+  int components = 3;  // 1 gray, 3 RGB, 4 CMYK (written with the Adobe marker), others unknown
   int quality = 100;
   int densityUnit = 0;
   int xDensity = 1;
@@ -42,7 +42,10 @@ std::vector<std::uint8_t> JpegFile(const JpegSpec& spec, Sample sample) {
   cinfo.image_width = static_cast<JDIMENSION>(spec.width);
   cinfo.image_height = static_cast<JDIMENSION>(spec.height);
   cinfo.input_components = spec.components;
-  cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 3 ? JCS_RGB : JCS_CMYK;
+  cinfo.in_color_space = spec.components == 1   ? JCS_GRAYSCALE
+                         : spec.components == 3 ? JCS_RGB
+                         : spec.components == 4 ? JCS_CMYK
+                                                : JCS_UNKNOWN;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, spec.quality, TRUE);
   cinfo.write_JFIF_header = spec.jfif && spec.components != 4 ? TRUE : FALSE;
