@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -175,7 +176,10 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
 
 bool WriteFileAtomic(std::string_view path, std::string_view data) {
   const std::string target = ResolvePath(path);
-  const std::string temp = target + ".tmp" + std::to_string(::getpid());
+  // A name of its own for every write, so two writers of one file never share a temporary file.
+  static std::atomic<unsigned> counter{0};
+  const std::string temp =
+      target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;

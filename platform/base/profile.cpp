@@ -239,6 +239,9 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValu
 
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file) {
   if (!section || !file) return FALSE;
+  // A line end inside a name or a value would write lines of its own (a new section, other keys).
+  const auto oneLine = [](const char* text) { return !text || !std::strpbrk(text, "\r\n"); };
+  if (!oneLine(section) || !oneLine(key) || !oneLine(value)) return FALSE;
   std::lock_guard lock(platform::g_profileMutex);
   platform::IniDocument doc = platform::LoadDocument(file);
   if (!key) {

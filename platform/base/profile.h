@@ -41,11 +41,11 @@ class IniDocument {
   enum class Kind { Section, Key, Other };
   struct Line {
     Kind kind = Kind::Other;
-    std::string text;   // the line as read, without its line end
+    std::string text;      // the line as read, without its line end
     std::string_view eol;  // its own line end: "\r\n", "\n", or "" for a last line without one
                            // (always one of these literals)
-    std::string name;   // section or key name, trimmed
-    std::string value;  // key value, trimmed and unquoted
+    std::string name;      // section or key name, trimmed
+    std::string value;     // key value, trimmed and unquoted
   };
   // Index of the first line of the section named `section` (its header), or npos.
   size_t FindSection(std::string_view section) const;

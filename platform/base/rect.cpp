@@ -1,6 +1,16 @@
 #include "platform/base/rect.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace {
+// Moved edges stay inside the int range instead of wrapping.
+LONG Clamp(std::int64_t v) {
+  return static_cast<LONG>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+}  // namespace
 
 BOOL SetRect(RECT* r, int left, int top, int right, int bottom) {
   if (!r) return FALSE;
@@ -26,19 +36,19 @@ BOOL PtInRect(const RECT* r, POINT p) {
 
 BOOL OffsetRect(RECT* r, int dx, int dy) {
   if (!r) return FALSE;
-  r->left += dx;
-  r->right += dx;
-  r->top += dy;
-  r->bottom += dy;
+  r->left = Clamp(std::int64_t{r->left} + dx);
+  r->right = Clamp(std::int64_t{r->right} + dx);
+  r->top = Clamp(std::int64_t{r->top} + dy);
+  r->bottom = Clamp(std::int64_t{r->bottom} + dy);
   return TRUE;
 }
 
 BOOL InflateRect(RECT* r, int dx, int dy) {
   if (!r) return FALSE;
-  r->left -= dx;
-  r->right += dx;
-  r->top -= dy;
-  r->bottom += dy;
+  r->left = Clamp(std::int64_t{r->left} - dx);
+  r->right = Clamp(std::int64_t{r->right} + dx);
+  r->top = Clamp(std::int64_t{r->top} - dy);
+  r->bottom = Clamp(std::int64_t{r->bottom} + dy);
   return TRUE;
 }
 

@@ -101,8 +101,9 @@ CZfkCrc32::CZfkCrc32() {
 
 std::uint32_t CZfkCrc32::Reflect(std::uint32_t value, int bits) {
   if (bits + 1 < 2) return 0;
+  bits = bits > 32 ? 32 : bits;  // a 32-bit value has no more bits to turn round
   std::uint32_t out = 0;
-  for (int i = 0; i < bits && i < 32; ++i) {
+  for (int i = 0; i < bits; ++i) {
     if (value & (1u << i)) out |= 1u << (bits - 1 - i);
   }
   return out;

@@ -147,7 +147,7 @@ int SplitFieldList(char* text, char** fields, int max, char** rest) {
     if (!bar) break;
     *bar = '\0';
     if (count == max) {
-      if (rest) *rest = bar + 1;
+      if (rest && bar[1] != '\0') *rest = bar + 1;  // only when text follows the bar
       break;
     }
     start = bar + 1;

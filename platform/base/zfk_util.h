@@ -48,6 +48,7 @@ int FillRandomBytes(void* buffer, std::size_t n);
 int FillRandomIdIfEmpty(char* text, std::size_t capacity);
 
 // Splits text in place at every '|' into at most `max` fields: each '|' that ends a field becomes
-// a NUL. When the max-th field is ended by a '|', rest points behind it, else rest is null.
+// a NUL. When the max-th field is ended by a '|' with text behind it, rest points at that text,
+// else rest is null.
 // Empty fields count, and an empty text is one empty field; null text gives 0.
 int SplitFieldList(char* text, char** fields, int max, char** rest);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/base/path.h"
 #include "platform/base/text.h"
 #include "tests/support/temp_dir.h"
 
@@ -140,6 +142,32 @@ TEST_F(ProfileTest, RelativeNamesComeFromTheProgramFolder) {
   char buf[32];
   GetPrivateProfileStringA("SKIN", "Name", "", buf, sizeof buf, "skins\\blue\\skin.ini");
   EXPECT_STREQ(buf, "Blue");
+}
+
+// A line end inside a name or value would smuggle lines of its own into the file.
+TEST_F(ProfileTest, LineEndsInNamesAndValuesAreRefused) {
+  dir_.Write("game.ini", "[S]\nk=1\n");
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "x\n[Other]\nk2=v", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k\r", "x", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA("S]\n[T", "k", "x", file_.c_str()));
+  EXPECT_EQ(dir_.Read("game.ini"), "[S]\nk=1\n");
+}
+
+// Writers of one file on several threads each leave a whole file behind, never a cut one.
+TEST_F(ProfileTest, ConcurrentWritersLeaveAWholeFile) {
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([this, t] {
+      for (int i = 0; i < 50; ++i) {
+        const std::string key = "k" + std::to_string(t);
+        platform::WriteFileAtomic(file_, "[S]\n" + key + "=" + std::to_string(i) + "\n");
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  const std::string text = dir_.Read("game.ini");
+  EXPECT_EQ(text.rfind("[S]\nk", 0), 0u) << text;
+  EXPECT_EQ(text.back(), '\n');
 }
 
 TEST_F(ProfileTest, UnwritableFileFails) {

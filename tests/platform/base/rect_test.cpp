@@ -40,5 +40,12 @@ TEST(Rect, PointsAndMoves) {
   EXPECT_FALSE(IsRectEmpty(&r));
   SetRectEmpty(&r);
   EXPECT_TRUE(IsRectEmpty(&r));
+  // Moves beyond the int range stop at its ends instead of wrapping round.
+  RECT far{0, 0, 0x7FFFFFF0, 0x7FFFFFF0};
+  OffsetRect(&far, 100, 100);
+  EXPECT_EQ(far, (RECT{100, 100, 0x7FFFFFFF, 0x7FFFFFFF}));
+  InflateRect(&far, 0x7FFFFFFF, 0);
+  EXPECT_EQ(far.left, static_cast<LONG>(100 - 0x7FFFFFFF));
+  EXPECT_EQ(far.right, 0x7FFFFFFF);
   EXPECT_TRUE(IntersectRect(&r, &r, &r) == FALSE);
 }

@@ -22,6 +22,7 @@ TEST(ZfkCrc32, TableAndReflect) {
   EXPECT_EQ(CZfkCrc32::Reflect(0x04C11DB7u, 32), 0xEDB88320u);
   EXPECT_EQ(CZfkCrc32::Reflect(0xFF, 0), 0u);
   EXPECT_EQ(CZfkCrc32::Reflect(0x3, 1), 1u);
+  EXPECT_EQ(CZfkCrc32::Reflect(0x1, 40), 0x80000000u);  // no more than the word's 32 bits
 }
 
 // Every size from 0 to 300 (all the tails of the wide paths) and some large ones, at every

@@ -57,7 +57,8 @@ TEST(ZfkUtil, SplitFieldListTable) {
       {"a||b", 5, {"a", "", "b"}, nullptr},
       {"", 3, {""}, nullptr},
       {"a|", 3, {"a", ""}, nullptr},
-      {"a|", 1, {"a"}, ""},
+      {"a|", 1, {"a"}, nullptr},
+      {"a|b", 1, {"a"}, "b"},
       {"|", 5, {"", ""}, nullptr},
   };
   for (const Case& c : cases) {
