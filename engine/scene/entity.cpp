@@ -67,10 +67,16 @@ void Entity::Init(int x, int y, int w, int h, double angle, int z, int visible, 
   m_placement.radius = EntityRadius(w, h);
   m_visible = visible;
   m_blend = blend;
+  // The item points at the placement just reset and at the kind data about to be freed: the
+  // entity leaves its layer first (its screen is kept for a later add).
+  RemoveFromScreen();
   FreeKindData();
 }
 
 void Entity::SetKindData(EntityKindData* data) {
+  if (data == m_kindData) return;  // freeing it would leave the entity holding a freed block
+  // The layer's item must let go of the old block before it is freed.
+  if (m_screen && m_layer != -1) m_screen->SetItemKindData(m_layer, m_handle, data);
   FreeKindData();
   m_kindData = data;
   m_kindDataPresent = data ? 1 : 0;

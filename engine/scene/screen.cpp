@@ -239,6 +239,10 @@ void Screen::RemoveItem(int layer, UINT handle) {
   if (ValidLayer(layer)) m_layers[layer].RemoveItem(handle);
 }
 
+void Screen::SetItemKindData(int layer, UINT handle, EntityKindData* kindData) {
+  if (ValidLayer(layer)) m_layers[layer].SetItemKindData(handle, kindData);
+}
+
 int Screen::SetItemHitTestable(int layer, UINT handle, int flag) {
   return ValidLayer(layer) ? m_layers[layer].SetItemHitTestable(handle, flag) : 0;
 }

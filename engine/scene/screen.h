@@ -101,6 +101,7 @@ class Screen {
   void UpdateItem(int layer, UINT handle, UINT visible, double blend);
   void UpdateItemPlacement(int layer, UINT handle, UINT visible, double blend, EntityPlacement* placement);
   void RemoveItem(int layer, UINT handle);
+  void SetItemKindData(int layer, UINT handle, EntityKindData* kindData);
   int SetItemHitTestable(int layer, UINT handle, int flag);
   UINT FindItem(int layer, UINT handle) const;
   void ForceRedrawItem(int layer, UINT handle);

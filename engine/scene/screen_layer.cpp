@@ -221,6 +221,20 @@ void ScreenLayer::RemoveItem(UINT handle) {
   PopModalItem(handle);
 }
 
+void ScreenLayer::SetItemKindData(UINT handle, EntityKindData* kindData) {
+  auto found = m_items.find(handle);
+  if (found == m_items.end()) return;
+  Node& node = found->second;
+  ScreenItem& item = node.item;
+  if (item.visible && item.inView) MarkDirty(item.copy);
+  item.kindData = kindData;
+  // Only items with kind data are in the drawing order.
+  if (!kindData)
+    Unorder(node);
+  else if (item.visible && item.inView)
+    Insert(node);
+}
+
 UINT ScreenLayer::FindItem(UINT handle) const {
   auto found = m_items.find(handle);
   return found == m_items.end() ? 0 : found->second.item.id;

@@ -54,6 +54,9 @@ class ScreenLayer {
   void UpdateItem(UINT handle, UINT visible, double blend);
   void UpdateItemPlacement(UINT handle, UINT visible, double blend, EntityPlacement* placement);
   void RemoveItem(UINT handle);
+  // Points the item at the entity's new kind data (null: it draws nothing) and marks it for
+  // redrawing; the entity frees the old block only after this.
+  void SetItemKindData(UINT handle, EntityKindData* kindData);
   UINT FindItem(UINT handle) const;
   const ScreenItem* FindItemRecord(UINT handle) const;
   void ForceRedraw(UINT handle);

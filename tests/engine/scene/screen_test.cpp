@@ -132,6 +132,53 @@ TEST_F(ScreenTest, HidingOrABlendOfZeroRemovesTheEntityFromTheFrame) {
   EXPECT_EQ(target.Pixel(50, 50), kBlack);
 }
 
+TEST_F(ScreenTest, KindDataReplacedOnALayerIsRedrawnAndTheOldBlockIsNeverRead) {
+  Entity& a = Make(1, 50, 50, 20, 20, kRed);
+  Make(1, 150, 50, 10, 10, kGreen);
+  TargetDC target(200, 100);
+  ASSERT_EQ(screen.Render(0, target.dc), 0);
+  Fill(target, kSentinel);
+
+  // The layer's item follows the new block: a frame draws from it, not from the freed one.
+  MakeFilled(a, kGreen);
+  screen.InvalidateAll();
+  ASSERT_EQ(screen.Render(30, target.dc), 0);
+  EXPECT_EQ(target.Pixel(50, 50), kGreen);
+  // The change alone redraws the entity, and nothing else.
+  Fill(target, kSentinel);
+  MakeFilled(a, kRed);
+  ASSERT_EQ(screen.Render(60, target.dc), 0);
+  EXPECT_EQ(target.Pixel(50, 50), kRed);
+  EXPECT_EQ(target.Pixel(150, 50), kSentinel);
+
+  // Handing the entity its own block again keeps it.
+  a.SetKindData(a.GetKindData());
+  ASSERT_NE(a.GetKindData(), nullptr);
+  screen.InvalidateAll();
+  ASSERT_EQ(screen.Render(90, target.dc), 0);
+  EXPECT_EQ(target.Pixel(50, 50), kRed);
+
+  // Without kind data the entity stays on its layer but draws nothing.
+  a.SetKindData(nullptr);
+  ASSERT_EQ(screen.Render(120, target.dc), 0);
+  EXPECT_EQ(target.Pixel(50, 50), kBlack);
+  EXPECT_EQ(screen.GetLayer(1)->GetDrawOrder(), std::vector<UINT>{2u});
+  MakeFilled(a, kGreen);
+  ASSERT_EQ(screen.Render(150, target.dc), 0);
+  EXPECT_EQ(target.Pixel(50, 50), kGreen);
+
+  // Init frees the kind data: the entity leaves its layer first, and its picture goes.
+  a.Init(50, 50, 20, 20, 0.0, 1, 1, 1.0);
+  EXPECT_FALSE(a.IsOnScreen());
+  EXPECT_EQ(screen.GetLayer(1)->GetItemCount(), 1);
+  ASSERT_EQ(screen.Render(180, target.dc), 0);
+  EXPECT_EQ(target.Pixel(50, 50), kBlack);
+  screen.InvalidateAll();
+  ASSERT_EQ(screen.Render(210, target.dc), 0);
+  EXPECT_EQ(target.Pixel(50, 50), kBlack);
+  EXPECT_EQ(target.Pixel(150, 50), kGreen);
+}
+
 TEST_F(ScreenTest, EntitiesOfNoSizeOrWithoutAPainterDrawNothing) {
   Entity& flat = Make(1, 50, 50, 20, 20, kRed);
   flat.ResizeBy(0, -20);
