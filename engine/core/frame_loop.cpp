@@ -8,7 +8,8 @@
 
 namespace {
 
-// Words of the mouse-state snapshot.
+// Words of the mouse-state snapshot. Only a block the engine made as a snapshot is read so: any
+// other argument of a mouse command may be shorter.
 struct Snapshot {
   const std::int32_t* w;
   UINT ControlId() const { return static_cast<UINT>(w[3]); }
@@ -39,7 +40,7 @@ void GameBase::PumpCallbacks() {
 }
 
 int GameBase::DefaultLook(UINT command, void* arg) {
-  if (!arg) return 1;
+  if (!m_engine.IsMouseSnapshot(arg)) return 1;
   const Snapshot s{static_cast<const std::int32_t*>(arg)};
   ControlRecord* record = m_engine.FindControl(s.ControlId());
   if (!record || !record->entityId) return 1;
@@ -107,7 +108,7 @@ int GameBase::OnSystemCallback(UINT command, void* arg, UINT /*target*/) {
   }
   switch (command) {
     case SYSCB_DEBUG_POINT:
-      if (arg && GetChatLineSink()) {
+      if (m_engine.IsMouseSnapshot(arg) && GetChatLineSink()) {
         const Snapshot s{static_cast<const std::int32_t*>(arg)};
         char line[64];
         std::snprintf(line, sizeof line, "MousePoint:(%d,%d)\r\n", s.X(), s.Y());
@@ -117,7 +118,7 @@ int GameBase::OnSystemCallback(UINT command, void* arg, UINT /*target*/) {
       }
       return 1;
     case SYSCB_MOVE_TO_MOUSE:
-      if (arg) {
+      if (m_engine.IsMouseSnapshot(arg)) {
         const Snapshot s{static_cast<const std::int32_t*>(arg)};
         ControlRecord* record = m_engine.FindControl(s.ControlId());
         Entity* entity = record ? m_engine.FindEntity(record->entityId) : nullptr;
@@ -136,7 +137,7 @@ int GameBase::OnSystemCallback(UINT command, void* arg, UINT /*target*/) {
       SetCursorImage(static_cast<const char*>(arg));
       return 0;
     case SYSCB_EDGE_SCROLL:
-      if (arg) EdgeScroll(arg);
+      if (m_engine.IsMouseSnapshot(arg)) EdgeScroll(arg);
       return 1;
     case 81:
     case 87:

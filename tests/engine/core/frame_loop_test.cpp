@@ -252,6 +252,41 @@ TEST_F(FrameLoopTest, CursorMoveAndDebugCommands) {
                                               "GetObject:" + std::to_string(record->id) + "\r\n"}));
 }
 
+TEST_F(FrameLoopTest, MouseCommandsWithABlockThatIsNoSnapshotAreDoneWithoutReadingIt) {
+  ControlRecord* record = ControlWithEntity();
+  Entity* e = Core().FindEntity(record->entityId);
+  e->SetBlend(0.5);
+  Screen* screen = Core().GetScreen();
+  screen->SetWorldSize(300, 240);
+  screen->SetViewCentre(150, 120, 0);
+  auto centre = [screen] {
+    ScreenViewport v;
+    screen->GetViewport(&v);
+    return POINT{v.centreX, v.centreY};
+  };
+  SetChatLineSink(&CollectChat);
+  g_chat.clear();
+  for (UINT command : {SYSCB_ENTER, SYSCB_RELEASE, SYSCB_DRAG, SYSCB_FIRE, SYSCB_DEBUG_POINT,
+                       SYSCB_MOVE_TO_MOUSE, SYSCB_EDGE_SCROLL}) {
+    // Too short to hold the mouse words: none of them may be read.
+    Core().PushSystemCallback(command, std::malloc(4));
+    // Laid out like a snapshot of the control, but a plain block the engine did not make.
+    auto* words = static_cast<std::int32_t*>(std::calloc(30, sizeof(std::int32_t)));
+    words[3] = static_cast<std::int32_t>(record->id);
+    words[5] = words[6] = 2;
+    words[7] = words[8] = 9;
+    Core().PushSystemCallback(command, words);
+    game.PumpCallbacks();  // both blocks are freed as before (the command answers 1)
+    SCOPED_TRACE(command);
+    EXPECT_EQ(e->GetX(), 50);
+    EXPECT_EQ(e->GetY(), 40);
+    EXPECT_DOUBLE_EQ(e->GetBlend(), 0.5);
+    EXPECT_EQ(centre(), (POINT{150, 120}));
+    EXPECT_TRUE(g_chat.empty());
+  }
+  SetChatLineSink(nullptr);
+}
+
 TEST_F(FrameLoopTest, ComposeStretchesToTheDeviceAndTheOverlayOutlinesRedrawnAreas) {
   // A device twice the logical size.
   game.m_fixedLogicalSize = 1;
