@@ -308,6 +308,9 @@ class CDibImage {
 
 template <class Body>
 bool CDibImage::RunDecoder(DWORD formatId, Body&& body) {
+  // The id is set again by the decoder once it has read a header of its kind: an id left over from
+  // an earlier picture must not turn a stop on garbage into a success.
+  m_info.formatId = 0;
   try {
     return body();
   } catch (const char* text) {

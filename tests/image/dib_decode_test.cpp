@@ -117,6 +117,21 @@ TEST(DibDecodeTest, DecodersSeeTheCallersFrameAndStopWord) {
   EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_PNG);
 }
 
+// A picture used again for a size-only request: the id its last picture left behind must not make
+// garbage of the same format answer true.
+TEST(DibDecodeTest, ALeftOverFormatIdDoesNotPassGarbage) {
+  std::vector<std::uint8_t> png = SmallPng();
+  CDibImage image;
+  image.SetStopFlag(-1);
+  ASSERT_TRUE(image.Decode(png.data(), static_cast<DWORD>(png.size()), DIBIMAGE_FORMAT_PNG));
+  ASSERT_EQ(image.GetType(), DIBIMAGE_FORMAT_PNG);
+  BYTE garbage[64] = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+  for (DWORD id : {DIBIMAGE_FORMAT_PNG, DIBIMAGE_FORMAT_BMP, DIBIMAGE_FORMAT_GIF}) {
+    image.SetType(id);
+    EXPECT_FALSE(image.Decode(garbage, sizeof garbage, id)) << id;
+  }
+}
+
 TEST(DibDecodeTest, SetType) {
   CDibImage image;
   for (DWORD id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 11u, 12u}) {
