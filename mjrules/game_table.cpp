@@ -356,8 +356,9 @@ int CGameTable::SetCurrentChair(int chair) {
 
 void CGameTable::MarkTurnStart() { m_turnStartTick = GetTickCount(); }
 
-int CGameTable::ChairBefore(int chair) { return ((chair - 1) % m_chairCount + m_chairCount) % m_chairCount; }
-int CGameTable::ChairAfter(int chair) { return ((chair + 1) % m_chairCount + m_chairCount) % m_chairCount; }
+// The chair is reduced first, so that no chair number (INT_MIN, INT_MAX included) overflows.
+int CGameTable::ChairBefore(int chair) { return ((chair % m_chairCount) - 1 + m_chairCount) % m_chairCount; }
+int CGameTable::ChairAfter(int chair) { return ((chair % m_chairCount) + 1) % m_chairCount; }
 
 int CGameTable::StartTurnAtBanker() {
   SetCurrentChair(m_banker);

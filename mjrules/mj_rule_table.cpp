@@ -738,7 +738,7 @@ int CMJRuleTable::ValidatePungClaim(const ClaimRequestRecord& r) {
 
 int CMJRuleTable::ValidateChowClaim(const ClaimRequestRecord& r) {
   const int req = r.head.chairId;
-  if (!AcceptsRequests() || !ChairOk(req) || req != m_currentChair) return 0;
+  if (!AcceptsRequests() || !ChairOk(req) || req != m_currentChair || !ChairOk(r.fromChair)) return 0;
   if (!(m_stateBits & MJ_STATE_CLAIMS_OPEN) || req == r.fromChair || req != ChairBefore(r.fromChair))
     return 0;
   if (!HoldsAll(req, r.handTiles, 2)) return 0;

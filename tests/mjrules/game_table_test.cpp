@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -67,6 +68,12 @@ TEST_F(GameTableTest, TurnOrderAndGroups) {
   EXPECT_EQ(walk, (std::vector<int>{3, 2, 1, 0}));
   EXPECT_EQ(t.ChairAfter(0), 1);
   EXPECT_EQ(t.ChairAfter(3), 0);
+  // Chair numbers from a request may be anything: the walk stays in range and never overflows.
+  EXPECT_EQ(t.ChairBefore(INT_MIN), 3);
+  EXPECT_EQ(t.ChairAfter(INT_MIN), 1);
+  EXPECT_EQ(t.ChairBefore(INT_MAX), 2);
+  EXPECT_EQ(t.ChairAfter(INT_MAX), 0);
+  EXPECT_EQ(t.ChairBefore(-1), 2);
   EXPECT_EQ(t.CountGroups(), 0);  // all -1 after a full reset
   t.ResetGroups();
   EXPECT_EQ(t.CountGroups(), 4);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "mjrules/claims.h"
@@ -350,6 +351,10 @@ TEST_F(MJClaimTest, EachClaimIsValidAndFailsWithOneConditionBroken) {
        Claim(1, 0, s.x, {s.one[0], s.one[1]}), 0},
       {"chow that is no run", &CMJRuleTable::ValidateChowClaim, Claim(3, 0, s.x, {s.three[0], s.three[2]}),
        0},
+      {"chow from no chair", &CMJRuleTable::ValidateChowClaim,
+       Claim(3, INT_MIN, s.x, {s.three[0], s.three[1]}), 0},
+      {"chow from a chair past the table", &CMJRuleTable::ValidateChowClaim,
+       Claim(3, 4, s.x, {s.three[0], s.three[1]}), 0},
       {"exposed kong", &CMJRuleTable::ValidateExposedKong, Claim(2, 0, s.x, {s.two[0], s.two[1], s.two[2]}),
        1},
       {"exposed kong with a tile of another kind", &CMJRuleTable::ValidateExposedKong,
