@@ -332,9 +332,14 @@ int CTileDealTable::MoveTile(int tile, int chair) {
 
 int CTileDealTable::DiscardTiles(int chair, const std::int32_t* ids) {
   if (!ids || !IsValidChair(chair) || !AllDistinct(ids, 64)) return 0;
+  int listed = 0;
   for (int i = 0; i < 64; ++i) {
-    if (ids[i] != -1 && !IsHeldBy(chair, ids[i])) return 0;  // not in the wall, or not this chair's
+    if (ids[i] == -1) continue;
+    if (!IsHeldBy(chair, ids[i])) return 0;  // not in the wall, or not this chair's
+    ++listed;
   }
+  // A list with no tile discards nothing: it fails, so that no caller records a discard of -1.
+  if (listed == 0) return 0;
   for (int i = 0; i < 64; ++i) {
     if (ids[i] == -1) continue;
     const int p = FindWallPos(ids[i]);

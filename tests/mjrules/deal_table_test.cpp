@@ -160,6 +160,8 @@ TEST_F(DealTableTest, MovingAndDiscardingKeepCountsConsistent) {
   EXPECT_EQ(t.DiscardTiles(2, list.data()), 0);
   list[5] = tile2;  // listed twice
   EXPECT_EQ(t.DiscardTiles(2, list.data()), 0);
+  const std::vector<std::int32_t> none(64, -1);  // nothing listed: nothing is discarded
+  EXPECT_EQ(t.DiscardTiles(2, none.data()), 0);
   EXPECT_EQ(t.StateOf(tile2), TILE_STATE_HELD);
   EXPECT_EQ(t.ChairTileCount(2), 35);
   EXPECT_EQ(t.DealTick(), 0u);

@@ -252,6 +252,23 @@ TEST_F(MJTableTest, ReplacementDrawsComeFromTheTail) {
   }
 }
 
+TEST_F(MJTableTest, AnEmptyDiscardIsRefusedAndChangesNothing) {
+  TestRuleTable t;
+  StartBlank(t);
+  const auto x = GiveKinds(t, 0, {25});
+  GiveKinds(t, 2, {25, 25});
+  ASSERT_EQ(Discard(t, 0, x[0]), 1);
+  const int options = t.ClaimOptionsOf(2);
+  ASSERT_NE(options & CLAIM_PUNG, 0);
+  const DWORD tick = t.DealTick();
+  m_clock.Advance(50);
+  EXPECT_EQ(Discard(t, 1, -1), 0);
+  EXPECT_TRUE(t.Discards(1).empty());
+  EXPECT_EQ(t.DealTick(), tick);
+  // The claims stay on the tile that was discarded.
+  EXPECT_EQ(t.ClaimOptionsOf(2), options);
+}
+
 TEST_F(MJTableTest, ClaimOptionsAfterADiscard) {
   // Every chair also holds three lone honours, so that no hand is complete with the discard.
   auto start = [&](TestRuleTable& t) {

@@ -207,6 +207,25 @@ TEST_F(QuboTableTest, StaleWinPriorityExpiresAndReleasesLowerClaims) {
   EXPECT_EQ(t.ValidatePungClaim(pung), 1);
 }
 
+TEST_F(QuboTableTest, AnEmptyDiscardIsRefusedAndChangesNothing) {
+  QuboTable t;
+  StartBlank(t, 0);
+  t.SetWild(135, kWild);
+  const TileId five = GiveKinds(t, 0, {5})[0];
+  GiveKinds(t, 2, {5, 5});
+  ASSERT_EQ(Discard(t, 0, five), 1);
+  const int options = t.ClaimOptionsOf(2);
+  ASSERT_NE(options & CLAIM_PUNG, 0);
+  const DWORD tick = t.DealTick();
+  m_clock.Advance(50);
+  EXPECT_EQ(Discard(t, 1, -1), 0);
+  EXPECT_TRUE(t.Discards(1).empty());
+  EXPECT_EQ(t.DealTick(), tick);
+  // The claims stay on the tile that was discarded.
+  EXPECT_EQ(t.ClaimOptionsOf(2), options);
+  EXPECT_EQ(t.ClaimAnswered(2), 0);
+}
+
 TEST_F(QuboTableTest, RobbingRequestOnADiscardKongIsReadAsADiscardWin) {
   QuboTable t;
   StartBlank(t, 0);
