@@ -1,7 +1,9 @@
 #include "platform/gdi/gdi.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "platform/base/rect.h"
@@ -72,24 +74,115 @@ void Select(GdiObject*& slot, GdiObject* object) {
   if (slot && !slot->stock) ++slot->selectedIn;
 }
 
-// Fills the rectangle given in DC coordinates.
-void FillPixels(HDC dc, RECT r, std::uint32_t pixel) {
+// A rectangle from 64-bit edges, each clamped into the int range: blocks given as a corner and
+// a size, or moved by a DC's origin, may reach past it.
+RECT ClampedRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+  auto clamp = [](std::int64_t v) {
+    return static_cast<LONG>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+  };
+  return RECT{clamp(left), clamp(top), clamp(right), clamp(bottom)};
+}
+
+// The part of the block (DC coordinates, 64-bit edges) that drawing may touch, in surface
+// coordinates; false when there is none.
+bool ClipBlock(HDC dc, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+               RECT* out) {
+  const RECT r =
+      ClampedRect(left + dc->origin.x, top + dc->origin.y, right + dc->origin.x, bottom + dc->origin.y);
+  const RECT clip = dc->Clip();
+  return IntersectRect(out, &r, &clip) != FALSE;
+}
+
+// Fills the block given in DC coordinates.
+void FillPixels(HDC dc, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                std::uint32_t pixel) {
   platform::Surface* s = dc->Target();
-  if (!s) return;
-  OffsetRect(&r, dc->origin.x, dc->origin.y);
-  RECT clip = dc->Clip();
-  if (!IntersectRect(&r, &r, &clip)) return;
+  RECT r;
+  if (!s || !ClipBlock(dc, left, top, right, bottom, &r)) return;
   for (int y = r.top; y < r.bottom; ++y) std::fill(s->Row(y) + r.left, s->Row(y) + r.right, pixel);
+}
+
+// The surface point of DC point (x, y) when drawing may touch it.
+bool SurfacePoint(HDC dc, int x, int y, POINT* out) {
+  const std::int64_t sx = std::int64_t{x} + dc->origin.x, sy = std::int64_t{y} + dc->origin.y;
+  const RECT clip = dc->Clip();
+  if (sx < clip.left || sx >= clip.right || sy < clip.top || sy >= clip.bottom) return false;
+  *out = POINT{static_cast<LONG>(sx), static_cast<LONG>(sy)};
+  return true;
 }
 
 void PlotPixel(HDC dc, int x, int y, std::uint32_t pixel) {
   platform::Surface* s = dc->Target();
+  POINT p;
+  if (!s || !SurfacePoint(dc, x, y, &p)) return;
+  s->Row(p.y)[p.x] = pixel;
+}
+
+// Draws the line from `from` to `to` (DC coordinates), the end point left out. The pixels are
+// those of the classic error-term stepping along the longer axis: at step k the longer axis has
+// moved k pixels and the shorter one floor((2 * k * shorter + longer) / (2 * longer)). Only the
+// steps that land inside the clip are visited, so a line reaching far past the picture costs
+// no more than one that stays in it, and nothing is stepped in int.
+void DrawLine(HDC dc, POINT from, POINT to, std::uint32_t pixel) {
+  platform::Surface* s = dc->Target();
   if (!s) return;
-  x += dc->origin.x;
-  y += dc->origin.y;
-  RECT clip = dc->Clip();
-  if (!PtInRect(&clip, POINT{x, y})) return;
-  s->Row(y)[x] = pixel;
+  const RECT clip = dc->Clip();
+  if (IsRectEmpty(&clip)) return;
+  // Axis 0 is x, axis 1 is y; all in surface coordinates.
+  const std::int64_t start[2] = {std::int64_t{from.x} + dc->origin.x, std::int64_t{from.y} + dc->origin.y};
+  const std::int64_t end[2] = {std::int64_t{to.x} + dc->origin.x, std::int64_t{to.y} + dc->origin.y};
+  const std::int64_t lo[2] = {clip.left, clip.top}, hi[2] = {clip.right, clip.bottom};
+  std::int64_t length[2], step[2];
+  for (int i = 0; i < 2; ++i) {
+    length[i] = end[i] > start[i] ? end[i] - start[i] : start[i] - end[i];
+    step[i] = start[i] < end[i] ? 1 : -1;
+  }
+  const int major = length[0] >= length[1] ? 0 : 1, minor = 1 - major;
+  const std::int64_t longer = length[major], shorter = length[minor];
+  if (longer == 0) return;
+  auto minorSteps = [&](std::int64_t k) {
+    return static_cast<std::int64_t>((static_cast<__int128>(2) * k * shorter + longer) / (2 * longer));
+  };
+  // The steps k in [first, last) whose coordinate on an axis lies in [lo, hi), given that the
+  // coordinate is start + dir * n with n = k on the longer axis.
+  auto range = [](std::int64_t origin, std::int64_t dir, std::int64_t low, std::int64_t high, std::int64_t* a,
+                  std::int64_t* b) {
+    if (dir > 0) {
+      *a = low - origin;
+      *b = high - origin;
+    } else {
+      *a = origin - high + 1;
+      *b = origin - low + 1;
+    }
+  };
+  std::int64_t first, last;
+  range(start[major], step[major], lo[major], hi[major], &first, &last);
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min(last, longer);
+  if (first >= last) return;
+  // The shorter axis moves by minorSteps(k), which never decreases with k: find where it enters
+  // and leaves its allowed range by bisection.
+  std::int64_t minLo, minHi;
+  range(start[minor], step[minor], lo[minor], hi[minor], &minLo, &minHi);
+  auto firstReaching = [&](std::int64_t a, std::int64_t b, std::int64_t target) {
+    while (a < b) {
+      const std::int64_t mid = a + (b - a) / 2;
+      if (minorSteps(mid) >= target)
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    return a;
+  };
+  const std::int64_t enter = firstReaching(first, last, minLo);
+  const std::int64_t leave = firstReaching(enter, last, minHi);
+  for (std::int64_t k = enter; k < leave; ++k) {
+    std::int64_t p[2];
+    p[major] = start[major] + step[major] * k;
+    p[minor] = start[minor] + step[minor] * minorSteps(k);
+    s->Row(static_cast<int>(p[1]))[p[0]] = pixel;
+  }
 }
 
 }  // namespace
@@ -187,36 +280,40 @@ BOOL DeleteObject(HGDIOBJ object) {
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
   if (!dst || w <= 0 || h <= 0) return FALSE;
   if (rop == BLACKNESS || rop == WHITENESS) {
-    FillPixels(dst, RECT{x, y, x + w, y + h}, rop == BLACKNESS ? 0xFF000000u : 0xFFFFFFFFu);
+    FillPixels(dst, x, y, std::int64_t{x} + w, std::int64_t{y} + h,
+               rop == BLACKNESS ? 0xFF000000u : 0xFFFFFFFFu);
     return TRUE;
   }
   if (rop != SRCCOPY || !src) return FALSE;
   platform::Surface* d = dst->Target();
   platform::Surface* s = src->Target();
   if (!d || !s) return TRUE;
-  // Work in surface coordinates; clip the destination block, then the source block, moving
-  // the other by the same amount.
-  int dx = x + dst->origin.x, dy = y + dst->origin.y;
-  int ssx = sx + src->origin.x, ssy = sy + src->origin.y;
-  RECT dclip = dst->Clip(), sclip = src->Clip();
-  int left = std::max({0, dclip.left - dx, sclip.left - ssx});
-  int top = std::max({0, dclip.top - dy, sclip.top - ssy});
-  int right = std::min({w, dclip.right - dx, sclip.right - ssx});
-  int bottom = std::min({h, dclip.bottom - dy, sclip.bottom - ssy});
+  // Work in surface coordinates (64-bit: a corner plus a size or an origin may pass the int
+  // range); clip the destination block, then the source block, moving the other by the same
+  // amount.
+  const std::int64_t dx = std::int64_t{x} + dst->origin.x, dy = std::int64_t{y} + dst->origin.y;
+  const std::int64_t ssx = std::int64_t{sx} + src->origin.x, ssy = std::int64_t{sy} + src->origin.y;
+  const RECT dclip = dst->Clip(), sclip = src->Clip();
+  const std::int64_t left = std::max<std::int64_t>({0, dclip.left - dx, sclip.left - ssx});
+  const std::int64_t top = std::max<std::int64_t>({0, dclip.top - dy, sclip.top - ssy});
+  const std::int64_t right = std::min<std::int64_t>({w, dclip.right - dx, sclip.right - ssx});
+  const std::int64_t bottom = std::min<std::int64_t>({h, dclip.bottom - dy, sclip.bottom - ssy});
   if (left >= right || top >= bottom) return TRUE;
-  const int width = right - left;
+  // Inside both clips now: every coordinate below fits an int.
+  const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
+  const int fromX = static_cast<int>(ssx + left), fromY = static_cast<int>(ssy + top);
+  const int toX = static_cast<int>(dx + left), toY = static_cast<int>(dy + top);
   std::vector<std::uint32_t> copy;
   const bool same = d == s;
   if (same) {  // overlapping blocks of one picture: read everything before writing
-    copy.resize(static_cast<std::size_t>(width) * (bottom - top));
-    for (int row = top; row < bottom; ++row)
-      std::copy_n(s->Row(ssy + row) + ssx + left, width,
-                  copy.data() + static_cast<std::size_t>(row - top) * width);
+    copy.resize(static_cast<std::size_t>(width) * height);
+    for (int row = 0; row < height; ++row)
+      std::copy_n(s->Row(fromY + row) + fromX, width, copy.data() + static_cast<std::size_t>(row) * width);
   }
-  for (int row = top; row < bottom; ++row) {
+  for (int row = 0; row < height; ++row) {
     const std::uint32_t* from =
-        same ? copy.data() + static_cast<std::size_t>(row - top) * width : s->Row(ssy + row) + ssx + left;
-    std::copy_n(from, width, d->Row(dy + row) + dx + left);
+        same ? copy.data() + static_cast<std::size_t>(row) * width : s->Row(fromY + row) + fromX;
+    std::copy_n(from, width, d->Row(toY + row) + toX);
   }
   return TRUE;
 }
@@ -228,27 +325,29 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   platform::Surface* d = dst->Target();
   platform::Surface* s = src->Target();
   if (!d || !s) return TRUE;
+  // Only the part of the destination block inside the destination's clip is worked on: the
+  // block may be far larger than any picture. Each of its pixels takes the source pixel at the
+  // same fraction of the source block.
+  RECT area;
+  if (!ClipBlock(dst, x, y, std::int64_t{x} + w, std::int64_t{y} + h, &area)) return TRUE;
+  const std::int64_t blockX = std::int64_t{x} + dst->origin.x, blockY = std::int64_t{y} + dst->origin.y;
+  const std::int64_t srcX = std::int64_t{sx} + src->origin.x, srcY = std::int64_t{sy} + src->origin.y;
+  const int width = RectWidth(area), height = RectHeight(area);
   // Sample the source first so that a stretch within one picture reads unchanged pixels.
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
-  RECT sclip = src->Clip();
-  for (int row = 0; row < h; ++row) {
-    int syy = sy + src->origin.y + static_cast<int>(static_cast<long long>(row) * sh / h);
-    for (int col = 0; col < w; ++col) {
-      int sxx = sx + src->origin.x + static_cast<int>(static_cast<long long>(col) * sw / w);
-      out[static_cast<std::size_t>(row) * w + col] =
-          PtInRect(&sclip, POINT{sxx, syy}) ? s->Row(syy)[sxx] : 0xFF000000u;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+  const RECT sclip = src->Clip();
+  for (int row = 0; row < height; ++row) {
+    const std::int64_t syy = srcY + (area.top + row - blockY) * sh / h;
+    for (int col = 0; col < width; ++col) {
+      const std::int64_t sxx = srcX + (area.left + col - blockX) * sw / w;
+      const bool inside = sxx >= sclip.left && sxx < sclip.right && syy >= sclip.top && syy < sclip.bottom;
+      out[static_cast<std::size_t>(row) * width + col] =
+          inside ? s->Row(static_cast<int>(syy))[sxx] : 0xFF000000u;
     }
   }
-  RECT dclip = dst->Clip();
-  for (int row = 0; row < h; ++row) {
-    int dy = y + dst->origin.y + row;
-    if (dy < dclip.top || dy >= dclip.bottom) continue;
-    for (int col = 0; col < w; ++col) {
-      int dx = x + dst->origin.x + col;
-      if (dx < dclip.left || dx >= dclip.right) continue;
-      d->Row(dy)[dx] = out[static_cast<std::size_t>(row) * w + col];
-    }
-  }
+  for (int row = 0; row < height; ++row)
+    std::copy_n(out.data() + static_cast<std::size_t>(row) * width, width,
+                d->Row(area.top + row) + area.left);
   return TRUE;
 }
 
@@ -285,7 +384,7 @@ COLORREF GetTextColor(HDC dc) { return dc ? dc->textColor : CLR_INVALID; }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!dc || !rect || !brush) return 0;
-  FillPixels(dc, *rect, platform::ColorToPixel(brush->color));
+  FillPixels(dc, rect->left, rect->top, rect->right, rect->bottom, platform::ColorToPixel(brush->color));
   return 1;
 }
 
@@ -298,23 +397,7 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
 
 BOOL LineTo(HDC dc, int x, int y) {
   if (!dc) return FALSE;
-  const std::uint32_t pixel = platform::ColorToPixel(dc->pen ? dc->pen->color : 0);
-  int x0 = dc->position.x, y0 = dc->position.y;
-  const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
-  const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
-  int err = dx + dy;
-  while (x0 != x || y0 != y) {  // the end point itself is not drawn
-    PlotPixel(dc, x0, y0, pixel);
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+  DrawLine(dc, dc->position, POINT{x, y}, platform::ColorToPixel(dc->pen ? dc->pen->color : 0));
   dc->position = POINT{x, y};
   return TRUE;
 }
@@ -327,10 +410,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
 
 COLORREF GetPixel(HDC dc, int x, int y) {
   platform::Surface* s = dc ? dc->Target() : nullptr;
-  if (!s) return CLR_INVALID;
-  x += dc->origin.x;
-  y += dc->origin.y;
-  RECT clip = dc->Clip();
-  if (!PtInRect(&clip, POINT{x, y})) return CLR_INVALID;
-  return platform::PixelToColor(s->Row(y)[x]);
+  POINT p;
+  if (!s || !SurfacePoint(dc, x, y, &p)) return CLR_INVALID;
+  return platform::PixelToColor(s->Row(p.y)[p.x]);
 }

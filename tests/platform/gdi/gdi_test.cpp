@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
 namespace {
 
 // A memory DC with its own bitmap, released at the end of the test.
@@ -122,6 +128,160 @@ TEST(Gdi, LineToDrawsUpToTheEndPointWithThePen) {
   EXPECT_EQ(GetPixel(m.dc, 4, 4), RGB(0, 0, 0));
   SelectObject(m.dc, old);
   DeleteObject(pen);
+}
+
+// The pixels of a line as the plain error-term stepping gives them, the end point left out.
+std::set<std::pair<long long, long long>> ReferenceLine(long long x0, long long y0, long long x1,
+                                                        long long y1) {
+  std::set<std::pair<long long, long long>> out;
+  const long long dx = std::llabs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  const long long dy = -std::llabs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  long long err = dx + dy;
+  while (x0 != x1 || y0 != y1) {
+    out.insert({x0, y0});
+    const long long e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+  return out;
+}
+
+TEST(Gdi, ClippedLinesKeepExactlyThePixelsOfTheWholeLine) {
+  // Every line between points of a grid around a small picture, drawn through a DC whose origin
+  // and clip cut it: the pixels inside the clip are those of the whole line, and no others.
+  const POINT origin{3, 2};
+  const RECT clip{4, 3, 11, 9};  // surface coordinates
+  const COLORREF ink = RGB(9, 8, 7);
+  const std::vector<int> xs = {-25, -4, 0, 1, 5, 7, 8, 12, 31};
+  const std::vector<int> ys = {-17, -3, 0, 2, 4, 6, 9, 23};
+  HPEN pen = CreatePen(PS_SOLID, 1, ink);
+  for (int x0 : xs)
+    for (int y0 : ys)
+      for (int x1 : xs)
+        for (int y1 : ys) {
+          platform::Surface surface(14, 12);
+          HDC dc = platform::CreateSurfaceDC(&surface, origin, clip);
+          HGDIOBJ old = SelectObject(dc, pen);
+          MoveToEx(dc, x0, y0, nullptr);
+          LineTo(dc, x1, y1);
+          SelectObject(dc, old);
+          DeleteDC(dc);
+          const auto want = ReferenceLine(x0, y0, x1, y1);
+          for (int sy = 0; sy < surface.Height(); ++sy)
+            for (int sx = 0; sx < surface.Width(); ++sx) {
+              const bool inClip = sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom;
+              const bool drawn = inClip && want.count({sx - origin.x, sy - origin.y}) > 0;
+              ASSERT_EQ(surface.Pixel(sx, sy), drawn ? 0xFF090807u : 0u)
+                  << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") at " << sx << "," << sy;
+            }
+        }
+  DeleteObject(pen);
+}
+
+TEST(Gdi, LinesFarPastThePictureEndAtOnceWithTheirVisiblePart) {
+  struct Case {
+    POINT from, to;
+    std::vector<POINT> drawn;  // every pixel of the 10 x 10 picture the line sets
+  };
+  std::vector<POINT> row0, diagonal;
+  for (int i = 0; i < 10; ++i) {
+    row0.push_back(POINT{i, 0});
+    diagonal.push_back(POINT{i, i});
+  }
+  const Case cases[] = {
+      {{0, 0}, {1000000000, 5}, row0},
+      {{-1000000000, -1000000000}, {1000000000, 1000000000}, diagonal},
+      {{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, diagonal},
+      {{INT_MIN, 3}, {INT_MAX, 3}, {}},  // row 3 below: filled in by the check
+      {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {}},
+  };
+  for (const Case& c : cases) {
+    MemDC m(10, 10);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HGDIOBJ old = SelectObject(m.dc, pen);
+    MoveToEx(m.dc, c.from.x, c.from.y, nullptr);
+    EXPECT_TRUE(LineTo(m.dc, c.to.x, c.to.y));
+    std::set<std::pair<int, int>> want;
+    for (POINT p : c.drawn) want.insert({p.x, p.y});
+    if (c.from.y == 3 && c.to.y == 3)
+      for (int x = 0; x < 10; ++x) want.insert({x, 3});
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(GetPixel(m.dc, x, y), want.count({x, y}) ? RGB(255, 255, 255) : RGB(0, 0, 0))
+            << c.to.x << "," << c.to.y << " at " << x << "," << y;
+    SelectObject(m.dc, old);
+    DeleteObject(pen);
+  }
+}
+
+TEST(Gdi, StretchBltWorksOnlyOnTheClippedPartOfAHugeBlock) {
+  // A block far larger than any picture, and blocks cut by a window DC's origin and clip: each
+  // destination pixel takes the source pixel at the same fraction of the source block.
+  MemDC src(10, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) SetPixel(src.dc, x, y, RGB(x, y, 1));
+  struct Case {
+    POINT origin;
+    RECT clip;
+    int x, y, w, h, sx, sy, sw, sh;
+  };
+  const Case cases[] = {
+      {{0, 0}, {0, 0, 10, 10}, 0, 0, 60000, 60000, 0, 0, 10, 10},
+      {{0, 0}, {0, 0, 10, 10}, -5, -7, 20, 30, 0, 0, 10, 10},
+      {{3, 2}, {4, 4, 9, 8}, -2, -1, 9, 7, 1, 2, 6, 5},
+      {{0, 0}, {0, 0, 10, 10}, -2000000000, -2000000000, 2000000005, 2000000005, 0, 0, 10, 10},
+      {{5, 6}, {0, 0, 10, 10}, INT_MAX - 3, 0, 100, 100, 0, 0, 10, 10},  // lies past the int range
+  };
+  for (const Case& c : cases) {
+    platform::Surface surface(10, 10);
+    HDC dc = platform::CreateSurfaceDC(&surface, c.origin, c.clip);
+    EXPECT_TRUE(StretchBlt(dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+    DeleteDC(dc);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x) {
+        const long long col = static_cast<long long>(x) - c.origin.x - c.x;
+        const long long row = static_cast<long long>(y) - c.origin.y - c.y;
+        std::uint32_t want = 0;
+        if (x >= c.clip.left && x < c.clip.right && y >= c.clip.top && y < c.clip.bottom && col >= 0 &&
+            col < c.w && row >= 0 && row < c.h) {
+          const long long fx = c.sx + col * c.sw / c.w, fy = c.sy + row * c.sh / c.h;
+          want = 0xFF000000u | static_cast<std::uint32_t>(fx << 16 | fy << 8 | 1);
+        }
+        ASSERT_EQ(surface.Pixel(x, y), want) << c.x << "," << c.y << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(Gdi, BlocksAndPointsNearTheIntLimitsStayInRange) {
+  // Corner plus size, or plus a window DC's origin, passes INT_MAX: the block is cut, not wrapped.
+  platform::Surface surface(20, 20);
+  HDC dc = platform::CreateSurfaceDC(&surface, POINT{5, 6}, RECT{0, 0, 20, 20});
+  HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+  const RECT huge{0, 0, INT_MAX, INT_MAX};
+  FillRect(dc, &huge, brush);
+  EXPECT_EQ(surface.Pixel(4, 5), 0u);
+  EXPECT_EQ(surface.Pixel(5, 6), 0xFFFFFFFFu);
+  EXPECT_EQ(surface.Pixel(19, 19), 0xFFFFFFFFu);
+  EXPECT_TRUE(BitBlt(dc, 2, 3, INT_MAX, INT_MAX, nullptr, 0, 0, BLACKNESS));
+  EXPECT_EQ(surface.Pixel(6, 8), 0xFFFFFFFFu);
+  EXPECT_EQ(surface.Pixel(7, 9), 0xFF000000u);
+  EXPECT_EQ(surface.Pixel(19, 19), 0xFF000000u);
+  MemDC src(4, 4);
+  src.Fill(RGB(1, 2, 3), RECT{0, 0, 4, 4});
+  EXPECT_TRUE(BitBlt(dc, INT_MAX - 2, 0, 4, 4, src.dc, 0, 0, SRCCOPY));
+  EXPECT_TRUE(BitBlt(dc, 0, 0, 4, 4, src.dc, INT_MAX - 1, INT_MIN, SRCCOPY));
+  EXPECT_EQ(surface.Pixel(5, 6), 0xFFFFFFFFu);
+  EXPECT_EQ(SetPixel(dc, INT_MAX, INT_MAX, RGB(1, 1, 1)), RGB(1, 1, 1));
+  EXPECT_EQ(GetPixel(dc, INT_MAX, INT_MAX), CLR_INVALID);
+  EXPECT_EQ(GetPixel(dc, INT_MIN, 0), CLR_INVALID);
+  DeleteObject(brush);
+  DeleteDC(dc);
 }
 
 TEST(Gdi, SurfaceDCDrawsThroughItsOriginAndClip) {
