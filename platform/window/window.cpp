@@ -909,4 +909,10 @@ int GetWindowPresentCount(HWND hwnd) {
   return top && top->display ? top->display->PresentCount() : 0;
 }
 
+bool WaitForSentMessage(DWORD timeoutMs) {
+  std::unique_lock<std::mutex> lock(Mutex());
+  std::shared_ptr<ThreadQueue> q = CurrentQueueLocked();
+  return q->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !q->sent.empty(); });
+}
+
 }  // namespace platform

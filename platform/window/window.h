@@ -278,5 +278,9 @@ void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler);
 const Surface* GetWindowSurface(HWND hwnd);
 // How often the window's surface was presented.
 int GetWindowPresentCount(HWND hwnd);
+// Waits up to timeoutMs until another thread has sent a message to a window of the calling
+// thread, and leaves it waiting unanswered; true when one is there. Lets a test end a thread
+// while a sender is known to wait for it.
+bool WaitForSentMessage(DWORD timeoutMs);
 
 }  // namespace platform

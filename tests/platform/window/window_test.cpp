@@ -208,18 +208,20 @@ TEST_F(WindowTest, SendTimeoutGivesUpWhenTheOwnerDoesNotListen) {
 
 TEST_F(WindowTest, SendToAThreadThatEndsIsAnsweredWithZero) {
   std::atomic<HWND> hwnd{nullptr};
-  CEvent made(true), release(true);
+  std::atomic<bool> senderWaited{false};
+  CEvent made(true);
   CThread owner([&] {
     hwnd = CreateWindowEx(0, "TestRecorder", "", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
     made.Set();
-    release.Wait(5000);
+    // End only once the message is queued and unanswered: the thread's end must answer it.
+    senderWaited = platform::WaitForSentMessage(5000);
   });
   ASSERT_EQ(made.Wait(5000), WAIT_OBJECT_0);
   std::atomic<LRESULT> answer{-1};
   CThread sender([&] { answer = SendMessage(hwnd, UM_ANSWER, 5, 0); });
-  release.Set();
   owner.Join();
   sender.Join();
+  EXPECT_TRUE(senderWaited);
   EXPECT_EQ(answer, 0);
   EXPECT_FALSE(PostMessage(hwnd, UM_ANSWER, 0, 0));
 }
