@@ -541,8 +541,20 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
-    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
-    return 0;
+    // Only a live timer of this thread with this window, id and procedure has its procedure
+    // called: anyone may post a WM_TIMER, and its lParam is no code address to trust.
+    TIMERPROC proc = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(Mutex());
+      for (const Timer& t : CurrentQueueLocked()->timers)
+        if (t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc &&
+            reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
+          proc = t.proc;
+    }
+    if (proc) {
+      proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+      return 0;
+    }
   }
   if (!msg->hwnd) return 0;
   return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);

@@ -194,7 +194,8 @@ DWORD GetCurrentThreadId();
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max);
 // Like GetMessage without waiting: FALSE when nothing is there.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove);
-// Calls the procedure of msg->hwnd; 0 for a thread message or an unknown window.
+// Calls the procedure of msg->hwnd; 0 for a thread message or an unknown window. A WM_TIMER of
+// a live timer of the calling thread that has a timer procedure calls that procedure instead.
 LRESULT DispatchMessage(const MSG* msg);
 BOOL TranslateMessage(const MSG* msg);
 

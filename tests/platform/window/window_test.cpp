@@ -226,6 +226,64 @@ TEST_F(WindowTest, SendToAThreadThatEndsIsAnsweredWithZero) {
   EXPECT_FALSE(PostMessage(hwnd, UM_ANSWER, 0, 0));
 }
 
+std::atomic<int> g_timerProcCalls{0};
+void CountingTimerProc(HWND, UINT, UINT_PTR, DWORD) { ++g_timerProcCalls; }
+
+TEST_F(WindowTest, OnlyALiveTimerOfTheThreadHasItsProcedureCalled) {
+  platform::FakeClock clock;
+  clock.SetTicks(5000);
+  platform::ScopedTimeSource scope(&clock);
+  HWND hwnd = Make();
+  ASSERT_EQ(SetTimer(hwnd, 5, 10, &CountingTimerProc), 5u);
+  const UINT_PTR threadTimer = SetTimer(nullptr, 0, 10, &CountingTimerProc);
+  clock.Advance(10);
+  MSG windowTick{}, threadTick{};
+  ASSERT_TRUE(PeekMessage(&windowTick, hwnd, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(PeekMessage(&threadTick, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_EQ(threadTick.hwnd, nullptr);
+  const LPARAM proc = reinterpret_cast<LPARAM>(&CountingTimerProc);
+  auto posted = [](HWND h, WPARAM id, LPARAM l) {
+    MSG m{};
+    m.hwnd = h;
+    m.message = WM_TIMER;
+    m.wParam = id;
+    m.lParam = l;
+    return m;
+  };
+  struct Case {
+    const char* name;
+    MSG msg;
+    bool procCalled;
+    bool windowGetsIt;
+  };
+  const Case cases[] = {
+      {"window timer", windowTick, true, false},
+      {"thread timer", threadTick, true, false},
+      {"posted with a made-up address", posted(hwnd, 1, 0x41414141), false, true},
+      {"posted with the procedure but another id", posted(hwnd, 6, proc), false, true},
+      {"posted to no window with a made-up address", posted(nullptr, threadTimer, 0x41414141), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_seen.clear();
+    const int before = g_timerProcCalls;
+    DispatchMessage(&c.msg);
+    EXPECT_EQ(g_timerProcCalls - before, c.procCalled ? 1 : 0);
+    ASSERT_EQ(Messages(hwnd).size(), c.windowGetsIt ? 1u : 0u);
+    if (c.windowGetsIt) {
+      EXPECT_EQ(m_seen[0].lParam, c.msg.lParam);
+    }
+  }
+  // A tick taken before its timer was killed reaches the window, not the procedure.
+  KillTimer(hwnd, 5);
+  m_seen.clear();
+  const int before = g_timerProcCalls;
+  DispatchMessage(&windowTick);
+  EXPECT_EQ(g_timerProcCalls, before);
+  EXPECT_EQ(Messages(hwnd), (std::vector<UINT>{WM_TIMER}));
+  KillTimer(nullptr, threadTimer);
+}
+
 TEST_F(WindowTest, TimersFollowTheClockAndIdZeroIsATimer) {
   platform::FakeClock clock;
   clock.SetTicks(1000);
