@@ -52,6 +52,7 @@ void CMJRuleTable::Reset(int full) {
   m_wildDiscards.fill(0);
   m_wildDiscardChair = -1;
   m_wildDiscardRun = m_replacementRun = 0;
+  m_lastDiscardTile = -1;
   m_kongTime = 0;
   for (auto& lists : m_melds)
     for (auto& list : lists) list.clear();
@@ -552,6 +553,7 @@ int CMJRuleTable::DiscardTiles(int chair, const std::int32_t* ids) {
   int tile = -1;
   for (int i = 0; i < 64 && tile < 0; ++i) tile = ids[i];
   m_discards[chair].push_back(tile);
+  m_lastDiscardTile = tile;
   if (IsWildKindTile(tile)) {
     OnWildDiscarded(chair, tile);
   } else {
@@ -725,12 +727,21 @@ int CMJRuleTable::RefusedByWildDiscardRule(int from) {
              : 0;
 }
 
+// The holder and state of a tile alone do not tell the open discard from an older one, from the
+// dropped head tile or from the wild indicator: the tile must also be the latest discard.
+int CMJRuleTable::IsOpenDiscard(int from, int tile) const {
+  if (!ChairOk(from) || tile < 0 || tile != m_lastDiscardTile) return 0;
+  const std::vector<std::int32_t>& mine = m_discards[from];
+  return !mine.empty() && mine.back() == tile ? 1 : 0;
+}
+
 int CMJRuleTable::ValidatePungClaim(const ClaimRequestRecord& r) {
   const int req = r.head.chairId;
   if (!AcceptsRequests() || !(m_stateBits & MJ_STATE_CLAIMS_OPEN) || !ChairOk(req) || req == r.fromChair)
     return 0;
   if (!HoldsAll(req, r.handTiles, 2)) return 0;
   if (HolderOf(r.tile) != r.fromChair || StateOf(r.tile) != TILE_STATE_DISCARDED) return 0;
+  if (!IsOpenDiscard(r.fromChair, r.tile)) return 0;
   if (RefusedByWildDiscardRule(r.fromChair) || !CanPung(req, r.tile)) return 0;
   TileId out[2];
   return CheckPung(r.handTiles, 2, r.tile, m_wildTile, m_secondWildTile, m_rules, out) > 0 ? 1 : 0;
@@ -743,6 +754,7 @@ int CMJRuleTable::ValidateChowClaim(const ClaimRequestRecord& r) {
     return 0;
   if (!HoldsAll(req, r.handTiles, 2)) return 0;
   if (HolderOf(r.tile) != r.fromChair || StateOf(r.tile) != TILE_STATE_DISCARDED) return 0;
+  if (!IsOpenDiscard(r.fromChair, r.tile)) return 0;
   if (RefusedByWildDiscardRule(r.fromChair) || !CanChow(req, r.tile)) return 0;
   TileId out[2];
   return CheckChow(r.handTiles, 2, r.tile, m_wildTile, m_secondWildTile, m_rules, out, 2) > 0 ? 1 : 0;
@@ -754,6 +766,7 @@ int CMJRuleTable::ValidateExposedKong(const ClaimRequestRecord& r) {
     return 0;
   if (!HoldsAll(req, r.handTiles, 3)) return 0;
   if (HolderOf(r.tile) != r.fromChair || StateOf(r.tile) != TILE_STATE_DISCARDED) return 0;
+  if (!IsOpenDiscard(r.fromChair, r.tile)) return 0;
   if (RefusedByWildDiscardRule(r.fromChair) || !CanKong(req, r.tile, 0x1)) return 0;
   TileId out[3];
   return CheckExposedKong(r.handTiles, 3, r.tile, m_wildTile, m_secondWildTile, m_rules, out) > 0 ? 1 : 0;
@@ -764,7 +777,8 @@ int CMJRuleTable::ValidateKongClaim(const ClaimRequestRecord& r) {
   if (!AcceptsRequests() || !ChairOk(req)) return 0;
   if (r.kind == 0x1) {
     return (m_stateBits & MJ_STATE_CLAIMS_OPEN) && HoldsAll(req, r.handTiles, 3) &&
-                   HolderOf(r.tile) == r.fromChair && StateOf(r.tile) == TILE_STATE_DISCARDED
+                   HolderOf(r.tile) == r.fromChair && StateOf(r.tile) == TILE_STATE_DISCARDED &&
+                   IsOpenDiscard(r.fromChair, r.tile)
                ? 1
                : 0;
   }

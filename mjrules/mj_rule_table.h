@@ -341,6 +341,9 @@ class CMJRuleTable : public CTileDealTable {
   bool ClaimsWindowOpen(DWORD since) const;
   int SomeOtherChairWins(int requester, int from, int tile);
   int RefusedByWildDiscardRule(int from);
+  // 1 when the tile is the discard the claims are open on: the latest discard at the table, and
+  // so the last one of that chair.
+  int IsOpenDiscard(int from, int tile) const;
   // Takes the listed tiles (-1 skipped) out of the chair's kind counts.
   void TakeTiles(int chair, const std::int32_t* tiles, int n);
   // True when the hand, lowered for an own draw, holds no tile of either wild kind.
@@ -368,6 +371,7 @@ class CMJRuleTable : public CTileDealTable {
   ChairArray m_wildDiscards{};
   int m_wildDiscardChair = -1, m_wildDiscardRun = 0;
   int m_replacementRun = 0;
+  int m_lastDiscardTile = -1;  // the latest tile discarded at the table
   DWORD m_kongTime = 0;
   std::array<std::array<std::vector<MeldEntry>, MELD_LIST_COUNT>, CHAIRS> m_melds;
   std::array<std::vector<std::int32_t>, CHAIRS> m_discards, m_flowers;

@@ -115,7 +115,7 @@ int CMJRuleTable::EvaluateWin(int chair, int tile, WinRecord* record, WinSituati
 
 int CMJRuleTable::CanWinOnDiscard(int chair, int from, int tile) {
   if (!ChairOk(chair) || chair == from || !(m_stateBits & MJ_STATE_CLAIMS_OPEN)) return 0;
-  if (HolderOf(tile) != from || StateOf(tile) != TILE_STATE_DISCARDED) return 0;
+  if (HolderOf(tile) != from || StateOf(tile) != TILE_STATE_DISCARDED || !IsOpenDiscard(from, tile)) return 0;
   WinRecord scratch;
   ClearWinRecord(&scratch);
   return BasicWinTest(chair, tile, &scratch, SITUATION_DISCARD) > 0 ? 1 : 0;

@@ -342,6 +342,7 @@ int CQuboRuleTable::DiscardTiles(int chair, const std::int32_t* ids) {
   int tile = -1;
   for (int i = 0; i < 64 && tile < 0; ++i) tile = ids[i];
   m_discards[chair].push_back(tile);
+  m_lastDiscardTile = tile;
   if (IsWildKind(tile)) {
     OnWildDiscarded(chair, tile);
   } else {

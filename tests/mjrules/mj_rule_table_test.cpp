@@ -407,6 +407,61 @@ TEST_F(MJClaimTest, EachClaimIsValidAndFailsWithOneConditionBroken) {
   EXPECT_EQ(t.ValidatePungClaim(pung), 1);
 }
 
+// A claim on a discard is taken on the discard that opened the claims only: not on an older discard
+// of the same or of another chair, nor on the dropped head tile or the wild indicator put out of
+// play, though all of these lie out of play as discards do.
+TEST_F(MJTableTest, ClaimsAreOnlyOnTheDiscardTheClaimsAreOpenOn) {
+  TestRuleTable t;
+  StartBlank(t);
+  const TileId head = Tile(1);
+  ASSERT_EQ(head, 0);  // the first wall entry
+  const TileId indicator = 132;
+  t.SetWild(indicator, -1);
+  for (int i = 0; i < 3; ++i) t.DrawReplacement(1);  // the third steps over the indicator
+  ASSERT_EQ(t.StateOf(indicator), TILE_STATE_DISCARDED);
+  ASSERT_EQ(t.HolderOf(indicator), 1);
+  t.DropHeadTile();
+  ASSERT_EQ(t.StateOf(head), TILE_STATE_DISCARDED);
+  ASSERT_EQ(t.HolderOf(head), -1);
+  const auto two = GiveKinds(t, 2, {11, 11, 21, 21, 21, 15, 15, 15, 14, 16, 18, 34, 34, 1, 1});
+  const auto zero = GiveKinds(t, 0, {11, 21});
+  const auto three = GiveKinds(t, 3, {17, 15});
+  ASSERT_EQ(Discard(t, 0, zero[0]), 1);
+  ASSERT_EQ(Discard(t, 0, zero[1]), 1);
+  ASSERT_EQ(Discard(t, 3, three[0]), 1);
+  ASSERT_EQ(Discard(t, 3, three[1]), 1);  // the claims are open on this 15
+  t.SetCurrentChair(2);
+  struct Case {
+    const char* name;
+    int (CMJRuleTable::*check)(const ClaimRequestRecord&);
+    ClaimRequestRecord record;
+    int expected;
+  };
+  const Case cases[] = {
+      {"pung of the discard", &CMJRuleTable::ValidatePungClaim, Claim(2, 3, three[1], {two[5], two[6]}), 1},
+      {"pung of another chair's last discard", &CMJRuleTable::ValidatePungClaim,
+       Claim(2, 0, zero[1], {two[2], two[3]}), 0},
+      {"pung of an older discard of that chair", &CMJRuleTable::ValidatePungClaim,
+       Claim(2, 0, zero[0], {two[0], two[1]}), 0},
+      {"pung of the dropped head tile", &CMJRuleTable::ValidatePungClaim,
+       Claim(2, -1, head, {two[13], two[14]}), 0},
+      {"pung of the wild indicator", &CMJRuleTable::ValidatePungClaim,
+       Claim(2, 1, indicator, {two[11], two[12]}), 0},
+      {"chow of the discard", &CMJRuleTable::ValidateChowClaim, Claim(2, 3, three[1], {two[8], two[9]}), 1},
+      {"chow of an older discard of that chair", &CMJRuleTable::ValidateChowClaim,
+       Claim(2, 3, three[0], {two[9], two[10]}), 0},
+      {"exposed kong of the discard", &CMJRuleTable::ValidateExposedKong,
+       Claim(2, 3, three[1], {two[5], two[6], two[7]}), 1},
+      {"exposed kong of another chair's last discard", &CMJRuleTable::ValidateExposedKong,
+       Claim(2, 0, zero[1], {two[2], two[3], two[4]}), 0},
+      {"kong claim on the discard", &CMJRuleTable::ValidateKongClaim,
+       Claim(2, 3, three[1], {two[5], two[6], two[7]}, 1), 1},
+      {"kong claim on another chair's last discard", &CMJRuleTable::ValidateKongClaim,
+       Claim(2, 0, zero[1], {two[2], two[3], two[4]}, 1), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ((t.*c.check)(c.record), c.expected) << c.name;
+}
+
 TEST_F(MJClaimTest, PungAndChowExecutionsLayTheMeld) {
   {
     TestRuleTable t;

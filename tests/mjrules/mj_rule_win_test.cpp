@@ -103,6 +103,36 @@ TEST_F(MJWinTest, WinClaimsAreCheckedForEachWayOfWinning) {
   EXPECT_EQ(t.ValidateWinClaim(plain), 0);
 }
 
+// A win on a discard is on the discard the claims are open on, not on an older one nor on a tile
+// of that kind put out of play from the wall.
+TEST_F(MJWinTest, AWinOnADiscardIsOnlyOnTheOpenDiscard) {
+  {
+    TestRuleTable t;
+    const TileId x = ArrangeDoubleWin(t);
+    WinRequestRecord win = WinClaim(1, 0, x, SITUATION_DISCARD);
+    EXPECT_EQ(t.ValidateWinClaim(win), 1);
+    ASSERT_EQ(Discard(t, 0, t.FirstHeldTile(0)), 1);  // the discarder's next discard
+    EXPECT_EQ(t.ValidateWinClaim(win), 0);
+  }
+  {
+    TestRuleTable t;
+    const TileId x = ArrangeDoubleWin(t);
+    ASSERT_EQ(Discard(t, 2, t.FirstHeldTile(2)), 1);  // another chair discards after it
+    WinRequestRecord older = WinClaim(3, 0, x, SITUATION_DISCARD);
+    EXPECT_EQ(t.ValidateWinClaim(older), 0);
+  }
+  {
+    TestRuleTable t;
+    ArrangeDoubleWin(t);
+    const TileId last25 = Tile(25);
+    t.SetHead(last25, 0);  // the identity wall: the position is the id
+    t.DropHeadTile();
+    ASSERT_EQ(t.StateOf(last25), TILE_STATE_DISCARDED);
+    WinRequestRecord dropped = WinClaim(1, -1, last25, SITUATION_DISCARD);
+    EXPECT_EQ(t.ValidateWinClaim(dropped), 0);
+  }
+}
+
 TEST_F(MJWinTest, SelfDrawnAndAddedKongRobbingClaims) {
   TestRuleTable t;  // the game's rule word allows robbing an added kong only
   StartBlank(t, 1);
