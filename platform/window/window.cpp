@@ -239,12 +239,17 @@ bool TakeMessageLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max, 
   return false;
 }
 
-// Milliseconds until the next timer is due, or -1 without timers. Lock held.
-long NextTimerWait(const ThreadQueue& q) {
+// Milliseconds until the next timer that the filter takes is due, or -1 without such timers:
+// a timer the filter leaves alone must not keep the wait short. Lock held.
+long NextTimerWait(const ThreadQueue& q, HWND hwnd, UINT min, UINT max) {
   if (q.timers.empty()) return -1;
   const DWORD now = GetTickCount();
   long best = -1;
   for (const Timer& t : q.timers) {
+    MSG m;
+    m.hwnd = t.hwnd;
+    m.message = WM_TIMER;
+    if (!Matches(m, hwnd, min, max)) continue;
     long wait = std::max<std::int32_t>(0, static_cast<std::int32_t>(t.due - now));
     if (best < 0 || wait < best) best = wait;
   }
@@ -530,7 +535,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
     if (TakeMessageLocked(*q, msg, hwnd, min, max, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
     // The tick count may come from a test's clock, which moves without waking anyone: with
     // timers pending, look again at least every 20 ms.
-    long wait = NextTimerWait(*q);
+    long wait = NextTimerWait(*q, hwnd, min, max);
     if (wait < 0)
       q->cv.wait(lock);
     else

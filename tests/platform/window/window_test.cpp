@@ -284,6 +284,51 @@ TEST_F(WindowTest, OnlyALiveTimerOfTheThreadHasItsProcedureCalled) {
   KillTimer(nullptr, threadTimer);
 }
 
+// A fake clock that counts how often it is read and tells when that passes a limit.
+class CountingClock final : public platform::TimeSource {
+ public:
+  std::uint64_t TickMs() override {
+    if (++m_reads == kLimit) busy.Set();
+    return m_clock.TickMs();
+  }
+  SYSTEMTIME LocalTime() override { return m_clock.LocalTime(); }
+  void Advance(std::uint64_t ms) { m_clock.Advance(ms); }
+  void ResetReads() { m_reads = 0; }
+  int Reads() const { return m_reads; }
+  static constexpr int kLimit = 30;
+  CEvent busy{true};
+
+ private:
+  platform::FakeClock m_clock;
+  std::atomic<int> m_reads{0};
+};
+
+TEST_F(WindowTest, AFilteredWaitIsNotShortenedByTimersTheFilterLeaves) {
+  // A due thread timer that a window filter never takes must not turn GetMessage into polling:
+  // until the posted message comes, the clock is read only a few times.
+  CountingClock clock;
+  platform::ScopedTimeSource scope(&clock);
+  HWND hwnd = Make();
+  const UINT_PTR threadTimer = SetTimer(nullptr, 0, 10, nullptr);
+  clock.Advance(50);
+  clock.ResetReads();
+  CThread waker([&] {
+    // A polling owner reads the clock about once a millisecond and trips the limit at once.
+    clock.busy.Wait(300);
+    PostMessage(hwnd, WM_USER + 30, 0, 0);
+  });
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, hwnd, 0, 0));
+  waker.Join();
+  EXPECT_EQ(m.message, WM_USER + 30);
+  EXPECT_FALSE(clock.busy.IsSet()) << clock.Reads() << " clock reads while waiting";
+  // The thread's timer is still there for an unfiltered wait.
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(m.wParam, threadTimer);
+  KillTimer(nullptr, threadTimer);
+}
+
 TEST_F(WindowTest, TimersFollowTheClockAndIdZeroIsATimer) {
   platform::FakeClock clock;
   clock.SetTicks(1000);
