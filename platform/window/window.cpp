@@ -436,9 +436,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (show && !was) {  // a window that appears is painted whole
       w->invalid = RECT{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
       w->hasInvalid = !IsRectEmpty(&w->invalid);
+      w->queue->cv.notify_all();  // its paint (and its children's) may be taken now
     }
   }
-  if (show != was) CallProc(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  // Sent, not called: the procedure runs on the window's own thread.
+  if (show != was) SendMessage(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
   return was ? TRUE : FALSE;
 }
 
@@ -464,9 +466,10 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     if (repaint) {
       w->invalid = RECT{0, 0, width, height};
       w->hasInvalid = !IsRectEmpty(&w->invalid);
+      if (w->hasInvalid) w->queue->cv.notify_all();
     }
   }
-  if (resized) CallProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  if (resized) SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   return TRUE;
 }
 
@@ -746,7 +749,7 @@ BOOL UpdateWindow(HWND hwnd) {
     if (!w) return FALSE;
     needs = w->hasInvalid && VisibleLocked(hwnd);
   }
-  if (needs) CallProc(hwnd, WM_PAINT, 0, 0);
+  if (needs) SendMessage(hwnd, WM_PAINT, 0, 0);
   return TRUE;
 }
 
@@ -812,8 +815,8 @@ HWND SetFocus(HWND hwnd) {
     if (previous == hwnd) return previous;
     q->focus = hwnd;
   }
-  if (previous) CallProc(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (hwnd) CallProc(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  if (previous) SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
   return previous;
 }
 
@@ -831,7 +834,8 @@ HWND SetCapture(HWND hwnd) {
     previous = q->capture;
     q->capture = hwnd;
   }
-  if (previous && previous != hwnd) CallProc(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (previous && previous != hwnd)
+    SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return previous;
 }
 
@@ -843,7 +847,7 @@ BOOL ReleaseCapture() {
     previous = q->capture;
     q->capture = nullptr;
   }
-  if (previous) CallProc(previous, WM_CAPTURECHANGED, 0, 0);
+  if (previous) SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,98 @@ TEST_F(WindowTest, SendToAThreadThatEndsIsAnsweredWithZero) {
   EXPECT_TRUE(senderWaited);
   EXPECT_EQ(answer, 0);
   EXPECT_FALSE(PostMessage(hwnd, UM_ANSWER, 0, 0));
+}
+
+TEST_F(WindowTest, CallsFromAnotherThreadRunTheProcedureOnTheOwnerThreadAndWakeIt) {
+  // The owner sits in GetMessage while another thread acts on its window: the procedure's
+  // messages are recorded only on the owner thread's list, and a window made invalid gets its
+  // WM_PAINT without any other wake-up.
+  constexpr UINT kDone = WM_USER + 97, kGiveUp = WM_USER + 98;
+  struct Case {
+    const char* name;
+    std::function<void(HWND, HWND)> prepare;  // on the owner thread
+    std::function<void(HWND, HWND)> act;      // on the other thread
+    bool untilPaint;                          // else until the other thread is done
+    std::vector<UINT> wantA;
+  };
+  auto shownAndValid = [](HWND a, HWND) {
+    ShowWindow(a, SW_SHOW);
+    ValidateRect(a, nullptr);
+  };
+  const Case cases[] = {
+      {"show",
+       [](HWND, HWND) {},
+       [](HWND a, HWND) { ShowWindow(a, SW_SHOW); },
+       true,
+       {WM_SHOWWINDOW, WM_PAINT}},
+      {"move and size",
+       shownAndValid,
+       [](HWND a, HWND) { MoveWindow(a, 1, 2, 60, 50, TRUE); },
+       true,
+       {WM_SIZE, WM_PAINT}},
+      {"move only", shownAndValid, [](HWND a, HWND) { MoveWindow(a, 3, 4, 40, 30, TRUE); }, true, {WM_PAINT}},
+      {"update",
+       [](HWND a, HWND) { ShowWindow(a, SW_SHOW); },
+       [](HWND a, HWND) { UpdateWindow(a); },
+       false,
+       {WM_PAINT}},
+      {"focus",
+       [](HWND, HWND) {},
+       [](HWND a, HWND b) {
+         SetFocus(a);
+         SetFocus(b);
+       },
+       false,
+       {WM_SETFOCUS, WM_KILLFOCUS}},
+      {"capture",
+       [](HWND, HWND) {},
+       [](HWND a, HWND b) {
+         SetCapture(a);
+         SetCapture(b);
+         ReleaseCapture();
+       },
+       false,
+       {WM_CAPTURECHANGED}},
+  };
+  const DWORD owner = GetCurrentThreadId();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND a = Make(40, 30);
+    HWND b = Make(10, 10);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    c.prepare(a, b);
+    m_seen.clear();
+    CEvent painted(true);
+    CThread other([&] {
+      c.act(a, b);
+      // Nothing posted before the paint: it must come by itself. Bounded: an owner that is never
+      // woken is told to give up, and the test fails.
+      if (c.untilPaint && painted.Wait(5000) != WAIT_OBJECT_0) PostThreadMessage(owner, kGiveUp, 0, 0);
+      PostThreadMessage(owner, kDone, 0, 0);
+    });
+    bool gaveUp = false;
+    while (c.untilPaint && GetMessage(&m, nullptr, 0, 0)) {
+      if (m.message == kGiveUp) {
+        gaveUp = true;
+        break;
+      }
+      DispatchMessage(&m);
+      if (m.message == WM_PAINT && m.hwnd == a) break;
+    }
+    painted.Set();
+    // Then answer what the other thread still sends until it is done; no WM_PAINT is taken here.
+    while (GetMessage(&m, nullptr, kDone, kDone) && m.message != kDone) {
+    }
+    other.Join();
+    EXPECT_FALSE(gaveUp);
+    // A message sent during the wait may be answered before or after the paint.
+    std::vector<UINT> got = Messages(a), want = c.wantA;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
 }
 
 std::atomic<int> g_timerProcCalls{0};
