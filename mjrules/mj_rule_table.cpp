@@ -756,8 +756,12 @@ int CMJRuleTable::ValidateChowClaim(const ClaimRequestRecord& r) {
   if (HolderOf(r.tile) != r.fromChair || StateOf(r.tile) != TILE_STATE_DISCARDED) return 0;
   if (!IsOpenDiscard(r.fromChair, r.tile)) return 0;
   if (RefusedByWildDiscardRule(r.fromChair) || !CanChow(req, r.tile)) return 0;
+  return ChowPairTest(r.handTiles, r.tile);
+}
+
+int CMJRuleTable::ChowPairTest(const std::int32_t* pair, int tile) {
   TileId out[2];
-  return CheckChow(r.handTiles, 2, r.tile, m_wildTile, m_secondWildTile, m_rules, out, 2) > 0 ? 1 : 0;
+  return CheckChow(pair, 2, tile, m_wildTile, m_secondWildTile, m_rules, out, 2) > 0 ? 1 : 0;
 }
 
 int CMJRuleTable::ValidateExposedKong(const ClaimRequestRecord& r) {

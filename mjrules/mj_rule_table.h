@@ -228,6 +228,8 @@ class CMJRuleTable : public CTileDealTable {
   virtual int CanKong(int chair, int tile, int mode);
   virtual int CanAddToPung(int chair, int tile);
   virtual int CanChow(int chair, int tile);
+  // The chow check on the two hand tiles a chow claim names, with the offered tile: 1 or 0.
+  virtual int ChowPairTest(const std::int32_t* pair, int tile);
   virtual int FlowerTestFor(int chair, int tile);
   virtual int CanWinWith(int chair, int tile);
 

@@ -396,12 +396,24 @@ int CQuboRuleTable::CanKong(int chair, int tile, int mode) {
 }
 
 int CQuboRuleTable::CanChow(int chair, int tile) {
-  if (!ChairOk(chair) || tile < 0) return 0;
+  if (!ChairOk(chair)) return 0;
+  return VariantChowTest(m_kindCounts[chair], tile);
+}
+
+// A chow claim's two hand tiles go through the same test as the chair's hand, so that a tile of
+// the wild kind cannot stand in a claimed chow while a chair has flag 8.
+int CQuboRuleTable::ChowPairTest(const std::int32_t* pair, int tile) {
+  std::array<std::int32_t, KIND_SLOTS> counts{};
+  if (AddKindCounts(pair, 2, counts.data(), m_rules) != 2) return 0;
+  return VariantChowTest(counts, tile) ? 1 : 0;
+}
+
+int CQuboRuleTable::VariantChowTest(std::array<std::int32_t, KIND_SLOTS> counts, int tile) {
+  if (tile < 0) return 0;
   if (m_rules & RULE_NO_CHOWS) return 0;
   if ((m_rules & RULE_WILDS) && !(m_rules & RULE_WILDS_AS_FACES) &&
       IsWildTile(tile, m_wildTile, m_secondWildTile, m_rules))
     return 0;
-  std::array<std::int32_t, KIND_SLOTS> counts = m_kindCounts[chair];
   if (AnyChairFlag8()) {
     const int k = WildKind();
     if (KindSlot(k)) counts[k] = 0;

@@ -136,6 +136,7 @@ class CQuboRuleTable : public CMJRuleTable {
   int GetClaimOptions(int chair, int tile, WinRecord* record, int mask) override;
   int CanKong(int chair, int tile, int mode) override;
   int CanChow(int chair, int tile) override;
+  int ChowPairTest(const std::int32_t* pair, int tile) override;
 
   // ---- Win search, fans and settlement ----
   int BasicWinTest(int chair, int tile, WinRecord* record, WinSituation situation) override;
@@ -224,6 +225,8 @@ class CQuboRuleTable : public CMJRuleTable {
   int WildKind() const;
   bool HoldsWildKind(const std::int32_t* counts) const;
   int KongCharge(int kongChair, const MeldEntry& kong, MeldList list);
+  // The variant's chow test on a copy of a count table: 4 or 0.
+  int VariantChowTest(std::array<std::int32_t, KIND_SLOTS> counts, int tile);
 
   std::array<std::array<std::int32_t, KIND_ROWS>, CHAIRS> m_passedKinds{};
   ChairArray m_activityMarks{}, m_claimPriority{}, m_claimAnswered{};

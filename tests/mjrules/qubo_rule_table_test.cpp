@@ -286,6 +286,27 @@ TEST_F(QuboTableTest, ChairFlag8KeepsWildsOutOfKongsAndWins) {
   EXPECT_EQ(t.QuboWinTest(1, TileOfKind(1, 2), &r, SITUATION_DISCARD, 0), 0);  // a wild is held
 }
 
+// While a chair has flag 8 the wild kind stays out of chows: a claim that names a wild-kind tile
+// as one of its two hand tiles is refused, though the chair could chow with other tiles.
+TEST_F(QuboTableTest, ChairFlag8KeepsTheWildKindOutOfAClaimedChow) {
+  QuboTable t;
+  StartBlank(t, 0);
+  t.SetWild(135, TileOfKind(5, 3));  // the wild kind is 5
+  const auto three = GiveKinds(t, 3, {4, 5, 1, 2});
+  const TileId x = GiveKinds(t, 0, {3})[0];
+  ASSERT_EQ(Discard(t, 0, x), 1);
+  t.SetCurrentChair(3);
+  const ClaimRequestRecord withWild = Claim(3, 0, x, {three[0], three[1]});
+  const ClaimRequestRecord plain = Claim(3, 0, x, {three[2], three[3]});
+  EXPECT_EQ(t.ValidateChowClaim(withWild), 1);  // no chair has flag 8 yet
+  EXPECT_EQ(t.ValidateChowClaim(plain), 1);
+  t.SetChairFlags(1, 0x8);
+  ASSERT_EQ(t.AnyChairFlag8(), 1);
+  EXPECT_EQ(t.CanChow(3, x), CLAIM_CHOW);  // 1, 2 and the 3
+  EXPECT_EQ(t.ValidateChowClaim(withWild), 0);
+  EXPECT_EQ(t.ValidateChowClaim(plain), 1);
+}
+
 TEST_F(QuboTableTest, PassedKindBarsTheWinUntilTheChairDiscards) {
   QuboTable t;
   StartBlank(t, 0);
