@@ -87,9 +87,11 @@ int CQuboRuleTable::SearchWin(const std::int32_t* counts, int tile, int wild1, i
 }
 
 // One level of the search. A node budget bounds the whole search: past it every branch fails, so
-// the result is the best complete decomposition found so far.
+// the result is the best complete decomposition found so far. A branch refused by the budget is
+// not counted, so the count stops at the budget.
 int CQuboRuleTable::SearchWinStep(SearchState& s, WinRecord scratch, int pairDone) {
-  if (++s.nodes > SEARCH_NODE_BUDGET) return 0;
+  if (s.nodes >= SEARCH_NODE_BUDGET) return 0;
+  ++s.nodes;
   int k = 1;
   while (k < KIND_TABLE_SIZE && s.counts[k] == 0) ++k;
   const std::int32_t wilds = SumWildCounts(s.w1, s.w2);

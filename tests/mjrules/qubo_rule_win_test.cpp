@@ -163,15 +163,26 @@ TEST_F(QuboTableTest, SearchStopsAtTheFirstDecompositionReachingTheTarget) {
 
 TEST_F(QuboTableTest, SearchKeepsToItsNodeBudget) {
   CountingTable t;
-  t.score = 1;
-  // Many wilds and scattered tiles: a wide search that finds nothing.
-  CountTable hand = Counts({1, 4, 7, 11, 14, 17, 21, 24, 27, 31, 33, 35, 37, 37, 37, 37});
+  t.score = 1;  // below the target: every decomposition is scored and the search goes on
+  // Two copies of six neighbouring kinds, four wilds and the offered tile: far more ways to split
+  // than the budget allows.
+  const CountTable hand = Counts({1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 37, 37, 37, 37});
   WinRecord r;
   ClearWinRecord(&r);
-  t.SearchWin(hand.data(), TileOfKind(36, 0), kWild, -1, GAME_RULE_FLAGS | RULE_WILDS, GAME_PATTERN_FLAGS, &r,
-              SITUATION_DISCARD, 0);
-  EXPECT_LE(t.LastSearchNodes(), CQuboRuleTable::SEARCH_NODE_BUDGET + 1);
+  const int result = t.SearchWin(hand.data(), TileOfKind(6, 3), kWild, -1, GAME_RULE_FLAGS | RULE_WILDS,
+                                 GAME_PATTERN_FLAGS, &r, SITUATION_DISCARD, 0);
+  EXPECT_EQ(t.LastSearchNodes(), CQuboRuleTable::SEARCH_NODE_BUDGET);
+  // The search ends with the best decomposition it found before the budget ran out.
+  EXPECT_GT(t.calls, 0);
+  EXPECT_EQ(result, 1);
+  EXPECT_GT(r.groupCount, 0);
+  // A small search stays well below the budget.
+  const CountTable small = Counts({1, 4, 7, 11, 14, 17, 21, 24, 27, 31, 33, 35, 37, 37, 37, 37});
+  ClearWinRecord(&r);
+  t.SearchWin(small.data(), TileOfKind(36, 0), kWild, -1, GAME_RULE_FLAGS | RULE_WILDS, GAME_PATTERN_FLAGS,
+              &r, SITUATION_DISCARD, 0);
   EXPECT_GT(t.LastSearchNodes(), 0);
+  EXPECT_LT(t.LastSearchNodes(), 100);
 }
 
 TEST_F(QuboTableTest, ScoreFansOfConcealedPureAndHeavenlyHands) {
