@@ -10,7 +10,7 @@
 namespace {
 
 using imagetest::J2kFile;
-using imagetest::J2kSpec;
+using imagetest::J2kPicture;
 
 bool Decode(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id) {
   return image.Decode(bytes.data(), static_cast<DWORD>(bytes.size()), id);
@@ -33,9 +33,9 @@ TEST(DibJasTest, LosslessRgbJp2AndCodeStreamAreExact) {
                {false, DIBIMAGE_FORMAT_UNKNOWN, DIBIMAGE_FORMAT_JPC},
                {true, DIBIMAGE_FORMAT_UNKNOWN, DIBIMAGE_FORMAT_JP2}};
   for (const Case& c : cases) {
-    J2kSpec spec;
-    spec.jp2 = c.jp2;
-    std::vector<std::uint8_t> file = J2kFile(spec, Rgb);
+    J2kPicture picture;
+    picture.jp2 = c.jp2;
+    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
     ASSERT_FALSE(file.empty());
     CDibImage image;
     ASSERT_TRUE(Decode(image, file, c.askedId)) << image.LastErrorText();
@@ -53,10 +53,10 @@ TEST(DibJasTest, LosslessRgbJp2AndCodeStreamAreExact) {
 }
 
 TEST(DibJasTest, SixteenBitRgbIsShiftedByEight) {
-  J2kSpec spec;
-  for (auto& comp : spec.components) comp.prec = 16;
+  J2kPicture picture;
+  for (auto& comp : picture.components) comp.prec = 16;
   auto sample = [](int c, int x, int y) { return (x * 4000 + y * 700 + c * 9000) & 0xFFFF; };
-  std::vector<std::uint8_t> file = J2kFile(spec, sample);
+  std::vector<std::uint8_t> file = J2kFile(picture, sample);
   CDibImage image;
   ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
   for (int y = 0; y < 8; ++y)
@@ -67,12 +67,12 @@ TEST(DibJasTest, SixteenBitRgbIsShiftedByEight) {
 }
 
 TEST(DibJasTest, TwoComponentsAreGrayFramesEachByItsOwnPrecision) {
-  J2kSpec spec;
-  spec.jp2 = false;
-  spec.colorSpace = OPJ_CLRSPC_GRAY;
-  spec.components = {{1, 1, 8, false}, {1, 1, 10, true}};
+  J2kPicture picture;
+  picture.jp2 = false;
+  picture.colorSpace = OPJ_CLRSPC_GRAY;
+  picture.components = {{1, 1, 8, false}, {1, 1, 10, true}};
   auto sample = [](int c, int x, int y) { return c == 0 ? x * 10 + y : (x - 8) * 60 + y; };  // -480 .. 427
-  std::vector<std::uint8_t> file = J2kFile(spec, sample);
+  std::vector<std::uint8_t> file = J2kFile(picture, sample);
   for (int frame = 0; frame < 2; ++frame) {
     CDibImage image;
     image.SetFrame(frame);
@@ -95,16 +95,16 @@ TEST(DibJasTest, TwoComponentsAreGrayFramesEachByItsOwnPrecision) {
 }
 
 TEST(DibJasTest, SyccWithSubsampledChromaBecomesRgb) {
-  J2kSpec spec;
-  spec.colorSpace = OPJ_CLRSPC_SYCC;
-  spec.components = {{1, 1, 8, false}, {2, 2, 8, false}, {2, 2, 8, false}};
+  J2kPicture picture;
+  picture.colorSpace = OPJ_CLRSPC_SYCC;
+  picture.components = {{1, 1, 8, false}, {2, 2, 8, false}, {2, 2, 8, false}};
   // Luma a gradient; chroma neutral except one 2 x 2 block with red chroma.
   auto sample = [](int c, int x, int y) {
     if (c == 0) return 40 + x * 8 + y * 4;
     if (c == 2 && x == 3 && y == 1) return 128 + 50;
     return 128;
   };
-  std::vector<std::uint8_t> file = J2kFile(spec, sample);
+  std::vector<std::uint8_t> file = J2kFile(picture, sample);
   CDibImage image;
   ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
   ASSERT_EQ(image.GetWidth(), 16u);
@@ -126,12 +126,12 @@ TEST(DibJasTest, SyccWithSubsampledChromaBecomesRgb) {
 }
 
 TEST(DibJasTest, SizeOnlyFromTheHeader) {
-  J2kSpec spec;
-  spec.width = 20;
-  spec.height = 12;
+  J2kPicture picture;
+  picture.width = 20;
+  picture.height = 12;
   for (bool jp2 : {true, false}) {
-    spec.jp2 = jp2;
-    std::vector<std::uint8_t> file = J2kFile(spec, Rgb);
+    picture.jp2 = jp2;
+    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
     CDibImage probe;
     probe.SetStopFlag(-1);
     ASSERT_TRUE(Decode(probe, file, DIBIMAGE_FORMAT_JP2));
@@ -148,10 +148,10 @@ TEST(DibJasTest, GarbageAndTruncatedFilesFail) {
   EXPECT_FALSE(Decode(image, garbage, DIBIMAGE_FORMAT_JP2));
   EXPECT_STREQ(image.LastErrorText(), "error: unknowm format");
 
-  J2kSpec spec;
+  J2kPicture picture;
   for (bool jp2 : {true, false}) {
-    spec.jp2 = jp2;
-    std::vector<std::uint8_t> file = J2kFile(spec, Rgb);
+    picture.jp2 = jp2;
+    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
     for (size_t keep : {size_t{14}, size_t{60}, file.size() / 2}) {
       std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
       CDibImage broken;
@@ -166,8 +166,8 @@ TEST(DibJasTest, GarbageAndTruncatedFilesFail) {
 }
 
 TEST(DibJasTest, StreamNotAtItsStart) {
-  J2kSpec spec;
-  std::vector<std::uint8_t> file = J2kFile(spec, Rgb);
+  J2kPicture picture;
+  std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
   std::vector<std::uint8_t> shifted(7, 0xAA);
   shifted.insert(shifted.end(), file.begin(), file.end());
   CDibMemFile stream(shifted.data(), static_cast<DWORD>(shifted.size()));

@@ -18,7 +18,7 @@ using imagetest::ExifOffset;
 using imagetest::ExifRational;
 using imagetest::ExifShort;
 using imagetest::JpegFile;
-using imagetest::JpegSpec;
+using imagetest::JpegPicture;
 
 // Smooth, so that chroma subsampling costs little.
 std::uint8_t Gradient(int x, int y, int c) { return static_cast<std::uint8_t>(x * 4 + y * 6 + c * 50); }
@@ -31,8 +31,8 @@ bool Decode(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id = DIBIM
 constexpr int kTolerance = 6;
 
 TEST(DibJpgTest, RgbComesOutBottomUpAsBgrWithinTolerance) {
-  JpegSpec spec;
-  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  JpegPicture picture;
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImage image;
   ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_UNKNOWN)) << image.LastErrorText();
   EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_JPG);
@@ -51,9 +51,9 @@ TEST(DibJpgTest, RgbComesOutBottomUpAsBgrWithinTolerance) {
 }
 
 TEST(DibJpgTest, GrayIsEightBitsWithAGrayRamp) {
-  JpegSpec spec;
-  spec.components = 1;
-  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  JpegPicture picture;
+  picture.components = 1;
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImage image;
   ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 8);
@@ -64,12 +64,12 @@ TEST(DibJpgTest, GrayIsEightBitsWithAGrayRamp) {
 }
 
 TEST(DibJpgTest, AdobeCmykBecomesTwentyFourBits) {
-  JpegSpec spec;
-  spec.components = 4;
+  JpegPicture picture;
+  picture.components = 4;
   auto sample = [](int x, int y, int c) {
     return static_cast<std::uint8_t>(c == 3 ? 200 + y * 5 : 60 + x * 10 + c * 30);
   };
-  std::vector<std::uint8_t> file = JpegFile(spec, sample);
+  std::vector<std::uint8_t> file = JpegFile(picture, sample);
   CDibImage image;
   ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 24);
@@ -88,10 +88,10 @@ TEST(DibJpgTest, AdobeCmykBecomesTwentyFourBits) {
 // has: the picture's 24-bit rows take each row's bytes as they come.
 TEST(DibJpgTest, UnknownComponentCountsStayInsideTheRows) {
   for (int components : {2}) {
-    JpegSpec spec;
-    spec.components = components;
-    spec.jfif = false;
-    std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+    JpegPicture picture;
+    picture.components = components;
+    picture.jfif = false;
+    std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
     CDibImage image;
     ASSERT_TRUE(Decode(image, file)) << components << ": " << image.LastErrorText();
     EXPECT_EQ(image.GetBitCount(), 24);
@@ -112,11 +112,11 @@ TEST(DibJpgTest, JfifDensityGivesTheResolution) {
       {2, 118, 39, 300, 99},
   };
   for (const Case& c : cases) {
-    JpegSpec spec;
-    spec.densityUnit = c.unit;
-    spec.xDensity = c.x;
-    spec.yDensity = c.y;
-    std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+    JpegPicture picture;
+    picture.densityUnit = c.unit;
+    picture.xDensity = c.x;
+    picture.yDensity = c.y;
+    std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
     CDibImage image;
     ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetXDpi(), c.xDpi) << c.unit << " " << c.x << "x" << c.y;
@@ -131,15 +131,15 @@ TEST(DibJpgTest, ExifResolutionOrientationMakeAndModel) {
     int dpi;
   } cases[] = {{300, 2, 300}, {118, 3, 299}, {300, 1, 300}};
   for (const Case& c : cases) {
-    JpegSpec spec;
-    spec.densityUnit = 1;
-    spec.xDensity = spec.yDensity = 72;  // the Exif block wins over the JFIF density
-    spec.markers.push_back(
+    JpegPicture picture;
+    picture.densityUnit = 1;
+    picture.xDensity = picture.yDensity = 72;  // the Exif block wins over the JFIF density
+    picture.markers.push_back(
         {JPEG_APP0 + 1, ExifBlock({ExifAscii(0x010F, "Qubo Camera Works"), ExifAscii(0x0110, "Q-1"),
                                    ExifShort(0x0112, 6), ExifRational(0x011A, c.res, 1),
                                    ExifRational(0x011B, c.res, 1), ExifShort(0x0128, c.unit)},
                                   0, {ExifRational(0x829A, 1, 250), ExifShort(0x8827, 2)})});
-    std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+    std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
     CDibImageJPG jpg;
     CDibMemFile stream(file.data(), static_cast<DWORD>(file.size()));
     ASSERT_TRUE(jpg.Decode(&stream)) << jpg.LastErrorText();
@@ -162,10 +162,10 @@ TEST(DibJpgTest, ExifResolutionOrientationMakeAndModel) {
 }
 
 TEST(DibJpgTest, CommentMarkerIsKeptPrintable) {
-  JpegSpec spec;
+  JpegPicture picture;
   std::string text = "hello\r\nworld\x01";
-  spec.markers.push_back({JPEG_COM, std::vector<std::uint8_t>(text.begin(), text.end())});
-  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  picture.markers.push_back({JPEG_COM, std::vector<std::uint8_t>(text.begin(), text.end())});
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImageJPG jpg;
   CDibMemFile stream(file.data(), static_cast<DWORD>(file.size()));
   EXPECT_FALSE(jpg.ReadExif(&stream));  // no Exif block
@@ -272,10 +272,10 @@ TEST(DibJpgTest, SectionWalkErrors) {
 }
 
 TEST(DibJpgTest, TruncatedScanStillDecodes) {
-  JpegSpec spec;
-  spec.width = 64;
-  spec.height = 64;
-  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  JpegPicture picture;
+  picture.width = 64;
+  picture.height = 64;
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   file.resize(file.size() * 2 / 3);
   CDibImage image;
   ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
@@ -295,8 +295,8 @@ TEST(DibJpgTest, FailuresCarryTheLibrarysText) {
   EXPECT_FALSE(none.Decode(empty.data(), 0, DIBIMAGE_FORMAT_JPG));
   EXPECT_GT(std::strlen(none.LastErrorText()), 0u);
 
-  JpegSpec spec;
-  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  JpegPicture picture;
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   file.resize(200);  // inside the tables
   CDibImage cut;
   EXPECT_FALSE(Decode(cut, file));
@@ -304,10 +304,10 @@ TEST(DibJpgTest, FailuresCarryTheLibrarysText) {
 }
 
 TEST(DibJpgTest, SizeOnlyAndStop) {
-  JpegSpec spec;
-  spec.width = 40;
-  spec.height = 24;
-  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  JpegPicture picture;
+  picture.width = 40;
+  picture.height = 24;
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImage probe;
   probe.SetStopFlag(-1);
   ASSERT_TRUE(Decode(probe, file));
@@ -331,10 +331,10 @@ TEST(DibJpgTest, SizeOnlyAndStop) {
 }
 
 TEST(DibJpgTest, ScaleHalvesOnlyWhenAsked) {
-  JpegSpec spec;
-  spec.width = 40;
-  spec.height = 24;
-  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  JpegPicture picture;
+  picture.width = 40;
+  picture.height = 24;
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImage image;
   image.SetJpegScale(2);
   ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
@@ -343,8 +343,8 @@ TEST(DibJpgTest, ScaleHalvesOnlyWhenAsked) {
 }
 
 TEST(DibJpgTest, QuantisedOutputGetsTheLibrarysPalette) {
-  JpegSpec spec;
-  std::vector<std::uint8_t> file = JpegFile(spec, Gradient);
+  JpegPicture picture;
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImage image;
   image.SetFormatOption(0x100, DIBIMAGE_FORMAT_JPG);
   image.SetJpegQuality(16);

@@ -15,7 +15,7 @@ struct J2kComponent {
   bool sgnd = false;
 };
 
-struct J2kSpec {
+struct J2kPicture {
   std::uint32_t width = 16, height = 8;
   std::vector<J2kComponent> components{{}, {}, {}};
   OPJ_COLOR_SPACE colorSpace = OPJ_CLRSPC_SRGB;
@@ -50,22 +50,22 @@ inline OPJ_BOOL J2kSeek(OPJ_OFF_T n, void* user) {
 // Lossless (reversible wavelet, no colour transform). Sample: (component, x, y) -> value, on
 // each component's own grid.
 template <class Sample>
-std::vector<std::uint8_t> J2kFile(const J2kSpec& spec, Sample sample) {
-  std::vector<opj_image_cmptparm_t> params(spec.components.size());
+std::vector<std::uint8_t> J2kFile(const J2kPicture& picture, Sample sample) {
+  std::vector<opj_image_cmptparm_t> params(picture.components.size());
   for (size_t c = 0; c < params.size(); ++c) {
     std::memset(&params[c], 0, sizeof params[c]);
-    params[c].dx = spec.components[c].dx;
-    params[c].dy = spec.components[c].dy;
-    params[c].w = (spec.width + params[c].dx - 1) / params[c].dx;
-    params[c].h = (spec.height + params[c].dy - 1) / params[c].dy;
-    params[c].prec = spec.components[c].prec;
-    params[c].sgnd = spec.components[c].sgnd ? 1 : 0;
+    params[c].dx = picture.components[c].dx;
+    params[c].dy = picture.components[c].dy;
+    params[c].w = (picture.width + params[c].dx - 1) / params[c].dx;
+    params[c].h = (picture.height + params[c].dy - 1) / params[c].dy;
+    params[c].prec = picture.components[c].prec;
+    params[c].sgnd = picture.components[c].sgnd ? 1 : 0;
   }
   opj_image_t* image =
-      opj_image_create(static_cast<OPJ_UINT32>(params.size()), params.data(), spec.colorSpace);
+      opj_image_create(static_cast<OPJ_UINT32>(params.size()), params.data(), picture.colorSpace);
   image->x0 = image->y0 = 0;
-  image->x1 = spec.width;
-  image->y1 = spec.height;
+  image->x1 = picture.width;
+  image->y1 = picture.height;
   for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
     for (OPJ_UINT32 y = 0; y < image->comps[c].h; ++y)
       for (OPJ_UINT32 x = 0; x < image->comps[c].w; ++x)
@@ -79,7 +79,7 @@ std::vector<std::uint8_t> J2kFile(const J2kSpec& spec, Sample sample) {
   cp.irreversible = 0;
   cp.numresolution = 2;
   cp.tcp_mct = 0;
-  opj_codec_t* codec = opj_create_compress(spec.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  opj_codec_t* codec = opj_create_compress(picture.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   opj_setup_encoder(codec, &cp, image);
   J2kSink sink;
   opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);

@@ -17,7 +17,7 @@
 
 namespace imagetest {
 
-struct JpegSpec {
+struct JpegPicture {
   int width = 16;
   int height = 8;
   int components = 3;  // 1 gray, 3 RGB, 4 CMYK (written with the Adobe marker), others unknown
@@ -31,7 +31,7 @@ struct JpegSpec {
 
 // Samples: (x, y, component) -> byte.
 template <class Sample>
-std::vector<std::uint8_t> JpegFile(const JpegSpec& spec, Sample sample) {
+std::vector<std::uint8_t> JpegFile(const JpegPicture& picture, Sample sample) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -39,27 +39,27 @@ std::vector<std::uint8_t> JpegFile(const JpegSpec& spec, Sample sample) {
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
   jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-  cinfo.image_height = static_cast<JDIMENSION>(spec.height);
-  cinfo.input_components = spec.components;
-  cinfo.in_color_space = spec.components == 1   ? JCS_GRAYSCALE
-                         : spec.components == 3 ? JCS_RGB
-                         : spec.components == 4 ? JCS_CMYK
-                                                : JCS_UNKNOWN;
+  cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+  cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+  cinfo.input_components = picture.components;
+  cinfo.in_color_space = picture.components == 1   ? JCS_GRAYSCALE
+                         : picture.components == 3 ? JCS_RGB
+                         : picture.components == 4 ? JCS_CMYK
+                                                   : JCS_UNKNOWN;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, spec.quality, TRUE);
-  cinfo.write_JFIF_header = spec.jfif && spec.components != 4 ? TRUE : FALSE;
-  cinfo.density_unit = static_cast<UINT8>(spec.densityUnit);
-  cinfo.X_density = static_cast<UINT16>(spec.xDensity);
-  cinfo.Y_density = static_cast<UINT16>(spec.yDensity);
+  jpeg_set_quality(&cinfo, picture.quality, TRUE);
+  cinfo.write_JFIF_header = picture.jfif && picture.components != 4 ? TRUE : FALSE;
+  cinfo.density_unit = static_cast<UINT8>(picture.densityUnit);
+  cinfo.X_density = static_cast<UINT16>(picture.xDensity);
+  cinfo.Y_density = static_cast<UINT16>(picture.yDensity);
   jpeg_start_compress(&cinfo, TRUE);
-  for (const auto& [marker, bytes] : spec.markers)
+  for (const auto& [marker, bytes] : picture.markers)
     jpeg_write_marker(&cinfo, marker, bytes.data(), static_cast<unsigned>(bytes.size()));
-  std::vector<std::uint8_t> row(static_cast<size_t>(spec.width) * spec.components);
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x)
-      for (int c = 0; c < spec.components; ++c)
-        row[static_cast<size_t>(x) * spec.components + c] = sample(x, y, c);
+  std::vector<std::uint8_t> row(static_cast<size_t>(picture.width) * picture.components);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x)
+      for (int c = 0; c < picture.components; ++c)
+        row[static_cast<size_t>(x) * picture.components + c] = sample(x, y, c);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }

@@ -11,6 +11,7 @@
 #include "mjrules/mj_rule_table.h"
 #include "mjrules/table_helpers.h"
 #include "platform/base/clock.h"
+#include "tests/mjrules/rule_table_access.h"
 #include "tests/mjrules/table_fixture.h"
 #include "tests/mjrules/test_hands.h"
 
@@ -19,28 +20,20 @@ namespace mjtest {
 // Patterns with every fan check switched on, on top of the game's shape bits.
 inline constexpr PatternFlags ALL_FANS = 0x30000000u | 0x7FFB00u | GAME_PATTERN_FLAGS;
 
-class TestRuleTable : public CMJRuleTable {
+class TestRuleTable : public RuleTableAccess<CMJRuleTable> {
  public:
   explicit TestRuleTable(RuleFlags rules = GAME_RULE_FLAGS, PatternFlags patterns = GAME_PATTERN_FLAGS,
                          PatternFlags patterns2 = 0, int tileCount = 136,
                          KindTestHook flowerHook = NoFlowerKindHook)
-      : CMJRuleTable(-1, -1, 1, 4, rules, 0, 3, tileCount, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2,
-                     400, 0, 100, 10, 100, patterns, patterns2, TileSuitHook, TileRankHook, flowerHook,
-                     IsHonourKindHook, IsWildKindHook, GameSpecialKindHook) {}
+      : RuleTableAccess(-1, -1, 1, 4, rules, 0, 3, tileCount, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff,
+                        2, 400, 0, 100, 10, 100, patterns, patterns2, TileSuitHook, TileRankHook, flowerHook,
+                        IsHonourKindHook, IsWildKindHook, GameSpecialKindHook) {}
 
-  void SetDice(int a, int b, int c = 0, int d = 0) { m_dice = {a, b, c, d}; }
-  void SetWallPosition(int p) { m_wallPosition = p; }
-  void SetWild(int position, int tile) {
-    m_wildPosition = position;
-    m_wildTile = tile;
-  }
   void SetHead(int position, int drawn) {
     m_headPosition = position;
     m_headDrawCount = drawn;
   }
   void SetTailCount(int n) { m_tailDrawCount = n; }
-  void SetMode(int mode) { m_mode = mode; }
-  void SetTilesDrawn(int chair, int n) { m_tilesDrawn[chair] = n; }
   void SetEntryState(int position, int state) { m_wall[static_cast<std::size_t>(position)].state = state; }
   void SetChairValueBits(int chair, int value) { SetChairValue(chair, value); }
   void SetGamesStarted(int n) { m_gamesStarted = n; }
@@ -48,31 +41,10 @@ class TestRuleTable : public CMJRuleTable {
     m_firstWinner = firstWinner;
     m_winnerCount = count;
   }
-  void SetWinScore(int chair, int score) { m_winScore[chair] = score; }
   void AddTakenMelds(int taker, int giver, int pungs, int chows, int kongs) {
     m_pungsTaken[taker + 4 * giver] += pungs;
     m_chowsTaken[taker + 4 * giver] += chows;
     m_kongsTaken[taker + 4 * giver] += kongs;
-  }
-  void AddMeld(int chair, MeldList list, std::vector<int> tiles, int from) {
-    tiles.resize(4, -1);
-    AppendMeld(chair, list, tiles[0], tiles[1], tiles[2], tiles[3], from);
-  }
-
-  // The wall holds the ids 0..T-1 in order, all in the wall.
-  void IdentityWall() {
-    m_wall.clear();
-    std::vector<std::int32_t> ids;
-    for (int i = 0; i < m_tileCount; ++i) ids.push_back(i);
-    BuildWall(ids);
-  }
-  // Puts a wall tile into the chair's hand.
-  void Give(int chair, int tile) {
-    const int p = FindWallPos(tile);
-    ASSERT_GE(p, 0) << tile;
-    m_wall[static_cast<std::size_t>(p)].state = TILE_STATE_HELD;
-    m_wall[static_cast<std::size_t>(p)].holder = chair;
-    IncKindCount(chair, p);
   }
 };
 

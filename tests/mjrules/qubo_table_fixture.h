@@ -14,50 +14,24 @@
 
 namespace mjtest {
 
-class QuboTable : public CQuboRuleTable {
+class QuboTable : public RuleTableAccess<CQuboRuleTable> {
  public:
   QuboTable() = default;
   explicit QuboTable(RuleFlags rules)
-      : CQuboRuleTable(-1, -1, 1, 4, rules, 0, 3, 136, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2, 400,
-                       0, 100, 10, 100, GAME_PATTERN_FLAGS, 0, TileSuitHook, TileRankHook, NoFlowerKindHook,
-                       IsHonourKindHook, IsWildKindHook, GameSpecialKindHook) {}
+      : RuleTableAccess(-1, -1, 1, 4, rules, 0, 3, 136, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2, 400,
+                        0, 100, 10, 100, GAME_PATTERN_FLAGS, 0, TileSuitHook, TileRankHook, NoFlowerKindHook,
+                        IsHonourKindHook, IsWildKindHook, GameSpecialKindHook) {}
 
-  void SetDice(int a, int b, int c = 0, int d = 0) { m_dice = {a, b, c, d}; }
-  void SetWallPosition(int p) { m_wallPosition = p; }
-  void SetWild(int position, int tile) {
-    m_wildPosition = position;
-    m_wildTile = tile;
-  }
-  void SetMode(int mode) { m_mode = mode; }
   void SetWinner(int firstWinner, int count, int from = -1) {
     m_firstWinner = firstWinner;
     m_winnerCount = count;
     m_winFromChair = from;
   }
-  void SetWinScore(int chair, int score) { m_winScore[chair] = score; }
   void SetWinRecord(int chair, const WinRecord& r) { m_winRecords[chair] = r; }
   void SetTargetScore(int score) { m_targetScore = score; }
-  void SetTilesDrawn(int chair, int n) { m_tilesDrawn[chair] = n; }
   void AddTakenMelds(int taker, int giver, int pungs, int chows) {
     m_pungsTaken[taker + 4 * giver] += pungs;
     m_chowsTaken[taker + 4 * giver] += chows;
-  }
-  void AddMeld(int chair, MeldList list, std::vector<int> tiles, int from) {
-    tiles.resize(4, -1);
-    AppendMeld(chair, list, tiles[0], tiles[1], tiles[2], tiles[3], from);
-  }
-  void IdentityWall() {
-    m_wall.clear();
-    std::vector<std::int32_t> ids;
-    for (int i = 0; i < m_tileCount; ++i) ids.push_back(i);
-    BuildWall(ids);
-  }
-  void Give(int chair, int tile) {
-    const int p = FindWallPos(tile);
-    ASSERT_GE(p, 0) << tile;
-    m_wall[static_cast<std::size_t>(p)].state = TILE_STATE_HELD;
-    m_wall[static_cast<std::size_t>(p)].holder = chair;
-    IncKindCount(chair, p);
   }
   // The next shuffle lays down this wall.
   void FixWall(std::vector<std::int32_t> ids) { m_fixedWall = std::move(ids); }
