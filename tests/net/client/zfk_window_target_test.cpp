@@ -1,0 +1,112 @@
+#include "net/client/zfk_window_target.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/thread/sync.h"
+#include "tests/net/client/fake_app.h"
+
+namespace clienttest {
+namespace {
+
+// What the test window took out of its ZFK_MSG_NOTIFY messages.
+struct Taken {
+  std::int32_t code;
+  std::vector<std::uint8_t> data;
+};
+std::vector<Taken>* g_taken = nullptr;
+
+LRESULT NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == ZFK_MSG_NOTIFY) {
+    ZfkSourcePtr source;
+    ZfkMessagePtr record;
+    ZfkTakeNotify(wParam, lParam, source, record);
+    if (g_taken) g_taken->push_back({record->code, {record->data, record->data + record->length}});
+    return 0;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+ZfkMessagePtr Record(std::int32_t code, std::size_t n) {
+  ZfkMessagePtr m = ZfkNewMessage();
+  m->code = code;
+  m->length = static_cast<std::int32_t>(n);
+  m->data = new std::uint8_t[n];
+  std::memset(m->data, 0x5A, n);
+  return m;
+}
+
+// Dispatches this thread's messages until `until` holds, waiting at most about 5 s in all.
+template <class Done>
+void Pump(Done until) {
+  for (int round = 0; round < 500 && !until(); ++round) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    if (!until()) platform::WaitForSentMessage(10);
+  }
+}
+
+class WindowTargetTest : public ConnectionTest {
+ protected:
+  static void SetUpTestSuite() {
+    platform::SetDisplay(platform::CreateDisplayBackend("memory"));
+    WNDCLASS wc;
+    wc.lpfnWndProc = &NotifyProc;
+    wc.lpszClassName = "ZfkNotifyTest";
+    RegisterClass(&wc);
+  }
+  void SetUp() override {
+    ConnectionTest::SetUp();
+    g_taken = &taken_;
+    window_ = CreateWindowEx(0, "ZfkNotifyTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+  }
+  void TearDown() override {
+    ConnectionTest::TearDown();
+    if (IsWindow(window_)) DestroyWindow(window_);
+    g_taken = nullptr;
+  }
+
+  HWND window_ = nullptr;
+  std::vector<Taken> taken_;
+};
+
+// A notification the server pushes reaches the window through its message queue, posted by the
+// connection's worker thread, and the window frees both records.
+TEST_F(WindowTargetTest, ServerNotificationsReachTheWindow) {
+  conn_.SetCommThreadId(std::make_shared<CZfkWindowTarget>(window_));
+  Connect();
+  std::vector<std::uint8_t> greeting;
+  ASSERT_TRUE(server_->WaitGreeting(greeting, 5000));
+  ASSERT_TRUE(server_->PushNotification(221170, std::vector<std::uint8_t>(9000, 7)));
+  Pump([&] { return !taken_.empty(); });
+  ASSERT_EQ(taken_.size(), 1u);
+  EXPECT_EQ(taken_[0].code, 221170);
+  EXPECT_EQ(taken_[0].data, std::vector<std::uint8_t>(9000, 7));
+}
+
+TEST_F(WindowTargetTest, ThreadTargetsAndGoneWindows) {
+  // To a thread's own queue, from another thread.
+  auto thread = CZfkWindowTarget::ForThread(GetCurrentThreadId());
+  CThread poster([&] { EXPECT_TRUE(thread->PostNotify(std::make_unique<ZfkSource>(), Record(5, 3))); });
+  poster.Join();
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_EQ(msg.message, ZFK_MSG_NOTIFY);
+  ZfkSourcePtr source;
+  ZfkMessagePtr record;
+  ZfkTakeNotify(msg.wParam, msg.lParam, source, record);
+  EXPECT_EQ(record->code, 5);
+  EXPECT_EQ(record->length, 3);
+
+  // A window that is gone takes nothing; the records are freed by the failed post.
+  CZfkWindowTarget gone(window_);
+  DestroyWindow(window_);
+  EXPECT_FALSE(gone.PostNotify(std::make_unique<ZfkSource>(), Record(6, 16)));
+}
+
+}  // namespace
+}  // namespace clienttest
