@@ -368,6 +368,24 @@ void CDibImageGIF::SkipLzw(CDibFile* file, std::int16_t size, std::int32_t& badC
   }
 }
 
+std::int32_t CDibImageGIF::StackString(std::int32_t code, std::int32_t oldCode, BYTE firstChar, bool kwkwk,
+                                       BYTE& root) {
+  std::int32_t current = code;
+  std::int32_t sp = 0;
+  if (kwkwk) {
+    current = oldCode;
+    m_stack[sp++] = firstChar;
+  }
+  // A damaged table may hold a loop: the walk is bounded by the table's size and the stack's.
+  for (std::int32_t steps = 0; current >= m_firstFree && steps < 4096 && sp < 4096; ++steps) {
+    m_stack[sp++] = m_suffix[current];
+    current = m_prefix[current];
+  }
+  if (sp < 4096) m_stack[sp++] = static_cast<BYTE>(current);
+  root = static_cast<BYTE>(current);
+  return sp;
+}
+
 std::int16_t CDibImageGIF::DecodeLzw(CDibFile* file, CDibImage* target, std::int16_t lineWidth,
                                      std::int32_t& badCodes) {
   const std::int16_t size = NextByte(file);
@@ -447,19 +465,7 @@ std::int16_t CDibImageGIF::DecodeLzw(CDibFile* file, CDibImage* target, std::int
       }
     } else {
       // The general road through the stack: strings across line ends and damaged tables.
-      std::int32_t current = code;
-      std::int32_t sp = 0;
-      if (kwkwk) {
-        current = oldCode;
-        m_stack[sp++] = firstChar;
-      }
-      // A damaged table may hold a loop: the walk is bounded by the table's size and the stack's.
-      for (std::int32_t steps = 0; current >= m_firstFree && steps < 4096 && sp < 4096; ++steps) {
-        m_stack[sp++] = m_suffix[current];
-        current = m_prefix[current];
-      }
-      if (sp < 4096) m_stack[sp++] = static_cast<BYTE>(current);
-      root = static_cast<BYTE>(current);
+      std::int32_t sp = StackString(code, oldCode, firstChar, kwkwk, root);
       while (sp > 0) {
         const std::int16_t status = emit(m_stack[--sp]);
         if (status < 0) return status;
@@ -558,18 +564,7 @@ std::int16_t CDibImageGIF::DecodeIntoBuffer(CDibFile* file, CDibImage* target, s
         root = out[from];
       } else {
         // Damaged tables: walk the chain through the stack, bounded by the table's size.
-        std::int32_t current = code;
-        std::int32_t sp = 0;
-        if (kwkwk) {
-          current = oldCode;
-          m_stack[sp++] = firstChar;
-        }
-        for (std::int32_t steps = 0; current >= m_firstFree && steps < 4096 && sp < 4096; ++steps) {
-          m_stack[sp++] = m_suffix[current];
-          current = m_prefix[current];
-        }
-        if (sp < 4096) m_stack[sp++] = static_cast<BYTE>(current);
-        root = static_cast<BYTE>(current);
+        std::int32_t sp = StackString(code, oldCode, firstChar, kwkwk, root);
         length = static_cast<std::uint64_t>(sp);
         const std::uint64_t n = std::min(length, room);
         for (std::uint64_t i = 0; i < n; ++i)

@@ -40,6 +40,10 @@ class CDibImageGIF : public CDibImage {
   bool ReadImageDescriptor(CDibFile* file, ImageDescriptor& descriptor);
   // Decodes one frame's data; `target` receives the rows (none: the data is only passed over).
   std::int16_t DecodeLzw(CDibFile* file, CDibImage* target, std::int16_t lineWidth, std::int32_t& badCodes);
+  // Pushes the string of `code` (for the KwKwK case, the previous code's string and firstChar) onto
+  // m_stack, last character first, and gives its first character in root; the walk through a
+  // damaged table stops at the table's and the stack's size. The result is the stack's depth.
+  std::int32_t StackString(std::int32_t code, std::int32_t oldCode, BYTE firstChar, bool kwkwk, BYTE& root);
   // Passes over one frame's data as DecodeLzw would, counting bad codes, without building strings.
   void SkipLzw(CDibFile* file, std::int16_t minimumCodeSize, std::int32_t& badCodes);
   // DecodeLzw for a frame decoded whole into one buffer, where each string is copied from its
