@@ -11,9 +11,14 @@ class EngineClock {
   std::uint32_t Update();
   // The reading of the last Update; no new reading.
   std::uint32_t Now() const { return m_now; }
-  // The clock always runs on the tick count, so the host view drives frames from a 1 ms timer.
-  static int IsTickCountMode() { return 1; }
+  // 1 (the game's mode, and the default): the host view drives frames from a 1 ms window timer
+  // and the Applies run inside the frame gate. 0: from a 5 ms timer callback that runs the due
+  // Applies first on every tick, before the commands.
+  static int IsTickCountMode() { return s_tickCountMode; }
+  // Chooses the mode for hosts that start afterwards; nothing in the game changes it.
+  static void SetTickCountMode(int on) { s_tickCountMode = on ? 1 : 0; }
 
  private:
   std::uint32_t m_now = 0;
+  static inline int s_tickCountMode = 1;
 };

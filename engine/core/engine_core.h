@@ -14,8 +14,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "engine/base/engine_clock.h"
+#include "engine/base/system_callback.h"
+#include "engine/core/apply_queue.h"
 #include "engine/core/control_record.h"
 #include "engine/core/engine_object.h"
 #include "engine/core/sound_object.h"
@@ -23,24 +27,15 @@
 #include "engine/scene/screen.h"
 #include "platform/gdi/gdi.h"
 
-// One queued command: 0 marks an empty queue and is never queued; 31-96 are the engine's own,
-// the rest the game's. arg is a heap block, an object pointer or null, by command. target is a
-// control id, 0 for the engine or the game.
-struct SystemCallback {
-  UINT command = 0;
-  void* arg = nullptr;
-  UINT target = 0;
-};
-
 // Success code of several engine set-up services.
 inline constexpr int ENGINE_OK = 999999;
 // Size of the mouse-state snapshot that travels with mouse-bound commands (30 words).
 inline constexpr std::size_t kMouseSnapshotSize = 120;
 
-class EngineCore {
+class EngineCore : public ApplyHost {
  public:
   EngineCore();
-  ~EngineCore();
+  ~EngineCore() override;
   EngineCore(const EngineCore&) = delete;
   EngineCore& operator=(const EngineCore&) = delete;
 
@@ -56,7 +51,7 @@ class EngineCore {
   int GetControlCount() const { return static_cast<int>(m_controls.size()); }
   int GetSystemCallbackCount() const { return static_cast<int>(m_queue.size()); }
   int GetObjectCount() const { return static_cast<int>(m_objects.size()); }
-  int GetApplyCount() const { return 0; }
+  int GetApplyCount() const { return static_cast<int>(m_active.size()); }
   int GetEntityCount() const { return static_cast<int>(m_entities.size()); }
 
   // Engine objects.
@@ -98,7 +93,7 @@ class EngineCore {
   // mode 0 with a target delivers now; anything else queues. 0 for command 0 or an unknown
   // target of an immediate delivery.
   int SendControlCommand(UINT target, UINT command, void* arg, int mode);
-  int FireControlCommand(const SystemCallback& record, int mode);
+  int FireControlCommand(const SystemCallback& record, int mode) override;
 
   // Argument blocks. A block is freed through FreeArgBlock only: blocks of the resource
   // manager go back to it (so its final release does not free them again), engine-made
@@ -119,12 +114,40 @@ class EngineCore {
   // Frame gate.
   int FrameDue();
   void SetFrameInterval(UINT ms) { m_frameInterval = ms; }
-  UINT GetFrameInterval() const { return m_frameInterval; }
+  UINT GetFrameInterval() const override { return m_frameInterval; }
   DWORD CurrentTime() const { return m_now; }
 
-  // Timed requests and events (their lists are not built yet: nothing is ever pending).
-  bool HasPendingWork() const { return false; }
-  void RunApplies() {}
+  // Timed requests (Applies) and Events. A request waits in the incoming queue, with the
+  // Events, until the next run hands the queue over in order; only then does it start.
+  //
+  // Parameters for a request: the engine clock's last reading as step base and start time.
+  ApplyParams MakeApplyParams(int interval, UINT c1, void* c2, UINT c3) const;
+  // The new Apply's id, or 0 when an owner is given that does not exist or lies on no layer. A
+  // null callback finishes the Apply at its first step (a plain delay).
+  UINT RequestApply(UINT ownerId, const ApplyParams& params, ApplyCallback callback, UINT tag, UINT flags,
+                    UINT startWord, UINT level);
+  // The same, also 0 for null params or a tag greater than the last Event id handed out.
+  UINT RequestApplyEx(UINT ownerId, const ApplyParams* params, ApplyCallback callback, UINT tag, UINT flags,
+                      UINT startWord, UINT level);
+  // Appends the Event to the incoming queue; the queue's new length.
+  int PostEvent(const Event& event);
+  // Hands the queue over, then steps every due Apply once; 0 when no Apply was active.
+  int RunApplies();
+  bool HasPendingWork() const { return !m_active.empty() || !m_incoming.empty(); }
+  int GetIncomingCount() const { return static_cast<int>(m_incoming.size()); }
+  // 1 while a live active Apply carries tag.
+  int HasApplyWithContext(UINT tag) const;
+  // Clears the suspension of the active Apply id and restarts its step clock; 1, or 0 when no
+  // active Apply has that id.
+  int RestartApply(UINT id);
+  // Suspends the active Apply id with resume word resume (its own id when 0); that word, or 0.
+  UINT SuspendApply(UINT id, UINT resume);
+  int RestartAppliesOfOwner(UINT entityId);
+  int SuspendAppliesOfOwner(UINT entityId, UINT resume);
+  // RestartApply, then the chain-head bit of flags joins the Apply's flags.
+  int RestartApplyWithFlag(UINT id, UINT flags);
+  // The active Apply with that id (not a cancelled one), or null; for tests and the statistics.
+  const Apply* FindApply(UINT id) const;
 
   void SetMouseControlId(UINT id) { m_mouseControlId = id; }
   UINT GetMouseControlId() const { return m_mouseControlId; }
@@ -139,8 +162,19 @@ class EngineCore {
   // *result; false when there is no such control or it has no owner.
   bool DeliverNow(UINT target, UINT command, void* arg, int* result);
   void EraseControl(UINT id);
-  void CancelEntityApplies(UINT /*entityId*/) {}
-  void ClearApplies() {}
+  // Cancels (level 7, completion kept) every Apply of the entity, active or still queued.
+  void CancelEntityApplies(UINT entityId);
+  // Teardown: hands the queue over, then finishes every Apply without its completion command
+  // and without deleting owners.
+  void ClearApplies();
+  void HandOver();
+  void HandleEvent(const Event& event);
+  void CancelApply(Apply& apply, UINT how);
+  // Fires the completion (when fire), restarts the successor, releases the block, deletes the
+  // owner (flag bit 0, when deleteOwner and the owner still exists).
+  void FinishApply(const Apply& apply, bool fire, bool deleteOwner);
+  Apply* FindActive(UINT id);
+  void RestartTiming(Apply& apply);
 
   std::unique_ptr<Screen> m_screen;
   std::map<UINT, Entity> m_entities;
@@ -148,6 +182,9 @@ class EngineCore {
   std::deque<SystemCallback> m_queue;
   std::list<EngineObjectRoot*> m_objects;
   std::set<void*> m_snapshots;
+  std::vector<std::variant<Apply, Event>> m_incoming;
+  std::vector<Apply> m_active;
+  bool m_walking = false;  // inside RunApplies: the active list only changes in place
   UINT m_lastEntityId = 0, m_lastApplyId = 0, m_lastEventId = 0, m_lastControlId = 0;
   UINT m_focusControl = 0;
   DWORD m_now = 0;

@@ -1,10 +1,37 @@
 #include "engine/core/game_view_host.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/mouse_input.h"
 #include "engine/core/resource_manager.h"
 #include "platform/base/rect.h"
 
+namespace {
+
+// Hosts whose frame timer runs through FrameTimerProc (the timer-callback mode), found by window.
+std::vector<GameViewHost*>& CallbackHosts() {
+  static std::vector<GameViewHost*> hosts;
+  return hosts;
+}
+
+void ForgetCallbackHost(GameViewHost* host) {
+  auto& hosts = CallbackHosts();
+  hosts.erase(std::remove(hosts.begin(), hosts.end(), host), hosts.end());
+}
+
+}  // namespace
+
+void GameViewHost::FrameTimerProc(HWND hwnd, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+  for (GameViewHost* host : CallbackHosts())
+    if (host->m_view == hwnd) {
+      host->OnTimer(id);
+      return;
+    }
+}
+
 GameViewHost::~GameViewHost() {
+  ForgetCallbackHost(this);
   if (m_game) m_game->SetHost(nullptr);
 }
 
@@ -45,8 +72,16 @@ void GameViewHost::OnInitialUpdate() {
 void GameViewHost::OnTableReady() {
   if (!m_attached || m_cleanedUp) return;
   if (!m_screenAtInitialUpdate) MakeScreen();
-  // The engine clock runs on the tick count, so the frame timer is a plain 1 ms window timer.
-  if (EngineClock::IsTickCountMode()) SetTimer(m_view, kFrameTimerId, 1, nullptr);
+  // On the tick count (the game's mode) the frame timer is a plain 1 ms window timer; otherwise
+  // a 5 ms timer callback that runs the due Applies first on every tick.
+  m_timerCallbackMode = !EngineClock::IsTickCountMode();
+  if (m_timerCallbackMode) {
+    if (std::find(CallbackHosts().begin(), CallbackHosts().end(), this) == CallbackHosts().end())
+      CallbackHosts().push_back(this);
+    SetTimer(m_view, kFrameTimerId, 5, &GameViewHost::FrameTimerProc);
+  } else {
+    SetTimer(m_view, kFrameTimerId, 1, nullptr);
+  }
   m_hoverTimer = ResourceManager::Instance().NewUniqueId();
   SetTimer(m_view, m_hoverTimer, 100, nullptr);
   m_game->InitGameData();
@@ -67,11 +102,13 @@ void GameViewHost::OnTimer(UINT_PTR id) {
 }
 
 void GameViewHost::FrameTick() {
+  EngineCore& engine = m_game->Engine();
+  if (m_timerCallbackMode && engine.HasPendingWork()) engine.RunApplies();
   m_game->PumpCallbacks();
   if (!m_game->IsFrameDue()) return;
   const DWORD t0 = m_clock.Update();
   m_game->OnFrame();
-  if (m_game->Engine().HasPendingWork()) m_game->Engine().RunApplies();
+  if (!m_timerCallbackMode && engine.HasPendingWork()) engine.RunApplies();
   m_game->Compose();
   m_game->TakeRedrawFlag();
   RECT device;
@@ -187,6 +224,7 @@ void GameViewHost::OnDestroy() {
 void GameViewHost::KillTimers() {
   if (!m_view) return;
   KillTimer(m_view, kFrameTimerId);
+  ForgetCallbackHost(this);
   if (m_hoverTimer) KillTimer(m_view, m_hoverTimer);
 }
 

@@ -32,7 +32,8 @@ class GameViewHost : public GameHostLink {
   void OnTableReady();
   // WM_TIMER: the frame tick, the hover tick, or the game's own timer.
   void OnTimer(UINT_PTR id);
-  // The frame tick: the pump on every tick, the frame when the gate opens.
+  // The frame tick: the pump on every tick, the frame when the gate opens. In the timer-callback
+  // mode the due Applies run first, on every tick.
   void FrameTick();
   void OnSize(int cx, int cy);
   // WM_PAINT.
@@ -62,6 +63,7 @@ class GameViewHost : public GameHostLink {
   void MakeScreen();
   void WriteWindowPosition();
   void HoverTick();
+  static void FrameTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 
   HWND m_view = nullptr;
   GameBase* m_game = nullptr;
@@ -73,6 +75,7 @@ class GameViewHost : public GameHostLink {
   bool m_started = false;
   bool m_screenMade = false;
   bool m_cleanedUp = false;
+  bool m_timerCallbackMode = false;
   bool m_screenAtInitialUpdate;
   int m_clientWidth = 0, m_clientHeight = 0;
   EngineClock m_clock;

@@ -147,6 +147,55 @@ TEST_F(HostTest, FrameTimerRunsThePumpEveryTickAndTheFrameEvery30Ms) {
   host.OnDestroy();
 }
 
+// An Apply step written into the game's call journal.
+std::vector<std::string>* g_calls = nullptr;
+int JournalTick(Entity*, ApplyParams*, ApplyHost*, DWORD) {
+  if (g_calls) g_calls->push_back("apply");
+  return 0;
+}
+
+TEST_F(HostTest, OnTheTickCountTheAppliesRunInsideTheFrameGateAfterTheFrameLogic) {
+  Start();
+  g_calls = &game.calls;
+  m_clock.Advance(30);
+  Drain();
+  game.Engine().RequestApply(0, game.Engine().MakeApplyParams(5, 0, nullptr, 0), &JournalTick, 0, 0, 0, 2);
+  game.calls.clear();
+  for (int i = 0; i < 5; ++i) {
+    m_clock.Advance(5);
+    Drain();
+  }
+  EXPECT_TRUE(game.calls.empty());  // due, but the frame gate is shut
+  m_clock.Advance(5);
+  Drain();
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnFrame", "apply"}));
+  g_calls = nullptr;
+  host.OnDestroy();
+}
+
+TEST_F(HostTest, InTheTimerCallbackModeDueAppliesRunFirstOnEveryTick) {
+  EngineClock::SetTickCountMode(0);
+  Start();
+  EngineClock::SetTickCountMode(1);
+  g_calls = &game.calls;
+  // The window system raises the 5 ms timer to its 10 ms minimum, as Windows does.
+  m_clock.Advance(10);
+  Drain();  // the first tick through the timer callback opens the frame gate
+  EXPECT_EQ(game.calls.back(), "OnFrame");
+  game.Engine().RequestApply(0, game.Engine().MakeApplyParams(5, 0, nullptr, 0), &JournalTick, 0, 0, 0, 2);
+  game.Engine().PushSystemCallback(1000, nullptr);
+  game.calls.clear();
+  for (int i = 0; i < 3; ++i) {
+    m_clock.Advance(10);
+    Drain();
+  }
+  // Every tick steps the Apply before the pump; the third tick opens the gate again, and the
+  // Apply does not run a second time inside it.
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"apply", "OnCommand 1000", "apply", "apply", "OnFrame"}));
+  g_calls = nullptr;
+  host.OnDestroy();
+}
+
 TEST_F(HostTest, PaintAfterAFramePresentsTheComposedPicture) {
   Start();
   m_clock.Advance(30);
