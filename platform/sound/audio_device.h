@@ -1,0 +1,39 @@
+// The one audio output of the process, shared by the system player, the music commands and the
+// effects library. It opens on first use: SDL's chosen driver, else SDL's silent "dummy" driver
+// (which consumes sound at real-time pace, so waits and polls still see sounds end), else none,
+// in which case everything is accepted and nothing is heard. Internal to platform/sound.
+#pragma once
+
+#include <SDL2/SDL_mixer.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform::audio {
+
+// Mixer channel 0 is the system player's one voice; the others mix effects.
+inline constexpr int kSystemChannel = 0;
+inline constexpr int kChannelCount = 24;
+
+// Opens the device when it is not open yet; true when a mixer runs (perhaps a silent one).
+bool Ensure();
+// The SDL driver in use ("alsa", "dummy", "disk", ...), or "" when none is open.
+std::string DriverName();
+
+// A decoded sound from a file (WAV, MP3, OGG) or from bytes; null with one log line naming
+// `what` when it cannot be read. Needs an open device.
+Mix_Chunk* LoadChunkFile(const std::string& path);
+Mix_Chunk* LoadChunkBytes(const void* data, std::size_t size, const char* what);
+// How long the chunk plays, in milliseconds.
+std::uint32_t ChunkMilliseconds(const Mix_Chunk* chunk);
+
+// How many sounds have ended on that channel so far (also when stopped early).
+std::uint64_t FinishedCount(int channel);
+// Waits until the channel's end count passes `seen`, at most `timeoutMs`; true when it did.
+bool WaitFinished(int channel, std::uint64_t seen, std::uint32_t timeoutMs);
+
+// One log line of the sound layer (the program's log file).
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace platform::audio

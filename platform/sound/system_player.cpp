@@ -1,0 +1,103 @@
+// The system player: one voice on the device's reserved channel.
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/base/path.h"
+#include "platform/resources/resources.h"
+#include "platform/sound/audio_device.h"
+#include "platform/sound/sound.h"
+#include "platform/sound/sound_internal.h"
+
+namespace {
+
+std::mutex g_mutex;
+Mix_Chunk* g_current = nullptr;  // what the voice plays or played last
+
+// The bytes of a WAV file in memory: its length comes from its own RIFF header, as the caller
+// hands only a pointer.
+Mix_Chunk* ChunkFromMemory(const char* bytes) {
+  if (std::memcmp(bytes, "RIFF", 4) != 0) {
+    platform::audio::Log("sound: the sound in memory is not a WAV file");
+    return nullptr;
+  }
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  const DWORD riffLength = b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<DWORD>(b[7]) << 24);
+  return platform::audio::LoadChunkBytes(bytes, std::size_t{riffLength} + 8, "a sound in memory");
+}
+
+Mix_Chunk* ChunkFromResource(const char* name, HMODULE module) {
+  HRSRC resource = FindResourceA(module, name, "WAVE");
+  if (!resource) resource = FindResourceA(module, name, "SOUND");
+  const int id = static_cast<int>(reinterpret_cast<UINT_PTR>(name));
+  if (!resource) {
+    platform::audio::Log("sound: no sound resource %d", id);
+    return nullptr;
+  }
+  const std::string what = "sound resource " + std::to_string(id);
+  return platform::audio::LoadChunkBytes(LockResource(LoadResource(module, resource)),
+                                         SizeofResource(module, resource), what.c_str());
+}
+
+Mix_Chunk* ChunkFromFile(const char* name) {
+  const std::string path = platform::ResolvePath(name);
+  if (!platform::IsFile(path)) {
+    platform::audio::Log("sound: no sound file %s", name);
+    return nullptr;
+  }
+  return platform::audio::LoadChunkFile(path);
+}
+
+}  // namespace
+
+BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags) {
+  using namespace platform::audio;
+  if (!Ensure()) return sound != nullptr;  // no device at all: accepted, not heard
+  if (!sound) {
+    Mix_HaltChannel(kSystemChannel);
+    return TRUE;
+  }
+  if ((flags & SND_NOSTOP) && Mix_Playing(kSystemChannel)) return FALSE;
+
+  Mix_Chunk* chunk = nullptr;
+  if ((flags & SND_RESOURCE) == SND_RESOURCE) {
+    if (!IS_INTRESOURCE(sound)) {
+      Log("sound: named sound resources do not exist");
+      return FALSE;
+    }
+    chunk = ChunkFromResource(sound, module);
+  } else if (flags & SND_MEMORY) {
+    chunk = ChunkFromMemory(sound);
+  } else {
+    chunk = ChunkFromFile(sound);
+  }
+  if (!chunk) return FALSE;
+
+  std::uint64_t seen = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    Mix_HaltChannel(kSystemChannel);
+    if (g_current) Mix_FreeChunk(g_current);
+    g_current = chunk;
+    seen = FinishedCount(kSystemChannel);
+    if (Mix_PlayChannel(kSystemChannel, chunk, 0) < 0) {
+      Log("sound: the system voice cannot play: %s", Mix_GetError());
+      return FALSE;
+    }
+  }
+  // A synchronous sound holds the caller for its length; the margin covers the device's buffer.
+  if ((flags & SND_ASYNC) == 0) WaitFinished(kSystemChannel, seen, ChunkMilliseconds(chunk) + 2000);
+  return TRUE;
+}
+
+BOOL sndPlaySoundA(const char* sound, UINT flags) { return PlaySoundA(sound, nullptr, flags); }
+
+namespace platform::sound_internal {
+
+void CloseSystemPlayer() {
+  std::lock_guard lock(g_mutex);
+  if (g_current) Mix_FreeChunk(g_current);
+  g_current = nullptr;
+}
+
+}  // namespace platform::sound_internal
