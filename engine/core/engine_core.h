@@ -22,7 +22,7 @@
 #include "engine/core/apply_queue.h"
 #include "engine/core/control_record.h"
 #include "engine/core/engine_object.h"
-#include "engine/core/sound_object.h"
+#include "engine/resources/sound_object.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/screen.h"
 #include "platform/gdi/gdi.h"

@@ -73,11 +73,31 @@ TEST_F(FrameLoopTest, PumpRunsCommandsInOrderIncludingThoseQueuedMeanwhile) {
   };
   Core().PushSystemCallback(1000, nullptr);
   Core().PushSystemCallback(1001, nullptr);
-  const int polls = Core().GetSound().PollCount();
   game.PumpCallbacks();
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnCommand 1000", "OnCommand 1001", "OnCommand 1002"}));
   EXPECT_EQ(Core().GetSystemCallbackCount(), 0);
-  EXPECT_EQ(Core().GetSound().PollCount(), polls + 1);
+}
+
+TEST_F(FrameLoopTest, EveryPumpPollsTheMusicOnce) {
+  // Playing music is asked for its state on the 101st poll: so on the 101st pump.
+  std::vector<std::string> commands;
+  SoundObject& sound = Core().GetSound();
+  sound.SetSystemForTest({[](const char*, HMODULE, DWORD) { return TRUE; },
+                          [](const char*, UINT) { return TRUE; },
+                          [&commands](const char* command, char* answer, UINT) {
+                            commands.push_back(command);
+                            answer[0] = '\0';
+                            return MCIERROR{0};
+                          }});
+  sound.OpenMusic("song.mp3");
+  sound.PlayMusic();
+  commands.clear();
+  for (int i = 0; i < 100; ++i) game.PumpCallbacks();
+  EXPECT_TRUE(commands.empty());
+  game.PumpCallbacks();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].rfind("status ", 0), 0u) << commands[0];
+  sound.CloseMusic();
 }
 
 TEST_F(FrameLoopTest, GameCommandArgIsFreedOnlyWhenTheGameSaysSo) {
