@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/base/zfk_crc32.h"
+#include "net/base/zfk_crc32.h"
 
 namespace {
 

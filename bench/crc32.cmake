@@ -1,1 +1,1 @@
-qubo_bench(crc32 SOURCES bench_crc32.cpp DEPS qubo_platform_base ZLIB::ZLIB)
+qubo_bench(crc32 SOURCES bench_crc32.cpp DEPS qubo_net_base ZLIB::ZLIB)

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "mjrules/table_helpers.h"
+#include "net/base/zfk_util.h"
 #include "platform/base/clock.h"
 #include "platform/base/profile.h"
-#include "platform/base/zfk_util.h"
 
 int CopyWall(Wall& destination, const Wall& source) {
   destination.clear();

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "mjrules/table_helpers.h"
+#include "net/base/zfk_util.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
-#include "platform/base/zfk_util.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // discard, claim checks and their execution, win evaluation, fan marking and settlement.
 //
 // Building a table installs its six rule hooks process-wide; they stay after the table is gone.
-// Requests arrive as the client's records (platform/base/game_requests.h). Every operation is
+// Requests arrive as the client's records (net/base/game_requests.h). Every operation is
 // virtual so that the variant can replace it; hooks that the variant fills answer constants here.
 #pragma once
 
@@ -15,7 +15,7 @@
 
 #include "mjrules/deal_table.h"
 #include "mjrules/decompose.h"
-#include "platform/base/game_requests.h"
+#include "net/base/game_requests.h"
 
 // Installs the six rule hooks of the 136-tile game (what building the game's table does), without
 // building a table.

@@ -10,9 +10,9 @@
 #include "mjrules/claims.h"
 #include "mjrules/table_helpers.h"
 #include "mjrules/win_checks.h"
+#include "net/base/zfk_util.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
-#include "platform/base/zfk_util.h"
 
 namespace {
 

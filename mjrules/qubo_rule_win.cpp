@@ -7,8 +7,8 @@
 #include "mjrules/qubo_rule_table.h"
 #include "mjrules/table_helpers.h"
 #include "mjrules/win_checks.h"
-#include "platform/base/zfk_log.h"
-#include "platform/base/zfk_util.h"
+#include "net/base/zfk_log.h"
+#include "net/base/zfk_util.h"
 
 namespace {
 

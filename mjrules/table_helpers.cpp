@@ -5,8 +5,8 @@
 #include <mutex>
 #include <random>
 
+#include "net/base/zfk_util.h"
 #include "platform/base/clock.h"
-#include "platform/base/zfk_util.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <sstream>
 
+#include "net/base/zfk_log.h"
 #include "net/zfk/zfk_bytes.h"
-#include "platform/base/zfk_log.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/base/zfk_log.h"
 #include "net/client/game_keys.h"
 #include "net/zfk/zfk_bytes.h"
 #include "platform/base/profile.h"
 #include "platform/base/text.h"
-#include "platform/base/zfk_log.h"
 #include "platform/window/window.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "net/base/zfk_log.h"
 #include "net/zfk/zfk_bytes.h"
-#include "platform/base/zfk_log.h"
 
 namespace {
 

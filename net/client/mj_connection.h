@@ -4,8 +4,8 @@
 // head) and passed as bytes; reply blocks are the caller's memory of the size named.
 #pragma once
 
+#include "net/base/game_requests.h"
 #include "net/client/game_connection.h"
-#include "platform/base/game_requests.h"
 
 // The discard, claim, win and flower records are those of game_requests.h, which the table rules
 // read too; the draw and pass records are only ever sent.

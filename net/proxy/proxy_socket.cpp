@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "net/base/zfk_log.h"
 #include "platform/base/clock.h"
-#include "platform/base/zfk_log.h"
 
 namespace {
 

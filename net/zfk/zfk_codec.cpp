@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "net/base/zfk_log.h"
 #include "net/zfk/zfk_bytes.h"
 #include "platform/base/path.h"
-#include "platform/base/zfk_log.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "net/base/byte_buffer.h"
 #include "net/zfk/zfk_aes.h"
-#include "platform/base/byte_buffer.h"
 
 inline constexpr std::uint32_t ZFK_CIPHER_AES = 0x100;
 inline constexpr std::uint32_t ZFK_COMPRESS_ZLIB = 0x400;

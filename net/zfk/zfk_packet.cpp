@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "net/base/zfk_crc32.h"
 #include "net/zfk/zfk_bytes.h"
-#include "platform/base/zfk_crc32.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "net/base/zfk_log.h"
 #include "net/zfk/zfk_bytes.h"
-#include "platform/base/zfk_log.h"
 
 namespace {
 // Reassembly buffers keep their room between messages up to this size.

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "net/base/byte_buffer.h"
 #include "net/zfk/zfk_packet.h"
-#include "platform/base/byte_buffer.h"
 #include "platform/base/types.h"
 
 // Where a peer hands the messages it received (requests and notifications of the other side).

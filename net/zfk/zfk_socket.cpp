@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "net/base/zfk_log.h"
 #include "net/zfk/zfk_bytes.h"
-#include "platform/base/zfk_log.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mjrules/qubo_rule_table.h"
+#include "net/base/zfk_log.h"
 #include "platform/base/text.h"
-#include "platform/base/zfk_log.h"
 #include "tests/mjrules/qubo_table_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include "platform/base/clock.h"
 
-#include "platform/base/zfk_log.h"
+#include "net/base/zfk_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {

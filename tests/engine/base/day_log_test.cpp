@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/base/engine_clock.h"
+#include "net/base/zfk_log.h"
 #include "platform/base/clock.h"
-#include "platform/base/zfk_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

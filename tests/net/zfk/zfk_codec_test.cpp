@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "net/base/zfk_log.h"
 #include "net/zfk/zfk_bytes.h"
 #include "platform/base/clock.h"
-#include "platform/base/zfk_log.h"
 #include "tests/net/zfk/zfk_test_util.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"

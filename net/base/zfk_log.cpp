@@ -1,4 +1,4 @@
-#include "platform/base/zfk_log.h"
+#include "net/base/zfk_log.h"
 
 #include <cstdarg>
 #include <cstdio>

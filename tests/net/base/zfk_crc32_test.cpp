@@ -1,4 +1,4 @@
-#include "platform/base/zfk_crc32.h"
+#include "net/base/zfk_crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

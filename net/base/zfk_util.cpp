@@ -1,4 +1,4 @@
-#include "platform/base/zfk_util.h"
+#include "net/base/zfk_util.h"
 
 #include <strings.h>
 

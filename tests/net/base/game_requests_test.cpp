@@ -1,6 +1,6 @@
 // The game request records: exact wire sizes, little-endian words, length checks on parsing and
 // writing, and the discard's variable length.
-#include "platform/base/game_requests.h"
+#include "net/base/game_requests.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/base/byte_buffer.h"
+#include "net/base/byte_buffer.h"
 
 #include <algorithm>
 #include <cstring>
