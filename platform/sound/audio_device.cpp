@@ -7,8 +7,8 @@
 #include <cstdarg>
 #include <mutex>
 
+#include "net/base/zfk_log.h"
 #include "platform/base/text.h"
-#include "platform/base/zfk_log.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
 
