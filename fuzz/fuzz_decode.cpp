@@ -1,20 +1,28 @@
 // The image decoders (BMP, ICO, GIF, PNG, TGA, WBMP, JPEG, TIFF, JPEG-2000) on arbitrary file
 // bytes, decoded from memory: the first byte chooses the format id, the rest is the file. No
-// crash, no leak, no access out of bounds; pictures larger than the fuzzer should spend memory
-// on are asked for their size first and skipped.
+// crash, no leak, no access out of bounds. The library's limits are lowered, so headers that
+// claim huge sizes reach every size check without the fuzzer allocating what they claim.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "image/dib_image.h"
 
 namespace {
 
-constexpr std::uint64_t kMaxPixels = 1u << 20;
+// Small enough that reading back every pixel of the largest picture stays quick.
+void LowerLimits() {
+  DibLimits limits;
+  limits.maxPictureBytes = 1u << 18;
+  limits.maxKeptFrameBytes = 1u << 21;
+  limits.maxFrames = 64;
+  DibSetLimits(limits);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool lowered = (LowerLimits(), true);
+  (void)lowered;
   if (size < 1 || size > (64u << 20)) return 0;
   // The format id as it stands (0 detects; ids without a decoder fail at once), so a seed keeps
   // its meaning when more decoders join.
@@ -22,17 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<BYTE> file(data + 1, data + size);
   const DWORD length = static_cast<DWORD>(file.size());
 
-  // A GIF whose screen says 0 x 0 takes its size from the first frame, which the size-only
-  // answer does not tell: such files are left to the unit tests.
-  if (file.size() >= 10 && std::memcmp(file.data(), "GIF8", 4) == 0 && file[6] == 0 && file[7] == 0 &&
-      file[8] == 0 && file[9] == 0) {
-    return 0;
-  }
+  // The size-only answer must be a size the picture could have.
   CDibImage probe;
   probe.SetStopFlag(-1);
-  if (probe.Decode(file.data(), length, id) &&
-      static_cast<std::uint64_t>(probe.GetWidth()) * probe.GetHeight() > kMaxPixels) {
-    return 0;
+  if (probe.Decode(file.data(), length, id) && (probe.GetWidth() == 0 || probe.GetWidth() > 0x7FFFFFFFu ||
+                                                probe.GetHeight() == 0 || probe.GetHeight() > 0x7FFFFFFFu)) {
+    __builtin_trap();
   }
 
   CDibImage image;
@@ -49,12 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       sum += c.blue + c.green + c.red + c.alpha + image.GetPixelIndex(x, row) + image.AlphaGet(x, row);
     }
   }
+  // Outside the picture: the answers for points that are not there.
+  sum += image.GetPixelColor(-1, height, true).red + image.GetPixelIndex(width, -1);
   for (int i = 0; i < 256; ++i) sum += image.GetPaletteColor(static_cast<BYTE>(i)).red;
   sum += image.GetTransColor().red + static_cast<std::uint32_t>(image.GetTransIndex());
   // The engine's road for animations: decode again keeping every frame, then copy each frame
   // into the object that owns them.
   const std::int32_t frames = image.GetNumFrames();
-  if (frames > 1 && static_cast<std::uint64_t>(frames) * width * height <= kMaxPixels) {
+  if (frames > 1) {
     image.SetRetrieveAllFrames(true);
     image.SetFrame(frames - 1);
     if (image.Decode(file.data(), length, id)) {

@@ -23,6 +23,12 @@ void SeekTo(CDibFile* file, std::int64_t start, std::uint64_t offset) {
   if (target > INT32_MAX || !file->Seek(static_cast<std::int32_t>(target), 0)) file->Seek(0, 2);
 }
 
+// Bytes between the stream's position and its end.
+std::uint64_t BytesLeft(CDibFile* file) {
+  const std::int64_t left = static_cast<std::int64_t>(file->Size()) - file->Tell();
+  return left > 0 ? static_cast<std::uint64_t>(left) : 0;
+}
+
 int CountBits(DWORD mask) {
   int n = 0;
   for (int i = 0; i < 16; ++i) n += (mask >> i) & 1;
@@ -153,12 +159,13 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
   const bool topDown = signedHeight < 0;
   const std::int64_t height = topDown ? -signedHeight : signedHeight;
   if (height > INT32_MAX) throw "Error reading BMP info";
+  // A negative width has no meaning: it is refused as a zero one.
+  const std::uint64_t headerWidth = header.width > 0 ? static_cast<std::uint64_t>(header.width) : 0;
+  if (!CheckSize(headerWidth, static_cast<std::uint64_t>(height))) throw "";
 
   if (m_info.stopWord == -1) {
-    m_head.width = header.width;
-    m_head.height = static_cast<std::int32_t>(height);
-    m_info.formatId = DIBIMAGE_FORMAT_BMP;
-    throw "output dimensions returned";
+    if (!SetSizeOnly(headerWidth, static_cast<std::uint64_t>(height), DIBIMAGE_FORMAT_BMP)) throw "";
+    return true;
   }
   if (Create(static_cast<DWORD>(header.width), static_cast<DWORD>(height), header.bitCount,
              DIBIMAGE_FORMAT_BMP) == nullptr) {
@@ -191,6 +198,7 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
   auto seekData = [&] {
     if (dataOffset != 0) SeekTo(file, start, dataOffset);
   };
+  // Short pixel data is refused rather than shown as a partly filled picture (see README).
   auto readExactly = [&](BYTE* to, std::uint64_t size) {
     if (size != 0 && file->Read(to, static_cast<DWORD>(size), 1) != 1) throw "Error reading BMP data";
   };
@@ -205,6 +213,8 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
       }
       seekData();
       if (header.compression != 0 && header.compression != 3) throw "unknown compression";
+      // The file must hold the pixels before their work buffer is made.
+      if (pixels * 4 > BytesLeft(file)) throw "Error reading BMP data";
       std::unique_ptr<BYTE[]> work(new (std::nothrow) BYTE[static_cast<size_t>(pixels * 4)]);
       if (!work) throw "can't allocate memory";
       readExactly(work.get(), pixels * 4);
@@ -352,9 +362,7 @@ bool CDibImageICO::DecodeBody(CDibFile* file) {
     return true;
   }
   if (m_info.stopWord == -1) {
-    m_head.width = static_cast<std::int32_t>(entryWidth);
-    m_head.height = static_cast<std::int32_t>(entryHeight);
-    m_info.formatId = DIBIMAGE_FORMAT_ICO;
+    if (!SetSizeOnly(entryWidth, entryHeight, DIBIMAGE_FORMAT_ICO)) throw "";
     return true;
   }
   SeekTo(file, start, imageOffset);
@@ -398,7 +406,8 @@ bool CDibImageICO::DecodeBody(CDibFile* file) {
     }
     hadAlpha = true;
   } else if (file->Read(m_bits, m_head.imageSize, 1) != 1) {
-    // Exactly the picture's rows, whatever the header's image size says.
+    // Exactly the picture's rows, whatever the header's image size says; short data is refused
+    // rather than shown half filled (see README).
     throw "Error reading ICO image";
   }
 

@@ -67,6 +67,19 @@ bool CDibImage::Decode(BYTE* buffer, DWORD size, DWORD formatId) {
 }
 
 bool CDibImage::Decode(CDibFile* file, DWORD formatId) {
+  // A decoder object is made outside its own try block: running out of memory there, or in the
+  // hand-over, is this image's error, never an exception leaving the library.
+  try {
+    return DecodeWith(file, formatId);
+  } catch (const std::bad_alloc&) {
+    SetLastErrorText("can't allocate memory");
+  } catch (const char* text) {
+    SetLastErrorText(text != nullptr && text[0] != 0 ? text : kUnknownFormat);
+  }
+  return false;
+}
+
+bool CDibImage::DecodeWith(CDibFile* file, DWORD formatId) {
   if (file == nullptr) {
     SetLastErrorText("null file handler");
     return false;

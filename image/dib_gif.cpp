@@ -47,13 +47,18 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
   screen.flags = head[10];
   screen.background = head[11];
   screen.aspect = head[12];
-  if (m_info.stopWord == -1) {
-    SetSizeOnly(screen.width, screen.height, DIBIMAGE_FORMAT_GIF);
-    return true;
-  }
 
   BYTE globalTable[256 * 3] = {};
   const bool hasGlobal = (screen.flags & 0x80) != 0;
+  if (m_info.stopWord == -1) {
+    // A screen of 0 x 0 takes its size from the first frame, as the decode would.
+    if (screen.width == 0 && screen.height == 0) {
+      if (hasGlobal) SkipBytes(file, 3 * (2 << (screen.flags & 7)));
+      CountFrames(file, screen);
+    }
+    if (!SetSizeOnly(screen.width, screen.height, DIBIMAGE_FORMAT_GIF)) throw "";
+    return true;
+  }
   int trueColorPoints = 0;
   if (hasGlobal) {
     const DWORD entries = 2u << (screen.flags & 7);
@@ -62,27 +67,31 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
     ++trueColorPoints;  // no global table: one point towards the true-colour mode
   }
 
+  const DibLimits limits = DibGetLimits();
   const std::int32_t frameCount = CountFrames(file, screen);
   m_info.frameCount = frameCount;
+  if (frameCount > limits.maxFrames) throw "GIF: too many frames";
   if (m_info.currentFrame < 0 || m_info.currentFrame >= frameCount) return false;
   if (frameCount == 1) trueColorPoints = 0;
+  if (m_info.retrieveAllFrames) {
+    // Every frame is kept at screen size (up to 8 bits a pixel, a 256-entry palette): the total
+    // is checked before the first one is made.
+    const std::uint64_t frameBytes =
+        DIB_HEADER_SIZE + 256 * 4 + (static_cast<std::uint64_t>(screen.width) + 3) / 4 * 4 * screen.height;
+    if (frameBytes * static_cast<std::uint64_t>(frameCount) > limits.maxKeptFrameBytes)
+      throw "GIF: the frames exceed the memory limit";
+  }
 
   std::unique_ptr<CDibImage> previous;   // the saved previous frame
   std::unique_ptr<CDibImage> trueColor;  // the true-colour picture
   std::int32_t firstTransIndex = -1;
   std::int32_t frameIndex = 0;
   bool afterZero = true;
-  BYTE c = 0;
-  while (ReadByte(file, c)) {
+  for (Block block; (block = NextBlock(file, afterZero)) != Block::End;) {
     if (m_info.stopWord > 0) return false;
-    if (!afterZero && c != 0) continue;  // data bytes not consumed: wait for a zero and an introducer
-    if (c == kExtension) {
+    if (block == Block::Trailer) break;
+    if (block == Block::Extension) {
       if (!ReadExtension(file)) break;
-      continue;
-    }
-    if (c == kTrailer) break;
-    if (c != kImage) {
-      afterZero = c == 0;
       continue;
     }
 
@@ -200,18 +209,13 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
 
 std::int32_t CDibImageGIF::CountFrames(CDibFile* file, ScreenDescriptor& screen) {
   const std::int32_t start = file->Tell();
+  const std::int32_t limit = DibGetLimits().maxFrames;
   std::int32_t count = 0;
   bool afterZero = true;
-  BYTE c = 0;
-  while (ReadByte(file, c)) {
-    if (!afterZero && c != 0) continue;
-    if (c == kExtension) {
+  for (Block block; (block = NextBlock(file, afterZero)) != Block::End;) {
+    if (block == Block::Trailer) break;
+    if (block == Block::Extension) {
       ReadExtension(file);
-      continue;
-    }
-    if (c == kTrailer) break;
-    if (c != kImage) {
-      afterZero = c == 0;
       continue;
     }
     ImageDescriptor d;
@@ -221,7 +225,7 @@ std::int32_t CDibImageGIF::CountFrames(CDibFile* file, ScreenDescriptor& screen)
       screen.height = d.height;
     }
     if (d.left + d.width > screen.width || d.top + d.height > screen.height) continue;
-    ++count;
+    if (++count > limit) break;  // already too many: the decode refuses the file
     if (d.flags & 0x80) SkipBytes(file, 3 * (2 << (d.flags & 7)));
     StartRows(nullptr, false, d.height);
     const std::int32_t dataStart = file->Tell();
@@ -231,6 +235,18 @@ std::int32_t CDibImageGIF::CountFrames(CDibFile* file, ScreenDescriptor& screen)
   }
   file->Seek(start, 0);
   return count;
+}
+
+CDibImageGIF::Block CDibImageGIF::NextBlock(CDibFile* file, bool& afterZero) {
+  BYTE c = 0;
+  while (ReadByte(file, c)) {
+    if (!afterZero && c != 0) continue;  // data bytes not consumed: wait for a zero and an introducer
+    if (c == kExtension) return Block::Extension;
+    if (c == kImage) return Block::Image;
+    if (c == kTrailer) return Block::Trailer;
+    afterZero = c == 0;
+  }
+  return Block::End;
 }
 
 bool CDibImageGIF::ReadExtension(CDibFile* file) {

@@ -35,6 +35,10 @@ class CDibImageGIF : public CDibImage {
 
  private:
   bool DecodeBody(CDibFile* file);
+  // The walk of the main loop and of CountFrames: byte by byte to the next introducer, passing
+  // over data bytes not consumed until a zero byte comes. End: the stream ran out.
+  enum class Block { End, Extension, Image, Trailer };
+  Block NextBlock(CDibFile* file, bool& afterZero);
   std::int32_t CountFrames(CDibFile* file, ScreenDescriptor& screen);
   bool ReadExtension(CDibFile* file);
   bool ReadImageDescriptor(CDibFile* file, ImageDescriptor& descriptor);

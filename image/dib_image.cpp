@@ -1,6 +1,8 @@
 #include "image/dib_image.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,11 @@ void WriteDibHeader(const DibHeader& h, BYTE* p) {
 
 namespace {
 
+// The library's limits, read by every decode; a caller may lower them at any time.
+std::atomic<std::uint64_t> g_maxPictureBytes{DibLimits{}.maxPictureBytes};
+std::atomic<std::uint64_t> g_maxKeptFrameBytes{DibLimits{}.maxKeptFrameBytes};
+std::atomic<std::int32_t> g_maxFrames{DibLimits{}.maxFrames};
+
 void ZeroInfo(DibInfo& info) { std::memset(static_cast<void*>(&info), 0, sizeof info); }
 
 BYTE* DuplicateBlock(const BYTE* source, std::uint64_t size) {
@@ -45,6 +52,20 @@ BYTE* DuplicateBlock(const BYTE* source, std::uint64_t size) {
 }
 
 }  // namespace
+
+DibLimits DibGetLimits() {
+  DibLimits limits;
+  limits.maxPictureBytes = g_maxPictureBytes.load();
+  limits.maxKeptFrameBytes = g_maxKeptFrameBytes.load();
+  limits.maxFrames = g_maxFrames.load();
+  return limits;
+}
+
+void DibSetLimits(const DibLimits& limits) {
+  g_maxPictureBytes = limits.maxPictureBytes;
+  g_maxKeptFrameBytes = limits.maxKeptFrameBytes;
+  g_maxFrames = limits.maxFrames;
+}
 
 // ---- construction ----
 
@@ -83,6 +104,26 @@ void CDibImage::InitDefaults(DWORD formatId) {
   m_info.littleEndian = 1;
 }
 
+bool CDibImage::CheckSize(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) {
+    SetLastErrorText("CDibImage::Create : width and height must be greater than zero");
+    return false;
+  }
+  if (width > DIBIMAGE_MAX_SIDE || height > DIBIMAGE_MAX_SIDE) {
+    SetLastErrorText("CDibImage::Create : width and height must not exceed 2147483647");
+    return false;
+  }
+  return true;
+}
+
+bool CDibImage::SetSizeOnly(std::uint64_t width, std::uint64_t height, DWORD formatId) {
+  if (!CheckSize(width, height)) return false;
+  m_head.width = static_cast<std::int32_t>(width);
+  m_head.height = static_cast<std::int32_t>(height);
+  m_info.formatId = formatId;
+  return true;
+}
+
 void CDibImage::SetLastErrorText(const char* text) {
   if (text == nullptr) text = "";
   std::strncpy(m_info.lastError, text, sizeof m_info.lastError - 1);
@@ -99,18 +140,22 @@ BYTE* CDibImage::Create(DWORD width, DWORD height, DWORD bitCount, DWORD formatI
   }
   bitCount = bitCount <= 1 ? 1 : bitCount <= 4 ? 4 : bitCount <= 8 ? 8 : 24;
 
-  // All sizes in 64 bits. The pixel data may hold at most 2^31 bits; the block with its padded
-  // rows must also fit in 2^31 bytes (a 1-pixel-wide 1 bpp picture pads each bit to 4 bytes).
+  // All sizes in 64 bits. The pixel data may hold at most the limit's bytes (2^31 bits by
+  // default); the block with its padded rows at most 8 times that (a 1-pixel-wide 1 bpp picture
+  // pads each bit to 4 bytes).
+  const std::uint64_t limitBits = DibGetLimits().maxPictureBytes * 8;
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
   const std::uint64_t bits = pixels > DIBIMAGE_MAX_MEMORY ? ~0ull : pixels * bitCount;
   const DWORD colors = bitCount == 1 ? 2 : bitCount == 4 ? 16 : bitCount == 8 ? 256 : 0;
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
   const std::uint64_t imageSize = stride * height;  // width x height <= 2^31 here, so no overflow
   const std::uint64_t blockSize = DIB_HEADER_SIZE + colors * 4ull + imageSize;
-  if ((bits & ~7ull) > DIBIMAGE_MAX_MEMORY || blockSize > DIBIMAGE_MAX_MEMORY) {
+  if ((bits & ~7ull) > limitBits || blockSize > std::min(limitBits, DIBIMAGE_MAX_MEMORY)) {
     SetLastErrorText("DIBIMAGE_MAX_MEMORY exceeded");
     return nullptr;
   }
+  // The header's width and height are signed: a side of 2^31 would read as negative.
+  if (!CheckSize(width, height)) return nullptr;
 
   // Zeroed: rows that a decoder never delivers read as black, not as old heap bytes.
   BYTE* block = static_cast<BYTE*>(std::calloc(static_cast<size_t>(blockSize), 1));
@@ -491,7 +536,8 @@ DibColor CDibImage::GetPixelColor(std::int32_t x, std::int32_t row, bool withAlp
     return color;
   }
   if (m_info.transIndex < 0) {
-    return m_dib != nullptr ? GetPixelColor(0, 0, true) : m_info.transColor;
+    // Pixel (0, 0) stands for the outside; a picture that does not contain it has no such pixel.
+    return m_dib != nullptr && ContainsPoint(0, 0) ? GetPixelColor(0, 0, true) : m_info.transColor;
   }
   if (m_head.bitCount < 24) return GetPaletteColor(static_cast<BYTE>(m_info.transIndex));
   return m_info.transColor;
@@ -518,7 +564,8 @@ void CDibImage::SwapRedBlue(BYTE* buffer, std::int32_t length) const {
 // ---- alpha mask ----
 
 bool CDibImage::AlphaCreate() {
-  if (m_alpha == nullptr && m_dib != nullptr) {
+  // A mask is a byte a pixel: up to 8 times a 1-bit picture, so it has its own check.
+  if (m_alpha == nullptr && m_dib != nullptr && MaskBytes() <= DibGetLimits().maxPictureBytes) {
     m_alpha = static_cast<BYTE*>(std::malloc(static_cast<size_t>(MaskBytes())));
     if (m_alpha != nullptr) std::memset(m_alpha, 255, static_cast<size_t>(MaskBytes()));
   }
@@ -617,7 +664,7 @@ void CDibImage::SelectionDelete() {
 
 bool CDibImage::SelectionCreate() {
   SelectionDelete();
-  if (m_dib == nullptr) return false;
+  if (m_dib == nullptr || MaskBytes() > DibGetLimits().maxPictureBytes) return false;
   m_selection = static_cast<BYTE*>(std::calloc(static_cast<size_t>(MaskBytes()), 1));
   return m_selection != nullptr;
 }
@@ -689,8 +736,10 @@ bool CDibImage::SetFormatOption(DWORD option, DWORD formatId) {
 }
 
 namespace {
+// Resolutions come from files: a value whose pixels per metre leave the header's field is clamped.
 std::int32_t PelsPerMeter(std::int32_t dpi) {
-  return static_cast<std::int32_t>(std::floor(dpi * 39.37007874015748 + 0.5));
+  const double pels = std::floor(dpi * 39.37007874015748 + 0.5);
+  return pels >= 2147483647.0 ? INT32_MAX : static_cast<std::int32_t>(pels);
 }
 }  // namespace
 

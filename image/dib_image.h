@@ -38,6 +38,23 @@ inline constexpr int DIBIMAGE_FORMAT_SLOTS = 11;
 // Pixel data above this many bits (256 MiB) is refused; so is a padded block above this many bytes.
 inline constexpr std::uint64_t DIBIMAGE_MAX_MEMORY = 1ull << 31;
 
+// Widths and heights are stored in the signed fields of the bitmap header: 1 to 2^31 - 1.
+inline constexpr std::uint64_t DIBIMAGE_MAX_SIDE = 0x7FFFFFFFu;
+
+// What one decode may spend, checked before anything of that size is allocated. One record for
+// the whole library; callers (and tests, and the fuzzer) may lower it with DibSetLimits.
+struct DibLimits {
+  // Pixel bytes of one picture (its padded block may take up to 8 times this, a 1-bit column
+  // padding every bit to 4 bytes), and of each of its masks and decode buffers.
+  std::uint64_t maxPictureBytes = DIBIMAGE_MAX_MEMORY / 8;
+  // Bytes of all frames one decode keeps (an animation's frame array).
+  std::uint64_t maxKeptFrameBytes = 256ull << 20;
+  // Frames, pages or components a file may announce.
+  std::int32_t maxFrames = 10000;
+};
+DibLimits DibGetLimits();
+void DibSetLimits(const DibLimits& limits);
+
 // A palette entry or colour: blue, green, red and a fourth byte (alpha where one is carried).
 struct DibColor {
   BYTE blue = 0;
@@ -259,12 +276,11 @@ class CDibImage {
   std::int32_t GetXOffset() const { return m_info.xOffset; }
   std::int32_t GetYOffset() const { return m_info.yOffset; }
   const char* LastErrorText() const { return m_info.lastError; }
-  // A size-only answer: the size and format of a picture whose pixels were not decoded.
-  void SetSizeOnly(DWORD width, DWORD height, DWORD formatId) {
-    m_head.width = static_cast<std::int32_t>(width);
-    m_head.height = static_cast<std::int32_t>(height);
-    m_info.formatId = formatId;
-  }
+  // A size-only answer: the size and format of a picture whose pixels were not decoded. A size
+  // outside 1 to 2^31 - 1 is refused (false, with its text) and nothing is stored.
+  bool SetSizeOnly(std::uint64_t width, std::uint64_t height, DWORD formatId);
+  // True for a width and height of 1 to 2^31 - 1; otherwise false with the last error text set.
+  bool CheckSize(std::uint64_t width, std::uint64_t height);
   // Stores at most 255 characters.
   void SetLastErrorText(const char* text);
   const DibInfo& GetInfo() const { return m_info; }
@@ -288,8 +304,11 @@ class CDibImage {
 
  protected:
   void InitDefaults(DWORD formatId);
+  // The dispatcher's body; Decode catches whatever leaves it.
+  bool DecodeWith(CDibFile* file, DWORD formatId);
   // Runs a decoder body: a thrown text becomes the last error text (the empty text keeps the
-  // previous one) and the answer false, except for a size-only request that has set the id.
+  // previous one) and the answer false. A size-only request ends like a decode, by returning
+  // true once SetSizeOnly has taken the size.
   template <class Body>
   bool RunDecoder(DWORD formatId, Body&& body);
   bool RotateImpl(bool left, CDibImage* destination);
@@ -309,7 +328,8 @@ class CDibImage {
 template <class Body>
 bool CDibImage::RunDecoder(DWORD formatId, Body&& body) {
   // The id is set again by the decoder once it has read a header of its kind: an id left over from
-  // an earlier picture must not turn a stop on garbage into a success.
+  // an earlier picture must not pass for this file's.
+  (void)formatId;
   m_info.formatId = 0;
   try {
     return body();
@@ -318,5 +338,5 @@ bool CDibImage::RunDecoder(DWORD formatId, Body&& body) {
   } catch (const std::bad_alloc&) {
     SetLastErrorText("can't allocate memory");
   }
-  return m_info.stopWord == -1 && m_info.formatId == formatId;
+  return false;
 }

@@ -10,8 +10,6 @@ namespace {
 const BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 const BYTE kCodeStreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};  // start of code stream, then SIZ
 
-// Above this many bytes of decoded samples the library is not asked to decode.
-constexpr std::uint64_t kMaxSampleBytes = 1ull << 30;
 constexpr OPJ_UINT32 kMaxComponents = 64;
 
 }  // namespace
@@ -92,14 +90,10 @@ inline OPJ_INT32 SampleAt(const opj_image_t* image, OPJ_UINT32 c, OPJ_UINT32 x, 
 bool CDibImageJAS::Decode(CDibFile* file, DWORD) {
   if (file == nullptr) return false;
   JasDecodeContext ctx;
-  const bool ok = RunDecoder(DIBIMAGE_FORMAT_JP2, [&] { return DecodeImage(file, &ctx); });
-  // A size-only answer counts for either id.
-  return ok || (m_info.stopWord == -1 && m_info.formatId == DIBIMAGE_FORMAT_JPC);
+  return RunDecoder(DIBIMAGE_FORMAT_JP2, [&] { return DecodeImage(file, &ctx); });
 }
 
 bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
-  // The id copied from the caller's picture must not pass for this file's: it is set once known.
-  m_info.formatId = DIBIMAGE_FORMAT_UNKNOWN;
   ctx->file = file;
   ctx->start = file->Tell();
   BYTE head[12] = {};
@@ -142,24 +136,28 @@ bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
   opj_image_t* image = ctx->image;
   m_info.formatId = id;
 
-  // The size from the header alone.
-  const OPJ_UINT32 width = image->comps[0].w, height = image->comps[0].h;
+  // The size-only answer comes from the header alone.
   if (m_info.stopWord == -1) {
-    SetSizeOnly(width, height, id);
-    throw "output dimensions returned";
+    if (!SetSizeOnly(image->comps[0].w, image->comps[0].h, id)) throw "";
+    return true;
   }
   if (image->numcomps > kMaxComponents) throw "error: too many components";
+  // The samples are held as 32-bit integers: four bytes each against the picture limit.
   std::uint64_t sampleBytes = 0;
   for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
     sampleBytes += static_cast<std::uint64_t>(image->comps[c].w) * image->comps[c].h * 4;
-  if (sampleBytes > kMaxSampleBytes) throw "error: cannot allocate memory";
+  if (sampleBytes > 4 * DibGetLimits().maxPictureBytes) throw "error: cannot allocate memory";
 
   if (!opj_decode(ctx->codec, ctx->stream, image) || !opj_end_decompress(ctx->codec, ctx->stream))
     throw ctx->error[0] != 0 ? ctx->error : "error: cannot load image data";
+  // A channel-definition box may reorder the components while decoding: every size is taken now,
+  // and each component must hold the samples its size says.
   for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
     const opj_image_comp_t& comp = image->comps[c];
-    if (comp.data == nullptr || comp.prec == 0 || comp.prec > 31) throw "error: cannot load image data";
+    if (comp.data == nullptr || comp.w == 0 || comp.h == 0 || comp.prec == 0 || comp.prec > 31)
+      throw "error: cannot load image data";
   }
+  const OPJ_UINT32 width = image->comps[0].w, height = image->comps[0].h;
 
   const opj_image_comp_t* comps = image->comps;
   const bool sameShape = image->numcomps >= 3 && comps[1].w == width && comps[1].h == height &&

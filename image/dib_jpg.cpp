@@ -439,6 +439,7 @@ double CDibExifReader::ConvertValue(const BYTE* value, std::int32_t format) cons
       return ReadU16(value);
     case 4:
       return ReadU32(value);
+    // Rationals are real quotients, so 1/250 s is no 0 s (see README).
     case 5: {
       const DWORD den = ReadU32(value + 4);
       return den == 0 ? 0.0 : static_cast<double>(ReadU32(value)) / den;
@@ -599,8 +600,7 @@ void SetResolution(CDibImageJPG* image, const DibExifInfo& exif, const jpeg_deco
   }
 }
 
-// Answers true on success. A size-only request answers false after setting the size (the
-// decoder's handler turns that into true). Holds no object
+// Answers true on success, and for a size-only request once the size is set. Holds no object
 // with a destructor: a library error jumps back to the setjmp below.
 bool ReadJpeg(JpegDecodeContext* ctx) {
   CDibImageJPG* image = ctx->image;
@@ -647,9 +647,9 @@ bool ReadJpeg(JpegDecodeContext* ctx) {
 
   jpeg_calc_output_dimensions(cinfo);
   if (image->GetStopFlag() == -1) {
-    image->SetSizeOnly(cinfo->output_width, cinfo->output_height, DIBIMAGE_FORMAT_JPG);
+    const bool sized = image->SetSizeOnly(cinfo->output_width, cinfo->output_height, DIBIMAGE_FORMAT_JPG);
     Release(ctx);
-    return false;
+    return sized;
   }
   const int components = cinfo->output_components;
   // The picture is made before the library allocates its buffers, so a size the picture
@@ -735,8 +735,6 @@ bool CDibImageJPG::ReadExif(CDibFile* file) {
 bool CDibImageJPG::Decode(CDibFile* file) {
   return RunDecoder(DIBIMAGE_FORMAT_JPG, [&] {
     if (file == nullptr) return false;
-    // The id copied from the caller's picture must not pass for a size-only answer.
-    m_info.formatId = DIBIMAGE_FORMAT_UNKNOWN;
     ReadExif(file);
     JpegDecodeContext* ctx = new JpegDecodeContext;
     std::memset(ctx, 0, sizeof *ctx);

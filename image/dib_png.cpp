@@ -15,7 +15,6 @@ struct PngDecodeContext {
   png_structp png = nullptr;
   png_infop info = nullptr;
   BYTE* row = nullptr;
-  bool sizeOnly = false;
 };
 
 namespace {
@@ -77,10 +76,9 @@ bool ReadPng(PngDecodeContext* ctx) {
   const int interlace = png_get_interlace_type(png, info);
 
   if (image->GetStopFlag() == -1) {
-    image->SetSizeOnly(width, height, DIBIMAGE_FORMAT_PNG);
-    ctx->sizeOnly = true;
+    const bool sized = image->SetSizeOnly(width, height, DIBIMAGE_FORMAT_PNG);
     Release(ctx);
-    return false;
+    return sized;
   }
   int channels = 0;
   switch (colorType) {

@@ -85,7 +85,7 @@ bool CDibImageTGA::DecodeBody(CDibFile* file) {
     throw "bad TGA header";
   }
   if (m_info.stopWord == -1) {
-    SetSizeOnly(h.width, h.height, DIBIMAGE_FORMAT_TGA);
+    if (!SetSizeOnly(h.width, h.height, DIBIMAGE_FORMAT_TGA)) throw "";
     return true;
   }
   if (h.idLength != 0) file->Seek(h.idLength, 1);
@@ -117,6 +117,7 @@ bool CDibImageTGA::DecodeBody(CDibFile* file) {
   return true;
 }
 
+// Short data throws "corrupted TGA": a truncated file is refused, not shown half filled (README).
 void CDibImageTGA::ReadRawPixels(BYTE* row, const TgaHeader& h, CDibFile* file, std::int32_t count,
                                  std::int32_t y, std::int32_t firstColumn) {
   if (count <= 0) return;
@@ -238,15 +239,14 @@ bool CDibImageWBMP::DecodeBody(CDibFile* file) {
   if (type != 0) throw "Unsupported WBMP type";
   // Sizes must be positive 32-bit values: refused before anything is allocated.
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) throw "Corrupted WBMP";
-  m_head.width = static_cast<std::int32_t>(width);
-  m_head.height = static_cast<std::int32_t>(height);
   if (m_info.stopWord == -1) {
-    m_info.formatId = DIBIMAGE_FORMAT_WBMP;
+    if (!SetSizeOnly(width, height, DIBIMAGE_FORMAT_WBMP)) throw "";
     return true;
   }
   if (Create(width, height, 1, DIBIMAGE_FORMAT_WBMP) == nullptr) throw "WBMP Create failed";
   MakeGrayPalette();
   const DWORD rowBytes = (width + 7) / 8;
+  // A missing row refuses the file rather than leaving it half filled (see README).
   for (DWORD i = 0; i < height; ++i) {
     if (file->Read(RowAddress(static_cast<std::int32_t>(height - 1 - i)), rowBytes, 1) != 1)
       throw "Corrupted WBMP";

@@ -11,8 +11,9 @@
 
 namespace {
 
-// Library buffers above this size are refused: no page of a picture the library accepts needs more.
-constexpr std::uint64_t kMaxBuffer = 1ull << 30;
+// Decode buffers above this size are refused: a page's samples (up to 4 of up to 32 bits) take at
+// most this many times the picture's own pixel bytes.
+std::uint64_t MaxBuffer() { return 4 * DibGetLimits().maxPictureBytes; }
 
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
   if (size <= 0) return 0;
@@ -52,9 +53,14 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 // Answering 1 keeps the library's global handlers (which print) from being called.
 int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// Every decode buffer is checked against the limit before it is allocated.
+void CheckBuffer(std::uint64_t size) {
+  if (size > MaxBuffer()) throw "CDibImageTIF can't allocate memory";
+}
+
 // A buffer for the decode; a failed or oversized allocation is the decoder's memory error.
 std::vector<BYTE> Buffer(std::uint64_t size) {
-  if (size > kMaxBuffer) throw "CDibImageTIF can't allocate memory";
+  CheckBuffer(size);
   try {
     return std::vector<BYTE>(static_cast<size_t>(size), 0);
   } catch (const std::bad_alloc&) {
@@ -101,7 +107,7 @@ tiff* TIFFOpenStream(CDibFile* file, const char* mode) {
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxBuffer));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(MaxBuffer()));
   TIFF* tif = TIFFClientOpenExt("TIFF IMAGE", mode, static_cast<thandle_t>(file), ReadProc, WriteProc,
                                 SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
@@ -162,8 +168,6 @@ bool CDibImageTIF::Decode(CDibFile* file) {
 }
 
 bool CDibImageTIF::DecodePage(CDibFile* file) {
-  // The id copied from the caller's picture must not pass for a size-only answer.
-  m_info.formatId = DIBIMAGE_FORMAT_UNKNOWN;
   if (file == nullptr) throw "Error encountered while opening TIFF file";
   m_tif = TIFFOpenStream(file, "rb");
   if (m_tif == nullptr) throw "Error encountered while opening TIFF file";
@@ -184,8 +188,8 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
 
   if (m_info.stopWord == -1) {
-    SetSizeOnly(width, height, DIBIMAGE_FORMAT_TIF);
-    throw "output dimensions returned";
+    if (!SetSizeOnly(width, height, DIBIMAGE_FORMAT_TIF)) throw "";
+    return true;
   }
 
   float xRes = 0, yRes = 0;
@@ -311,8 +315,10 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
   std::vector<BYTE> strip = Buffer(std::max(stripSize, lineBytes * std::min(rowsPerStrip, height)));
   std::vector<BYTE> narrow = Buffer(rowSamples);  // one row of 8-bit samples
   std::vector<std::uint16_t> wide16;
-  std::vector<int> rowShift;
+  std::vector<std::int8_t> rowShift;  // per row, at most 8; -1 for a row never read
   if (bits == 16 && !widePalette) {
+    CheckBuffer(rowSamples * 2);
+    CheckBuffer(height);
     wide16.resize(static_cast<size_t>(rowSamples));
     rowShift.assign(height, -1);
   }
@@ -348,7 +354,7 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
         // 16-bit samples: each row keeps its top 8 significant bits for now.
         std::memcpy(wide16.data(), source, static_cast<size_t>(rowSamples) * 2);
         const int shift = RowShift(wide16.data(), wide16.size());
-        rowShift[y] = shift;
+        rowShift[y] = static_cast<std::int8_t>(shift);
         for (size_t i = 0; i < wide16.size(); ++i) narrow[i] = static_cast<BYTE>(wide16[i] >> shift);
         source = narrow.data();
         sourceBits = 8;

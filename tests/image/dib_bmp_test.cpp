@@ -336,6 +336,53 @@ TEST(DibBmpTest, ErrorTexts) {
   EXPECT_STREQ(image.LastErrorText(), "DIBIMAGE_MAX_MEMORY exceeded");
 }
 
+TEST(DibBmpTest, SizesOutsideTheSignedFieldsAreRefused) {
+  // A 64-byte file: 2^31 x 1 at 1 bit is within the memory limit but no signed width.
+  InfoHeader wide;
+  wide.width = INT32_MIN;
+  wide.height = 1;
+  wide.bitCount = 1;
+  InfoHeader negative = wide;
+  negative.width = -4;
+  for (const InfoHeader& h : {wide, negative}) {
+    Bytes file = BmpFile(h, TestPalette(2), std::vector<std::uint8_t>(2));
+    for (int stop : {0, -1}) {
+      SCOPED_TRACE(testing::Message() << h.width << " stop " << stop);
+      CDibImage image;
+      image.SetStopFlag(stop);
+      EXPECT_FALSE(Decode(image, file));
+      EXPECT_FALSE(image.IsValid());
+      EXPECT_EQ(image.GetWidth(), 0u);
+      EXPECT_STRNE(image.LastErrorText(), "");
+    }
+  }
+}
+
+TEST(DibBmpTest, ResolutionAtTheFieldsLimitIsClamped) {
+  InfoHeader h;
+  h.width = 2;
+  h.height = 2;
+  h.xPels = INT32_MAX;
+  h.yPels = INT32_MIN;
+  Bytes file = BmpFile(h, {}, DibRows(24, 2, 2, Pattern));
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetXDpi(), 54546085);
+  EXPECT_EQ(image.GetHeader().xPelsPerMeter, INT32_MAX);
+  EXPECT_EQ(image.GetYDpi(), 96);  // below 1
+}
+
+TEST(DibBmpTest, ThirtyTwoBitDataShorterThanThePictureIsRefused) {
+  InfoHeader h;
+  h.width = 64;
+  h.height = 64;
+  h.bitCount = 32;
+  Bytes file = BmpFile(h, {}, std::vector<std::uint8_t>(64 * 64 * 4 - 1, 0x40));
+  CDibImage image;
+  EXPECT_FALSE(Decode(image, file));
+  EXPECT_STREQ(image.LastErrorText(), "Error reading BMP data");
+}
+
 TEST(DibBmpTest, TruncatedFilesFailWithATextAndStayInBounds) {
   for (int bits : {1, 4, 8, 16, 24, 32}) {
     InfoHeader h;

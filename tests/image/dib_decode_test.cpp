@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "image/dib_image.h"
 #include "tests/image/image_bytes.h"
 #include "tests/image/png_bytes.h"
@@ -13,6 +15,23 @@ TEST(DibDecodeTest, NullStream) {
   CDibImage image;
   EXPECT_FALSE(image.Decode(static_cast<CDibFile*>(nullptr), DIBIMAGE_FORMAT_BMP));
   EXPECT_STREQ(image.LastErrorText(), "null file handler");
+}
+
+// A stream that runs out of memory when asked where it stands, outside any decoder.
+class OutOfMemoryFile : public CDibMemFile {
+ public:
+  using CDibMemFile::CDibMemFile;
+  std::int32_t Tell() override { throw std::bad_alloc(); }
+};
+
+TEST(DibDecodeTest, OutOfMemoryOutsideADecoderIsTheImagesError) {
+  BYTE data[64] = {'B', 'M'};
+  for (DWORD id : {0u, 1u}) {
+    OutOfMemoryFile file(data, sizeof data);
+    CDibImage image;
+    EXPECT_FALSE(image.Decode(&file, id)) << id;
+    EXPECT_STREQ(image.LastErrorText(), "can't allocate memory") << id;
+  }
 }
 
 TEST(DibDecodeTest, IdsWithoutDecoderFailAtOnceWithoutReading) {

@@ -268,6 +268,85 @@ TEST(DibGifTest, EmptyScreenTakesTheFirstFramesSize) {
   ExpectPixels(image, 6, 2, frame.pixels);
 }
 
+TEST(DibGifTest, EmptyScreenSizeOnlyAnswersTheFirstFramesSize) {
+  GifFrame frame;
+  frame.width = 6;
+  frame.height = 2;
+  frame.pixels = Pixels(6, 2, 4, 2);
+  for (bool global : {true, false}) {
+    Bytes file = GifFile(0, 0, global ? GifTable(4) : std::vector<std::uint8_t>{}, {frame});
+    CDibImage image;
+    image.SetStopFlag(-1);
+    ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetWidth(), 6u);
+    EXPECT_EQ(image.GetHeight(), 2u);
+  }
+  // No frame at all: no size to answer.
+  Bytes empty = GifFile(0, 0, GifTable(4), {});
+  CDibImage none;
+  none.SetStopFlag(-1);
+  EXPECT_FALSE(DecodeGif(none, empty));
+  EXPECT_STREQ(none.LastErrorText(), "CDibImage::Create : width and height must be greater than zero");
+}
+
+TEST(DibGifTest, FrameWiderThanTheScreenIsNoFrame) {
+  // The second frame reaches past the 4 x 2 screen: decode and count both pass over it, so frame 1
+  // is the third in the file.
+  std::vector<GifFrame> frames(3);
+  for (GifFrame& f : frames) {
+    f.width = 4;
+    f.height = 2;
+  }
+  frames[0].pixels = std::vector<std::uint8_t>(8, 1);
+  frames[1].left = 1;
+  frames[1].pixels = std::vector<std::uint8_t>(8, 2);
+  frames[2].pixels = std::vector<std::uint8_t>(8, 3);
+  Bytes file = GifFile(4, 2, GifTable(4), frames);
+  CDibImage image;
+  image.SetFrame(1);
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetNumFrames(), 2);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(At(image, i % 4, i / 4), 3) << i;
+  image.SetFrame(2);
+  EXPECT_FALSE(DecodeGif(image, file));
+}
+
+TEST(DibGifTest, FrameCountAndKeptFramesAreLimited) {
+  // Three 16 x 16 frames; each kept frame counts 40 + 1024 + 256 bytes.
+  std::vector<GifFrame> frames(3);
+  for (GifFrame& f : frames) {
+    f.width = f.height = 16;
+    f.pixels = Pixels(16, 16, 4, 9);
+  }
+  Bytes file = GifFile(16, 16, GifTable(4), frames);
+  struct Case {
+    const char* name;
+    std::int32_t maxFrames;
+    std::uint64_t maxKept;
+    bool all;
+    const char* error;
+  } cases[] = {
+      {"within both", 3, 3 * 1320, true, ""},
+      {"one frame too many", 2, 1ull << 20, false, "GIF: too many frames"},
+      {"kept frames one byte over", 3, 3 * 1320 - 1, true, "GIF: the frames exceed the memory limit"},
+      {"nothing kept: no total", 3, 1, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DibLimits limits;
+    limits.maxFrames = c.maxFrames;
+    limits.maxKeptFrameBytes = c.maxKept;
+    ScopedLimits scoped(limits);
+    CDibImage image;
+    image.SetRetrieveAllFrames(c.all);
+    image.SetFrame(c.all ? 2 : 0);
+    EXPECT_EQ(DecodeGif(image, file), c.error[0] == 0);
+    EXPECT_STREQ(image.LastErrorText(), c.error);
+    EXPECT_EQ(image.IsValid(), c.error[0] == 0);
+    if (c.all && c.error[0] == 0) EXPECT_NE(image.GetFrame(2), nullptr);
+  }
+}
+
 TEST(DibGifTest, TruncatedAndGarbageData) {
   // Large enough for several data sub-blocks.
   const int width = 64, height = 32;

@@ -79,6 +79,55 @@ TEST(DibImageTest, LargestAllowedPictureIsAccepted) {
   EXPECT_EQ(image.GetHeader().imageSize, 16384u * 16384u);
 }
 
+TEST(DibImageTest, SidesAboveTheSignedHeaderFieldsAreRefused) {
+  // 2^31 x 1 at 1 bit passes the memory limit (2^31 bits) but would read as a negative width.
+  const char* const tooLarge = "CDibImage::Create : width and height must not exceed 2147483647";
+  CDibImage image;
+  EXPECT_EQ(image.Create(0x80000000u, 1, 1, DIBIMAGE_FORMAT_BMP), nullptr);
+  EXPECT_STREQ(image.LastErrorText(), tooLarge);
+  EXPECT_FALSE(image.IsValid());
+  EXPECT_NE(image.Create(0x7FFFFFF0u, 1, 1, DIBIMAGE_FORMAT_BMP), nullptr) << image.LastErrorText();
+  EXPECT_EQ(image.GetWidth(), 0x7FFFFFF0u);
+
+  struct Case {
+    std::uint64_t width, height;
+    const char* error;
+  } cases[] = {{1, 1, ""},
+               {0x7FFFFFFF, 0x7FFFFFFF, ""},
+               {0, 5, "CDibImage::Create : width and height must be greater than zero"},
+               {5, 0, "CDibImage::Create : width and height must be greater than zero"},
+               {0x80000000u, 5, tooLarge},
+               {5, 0x80000000u, tooLarge},
+               {1ull << 40, 1, tooLarge}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    CDibImage sized;
+    EXPECT_EQ(sized.SetSizeOnly(c.width, c.height, DIBIMAGE_FORMAT_GIF), c.error[0] == 0);
+    EXPECT_STREQ(sized.LastErrorText(), c.error);
+    EXPECT_EQ(sized.GetType(), c.error[0] == 0 ? DIBIMAGE_FORMAT_GIF : 0u);
+    if (c.error[0] == 0) EXPECT_EQ(sized.GetWidth(), c.width);
+  }
+}
+
+TEST(DibImageTest, LoweredLimitsRefusePicturesAndMasks) {
+  DibLimits limits;
+  limits.maxPictureBytes = 1000;
+  imagetest::ScopedLimits scoped(limits);
+  CDibImage image;
+  EXPECT_NE(image.Create(40, 25, 8, DIBIMAGE_FORMAT_BMP), nullptr);  // 1000 bytes
+  EXPECT_EQ(image.Create(41, 25, 8, DIBIMAGE_FORMAT_BMP), nullptr);
+  EXPECT_STREQ(image.LastErrorText(), "DIBIMAGE_MAX_MEMORY exceeded");
+  // 1 bit a pixel: 8000 pixels fit the picture, but not a mask of one byte a pixel.
+  ASSERT_NE(image.Create(80, 100, 1, DIBIMAGE_FORMAT_BMP), nullptr) << image.LastErrorText();
+  EXPECT_FALSE(image.AlphaCreate());
+  EXPECT_FALSE(image.SelectionCreate());
+  ASSERT_NE(image.Create(10, 100, 1, DIBIMAGE_FORMAT_BMP), nullptr);
+  EXPECT_TRUE(image.AlphaCreate());
+  // A 1-pixel column pads every bit to 4 bytes: its block counts against 8 times the limit.
+  EXPECT_NE(image.Create(1, 1988, 1, DIBIMAGE_FORMAT_BMP), nullptr);  // 8000 bytes
+  EXPECT_EQ(image.Create(1, 1989, 1, DIBIMAGE_FORMAT_BMP), nullptr);
+}
+
 TEST(DibImageTest, CreateZeroFillsPixelsAndPalette) {
   CDibImage image;
   ASSERT_NE(image.Create(7, 5, 24, 0), nullptr);
@@ -294,6 +343,20 @@ TEST(DibImageTest, ResolutionAndFormatOptions) {
   EXPECT_TRUE(image.SetFormatOption(5, DIBIMAGE_FORMAT_PCX));  // no slot: the picture's own (PNG)
   EXPECT_EQ(image.GetFormatOption(DIBIMAGE_FORMAT_PNG), 5u);
   EXPECT_EQ(image.GetFormatOption(0), 5u);
+}
+
+TEST(DibImageTest, ResolutionsBeyondTheHeaderFieldAreClamped) {
+  // 54546085 dpi is 2147483661 pixels per metre, past the signed 32-bit field.
+  struct Case {
+    std::int32_t dpi, pels;
+  } cases[] = {{54546084, 2147483622}, {54546085, INT32_MAX}, {INT32_MAX, INT32_MAX}, {-5, 3780}};
+  for (const Case& c : cases) {
+    CDibImage image(10, 10, 8, DIBIMAGE_FORMAT_BMP);
+    image.SetXDpi(c.dpi);
+    image.SetYDpi(c.dpi);
+    EXPECT_EQ(image.GetHeader().xPelsPerMeter, c.pels) << c.dpi;
+    EXPECT_EQ(image.GetHeader().yPelsPerMeter, c.pels) << c.dpi;
+  }
 }
 
 TEST(DibImageTest, ByteOrderHelpers) {

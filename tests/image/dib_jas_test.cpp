@@ -52,6 +52,29 @@ TEST(DibJasTest, LosslessRgbJp2AndCodeStreamAreExact) {
   }
 }
 
+TEST(DibJasTest, ChannelDefinitionsThatReorderComponentsStayInBounds) {
+  // Component 1 is subsampled; the box says component 0 is green and component 1 red, so the
+  // decoder swaps them and the smaller one lands first. Every size is taken after decoding.
+  J2kPicture picture;
+  picture.components[1].dx = picture.components[1].dy = 2;
+  std::vector<std::uint8_t> plain = J2kFile(picture, Rgb);
+  std::vector<std::uint8_t> file =
+      imagetest::WithChannelDefinitions(plain, {{0, 0, 2}, {1, 0, 1}, {2, 0, 3}});
+  ASSERT_FALSE(file.empty());
+  CDibImage image;
+  if (Decode(image, file, DIBIMAGE_FORMAT_JP2)) {
+    EXPECT_LE(image.GetWidth(), 16u);
+    for (int y = 0; y < static_cast<int>(image.GetHeight()); ++y)
+      for (int x = 0; x < static_cast<int>(image.GetWidth()); ++x) Visual(image, x, y);
+  } else {
+    EXPECT_STRNE(image.LastErrorText(), "");
+  }
+  // Without the swap the same picture decodes at its full size.
+  CDibImage straight;
+  ASSERT_TRUE(Decode(straight, plain, DIBIMAGE_FORMAT_JP2)) << straight.LastErrorText();
+  EXPECT_EQ(straight.GetWidth(), 16u);
+}
+
 TEST(DibJasTest, SixteenBitRgbIsShiftedByEight) {
   J2kPicture picture;
   for (auto& comp : picture.components) comp.prec = 16;

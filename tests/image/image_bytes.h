@@ -126,6 +126,18 @@ inline Bytes IconFile(const std::vector<IconEntry>& entries, unsigned type = 1) 
   return b;
 }
 
+// Sets the library's limits for one test and puts the previous ones back.
+class ScopedLimits {
+ public:
+  explicit ScopedLimits(const DibLimits& limits) : m_saved(DibGetLimits()) { DibSetLimits(limits); }
+  ~ScopedLimits() { DibSetLimits(m_saved); }
+  ScopedLimits(const ScopedLimits&) = delete;
+  ScopedLimits& operator=(const ScopedLimits&) = delete;
+
+ private:
+  DibLimits m_saved;
+};
+
 // A small deterministic random source for property tests.
 class Random {
  public:

@@ -96,4 +96,45 @@ std::vector<std::uint8_t> J2kFile(const J2kPicture& picture, Sample sample) {
   return sink.bytes;
 }
 
+// Adds a channel-definition box to a JP2 file's header box: one (channel, type, association)
+// triple per entry, so a test can make the decoder reorder components.
+struct J2kChannel {
+  std::uint16_t channel, type, association;
+};
+
+inline std::vector<std::uint8_t> WithChannelDefinitions(std::vector<std::uint8_t> file,
+                                                        const std::vector<J2kChannel>& channels) {
+  auto be32 = [&](size_t at) {
+    return (std::uint32_t{file[at]} << 24) | (std::uint32_t{file[at + 1]} << 16) |
+           (std::uint32_t{file[at + 2]} << 8) | file[at + 3];
+  };
+  for (size_t at = 0; at + 8 <= file.size();) {
+    const std::uint32_t length = be32(at);
+    if (std::memcmp(file.data() + at + 4, "jp2h", 4) == 0) {
+      std::vector<std::uint8_t> box;
+      auto put16 = [&](unsigned v) {
+        box.push_back(static_cast<std::uint8_t>(v >> 8));
+        box.push_back(static_cast<std::uint8_t>(v));
+      };
+      const unsigned size = 8 + 2 + 6 * static_cast<unsigned>(channels.size());
+      put16(0);
+      put16(size);
+      box.insert(box.end(), {'c', 'd', 'e', 'f'});
+      put16(static_cast<unsigned>(channels.size()));
+      for (const J2kChannel& c : channels) {
+        put16(c.channel);
+        put16(c.type);
+        put16(c.association);
+      }
+      file.insert(file.begin() + static_cast<std::ptrdiff_t>(at + length), box.begin(), box.end());
+      const std::uint32_t grown = length + size;
+      for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(grown >> (24 - 8 * i));
+      return file;
+    }
+    if (length < 8) break;
+    at += length;
+  }
+  return {};
+}
+
 }  // namespace imagetest
