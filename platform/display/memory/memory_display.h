@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/display/display.h"
+#include "platform/display/display_backend.h"
 
 namespace platform {
 

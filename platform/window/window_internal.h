@@ -1,0 +1,103 @@
+// What the window services share inside platform/window: the registry of windows, the queue of
+// each thread, and the small helpers every service file uses. One lock guards all of it; window
+// procedures are always called without it. Not for use outside this folder.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/window/window.h"
+
+namespace platform::window_detail {
+
+struct ThreadQueue;
+
+// A message sent to a window of another thread, waiting for its answer.
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  LRESULT result = 0;
+  bool done = false;
+  std::shared_ptr<ThreadQueue> sender;
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT elapse = 0;
+  DWORD due = 0;
+  TIMERPROC proc = nullptr;
+};
+
+struct ThreadQueue {
+  DWORD threadId = 0;
+  bool alive = true;
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<Timer> timers;
+  bool quit = false;
+  int exitCode = 0;
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  HWND mainWindow = nullptr;
+  std::condition_variable cv;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  WNDPROC proc = nullptr;
+  std::string className;
+  HWND parent = nullptr;
+  std::vector<HWND> children;
+  DWORD style = 0;
+  RECT rect{};  // in the parent's client coordinates, or the screen's for a top-level window
+  bool shown = false;
+  bool destroying = false;
+  std::shared_ptr<ThreadQueue> queue;
+  RECT invalid{};
+  bool hasInvalid = false;
+  LONG_PTR userData = 0;
+  std::unique_ptr<platform::DisplayWindow> display;  // top-level windows only
+};
+
+// The registry (window_registry.cpp). "lock held" marks helpers called under Mutex().
+std::mutex& Mutex();
+std::unordered_map<std::uintptr_t, std::unique_ptr<Window>>& Windows();
+std::map<DWORD, std::shared_ptr<ThreadQueue>>& Queues();
+std::uintptr_t Key(HWND hwnd);
+Window* Find(HWND hwnd);                                                  // lock held
+std::shared_ptr<ThreadQueue> CurrentQueueLocked();                        // lock held; made on first use
+bool IsSelfOrChild(HWND window, HWND filter);                             // lock held
+bool VisibleLocked(HWND hwnd);                                            // lock held
+Window* TopLevel(Window* w, POINT* offset);                               // lock held; offset of w inside it
+LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // lock not held
+
+// Whether a message passes a get/peek filter (window_queue.cpp). Lock held.
+bool Matches(const MSG& m, HWND hwnd, UINT min, UINT max);
+
+// Sends (window_send.cpp): answers one message another thread sent to q. Lock held on entry and
+// exit; released while the procedure runs. True when one was handled.
+bool HandleSentLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q);
+
+// Timers (window_timer.cpp). Lock held.
+bool TakeTimerLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
+long NextTimerWait(const ThreadQueue& q, HWND hwnd, UINT min, UINT max);
+TIMERPROC FindTimerProcLocked(const ThreadQueue& q, const MSG& msg);
+
+// Paint (window_paint.cpp). Lock held.
+bool TakePaintLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max);
+
+// The cursor's position, stamped on posted messages (window_focus.cpp). Lock held.
+POINT CursorPosLocked();
+
+}  // namespace platform::window_detail

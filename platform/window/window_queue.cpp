@@ -1,0 +1,134 @@
+// The queues: get, peek and dispatch, posts to windows and threads, and the quit message.
+#include <algorithm>
+#include <chrono>
+
+#include "platform/base/clock.h"
+#include "platform/window/window_internal.h"
+
+namespace platform::window_detail {
+
+bool Matches(const MSG& m, HWND hwnd, UINT min, UINT max) {  // lock held
+  if (hwnd && !IsSelfOrChild(m.hwnd, hwnd)) return false;
+  if (min == 0 && max == 0) return true;
+  return m.message >= min && m.message <= max;
+}
+
+namespace {
+
+// One pass over the calling thread's queue. Lock held.
+bool TakeMessageLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max, bool remove) {
+  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+    if (!Matches(*it, hwnd, min, max)) continue;
+    *msg = *it;
+    if (remove) q.posted.erase(it);
+    return true;
+  }
+  if (q.quit && !hwnd) {
+    *msg = MSG{};
+    msg->message = WM_QUIT;
+    msg->wParam = static_cast<WPARAM>(q.exitCode);
+    msg->time = GetTickCount();
+    if (remove) q.quit = false;
+    return true;
+  }
+  if (TakePaintLocked(q, msg, hwnd, min, max)) return true;
+  return TakeTimerLocked(q, msg, hwnd, min, max, remove);
+}
+
+}  // namespace
+
+}  // namespace platform::window_detail
+
+using namespace platform::window_detail;
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
+  if (!msg) return FALSE;
+  std::unique_lock<std::mutex> lock(Mutex());
+  std::shared_ptr<ThreadQueue> q = CurrentQueueLocked();
+  while (HandleSentLocked(lock, *q)) {
+  }
+  return TakeMessageLocked(*q, msg, hwnd, min, max, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
+  if (!msg) return FALSE;
+  std::unique_lock<std::mutex> lock(Mutex());
+  std::shared_ptr<ThreadQueue> q = CurrentQueueLocked();
+  for (;;) {
+    if (HandleSentLocked(lock, *q)) continue;
+    if (TakeMessageLocked(*q, msg, hwnd, min, max, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    // The tick count may come from a test's clock, which moves without waking anyone: with
+    // timers pending, look again at least every 20 ms.
+    long wait = NextTimerWait(*q, hwnd, min, max);
+    if (wait < 0)
+      q->cv.wait(lock);
+    else
+      q->cv.wait_for(lock, std::chrono::milliseconds(std::min<long>(std::max<long>(wait, 1), 20)));
+  }
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    // Only a live timer of this thread with this window, id and procedure has its procedure
+    // called: anyone may post a WM_TIMER, and its lParam is no code address to trust.
+    TIMERPROC proc = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(Mutex());
+      proc = FindTimerProcLocked(*CurrentQueueLocked(), *msg);
+    }
+    if (proc) {
+      proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+      return 0;
+    }
+  }
+  if (!msg->hwnd) return 0;
+  return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }  // no character messages are made here
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  std::shared_ptr<ThreadQueue> q;
+  if (!hwnd) {
+    q = CurrentQueueLocked();
+  } else {
+    Window* w = Find(hwnd);
+    if (!w) return FALSE;
+    q = w->queue;
+  }
+  if (!q->alive) return FALSE;
+  MSG m;
+  m.hwnd = hwnd;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = GetTickCount();
+  m.pt = CursorPosLocked();
+  q->posted.push_back(m);
+  q->cv.notify_all();
+  return TRUE;
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  auto it = Queues().find(threadId);
+  if (it == Queues().end() || !it->second->alive) return FALSE;
+  MSG m;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = GetTickCount();
+  it->second->posted.push_back(m);
+  it->second->cv.notify_all();
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  std::shared_ptr<ThreadQueue> q = CurrentQueueLocked();
+  q->quit = true;
+  q->exitCode = exitCode;
+  q->cv.notify_all();
+}

@@ -1,0 +1,366 @@
+// The window registry: classes, windows and their tree, the queue of each thread, and the
+// geometry of windows (show, move, rectangles, coordinates).
+#include <algorithm>
+#include <atomic>
+
+#include "platform/base/rect.h"
+#include "platform/window/window_internal.h"
+
+namespace platform::window_detail {
+
+namespace {
+
+std::map<std::string, WNDCLASS>& Classes() {
+  static auto* c = new std::map<std::string, WNDCLASS>;
+  return *c;
+}
+std::uintptr_t g_nextHandle = 0x1000;
+std::atomic<DWORD> g_nextThreadId{1};
+
+// The queue of the calling thread, made on first use and retired when the thread ends: what is
+// still sent to it then is answered with 0 so that no sender waits for ever.
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~QueueHolder() {
+    if (!queue) return;
+    std::lock_guard<std::mutex> lock(Mutex());
+    queue->alive = false;
+    for (auto& sent : queue->sent) {
+      sent->done = true;
+      if (sent->sender) sent->sender->cv.notify_all();
+    }
+    queue->sent.clear();
+    queue->posted.clear();
+    queue->timers.clear();
+    Queues().erase(queue->threadId);
+  }
+};
+thread_local QueueHolder t_queue;
+thread_local DWORD t_threadId = 0;
+
+void DestroyTree(HWND hwnd, std::vector<HWND>& order) {  // lock held: collect parent first
+  Window* w = Find(hwnd);
+  if (!w) return;
+  order.push_back(hwnd);
+  for (HWND child : w->children) DestroyTree(child, order);
+}
+
+}  // namespace
+
+// One lock for the whole registry; window procedures are always called without it.
+std::mutex& Mutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::unordered_map<std::uintptr_t, std::unique_ptr<Window>>& Windows() {
+  static auto* w = new std::unordered_map<std::uintptr_t, std::unique_ptr<Window>>;
+  return *w;
+}
+std::map<DWORD, std::shared_ptr<ThreadQueue>>& Queues() {
+  static auto* q = new std::map<DWORD, std::shared_ptr<ThreadQueue>>;
+  return *q;
+}
+
+std::uintptr_t Key(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
+
+Window* Find(HWND hwnd) {  // lock held
+  auto it = Windows().find(Key(hwnd));
+  return it == Windows().end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
+  if (!t_queue.queue) {
+    auto q = std::make_shared<ThreadQueue>();
+    q->threadId = GetCurrentThreadId();
+    Queues()[q->threadId] = q;
+    t_queue.queue = q;
+  }
+  return t_queue.queue;
+}
+
+bool IsSelfOrChild(HWND window, HWND filter) {  // lock held
+  for (HWND h = window; h;) {
+    if (h == filter) return true;
+    Window* w = Find(h);
+    h = w ? w->parent : nullptr;
+  }
+  return false;
+}
+
+bool VisibleLocked(HWND hwnd) {
+  for (Window* w = Find(hwnd); w; w = w->parent ? Find(w->parent) : nullptr)
+    if (!w->shown) return false;
+  return Find(hwnd) != nullptr;
+}
+
+// The top-level window that holds w, and w's offset inside it.
+Window* TopLevel(Window* w, POINT* offset) {  // lock held
+  POINT off{0, 0};
+  while (w && w->parent) {
+    off.x += w->rect.left;
+    off.y += w->rect.top;
+    Window* p = Find(w->parent);
+    if (!p) break;
+    w = p;
+  }
+  if (offset) *offset = off;
+  return w;
+}
+
+LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Window* w = Find(hwnd);
+    if (!w) return 0;
+    proc = w->proc;
+  }
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+}  // namespace platform::window_detail
+
+using namespace platform::window_detail;
+
+DWORD GetCurrentThreadId() {
+  if (t_threadId == 0) t_threadId = g_nextThreadId.fetch_add(1);
+  return t_threadId;
+}
+
+BOOL RegisterClass(const WNDCLASS* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return FALSE;
+  std::lock_guard<std::mutex> lock(Mutex());
+  return Classes().emplace(wc->lpszClassName, *wc).second ? TRUE : FALSE;
+}
+
+BOOL UnregisterClass(const char* className, HINSTANCE) {
+  if (!className) return FALSE;
+  std::lock_guard<std::mutex> lock(Mutex());
+  return Classes().erase(className) ? TRUE : FALSE;
+}
+
+HWND CreateWindowEx(DWORD, const char* className, const char* title, DWORD style, int x, int y, int width,
+                    int height, HWND parent, void*, HINSTANCE, void* param) {
+  if (!className) return nullptr;
+  HWND hwnd = nullptr;
+  width = std::max(0, width);
+  height = std::max(0, height);
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    auto cls = Classes().find(className);
+    if (cls == Classes().end()) return nullptr;
+    Window* parentWindow = nullptr;
+    if (parent) {
+      parentWindow = Find(parent);
+      if (!parentWindow) return nullptr;
+    }
+    auto w = std::make_unique<Window>();
+    hwnd = reinterpret_cast<HWND>(g_nextHandle++);
+    w->handle = hwnd;
+    w->proc = cls->second.lpfnWndProc;
+    w->className = className;
+    w->parent = parentWindow ? parent : nullptr;
+    w->style = style;
+    w->rect = RECT{x, y, x + width, y + height};
+    w->queue = CurrentQueueLocked();
+    if (!parentWindow) {
+      if (platform::DisplayBackend* display = platform::GetDisplay())
+        w->display = display->CreateWindow(x, y, width, height);
+    } else {
+      parentWindow->children.push_back(hwnd);
+    }
+    Windows()[Key(hwnd)] = std::move(w);
+  }
+  CREATESTRUCT cs;
+  cs.lpCreateParams = param;
+  cs.hwndParent = parent;
+  cs.x = x;
+  cs.y = y;
+  cs.cx = width;
+  cs.cy = height;
+  cs.style = style;
+  cs.lpszName = title;
+  cs.lpszClass = className;
+  if (CallProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if (!IsWindow(hwnd)) return nullptr;
+  CallProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  std::vector<HWND> order;
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Window* w = Find(hwnd);
+    if (!w || w->destroying || w->queue.get() != CurrentQueueLocked().get()) return FALSE;
+    DestroyTree(hwnd, order);
+    for (HWND h : order) Find(h)->destroying = true;
+  }
+  for (HWND h : order) CallProc(h, WM_DESTROY, 0, 0);
+  std::lock_guard<std::mutex> lock(Mutex());
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Window* w = Find(*it);
+    if (!w) continue;
+    ThreadQueue& q = *w->queue;
+    std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == *it; });
+    if (q.focus == *it) q.focus = nullptr;
+    if (q.capture == *it) q.capture = nullptr;
+    if (q.mainWindow == *it) q.mainWindow = nullptr;
+    if (w->parent)
+      if (Window* p = Find(w->parent)) std::erase(p->children, *it);
+    Windows().erase(Key(*it));
+  }
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  Window* w = Find(hwnd);
+  return w && !w->destroying ? TRUE : FALSE;
+}
+
+HWND GetParent(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  Window* w = Find(hwnd);
+  return w ? w->parent : nullptr;
+}
+
+HWND GetTopLevelWindow(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  Window* top = TopLevel(Find(hwnd), nullptr);
+  return top ? top->handle : nullptr;
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  Window* w = Find(hwnd);
+  if (!w || index != GWLP_USERDATA) return 0;
+  LONG_PTR old = w->userData;
+  w->userData = value;
+  return old;
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  Window* w = Find(hwnd);
+  return w && index == GWLP_USERDATA ? w->userData : 0;
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+  bool was = false;
+  bool show = command != SW_HIDE;
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Window* w = Find(hwnd);
+    if (!w) return FALSE;
+    was = w->shown;
+    w->shown = show;
+    if (w->display) w->display->SetVisible(show);
+    if (show && !was) {  // a window that appears is painted whole
+      w->invalid = RECT{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
+      w->hasInvalid = !IsRectEmpty(&w->invalid);
+      w->queue->cv.notify_all();  // its paint (and its children's) may be taken now
+    }
+  }
+  // Sent, not called: the procedure runs on the window's own thread.
+  if (show != was) SendMessage(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  return was ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  return VisibleLocked(hwnd) ? TRUE : FALSE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  bool resized = false;
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Window* w = Find(hwnd);
+    if (!w) return FALSE;
+    resized = RectWidth(w->rect) != width || RectHeight(w->rect) != height;
+    w->rect = RECT{x, y, x + width, y + height};
+    if (w->display) {
+      w->display->SetPosition(x, y);
+      w->display->SetSize(width, height);
+    }
+    if (repaint) {
+      w->invalid = RECT{0, 0, width, height};
+      w->hasInvalid = !IsRectEmpty(&w->invalid);
+      if (w->hasInvalid) w->queue->cv.notify_all();
+    }
+  }
+  if (resized) SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* out) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  Window* w = Find(hwnd);
+  if (!w || !out) return FALSE;
+  *out = RECT{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* out) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  Window* w = Find(hwnd);
+  if (!w || !out) return FALSE;
+  POINT off;
+  Window* top = TopLevel(w, &off);
+  *out = RECT{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
+  OffsetRect(out, top->rect.left + off.x, top->rect.top + off.y);
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* p) {
+  RECT r;
+  if (!p || !GetWindowRect(hwnd, &r)) return FALSE;
+  p->x += r.left;
+  p->y += r.top;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* p) {
+  RECT r;
+  if (!p || !GetWindowRect(hwnd, &r)) return FALSE;
+  p->x -= r.left;
+  p->y -= r.top;
+  return TRUE;
+}
+
+void SetMainWindow(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  CurrentQueueLocked()->mainWindow = hwnd;
+}
+
+HWND GetMainWindow() {
+  std::lock_guard<std::mutex> lock(Mutex());
+  return CurrentQueueLocked()->mainWindow;
+}
