@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -21,6 +22,17 @@ TEST(Path, ResolvesAgainstTheProgramFolderWithoutCase) {
   EXPECT_TRUE(IsDirectory("SHARE"));
   EXPECT_FALSE(IsFile("Share"));
   EXPECT_FALSE(PathExists("nothing/here"));
+  // A folder keeps its trailing '/', whether it exists or not.
+  for (const auto& [path, resolved] : std::vector<std::pair<const char*, std::string>>{
+           {"nothing/here/", dir.File("nothing/here/")},
+           {"nothing\\here\\", dir.File("nothing/here/")},
+           {"share/new/", dir.File("Share/new/")},
+           {"share/image/", dir.File("Share/Image/")},
+           {"SHARE/", dir.File("Share/")},
+           {"nothing/here", dir.File("nothing/here")},
+       }) {
+    EXPECT_EQ(ResolvePath(path), resolved) << path;
+  }
 }
 
 TEST(Path, SplitParts) {
@@ -56,6 +68,16 @@ TEST(Path, FilesListWriteAndAppend) {
   EXPECT_TRUE(RemoveFile("a.log"));
   EXPECT_FALSE(RemoveFile("a.log"));
   EXPECT_FALSE(WriteFileAtomic("no/such/dir/x", "x"));
+}
+
+// A write that fails after its temporary file was made (here: the target is a folder) takes the
+// temporary file away again.
+TEST(Path, AFailedAtomicWriteLeavesNoTemporaryFile) {
+  testsupport::TempProgramDir dir;
+  dir.Write("target/inside.txt", "x");
+  EXPECT_FALSE(WriteFileAtomic("target", "new bytes"));
+  EXPECT_EQ(ListDirectory(dir.Path()), (std::vector<std::string>{"target"}));
+  EXPECT_EQ(ListDirectory("target"), (std::vector<std::string>{"inside.txt"}));
 }
 
 TEST(Path, ProgramFolderOverridesNestAndRestore) {

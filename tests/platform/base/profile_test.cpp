@@ -44,6 +44,56 @@ TEST_F(ProfileTest, LookupIgnoresCaseAndTrimsValues) {
   EXPECT_EQ(Get("GAMESET", "Missing", nullptr), "");
 }
 
+// Quotes come off only as a matching pair; an unmatched quote is part of the text.
+TEST_F(ProfileTest, QuotesAndEmptyNames) {
+  struct Case {
+    const char* value;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"\"abc", "\"abc"}, {"abc\"", "abc\""}, {"\"", "\""},       {"\"a'", "\"a'"},
+      {"'x'", "x"},       {"\"\"", ""},       {"\" a \"", " a "}, {"\"a\"b\"", "a\"b"},
+  };
+  std::string text = "[Q]\n=x\n";
+  for (size_t i = 0; i < cases.size(); ++i) text += "k" + std::to_string(i) + "=" + cases[i].value + "\n";
+  dir_.Write("game.ini", text);
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(Get("Q", ("k" + std::to_string(i)).c_str()), cases[i].expected) << "value " << cases[i].value;
+  // "=x" is no key: there is no key with an empty name.
+  EXPECT_EQ(Get("Q", ""), "dflt");
+  EXPECT_EQ(GetPrivateProfileIntA("Q", "", 9, file_.c_str()), 9u);
+}
+
+// A file whose last line has no line end: what is added goes on lines of its own.
+TEST_F(ProfileTest, WritesToAFileWithoutAFinalLineEnd) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+  };
+  const std::vector<Case> cases = {
+      {"key added", "[PROXY]\nPort=1080", "PROXY", "Host", "h", "[PROXY]\nPort=1080\nHost=h\n"},
+      {"key changed", "[PROXY]\nPort=1080", "PROXY", "Port", "8080", "[PROXY]\nPort=8080\n"},
+      {"section added", "[PROXY]\nPort=1080", "GAMESET", "Music", "1",
+       "[PROXY]\nPort=1080\n\n[GAMESET]\nMusic=1\n"},
+      {"after a comment", "[A]\n; last", "A", "k", "v", "[A]\n; last\nk=v\n"},
+      {"crlf file", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    dir_.Write("game.ini", c.before);
+    ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, c.value, file_.c_str())) << c.name;
+    EXPECT_EQ(dir_.Read("game.ini"), c.after) << c.name;
+  }
+  // Both keys of the first case read back.
+  dir_.Write("game.ini", "[PROXY]\nPort=1080");
+  ASSERT_TRUE(WritePrivateProfileStringA("PROXY", "Host", "h", file_.c_str()));
+  EXPECT_EQ(Get("PROXY", "Port"), "1080");
+  EXPECT_EQ(Get("PROXY", "Host"), "h");
+}
+
 TEST_F(ProfileTest, MissingFileGivesDefaults) {
   EXPECT_EQ(Get("GAMESET", "Music"), "dflt");
   EXPECT_EQ(GetPrivateProfileIntA("GAMESET", "Music", 7, file_.c_str()), 7u);

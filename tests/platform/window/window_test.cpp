@@ -157,6 +157,65 @@ TEST_F(WindowTest, PeekFiltersByWindowAndRangeAndCanLeaveTheMessage) {
   EXPECT_EQ(Messages(a).back(), WM_USER + 1u);
 }
 
+TEST_F(WindowTest, AParentFilterTakesItsChildrensMessagesOnly) {
+  HWND parent = Make(50, 50);
+  HWND child = Make(10, 10, parent);
+  HWND grandchild = Make(5, 5, child);
+  HWND other = Make();
+  PostMessage(other, WM_USER + 1, 0, 0);
+  PostMessage(grandchild, WM_USER + 2, 0, 0);
+  PostMessage(child, WM_USER + 3, 0, 0);
+  MSG m;
+  std::vector<HWND> got;
+  while (PeekMessage(&m, parent, 0, 0, PM_REMOVE)) got.push_back(m.hwnd);
+  EXPECT_EQ(got, (std::vector<HWND>{grandchild, child}));
+  EXPECT_FALSE(PeekMessage(&m, child, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, other);
+}
+
+// WM_QUIT belongs to no window: only an unfiltered get or peek takes it.
+TEST_F(WindowTest, AWindowFilterNeverTakesTheQuitMessage) {
+  HWND hwnd = Make();
+  PostQuitMessage(5);
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, hwnd, 0, 0, PM_REMOVE));
+  // The filtered GetMessage must wait for the window's message. The other thread's send is
+  // answered inside GetMessage, which looks at its queue again before the post can come: a
+  // filter that took WM_QUIT would return it there.
+  CThread other([&] {
+    SendMessage(hwnd, UM_ANSWER, 1, 0);
+    PostMessage(hwnd, WM_USER + 40, 0, 0);
+  });
+  const BOOL got = GetMessage(&m, hwnd, 0, 0);
+  other.Join();
+  EXPECT_TRUE(got);
+  EXPECT_EQ(m.message, WM_USER + 40);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 5u);
+}
+
+TEST_F(WindowTest, PeekingWithoutRemovingLeavesATimerDue) {
+  platform::FakeClock clock;
+  clock.SetTicks(2000);
+  platform::ScopedTimeSource scope(&clock);
+  HWND hwnd = Make();
+  SetTimer(hwnd, 3, 100, nullptr);
+  clock.Advance(100);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  clock.Advance(50);  // still due: the look did not start a new period
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));  // taking it did
+  clock.Advance(100);
+  EXPECT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  KillTimer(hwnd, 3);
+}
+
 TEST_F(WindowTest, SendAcrossThreadsRunsOnTheOwnerThreadAndReturnsItsResult) {
   HWND hwnd = Make();
   const DWORD owner = GetCurrentThreadId();
