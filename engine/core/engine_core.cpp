@@ -26,6 +26,7 @@ EngineCore::EngineCore() : m_screen(std::make_unique<Screen>()) {
 }
 
 EngineCore::~EngineCore() {
+  m_mouseInput = nullptr;
   for (EngineObjectRoot* object : m_objects) {
     object->Release();
     delete object;
@@ -65,6 +66,7 @@ int EngineCore::UnregisterObject(EngineObjectRoot* object) {
   for (auto it = m_objects.begin(); it != m_objects.end(); ++it) {
     if (*it != object) continue;
     m_objects.erase(it);  // unlinked first, so a Release that comes back here finds nothing
+    if (object == m_mouseInput) m_mouseInput = nullptr;
     object->Release();
     delete object;
     return static_cast<int>(m_objects.size());
@@ -354,16 +356,25 @@ UINT EngineCore::SetFocusControl(UINT id) {
 // --- Command queue ----------------------------------------------------------------------------
 
 int EngineCore::PushSystemCallback(UINT command, void* arg) {
+  return PushCommand(command, ClassifyArg(arg), 0);
+}
+
+int EngineCore::PushCommand(UINT command, const ArgBlock& arg, UINT target) {
   if (command == 0) return 0;
-  m_queue.push_back(SystemCallback{command, arg, 0});
+  m_queue.push_back(QueuedCommand{command, arg, target});
   return 1;
 }
 
-SystemCallback EngineCore::PopSystemCallback() {
-  if (m_queue.empty()) return SystemCallback{};
-  SystemCallback record = m_queue.front();
+QueuedCommand EngineCore::PopCommand() {
+  if (m_queue.empty()) return QueuedCommand{};
+  QueuedCommand record = m_queue.front();
   m_queue.pop_front();
   return record;
+}
+
+SystemCallback EngineCore::PopSystemCallback() {
+  const QueuedCommand record = PopCommand();
+  return SystemCallback{record.command, record.arg.data, record.target};
 }
 
 bool EngineCore::DeliverNow(UINT target, UINT command, void* arg, int* result) {
@@ -377,45 +388,62 @@ bool EngineCore::DeliverNow(UINT target, UINT command, void* arg, int* result) {
 }
 
 int EngineCore::SendControlCommand(UINT target, UINT command, void* arg, int mode) {
+  return SendCommand(target, command, ClassifyArg(arg), mode);
+}
+
+int EngineCore::SendCommand(UINT target, UINT command, const ArgBlock& arg, int mode) {
   if (command == 0) return 0;
   if (target != 0 && mode == 0) {
     if (!FindControl(target)) {
-      if (IsMouseSnapshot(arg)) ReleaseDelivered(arg, false);
+      FinishCommand(arg, 0);  // dropped: the sender keeps its block, an engine snapshot goes
       return 0;
     }
     int r = 0;
-    const bool delivered = DeliverNow(target, command, arg, &r);
-    ReleaseDelivered(arg, delivered && r != 0);
+    const bool delivered = DeliverNow(target, command, arg.data, &r);
+    FinishCommand(arg, delivered ? r : 0);
     return 1;
   }
-  m_queue.push_back(SystemCallback{command, arg, target});
-  return 1;
+  return PushCommand(command, arg, target);
 }
 
 int EngineCore::FireControlCommand(const SystemCallback& record, int mode) {
   if (record.command == 0) return 0;
-  if (record.target == 0 || mode == 1) {
-    m_queue.push_back(record);
-    return 1;
-  }
+  if (record.target == 0 || mode == 1)
+    return PushCommand(record.command, ClassifyArg(record.arg), record.target);
   return SendControlCommand(record.target, record.command, record.arg, 0);
 }
 
 // --- Argument blocks --------------------------------------------------------------------------
 
-void EngineCore::FreeArgBlock(void* block) {
-  if (!block) return;
-  if (m_snapshots.erase(block)) {
-    std::free(block);
-    return;
-  }
-  ResourceManager& manager = ResourceManager::Instance();
-  if (manager.HoldsMemRes(block)) {
-    manager.FreeMemRes(block);
-    return;
-  }
-  std::free(block);
+ArgBlock EngineCore::ClassifyArg(void* arg) const {
+  if (!arg) return ArgBlock{};
+  if (IsMouseSnapshot(arg)) return ArgBlock{arg, kMouseSnapshotSize, ArgRelease::kSnapshot};
+  if (ResourceManager::Instance().HoldsMemRes(arg)) return ArgBlock{arg, 0, ArgRelease::kMemRes};
+  return ArgBlock{arg, 0, ArgRelease::kHeap};
 }
+
+void EngineCore::ReleaseArg(const ArgBlock& arg) {
+  if (!arg.data) return;
+  switch (arg.release) {
+    case ArgRelease::kNone:
+      return;
+    case ArgRelease::kSnapshot:
+      if (m_snapshots.erase(arg.data)) std::free(arg.data);
+      return;
+    case ArgRelease::kMemRes:
+      ResourceManager::Instance().FreeMemRes(arg.data);
+      return;
+    case ArgRelease::kHeap:
+      std::free(arg.data);
+      return;
+  }
+}
+
+void EngineCore::FinishCommand(const ArgBlock& arg, int handlerResult) {
+  if (arg.ReleasedAfter(handlerResult)) ReleaseArg(arg);
+}
+
+void EngineCore::FreeArgBlock(void* block) { ReleaseArg(ClassifyArg(block)); }
 
 void* EngineCore::NewMouseSnapshot(const void* state, std::size_t size) {
   void* block = std::calloc(1, kMouseSnapshotSize);
@@ -423,11 +451,6 @@ void* EngineCore::NewMouseSnapshot(const void* state, std::size_t size) {
   if (state) std::memcpy(block, state, size < kMouseSnapshotSize ? size : kMouseSnapshotSize);
   m_snapshots.insert(block);
   return block;
-}
-
-void EngineCore::ReleaseDelivered(void* arg, bool handlerFrees) {
-  if (!arg) return;
-  if (handlerFrees || IsMouseSnapshot(arg)) FreeArgBlock(arg);
 }
 
 // --- Modal ------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/base/arg_block.h"
 #include "engine/base/engine_clock.h"
 #include "engine/base/system_callback.h"
 #include "engine/core/apply_queue.h"
@@ -26,6 +27,13 @@
 #include "engine/scene/entity.h"
 #include "engine/scene/screen.h"
 #include "platform/gdi/gdi.h"
+
+// A queued command with its argument as the engine carries it (SystemCallback with a typed arg).
+struct QueuedCommand {
+  UINT command = 0;
+  ArgBlock arg;
+  UINT target = 0;
+};
 
 // Success code of several engine set-up services.
 inline constexpr int ENGINE_OK = 999999;
@@ -87,24 +95,35 @@ class EngineCore : public ApplyHost {
   UINT SetFocusControl(UINT id);
   UINT GetFocusControl() const { return m_focusControl; }
 
-  // Command queue.
+  // Command queue. A plain pointer as arg is typed by ClassifyArg when it enters.
   int PushSystemCallback(UINT command, void* arg);
+  // Appends {command, arg, target}; 0 when command is 0 (nothing queued), else 1.
+  int PushCommand(UINT command, const ArgBlock& arg, UINT target = 0);
+  // The first queued command with its arg as it stands; all zeros when empty.
   SystemCallback PopSystemCallback();
+  // The same with the typed arg, for whoever finishes the command (FinishCommand).
+  QueuedCommand PopCommand();
   // mode 0 with a target delivers now; anything else queues. 0 for command 0 or an unknown
   // target of an immediate delivery.
   int SendControlCommand(UINT target, UINT command, void* arg, int mode);
+  int SendCommand(UINT target, UINT command, const ArgBlock& arg, int mode);
   int FireControlCommand(const SystemCallback& record, int mode) override;
 
-  // Argument blocks. A block is freed through FreeArgBlock only: blocks of the resource
-  // manager go back to it (so its final release does not free them again), engine-made
-  // snapshots leave the snapshot list, anything else is a plain heap block (malloc).
+  // Argument blocks. What a plain pointer is: an engine-made snapshot, a block of the resource
+  // manager (which must get it back, so that its final release does not free it again), or
+  // else a plain heap block (malloc).
+  ArgBlock ClassifyArg(void* arg) const;
+  // Releases the block as its kind says (nothing for a borrowed pointer).
+  void ReleaseArg(const ArgBlock& arg);
+  // After a command's handler answered result (0 when it reached none): releases arg when the
+  // rule of ArgBlock::ReleasedAfter says so.
+  void FinishCommand(const ArgBlock& arg, int handlerResult);
+  // Releases a plain pointer as ClassifyArg types it.
   void FreeArgBlock(void* block);
   // A copy of the mouse state that travels with a command; the engine frees it after delivery,
   // whatever the handler answers and also when the target is gone.
   void* NewMouseSnapshot(const void* state, std::size_t size);
   bool IsMouseSnapshot(const void* block) const { return m_snapshots.count(const_cast<void*>(block)) != 0; }
-  // After a delivery: frees arg when the handler said so, and an engine-made snapshot always.
-  void ReleaseDelivered(void* arg, bool handlerFrees);
 
   // Modal.
   int BeginModal(UINT controlId);
@@ -151,6 +170,10 @@ class EngineCore : public ApplyHost {
 
   void SetMouseControlId(UINT id) { m_mouseControlId = id; }
   UINT GetMouseControlId() const { return m_mouseControlId; }
+  // The input dispatcher, where every engine object's cursor requests go; null once it is
+  // unregistered.
+  void SetMouseInput(EngineObject* input) { m_mouseInput = input; }
+  EngineObject* GetMouseInput() const { return m_mouseInput; }
 
   Screen* GetScreen() { return m_screen.get(); }
   SoundObject& GetSound() { return m_sound; }
@@ -179,7 +202,7 @@ class EngineCore : public ApplyHost {
   std::unique_ptr<Screen> m_screen;
   std::map<UINT, Entity> m_entities;
   std::map<UINT, ControlRecord> m_controls;
-  std::deque<SystemCallback> m_queue;
+  std::deque<QueuedCommand> m_queue;
   std::list<EngineObjectRoot*> m_objects;
   std::set<void*> m_snapshots;
   std::vector<std::variant<Apply, Event>> m_incoming;
@@ -192,6 +215,7 @@ class EngineCore : public ApplyHost {
   DWORD m_lastFrame = 0;
   std::string m_logSettingsPath;
   UINT m_mouseControlId = 0;
+  EngineObject* m_mouseInput = nullptr;
   EngineClock m_clock;
   SoundObject m_sound;
 };

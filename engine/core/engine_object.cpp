@@ -4,18 +4,7 @@
 #include <cstring>
 
 #include "engine/core/engine_core.h"
-#include "engine/core/mouse_input.h"
 #include "engine/core/resource_manager.h"
-
-namespace {
-
-MouseInput* FindMouseInput(EngineCore* core) {
-  if (!core) return nullptr;
-  ControlRecord* record = core->FindControl(core->GetMouseControlId());
-  return record ? dynamic_cast<MouseInput*>(record->owner) : nullptr;
-}
-
-}  // namespace
 
 void EngineObject::Destroy() {
   if (m_core && m_record) {
@@ -25,12 +14,15 @@ void EngineObject::Destroy() {
   }
 }
 
+// The input dispatcher overrides both; any other object hands the request to it.
 void EngineObject::SetSystemCursor(int id) {
-  if (MouseInput* input = FindMouseInput(m_core)) input->SetSystemCursor(id);
+  EngineObject* input = m_core ? m_core->GetMouseInput() : nullptr;
+  if (input && input != this) input->SetSystemCursor(id);
 }
 
 void EngineObject::SetCursorImage(const char* name) {
-  if (MouseInput* input = FindMouseInput(m_core)) input->SetCursorImage(name);
+  EngineObject* input = m_core ? m_core->GetMouseInput() : nullptr;
+  if (input && input != this) input->SetCursorImage(name);
 }
 
 void* EngineObject::NewArgBlock(int value) {

@@ -25,15 +25,13 @@ constexpr int kEdge = 10;
 }  // namespace
 
 void GameBase::PumpCallbacks() {
-  for (SystemCallback r = m_engine.PopSystemCallback(); r.command != 0; r = m_engine.PopSystemCallback()) {
+  for (QueuedCommand r = m_engine.PopCommand(); r.command != 0; r = m_engine.PopCommand()) {
     if (r.target != 0) {
-      m_engine.FireControlCommand(r, 0);  // delivered now; frees arg as the owner answers
+      m_engine.SendCommand(r.target, r.command, r.arg, 0);  // delivered now; an unknown target drops it
     } else if (r.command >= 31 && r.command <= 96) {
-      const int result = OnSystemCallback(r.command, r.arg, 0);
-      m_engine.ReleaseDelivered(r.arg, result != 0);
+      m_engine.FinishCommand(r.arg, OnSystemCallback(r.command, r.arg.data, 0));
     } else {
-      const int result = OnCommand(r.command, r.arg, 0);
-      m_engine.ReleaseDelivered(r.arg, result != 0);
+      m_engine.FinishCommand(r.arg, OnCommand(r.command, r.arg.data, 0));
     }
   }
   m_engine.GetSound().PollMusic();
@@ -81,7 +79,7 @@ void GameBase::EdgeScroll(void* arg) {
   Screen* screen = m_engine.GetScreen();
   const int w = screen->GetWidth(), h = screen->GetHeight();
   const int x = s.X(), y = s.Y();
-  const int left = m_windowLeft, top = m_windowTop, speed = m_edgeScrollSpeed;
+  const int left = m_viewState.windowLeft, top = m_viewState.windowTop, speed = m_edgeScrollSpeed;
   if (w - kEdge < x && x <= w) {
     SetCursorPos(left + w - kEdge, top + y);
     screen->ScrollBy(speed, 0);

@@ -19,6 +19,14 @@ ChatLineSink GetChatLineSink() { return g_chatSink; }
 GameBase::GameBase() = default;
 
 GameBase::~GameBase() {
+  if (m_initialized) {
+    // Destroyed without Cleanup: the manager must not keep this object's reference, nor a
+    // pointer to the script host that the core is about to delete.
+    ResourceManager& manager = ResourceManager::Instance();
+    if (manager.GetScriptHost() && m_engine.IsRegisteredObject(manager.GetScriptHost()))
+      manager.SetScriptHost(nullptr);
+    manager.ReleaseAll();
+  }
   m_trackedEntities.clear();
   FreeBuffer(m_back);
   FreeBuffer(m_overlay);
@@ -165,12 +173,14 @@ void GameBase::Init() {
   record->owner = m_input;
   m_input->OnCreate();
   m_engine.SetMouseControlId(record->id);
+  m_engine.SetMouseInput(m_input);
   CreateScriptHost();
   SetFrameInterval(30);
   m_engine.GetScreen()->SetBackgroundMode(kBackgroundBlack);
   m_trackedEntities.clear();
   CreateDefaultFont();
   ResourceManager::Instance().AddRef();
+  m_initialized = true;
   m_showFrameTime = 0;
 }
 
@@ -207,7 +217,8 @@ void GameBase::Cleanup() {
   if (m_host) m_host->KillTimers();
   m_engine.Teardown();
   m_input = nullptr;  // deleted with its control by the teardown
-  ResourceManager::Instance().ReleaseAll();
+  if (m_initialized) ResourceManager::Instance().ReleaseAll();
+  m_initialized = false;
   FreeBuffer(m_back);
   FreeBuffer(m_overlay);
   // The device buffer stays until destruction, but no frame is shown any more: painting after

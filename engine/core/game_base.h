@@ -17,6 +17,14 @@
 class MouseInput;
 class ScriptHost;
 
+// What the host view tells the game object: where the view lies on the screen (edge scrolling
+// moves the cursor by it) and how long its frames take (the debug overlay shows it). The host
+// hands the whole record over whenever a part of it changes.
+struct HostViewState {
+  int windowLeft = 0, windowTop = 0;  // the view's screen position
+  int averageFrameTime = 0;           // milliseconds, after each drawn frame
+};
+
 // What the engine needs of the window that hosts it.
 class GameHostLink {
  public:
@@ -134,20 +142,34 @@ class GameBase : public EngineObject {
 
   EngineCore& Engine() { return m_engine; }
   void SetHost(GameHostLink* host) { m_host = host; }
+  // The host view's state, handed over by the host.
+  void SetViewState(const HostViewState& state) { m_viewState = state; }
+  const HostViewState& GetViewState() const { return m_viewState; }
 
-  // Fields the host view reads and writes.
-  int m_edgeScrollSpeed = 0;
-  int m_fixedLogicalSize = 0;
-  int m_logicalWidth = 0, m_logicalHeight = 0;
-  int m_deviceWidth = 0, m_deviceHeight = 0;
-  int m_windowLeft = 0, m_windowTop = 0;
-  int m_averageFrameTime = 0;
-  int m_showFrameTime = 0;
-  int m_screenReady = 0;
-  int m_logFlag = 0;
-  int m_showInvalidAreas = 0;
+  // The screen as the host and the game see it.
+  int IsScreenReady() const { return m_screenReady; }
+  int IsFixedLogicalSize() const { return m_fixedLogicalSize; }
+  int GetLogicalWidth() const { return m_logicalWidth; }
+  int GetLogicalHeight() const { return m_logicalHeight; }
+  int GetDeviceWidth() const { return m_deviceWidth; }
+  int GetDeviceHeight() const { return m_deviceHeight; }
+  int GetEdgeScrollSpeed() const { return m_edgeScrollSpeed; }
+  // The console's switches ("/logon", "/showfps", "/show invalidatearea" and their opposites).
+  int GetLogFlag() const { return m_logFlag; }
+  void SetLogFlag(int on) { m_logFlag = on ? 1 : 0; }
+  int GetShowFrameTime() const { return m_showFrameTime; }
+  int GetShowInvalidAreas() const { return m_showInvalidAreas; }
 
  protected:
+  // For the game classes' InitScreenParams: the edge-scroll step, and a logical screen that keeps
+  // its size when the window is resized (fixed 0 lets it follow the window again).
+  void SetEdgeScrollSpeed(int pixels) { m_edgeScrollSpeed = pixels; }
+  void SetFixedLogicalSize(int fixed, int width, int height) {
+    m_fixedLogicalSize = fixed ? 1 : 0;
+    m_logicalWidth = width;
+    m_logicalHeight = height;
+  }
+
   struct DrawBuffer {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
@@ -170,4 +192,16 @@ class GameBase : public EngineObject {
   static void FreeBuffer(DrawBuffer& buffer);
   int DefaultLook(UINT command, void* arg);
   void EdgeScroll(void* arg);
+
+  int m_edgeScrollSpeed = 0;
+  int m_fixedLogicalSize = 0;
+  int m_logicalWidth = 0, m_logicalHeight = 0;
+  int m_deviceWidth = 0, m_deviceHeight = 0;
+  HostViewState m_viewState;
+  int m_showFrameTime = 0;
+  int m_screenReady = 0;
+  int m_logFlag = 0;
+  int m_showInvalidAreas = 0;
+  // Between Init and Cleanup: a game object destroyed in between gives back what Init took.
+  bool m_initialized = false;
 };

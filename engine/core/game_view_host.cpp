@@ -61,8 +61,9 @@ void GameViewHost::MakeScreen() {
 void GameViewHost::WriteWindowPosition() {
   RECT r;
   if (!GetWindowRect(m_view, &r)) return;
-  m_game->m_windowLeft = r.left;
-  m_game->m_windowTop = r.top;
+  m_viewState.windowLeft = r.left;
+  m_viewState.windowTop = r.top;
+  m_game->SetViewState(m_viewState);
 }
 
 void GameViewHost::OnInitialUpdate() {
@@ -114,7 +115,8 @@ void GameViewHost::FrameTick() {
   RECT device;
   InvalidateRect(m_view, m_game->GetDeviceRect(&device), FALSE);
   const DWORD elapsed = m_clock.Update() - t0;
-  m_game->m_averageFrameTime = AverageFrameTime(elapsed);
+  m_viewState.averageFrameTime = AverageFrameTime(elapsed);
+  m_game->SetViewState(m_viewState);
 }
 
 void GameViewHost::HoverTick() {
@@ -137,7 +139,7 @@ void GameViewHost::HoverTick() {
 void GameViewHost::OnSize(int cx, int cy) {
   m_clientWidth = cx;
   m_clientHeight = cy;
-  if (!m_game || !m_game->m_screenReady || m_cleanedUp) return;
+  if (!m_game || !m_game->IsScreenReady() || m_cleanedUp) return;
   HDC dc = GetDC(m_view);
   m_game->OnSize(dc, cx, cy);
   WriteWindowPosition();
@@ -159,7 +161,7 @@ BOOL GameViewHost::OnSetCursor() {
 }
 
 bool GameViewHost::OnInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!m_game || !m_game->m_screenReady || m_cleanedUp) return false;
+  if (!m_game || !m_game->IsScreenReady() || m_cleanedUp) return false;
   const UINT flags = static_cast<UINT>(wParam);
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   switch (message) {

@@ -78,5 +78,6 @@ class GameViewHost : public GameHostLink {
   bool m_timerCallbackMode = false;
   bool m_screenAtInitialUpdate;
   int m_clientWidth = 0, m_clientHeight = 0;
+  HostViewState m_viewState;  // handed to the game whenever it changes
   EngineClock m_clock;
 };

@@ -8,6 +8,7 @@
 #include "engine/base/engine_clock.h"
 #include "net/base/zfk_log.h"
 #include "platform/base/clock.h"
+#include "platform/base/path.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -38,9 +39,13 @@ TEST_F(DayLogTest, LongMessageIsBounded) {
 }
 
 TEST_F(DayLogTest, UnwritableFolderLosesTheLineQuietly) {
-  platform::ScopedProgramDir nowhere(dir_.File("missing-folder"));
-  GameLog("lost");
-  SUCCEED();
+  {
+    platform::ScopedProgramDir nowhere(dir_.File("missing-folder"));
+    GameLog("lost");
+  }
+  // No folder is made for the log, and no file lands anywhere else.
+  EXPECT_FALSE(platform::PathExists(dir_.File("missing-folder")));
+  EXPECT_TRUE(platform::ListDirectory(dir_.Path()).empty());
 }
 
 // The network log, named "Game" as the application names it, writes the same file from its

@@ -4,8 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "engine/core/resource_manager.h"
+#include "platform/base/path.h"
 #include "tests/engine/core/engine_test_support.h"
 
 namespace {
@@ -181,8 +186,9 @@ TEST_F(EngineCoreTest, AnObjectMayDeleteItsOwnControlWhileItsEventIsDelivered) {
   ControlRecord* record = Control(e, 144, &owner, &deleted);
   const UINT id = record->id;
   owner->onEvent = [this, id](ControlEvent*) { core.DeleteControl(id); };
-  void* arg = std::malloc(8);
-  EXPECT_EQ(core.SendControlCommand(id, 500, arg, 0), 1);  // arg freed by the answer 1
+  void* arg = EngineObject::NewArgBlock(8);
+  EXPECT_EQ(core.SendControlCommand(id, 500, arg, 0), 1);
+  EXPECT_FALSE(ResourceManager::Instance().HoldsMemRes(arg));  // freed by the answer 1
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(core.FindControl(id), nullptr);
   EXPECT_EQ(core.FindEntity(eId), nullptr);
@@ -233,6 +239,62 @@ TEST_F(EngineCoreTest, ArgumentBlocksAreFreedOnceWhoeverMadeThem) {
   std::free(plain);
 }
 
+// One rule for every typed argument, delivered now or through the queue: a non-zero answer
+// releases it, a snapshot goes whatever the answer (and for a missing target), a borrowed
+// pointer never. Blocks of the resource manager and snapshots show whether they went.
+TEST_F(EngineCoreTest, TypedArgumentsFollowOneReleaseRule) {
+  enum class Kind { kMemRes, kBorrowed, kSnapshot };
+  struct Case {
+    const char* name;
+    Kind kind;
+    int answer;
+    bool knownTarget;
+    bool queued;
+    bool released;
+  };
+  const Case cases[] = {
+      {"block, answer 1", Kind::kMemRes, 1, true, false, true},
+      {"block, answer 0", Kind::kMemRes, 0, true, false, false},
+      {"block, missing target", Kind::kMemRes, 1, false, false, false},
+      {"block through the queue", Kind::kMemRes, 1, true, true, true},
+      {"borrowed, answer 1", Kind::kBorrowed, 1, true, false, false},
+      {"borrowed through the queue", Kind::kBorrowed, 1, true, true, false},
+      {"snapshot, answer 0", Kind::kSnapshot, 0, true, false, true},
+      {"snapshot, missing target", Kind::kSnapshot, 0, false, false, true},
+      {"snapshot through the queue", Kind::kSnapshot, 0, true, true, true},
+  };
+  ResourceManager& rm = ResourceManager::Instance();
+  rm.AddRef();
+  RecordingObject* owner = nullptr;
+  ControlRecord* record = Control(nullptr, 0, &owner);
+  std::int32_t state[30] = {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    owner->answer = c.answer;
+    ArgBlock arg;
+    if (c.kind == Kind::kSnapshot) {
+      arg = core.ClassifyArg(core.NewMouseSnapshot(state, sizeof state));
+      EXPECT_EQ(arg.release, ArgRelease::kSnapshot);
+      EXPECT_EQ(arg.size, kMouseSnapshotSize);
+    } else {
+      arg = core.ClassifyArg(EngineObject::NewArgBlock(3));
+      EXPECT_EQ(arg.release, ArgRelease::kMemRes);
+      if (c.kind == Kind::kBorrowed) arg = ArgBlock::Borrowed(arg.data);
+    }
+    const UINT target = c.knownTarget ? record->id : 4711;
+    EXPECT_EQ(core.SendCommand(target, 600, arg, c.queued ? 1 : 0), c.knownTarget ? 1 : 0);
+    if (c.queued) {
+      const QueuedCommand queued = core.PopCommand();
+      EXPECT_EQ(queued.arg.release, arg.release);
+      core.SendCommand(queued.target, queued.command, queued.arg, 0);
+    }
+    const bool held = c.kind == Kind::kSnapshot ? core.IsMouseSnapshot(arg.data) : rm.HoldsMemRes(arg.data);
+    EXPECT_EQ(held, !c.released);
+    if (held && c.kind != Kind::kSnapshot) rm.FreeMemRes(arg.data);
+  }
+  rm.ReleaseAll();
+}
+
 TEST_F(EngineCoreTest, EngineSnapshotsAreFreedAfterDeliveryAndForAMissingTarget) {
   RecordingObject* owner = nullptr;
   ControlRecord* record = Control(nullptr, 0, &owner);
@@ -281,6 +343,19 @@ TEST_F(EngineCoreTest, ModalBeginAndEndTellTheControlsConcerned) {
   core.DeleteEntity(e1->GetId());
   EXPECT_EQ(core.GetModalControl(), 0u);
   EXPECT_TRUE(low->events.empty());
+}
+
+// The log settings file of earlier versions, in the current folder, goes when a core is made.
+TEST(EngineCoreStart, RemovesTheOldLogSettingsFileOfTheCurrentFolder) {
+  testsupport::TempDir dir;
+  dir.Write("GameLog.ini", "[LOG]\nLevel=3\n");
+  dir.Write("Other.ini", "x");
+  std::error_code ec;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  { EngineCore core; }
+  std::filesystem::current_path(before, ec);
+  EXPECT_EQ(platform::ListDirectory(dir.Path()), (std::vector<std::string>{"Other.ini"}));
 }
 
 TEST_F(EngineCoreTest, FrameGateOpensOncePerInterval) {

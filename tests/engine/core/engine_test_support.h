@@ -70,6 +70,9 @@ class RecordingObject : public EngineObject {
 // A game object that writes every call it gets to calls, in order.
 class RecordingGame : public GameBase {
  public:
+  using GameBase::SetEdgeScrollSpeed;
+  using GameBase::SetFixedLogicalSize;
+
   int OnAttach() override {
     calls.push_back("OnAttach");
     return attachResult;
@@ -77,11 +80,7 @@ class RecordingGame : public GameBase {
   int InitScreenParams() override {
     calls.push_back("InitScreenParams");
     GameBase::InitScreenParams();
-    if (fixedWidth) {
-      m_fixedLogicalSize = 1;
-      m_logicalWidth = fixedWidth;
-      m_logicalHeight = fixedHeight;
-    }
+    if (fixedWidth) SetFixedLogicalSize(1, fixedWidth, fixedHeight);
     return 0;
   }
   void OnBeforeInit() override { calls.push_back("OnBeforeInit"); }

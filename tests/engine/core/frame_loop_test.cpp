@@ -27,9 +27,8 @@ class FrameLoopTest : public enginetest::LoggedTest {
   void SetUp() override {
     game.Init();
     game.InitScreen(nullptr, 100, 80);
-    game.m_windowLeft = 300;
-    game.m_windowTop = 200;
-    game.m_edgeScrollSpeed = 5;
+    game.SetViewState(HostViewState{300, 200, 0});
+    game.SetEdgeScrollSpeed(5);
     game.calls.clear();
   }
   void TearDown() override { game.Cleanup(); }
@@ -58,11 +57,13 @@ class FrameLoopTest : public enginetest::LoggedTest {
     words[8] = dy;
     return Core().NewMouseSnapshot(words, sizeof words);
   }
-  static char* HeapText(const char* text) {
-    char* block = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+  // A text in a block of the resource manager, so the test sees whether it went back.
+  static char* BlockText(const char* text) {
+    char* block = static_cast<char*>(ResourceManager::Instance().NewMemRes(std::strlen(text) + 1));
     std::strcpy(block, text);
     return block;
   }
+  static bool Held(const void* block) { return ResourceManager::Instance().HoldsMemRes(block); }
 
   RecordingGame game;
 };
@@ -101,19 +102,29 @@ TEST_F(FrameLoopTest, EveryPumpPollsTheMusicOnce) {
 }
 
 TEST_F(FrameLoopTest, GameCommandArgIsFreedOnlyWhenTheGameSaysSo) {
-  // Answer 1: the pump frees the block (a leak here fails the sanitizer run).
-  Core().PushSystemCallback(2000, std::malloc(16));
-  Core().PushSystemCallback(2001, EngineObject::NewArgBlock(5));
+  // Answer 1: the pump frees the block.
+  void* freed = EngineObject::NewArgBlock(5);
+  Core().PushSystemCallback(2001, freed);
   game.PumpCallbacks();
-  ASSERT_EQ(game.commandArgs.size(), 2u);
-  EXPECT_FALSE(ResourceManager::Instance().HoldsMemRes(game.commandArgs[1]));
+  ASSERT_EQ(game.commandArgs.size(), 1u);
+  EXPECT_EQ(game.commandArgs[0], freed);
+  EXPECT_FALSE(Held(freed));
   // Answer 0: the game keeps it.
   game.commandResult = 0;
-  void* kept = std::malloc(16);
+  void* kept = EngineObject::NewArgBlock(6);
   Core().PushSystemCallback(2002, kept);
   game.PumpCallbacks();
   EXPECT_EQ(game.commandArgs.back(), kept);
-  std::free(kept);
+  EXPECT_TRUE(Held(kept));
+  // A borrowed argument stays with its owner whatever the answer: a constant text is never freed.
+  game.commandResult = 1;
+  static char constant[] = "constant";
+  Core().PushCommand(2003, ArgBlock::Borrowed(constant));
+  Core().PushCommand(SYSCB_MESSAGE_BOX, ArgBlock::Borrowed(constant));
+  game.PumpCallbacks();
+  EXPECT_EQ(game.commandArgs.back(), static_cast<void*>(constant));
+  ASSERT_EQ(game.boxes.size(), 1u);
+  EXPECT_EQ(game.boxes[0].text, "constant");
 }
 
 TEST_F(FrameLoopTest, TargetedCommandsGoToTheControlAndUnknownTargetsAreDropped) {
@@ -127,8 +138,10 @@ TEST_F(FrameLoopTest, TargetedCommandsGoToTheControlAndUnknownTargetsAreDropped)
 }
 
 TEST_F(FrameLoopTest, MessageBoxCommandShowsACentredBoxAndFreesTheText) {
-  Core().PushSystemCallback(SYSCB_MESSAGE_BOX, HeapText("你好"));
+  char* text = BlockText("你好");
+  Core().PushSystemCallback(SYSCB_MESSAGE_BOX, text);
   game.PumpCallbacks();
+  EXPECT_FALSE(Held(text));
   ASSERT_EQ(game.boxes.size(), 1u);
   const EngineMessageBox& box = game.boxes[0];
   EXPECT_EQ(box.text, "你好");
@@ -141,15 +154,17 @@ TEST_F(FrameLoopTest, MessageBoxCommandShowsACentredBoxAndFreesTheText) {
 }
 
 TEST_F(FrameLoopTest, UnknownEngineCommandsWarnAndFreeTheirArgAndSilentOnesKeepIt) {
-  game.m_logFlag = 1;
-  Core().PushSystemCallback(90, std::malloc(8));
+  game.SetLogFlag(1);
+  void* freed = EngineObject::NewArgBlock(8);
+  Core().PushSystemCallback(90, freed);
   Core().PushSystemCallback(31, nullptr);
-  void* kept = std::malloc(8);
+  void* kept = EngineObject::NewArgBlock(8);
   Core().PushSystemCallback(87, kept);
   game.PumpCallbacks();
+  EXPECT_FALSE(Held(freed));
+  EXPECT_TRUE(Held(kept));
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"警告：一个未响应的系统回调命令:90",
                                                   "警告：一个未响应的系统回调命令:31"}));
-  std::free(kept);
 }
 
 TEST_F(FrameLoopTest, DefaultLooksChangeTheEntityAndFireSlot25) {
@@ -224,10 +239,17 @@ TEST_F(FrameLoopTest, EdgeScrollInACornerScrollsBothWays) {
 
 TEST_F(FrameLoopTest, UserCommandsReturnTheGamesResults) {
   game.userCallbackResult = 1;
-  Core().PushSystemCallback(SYSCB_USER_CALLBACK, std::malloc(4));  // answer 1: freed
+  void* freed = EngineObject::NewArgBlock(4);
+  Core().PushSystemCallback(SYSCB_USER_CALLBACK, freed);  // answer 1: freed
   Core().PushSystemCallback(SYSCB_USER_SIGNAL, nullptr);
   game.PumpCallbacks();
-  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnUserCallback", "OnUserSignal"}));
+  game.userCallbackResult = 0;
+  void* kept = EngineObject::NewArgBlock(4);
+  Core().PushSystemCallback(SYSCB_USER_CALLBACK, kept);  // answer 0: kept
+  game.PumpCallbacks();
+  EXPECT_FALSE(Held(freed));
+  EXPECT_TRUE(Held(kept));
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"OnUserCallback", "OnUserSignal", "OnUserCallback"}));
 }
 
 TEST_F(FrameLoopTest, DeletionCommandsActOnlyOnObjectsThatStillExist) {
@@ -289,15 +311,19 @@ TEST_F(FrameLoopTest, MouseCommandsWithABlockThatIsNoSnapshotAreDoneWithoutReadi
   for (UINT command : {SYSCB_ENTER, SYSCB_RELEASE, SYSCB_DRAG, SYSCB_FIRE, SYSCB_DEBUG_POINT,
                        SYSCB_MOVE_TO_MOUSE, SYSCB_EDGE_SCROLL}) {
     // Too short to hold the mouse words: none of them may be read.
-    Core().PushSystemCallback(command, std::malloc(4));
-    // Laid out like a snapshot of the control, but a plain block the engine did not make.
-    auto* words = static_cast<std::int32_t*>(std::calloc(30, sizeof(std::int32_t)));
+    void* shortBlock = ResourceManager::Instance().NewMemRes(4);
+    Core().PushSystemCallback(command, shortBlock);
+    // Laid out like a snapshot of the control, but a block the engine did not make as one.
+    auto* words =
+        static_cast<std::int32_t*>(ResourceManager::Instance().NewMemRes(30 * sizeof(std::int32_t)));
     words[3] = static_cast<std::int32_t>(record->id);
     words[5] = words[6] = 2;
     words[7] = words[8] = 9;
     Core().PushSystemCallback(command, words);
-    game.PumpCallbacks();  // both blocks are freed as before (the command answers 1)
+    game.PumpCallbacks();
     SCOPED_TRACE(command);
+    EXPECT_FALSE(Held(shortBlock));  // both blocks are freed as before (the command answers 1)
+    EXPECT_FALSE(Held(words));
     EXPECT_EQ(e->GetX(), 50);
     EXPECT_EQ(e->GetY(), 40);
     EXPECT_DOUBLE_EQ(e->GetBlend(), 0.5);
@@ -309,11 +335,11 @@ TEST_F(FrameLoopTest, MouseCommandsWithABlockThatIsNoSnapshotAreDoneWithoutReadi
 
 TEST_F(FrameLoopTest, ComposeStretchesToTheDeviceAndTheOverlayOutlinesRedrawnAreas) {
   // A device twice the logical size.
-  game.m_fixedLogicalSize = 1;
+  game.SetFixedLogicalSize(1, 100, 80);
   HDC probe = CreateCompatibleDC(nullptr);
   game.OnSize(probe, 200, 160);
-  EXPECT_EQ(game.m_logicalWidth, 100);
-  game.m_showInvalidAreas = 1;
+  EXPECT_EQ(game.GetLogicalWidth(), 100);
+  game.OnConsoleCommand("/show invalidatearea");
   Core().GetScreen()->Invalidate(10, 10, 20, 20);
   game.Compose();
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnDrawDebugOverlay"}));

@@ -101,12 +101,12 @@ TEST_F(HostTest, AttachInitialUpdateAndTableEntryRunInTheContractsOrder) {
   EXPECT_TRUE(RichText::Shared().Wrap());
   EXPECT_EQ(ResourceManager::Instance().RefCount(), refs + 1);
   // The screen: sizes from the view, its position written into the game.
-  EXPECT_EQ(game.m_screenReady, 1);
-  EXPECT_EQ(game.m_deviceWidth, 200);
-  EXPECT_EQ(game.m_logicalHeight, 100);
-  EXPECT_EQ(game.m_windowLeft, 30);
-  EXPECT_EQ(game.m_windowTop, 40);
-  EXPECT_EQ(game.m_edgeScrollSpeed, 5);
+  EXPECT_EQ(game.IsScreenReady(), 1);
+  EXPECT_EQ(game.GetDeviceWidth(), 200);
+  EXPECT_EQ(game.GetLogicalHeight(), 100);
+  EXPECT_EQ(game.GetViewState().windowLeft, 30);
+  EXPECT_EQ(game.GetViewState().windowTop, 40);
+  EXPECT_EQ(game.GetEdgeScrollSpeed(), 5);
   EXPECT_TRUE(host.Started());
   EXPECT_GE(host.HoverTimerId(), 19840323u);
   host.OnDestroy();
@@ -123,7 +123,7 @@ TEST_F(HostTest, ARefusedAttachNeverGetsInitScreenOrTimers) {
   Drain();
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnAttach"}));
   EXPECT_EQ(game.GetMouseInput(), nullptr);
-  EXPECT_EQ(game.m_screenReady, 0);
+  EXPECT_EQ(game.IsScreenReady(), 0);
   host.OnDestroy();
   EXPECT_EQ(game.Count("OnDestroy"), 0);
 }
@@ -211,8 +211,19 @@ TEST_F(HostTest, AfterCleanupNoTickReachesTheGameAndPaintingDrawsNothing) {
   game.fixedWidth = 100;  // the frame is stretched into the device buffer, which outlives Cleanup
   game.fixedHeight = 50;
   Start();
+  // Something to draw, so the frame is composed and stretched into the device buffer.
+  game.Engine().GetScreen()->Invalidate(0, 0, 100, 50);
   m_clock.Advance(30);
   Drain();
+  EXPECT_EQ(game.Count("OnFrame"), 1);
+  HDC probe = GetDC(view);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT whole{0, 0, 200, 100};
+  FillRect(probe, &whole, red);
+  DeleteObject(red);
+  game.Present(probe);  // the composed frame (the black background) covers the red
+  ReleaseDC(view, probe);
+  ASSERT_EQ(platform::GetWindowSurface(view)->Pixel(5, 5), 0xFF000000u);
   host.OnDestroy();
   EXPECT_EQ(game.Count("OnDestroy"), 1);
   EXPECT_EQ(game.Engine().GetControlCount(), 0);
@@ -230,9 +241,37 @@ TEST_F(HostTest, AfterCleanupNoTickReachesTheGameAndPaintingDrawsNothing) {
   EXPECT_EQ(game.Present(dc), 0);
   ReleaseDC(view, dc);
   EXPECT_EQ(platform::GetWindowSurface(view)->Pixel(5, 5), 0xFFFFFFFFu);
-  // Input after cleanup goes nowhere (the input object is gone).
+  // Input after cleanup goes nowhere (the input object is gone), and so do cursor requests.
   SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
   game.OnLButtonDown(0, 1, 1);
+  EXPECT_EQ(game.Engine().GetMouseInput(), nullptr);
+  game.SetCursorImage("hand");
+  game.SetSystemCursor(32512);
+}
+
+// Destroyed after Init without Cleanup: the resource manager gets its reference back and keeps
+// no pointer to the script host that the engine deletes.
+TEST(GameObjectLife, DestroyedWithoutCleanupGivesBackWhatInitTook) {
+  ResourceManager& rm = ResourceManager::Instance();
+  rm.AddRef();  // someone else's reference: the manager lives on, so its fields are what shows
+  const int refs = rm.RefCount();
+  {
+    RecordingGame game;
+    game.Init();
+    EXPECT_EQ(rm.RefCount(), refs + 1);
+    ASSERT_NE(rm.GetScriptHost(), nullptr);
+  }
+  EXPECT_EQ(rm.RefCount(), refs);
+  EXPECT_EQ(rm.GetScriptHost(), nullptr);
+  // Cleaned up (twice), then destroyed: the reference is given back once only.
+  {
+    RecordingGame game;
+    game.Init();
+    game.Cleanup();
+    game.Cleanup();
+  }
+  EXPECT_EQ(rm.RefCount(), refs);
+  rm.ReleaseAll();
 }
 
 TEST_F(HostTest, DestroyingTheViewCleansUpOnce) {
@@ -247,8 +286,8 @@ TEST_F(HostTest, MouseMovesAreScaledToAFixedLogicalScreenAndButtonsAreNot) {
   game.fixedHeight = 50;
   SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));  // before the screen: not forwarded
   Start();
-  EXPECT_EQ(game.m_logicalWidth, 100);
-  EXPECT_EQ(game.m_deviceWidth, 200);
+  EXPECT_EQ(game.GetLogicalWidth(), 100);
+  EXPECT_EQ(game.GetDeviceWidth(), 200);
   MouseInput* input = game.GetMouseInput();
   EXPECT_EQ(input->CallCount(), 0);
   SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(199, 99));
@@ -266,8 +305,8 @@ TEST_F(HostTest, MouseMovesAreScaledToAFixedLogicalScreenAndButtonsAreNot) {
   // Resizing keeps the fixed logical size and rebuilds only the device side.
   game.calls.clear();
   MoveWindow(view, 30, 40, 300, 150, FALSE);
-  EXPECT_EQ(game.m_logicalWidth, 100);
-  EXPECT_EQ(game.m_deviceWidth, 300);
+  EXPECT_EQ(game.GetLogicalWidth(), 100);
+  EXPECT_EQ(game.GetDeviceWidth(), 300);
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnResized"}));
   SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(150, 75));
   EXPECT_EQ(input->LastCall().a, 50);
@@ -282,8 +321,8 @@ TEST_F(HostTest, EqualSizesPassThePointAndAResizeFollowsTheWindow) {
   EXPECT_EQ(input->LastCall().a, 123);
   EXPECT_EQ(input->LastCall().b, 45);
   MoveWindow(view, 30, 40, 160, 90, FALSE);
-  EXPECT_EQ(game.m_logicalWidth, 160);
-  EXPECT_EQ(game.m_deviceHeight, 90);
+  EXPECT_EQ(game.GetLogicalWidth(), 160);
+  EXPECT_EQ(game.GetDeviceHeight(), 90);
   m_clock.Advance(30);
   Drain();
   EXPECT_EQ(platform::GetWindowSurface(view)->Pixel(159, 89), 0xFF000000u);
@@ -364,17 +403,17 @@ TEST_F(GameLogTest, LogWritesOnlyWhileTheFlagIsSet) {
 TEST_F(GameLogTest, ConsoleWordsSetTheirFlags) {
   RecordingGame game;
   EXPECT_EQ(game.OnConsoleCommand("/showfps"), 1);
-  EXPECT_EQ(game.m_showFrameTime, 1);
+  EXPECT_EQ(game.GetShowFrameTime(), 1);
   game.OnConsoleCommand("/hidefps");
-  EXPECT_EQ(game.m_showFrameTime, 0);
+  EXPECT_EQ(game.GetShowFrameTime(), 0);
   game.OnConsoleCommand("/invalidate fullscreen");
   EXPECT_EQ(game.Engine().GetScreen()->GetFullRedraw(), 1);
   game.OnConsoleCommand("/invalidate need");
   EXPECT_EQ(game.Engine().GetScreen()->GetFullRedraw(), 0);
   game.OnConsoleCommand("/show invalidatearea");
-  EXPECT_EQ(game.m_showInvalidAreas, 1);
+  EXPECT_EQ(game.GetShowInvalidAreas(), 1);
   game.OnConsoleCommand("/hide invalidatearea");
-  EXPECT_EQ(game.m_showInvalidAreas, 0);
+  EXPECT_EQ(game.GetShowInvalidAreas(), 0);
   EXPECT_EQ(game.OnConsoleCommand(std::string(kHiddenConsoleWord).c_str()), 1);
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnHiddenCommand"}));
   EXPECT_EQ(game.OnConsoleCommand(nullptr), 0);
@@ -386,7 +425,7 @@ TEST_F(GameLogTest, ConsoleWordsSetTheirFlags) {
 
 TEST_F(GameLogTest, InitAndCleanupWriteTheirLinesWithTheFlag) {
   RecordingGame game;
-  game.m_logFlag = 1;
+  game.SetLogFlag(1);
   game.Init();
   game.Cleanup();
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"GameBase系统初始化开始...", "GameBase系统清理完毕...!"}));
@@ -394,13 +433,13 @@ TEST_F(GameLogTest, InitAndCleanupWriteTheirLinesWithTheFlag) {
 
 TEST_F(GameLogTest, FixedLogicalSizeOfZeroWarns) {
   RecordingGame game;
-  game.m_logFlag = 1;
-  game.m_fixedLogicalSize = 1;
+  game.SetLogFlag(1);
+  game.SetFixedLogicalSize(1, 0, 0);
   game.InitScreen(nullptr, 40, 30);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"GameBase初始化屏幕...", "警告，0值初始化逻辑屏幕!",
                                                   "GameBase图形引擎初始化完毕...!"}));
-  EXPECT_EQ(game.m_screenReady, 1);
-  EXPECT_EQ(game.m_deviceWidth, 40);
+  EXPECT_EQ(game.IsScreenReady(), 1);
+  EXPECT_EQ(game.GetDeviceWidth(), 40);
 }
 
 TEST(ShowLastError, ShowsTheErrorTextInAnErrorBox) {
