@@ -19,14 +19,9 @@ ChatLineSink GetChatLineSink() { return g_chatSink; }
 GameBase::GameBase() = default;
 
 GameBase::~GameBase() {
-  if (m_initialized) {
-    // Destroyed without Cleanup: the manager must not keep this object's reference, nor a
-    // pointer to the script host that the core is about to delete.
-    ResourceManager& manager = ResourceManager::Instance();
-    if (manager.GetScriptHost() && m_engine.IsRegisteredObject(manager.GetScriptHost()))
-      manager.SetScriptHost(nullptr);
-    manager.ReleaseAll();
-  }
+  // Destroyed without Cleanup: the manager must not keep this object's reference, nor a
+  // pointer to the script host that the core is about to delete.
+  LeaveResourceManager(OwnScriptHost());
   m_trackedEntities.clear();
   FreeBuffer(m_back);
   FreeBuffer(m_overlay);
@@ -215,16 +210,29 @@ int GameBase::Present(HDC dc) {
 void GameBase::Cleanup() {
   OnDestroy();
   if (m_host) m_host->KillTimers();
+  const ScriptHost* host = OwnScriptHost();  // known before the teardown deletes it
   m_engine.Teardown();
   m_input = nullptr;  // deleted with its control by the teardown
-  if (m_initialized) ResourceManager::Instance().ReleaseAll();
-  m_initialized = false;
+  LeaveResourceManager(host);
   FreeBuffer(m_back);
   FreeBuffer(m_overlay);
   // The device buffer stays until destruction, but no frame is shown any more: painting after
   // this point draws nothing.
   m_composed = nullptr;
   Log("GameBase系统清理完毕...!");
+}
+
+const ScriptHost* GameBase::OwnScriptHost() {
+  const ScriptHost* host = ResourceManager::Instance().GetScriptHost();
+  return host && m_engine.IsRegisteredObject(host) ? host : nullptr;
+}
+
+void GameBase::LeaveResourceManager(const ScriptHost* ownHost) {
+  if (!m_initialized) return;
+  m_initialized = false;
+  ResourceManager& manager = ResourceManager::Instance();
+  if (ownHost && manager.GetScriptHost() == ownHost) manager.SetScriptHost(nullptr);
+  manager.ReleaseAll();
 }
 
 void GameBase::Log(const char* text) {

@@ -192,6 +192,11 @@ class GameBase : public EngineObject {
   static void FreeBuffer(DrawBuffer& buffer);
   int DefaultLook(UINT command, void* arg);
   void EdgeScroll(void* arg);
+  // The resource manager's script host when it is one of this core's objects, else null.
+  const ScriptHost* OwnScriptHost();
+  // Gives back what Init took of the resource manager, once: its pointer to ownHost (the
+  // script host of this core, which the core deletes) and the reference.
+  void LeaveResourceManager(const ScriptHost* ownHost);
 
   int m_edgeScrollSpeed = 0;
   int m_fixedLogicalSize = 0;

@@ -263,11 +263,13 @@ TEST(GameObjectLife, DestroyedWithoutCleanupGivesBackWhatInitTook) {
   }
   EXPECT_EQ(rm.RefCount(), refs);
   EXPECT_EQ(rm.GetScriptHost(), nullptr);
-  // Cleaned up (twice), then destroyed: the reference is given back once only.
+  // Cleaned up (twice), then destroyed: the reference is given back once only, and the deleted
+  // script host is forgotten there too.
   {
     RecordingGame game;
     game.Init();
     game.Cleanup();
+    EXPECT_EQ(rm.GetScriptHost(), nullptr);
     game.Cleanup();
   }
   EXPECT_EQ(rm.RefCount(), refs);
