@@ -119,6 +119,35 @@ TEST(EngineUtil, GrowArray) {
   std::free(fresh);
 }
 
+namespace {
+std::vector<void*> g_made, g_released;
+void* Make(std::size_t bytes) {
+  g_made.push_back(std::calloc(1, bytes));
+  return g_made.back();
+}
+void Release(void* block) {
+  g_released.push_back(block);
+  std::free(block);
+}
+}  // namespace
+
+// What happens to the old block is seen through the allocator's own functions, in every build:
+// it goes back exactly once when the array grows, and stays when growing fails.
+TEST(EngineUtil, GrowArrayGivesTheOldBlockBackOnceOnSuccessOnly) {
+  g_made.clear();
+  g_released.clear();
+  int count = 2;
+  void* old = Make(2 * sizeof(int));
+  void* grown = GrowArrayWith(old, sizeof(int), &count, 0, &Make, &Release);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(g_released, (std::vector<void*>{old}));
+  int huge = 0x7FFFFFF0;
+  EXPECT_EQ(GrowArrayWith(grown, sizeof(int), &huge, 0, &Make, &Release), nullptr);
+  EXPECT_EQ(g_released.size(), 1u);  // the array is still the caller's
+  EXPECT_EQ(g_made.size(), 2u);      // and nothing was made for the failed attempt
+  Release(grown);
+}
+
 TEST(EngineUtil, RotatePointTable) {
   struct Case {
     int x, y, cx, cy;
