@@ -13,10 +13,8 @@
 namespace {
 
 std::unique_ptr<CMJRuleTable> DealtTable(std::uint8_t seed) {
-  auto t = std::make_unique<CMJRuleTable>(-1, -1, 1, 4, GAME_RULE_FLAGS | RULE_WILDS | 0x1000u, 0, 3, 136, 4,
-                                          32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2, 400, 0, 100, 10, 100,
-                                          0x37, 0, TileSuitHook, TileRankHook, NoFlowerKindHook,
-                                          IsHonourKindHook, IsWildKindHook, GameSpecialKindHook);
+  auto t = std::make_unique<CMJRuleTable>(
+      TableConfig{.rules = GAME_RULE_FLAGS | RULE_WILDS | RULE_ROB_EXPOSED_KONG});
   for (int c = 0; c < 4; ++c) {
     auto u = std::make_unique<CTableUser>();
     u->userId = 100 + c;
@@ -24,7 +22,7 @@ std::unique_ptr<CMJRuleTable> DealtTable(std::uint8_t seed) {
   }
   SeedRandom(seed);
   int chair = 0;
-  t->StartGame(&chair, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000);
+  t->StartGame(&chair, StartTerms{.maxScore = 1000});
   return t;
 }
 

@@ -18,27 +18,23 @@ int CopyWall(Wall& destination, const Wall& source) {
   return static_cast<int>(destination.size());
 }
 
-CTileDealTable::CTileDealTable(int tableId, int stakeSetting, int levelUnit, int chairCount, RuleFlags rules,
-                               int sixthValue, int actionLimit, int tileCount, int copiesPerKind,
-                               int handCapacity, int setAsideCount, int kindCount, int kindBase,
-                               int secondKindCount, const std::int32_t* table16, int turnTimeLimit,
-                               int derivedA, int derivedB, int highestBid, int lowestBid, int defaultBid)
-    : CGameTable(tableId, stakeSetting, levelUnit, chairCount, rules, sixthValue, actionLimit),
+CTileDealTable::CTileDealTable(const TableConfig& config)
+    : CGameTable(config),
       // Counts that size lists and loops are kept inside what the table's arrays hold.
-      m_tileCount(std::clamp(tileCount, 0, 4096)),
-      m_copiesPerKind(copiesPerKind),
-      m_handCapacity(handCapacity),
-      m_setAsideCount(std::clamp(setAsideCount, 0, MAX_SET_ASIDE)),
-      m_kindCount(std::clamp(kindCount, 0, KIND_SLOTS)),
-      m_kindBase(kindBase),
-      m_secondKindCount(std::clamp(secondKindCount, 0, KIND_SLOTS)),
-      m_turnTimeLimit(turnTimeLimit),
-      m_derivedA(derivedA),
-      m_derivedB(derivedB),
-      m_highestBid(highestBid),
-      m_lowestBid(lowestBid),
-      m_defaultBid(defaultBid) {
-  if (table16) std::copy(table16, table16 + 16, m_table16.begin());
+      m_tileCount(std::clamp(config.tileCount, 0, 4096)),
+      m_copiesPerKind(config.copiesPerKind),
+      m_handCapacity(config.handCapacity),
+      m_setAsideCount(std::clamp(config.setAsideCount, 0, MAX_SET_ASIDE)),
+      m_kindCount(std::clamp(config.kindCount, 0, KIND_SLOTS)),
+      m_kindBase(config.kindBase),
+      m_secondKindCount(std::clamp(config.secondKindCount, 0, KIND_SLOTS)),
+      m_snapshotTable(config.snapshotTable),
+      m_turnTimeLimit(config.turnTimeLimitSecs),
+      m_summaryValue1(config.summaryValue1),
+      m_summaryValue2(config.summaryValue2),
+      m_highestBid(config.highestBid),
+      m_lowestBid(config.lowestBid),
+      m_defaultBid(config.defaultBid) {
   CTileDealTable::Reset(1);
 }
 
@@ -86,9 +82,9 @@ int CTileDealTable::FillStateRecord(std::int32_t* record, int size, int viewer, 
   const std::int32_t params[7] = {m_tileCount, m_copiesPerKind, m_handCapacity,   m_setAsideCount,
                                   m_kindCount, m_kindBase,      m_secondKindCount};
   w.Words(111, params, 7);
-  w.Words(118, m_table16.data(), 16);
-  const std::int32_t values[8] = {m_turnTimeLimit, m_derivedB,   m_derivedA,       m_highestBid,
-                                  m_lowestBid,     m_defaultBid, m_firstDealChair, m_firstActor};
+  w.Words(118, m_snapshotTable.data(), 16);
+  const std::int32_t values[8] = {m_turnTimeLimit, m_summaryValue2, m_summaryValue1,  m_highestBid,
+                                  m_lowestBid,     m_defaultBid,    m_firstDealChair, m_firstActor};
   w.Words(134, values, 8);
   for (int i = 0; i < MAX_SET_ASIDE; ++i) w.Word(142 + i, viewer == m_banker ? m_setAside[i] : -1);
   for (int c = 0; c < MAX_CHAIRS; ++c) {

@@ -51,11 +51,8 @@ class CTileDealTable : public CGameTable {
   static constexpr const char* TEST_DEAL_FILE = "test.ini";
   static constexpr const char* TEST_DEAL_SECTION = "Card";
 
-  CTileDealTable(int tableId, int stakeSetting, int levelUnit, int chairCount, RuleFlags rules,
-                 int sixthValue, int actionLimit, int tileCount, int copiesPerKind, int handCapacity,
-                 int setAsideCount, int kindCount, int kindBase, int secondKindCount,
-                 const std::int32_t* table16, int turnTimeLimit, int derivedA, int derivedB, int highestBid,
-                 int lowestBid, int defaultBid);
+  // Reads the base's and the deal's fields of the configuration.
+  explicit CTileDealTable(const TableConfig& config);
   ~CTileDealTable() override;
 
   // Replaced operations of the table base.
@@ -176,8 +173,10 @@ class CTileDealTable : public CGameTable {
   // Deal parameters.
   int m_tileCount, m_copiesPerKind, m_handCapacity, m_setAsideCount, m_kindCount, m_kindBase,
       m_secondKindCount;
-  std::array<std::int32_t, 16> m_table16{};
-  int m_turnTimeLimit, m_derivedA, m_derivedB, m_highestBid, m_lowestBid, m_defaultBid;
+  std::array<std::int32_t, 16> m_snapshotTable{};
+  int m_turnTimeLimit;
+  int m_summaryValue1, m_summaryValue2;  // carried for the derived tables' records only
+  int m_highestBid, m_lowestBid, m_defaultBid;
   int m_firstDealChair = -1, m_firstActor = -1;
   Wall m_wall;
   std::array<std::array<std::int32_t, KIND_SLOTS>, MAX_CHAIRS> m_kindCounts{};

@@ -69,15 +69,14 @@ void RecordWriter::Text(int index, const char* text, int bytes) {
   CopyBounded(text, static_cast<std::size_t>(bytes), place, static_cast<std::size_t>(bytes));
 }
 
-CGameTable::CGameTable(int tableId, int stakeSetting, int levelUnit, int chairCount, RuleFlags rules,
-                       int sixthValue, int actionLimit)
-    : m_tableId(tableId),
-      m_stakeSetting(stakeSetting),
-      m_levelUnit(levelUnit),
-      m_chairCount(std::clamp(chairCount, 1, MAX_CHAIRS)),
-      m_rules(rules),
-      m_sixthValue(sixthValue),
-      m_actionLimit(actionLimit) {
+CGameTable::CGameTable(const TableConfig& config)
+    : m_tableId(config.tableId),
+      m_stakeSetting(config.stakeSetting),
+      m_levelUnit(config.levelUnit),
+      m_chairCount(std::clamp(config.chairCount, 1, MAX_CHAIRS)),
+      m_rules(config.rules),
+      m_reservedValue(config.reservedValue),
+      m_actionLimit(config.actionLimit) {
   OnConstruct();
   CGameTable::Reset(1);
 }
@@ -123,7 +122,7 @@ void CGameTable::Reset(int full) {
     m_all2 = m_all4 = m_all4000 = 0;
     m_fourWords.fill(0);
     m_baseStake = m_stake = 0;
-    m_params.fill(0);
+    m_terms = StartTerms{};
     m_firstGame = m_gamesStarted = m_banker = 0;
     m_groups.fill(-1);
     m_roundValue = 0;
@@ -169,8 +168,7 @@ void CGameTable::RollDice() {
   RollDicePair(&m_dice[2], &m_dice[3], 1);
 }
 
-int CGameTable::StartGame(int* outChair, int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8,
-                          int p9, int p10, int baseStakeValue, int p11, int p12) {
+int CGameTable::StartGame(int* outChair, const StartTerms& terms) {
   for (int c = 0; c < m_chairCount; ++c) {
     if (!m_players[c]) {
       if (outChair) *outChair = c;
@@ -182,37 +180,37 @@ int CGameTable::StartGame(int* outChair, int p1, int p2, int p3, int p4, int p5,
   const int oldGames = m_gamesStarted, oldAll2 = m_all2, oldAll4 = m_all4, oldAll4000 = m_all4000;
   const DWORD oldStartTick = m_startTick;
   const std::int64_t oldBaseStake = m_baseStake, oldStake = m_stake;
-  const auto oldParams = m_params;
+  const StartTerms oldTerms = m_terms;
   auto refuse = [&](int chair, int code) {
     m_gamesStarted = oldGames;
     m_startTick = oldStartTick;
     m_baseStake = oldBaseStake;
     m_stake = oldStake;
     m_all2 = oldAll2, m_all4 = oldAll4, m_all4000 = oldAll4000;
-    m_params = oldParams;
+    m_terms = oldTerms;
     if (outChair) *outChair = chair;
     return code;
   };
 
   ++m_gamesStarted;
   m_startTick = GetTickCount();
-  m_baseStake = ComputeBaseStake(baseStakeValue);
+  m_baseStake = ComputeBaseStake(terms.baseStakeValue);
   const std::int32_t* flags = reinterpret_cast<const std::int32_t*>(m_chairFlags.data());
   m_all2 = AllHaveBit2(flags, m_chairCount);
   m_all4 = AllHaveBit4(flags, m_chairCount);
   m_all4000 = AllHaveBit4000(flags, m_chairCount);
-  m_params = {p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12};
+  m_terms = terms;
   if (m_all4 && !(m_rules & RULE_NO_DEPOSIT_CHECK)) {
-    m_stake = ComputeStake(p1);
+    m_stake = ComputeStake(terms.stakeMultiplier);
     for (int c = 0; c < m_chairCount; ++c) {
-      if (m_players[c]->deposit < p2) return refuse(c, START_DEPOSIT_LOW);
+      if (m_players[c]->deposit < terms.minDeposit) return refuse(c, START_DEPOSIT_LOW);
     }
   }
   for (int c = 0; c < m_chairCount; ++c) {
-    if (m_players[c]->score < p11) return refuse(c, START_SCORE_LOW);
+    if (m_players[c]->score < terms.minScore) return refuse(c, START_SCORE_LOW);
   }
   for (int c = 0; c < m_chairCount; ++c) {
-    if (m_players[c]->score > p12) return refuse(c, START_SCORE_HIGH);
+    if (m_players[c]->score > terms.maxScore) return refuse(c, START_SCORE_HIGH);
   }
 
   RollDice();
@@ -258,7 +256,9 @@ int CGameTable::FillStateRecord(std::int32_t* record, int size, int, int) {
   w.Word(84 / 4, m_all2);
   w.Word(88 / 4, m_all4);
   w.Word(92 / 4, m_all4000);
-  w.Words(96 / 4, m_params.data(), 5);
+  const std::int32_t firstTerms[5] = {m_terms.stakeMultiplier, m_terms.minDeposit, m_terms.feePercent,
+                                      m_terms.maxLoss, m_terms.lossFeePercent};
+  w.Words(96 / 4, firstTerms, 5);
   w.Word(120 / 4, m_firstGame);
   w.Word(124 / 4, m_gamesStarted);
   w.Word(128 / 4, m_banker);
@@ -446,7 +446,7 @@ std::int64_t CGameTable::ComputeBaseStake(int value) {
 std::int64_t CGameTable::ComputeStake(int multiplier) {
   const auto deposits = PlayerDeposits();
   std::int64_t stake = StakeFactor(deposits.data(), m_all2 ? 0 : m_stakeSetting) * multiplier;
-  const int feeMode = m_params[6], cap = m_params[8];
+  const int feeMode = m_terms.feeMode, cap = m_terms.stakeCap;
   if ((feeMode == 0 || feeMode == 1) && cap != 0 && stake > cap) stake = cap;
   return stake;
 }
@@ -483,7 +483,7 @@ int CGameTable::FillLevelNames(std::int32_t* record, int size, int, const LevelN
 int CGameTable::StoreStake(std::int32_t* record, int size, int, int) {
   RecordWriter w(record, size);
   if (!w.Holds(RESULT_RECORD_SIZE)) return 0;
-  w.Word(136, Clamp32(ComputeStake(m_params[0])));
+  w.Word(136, Clamp32(ComputeStake(m_terms.stakeMultiplier)));
   return 1;
 }
 
@@ -518,7 +518,7 @@ std::int64_t CGameTable::LimitLossesByDeposit(const std::int32_t* deposits, std:
 }
 
 std::int64_t CGameTable::ComputeFees(std::int32_t* amounts, std::int32_t* fees) {
-  const int feeMode = m_params[6];
+  const int feeMode = m_terms.feeMode;
   std::int64_t total = 0;
   auto pay = [&](int c, std::int64_t fee) {
     amounts[c] = Clamp32(static_cast<std::int64_t>(amounts[c]) - fee);
@@ -526,7 +526,7 @@ std::int64_t CGameTable::ComputeFees(std::int32_t* amounts, std::int32_t* fees) 
     total += fee;
   };
   if (feeMode == 1) {
-    const std::int64_t fixed = m_params[7];
+    const std::int64_t fixed = m_terms.fixedFee;
     const auto deposits = PlayerDeposits();
     std::int64_t deficit = 0;
     for (int c = 0; c < m_chairCount; ++c) {
@@ -542,7 +542,7 @@ std::int64_t CGameTable::ComputeFees(std::int32_t* amounts, std::int32_t* fees) 
       deficit -= fee;
     }
   } else if (feeMode == 6) {
-    const std::int64_t percent = m_params[2];
+    const std::int64_t percent = m_terms.feePercent;
     for (int c = 0; c < m_chairCount; ++c) {
       const std::int64_t amount = amounts[c];
       if (amount <= 100) continue;
@@ -627,7 +627,7 @@ int CGameTable::FillPlayerResults(const std::int32_t* record, int size, int valu
 }
 
 int CGameTable::ElapsedSinceStart(int* seconds, int* minutes) {
-  const int limit = m_params[9] < 1 ? 60000 : m_params[9];
+  const int limit = m_terms.timeLimitSecs < 1 ? 60000 : m_terms.timeLimitSecs;
   return ElapsedSeconds(m_startTick, seconds, minutes, limit);
 }
 
@@ -666,9 +666,9 @@ std::int64_t CGameTable::ChairLoss(int chair, int units, std::int64_t* fee) {
   const CTableUser* p = PlayerAt(chair);
   const std::int64_t deposit = p ? p->deposit : 0;
   if (deposit < -v) v = -deposit;  // a chair cannot lose more than its deposit
-  const std::int64_t maxLoss = m_params[3];
+  const std::int64_t maxLoss = m_terms.maxLoss;
   if (maxLoss != 0 && -v > maxLoss) v = -maxLoss;
-  if (fee) *fee = -(m_params[4] * v) / 100;
+  if (fee) *fee = -(m_terms.lossFeePercent * v) / 100;
   return v;
 }
 
@@ -722,9 +722,9 @@ int CGameTable::NotAllHaveFlag4() {
 
 int CGameTable::ReachedScoreTarget(const std::int32_t* record, int size, int) {
   if (!record || size < RESULT_RECORD_SIZE) return 0;
-  if (!(m_rules & RULE_SCORE_TARGET) || m_params[5] == 0) return 0;
+  if (!(m_rules & RULE_SCORE_TARGET) || m_terms.scoreTarget == 0) return 0;
   for (int c = 0; c < m_chairCount; ++c) {
-    if (record[80 + c] >= m_params[5]) return 1;
+    if (record[80 + c] >= m_terms.scoreTarget) return 1;
   }
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "mjrules/table_config.h"
 #include "mjrules/tiles.h"
 #include "platform/base/types.h"
 
@@ -55,6 +56,23 @@ struct CTableUser {
   std::int32_t minutesPlayed = 0;
   std::int32_t tenth = 0;  // read only: seeds the shuffle
   std::int32_t eleventh = 0;
+};
+
+// The values a start is given (CGameTable::StartGame), named as the table uses them.
+struct StartTerms {
+  int stakeMultiplier = 0;  // the stake is the stake factor times this
+  int minDeposit = 0;       // every deposit must reach it when all chairs have flag 4
+  int feePercent = 0;       // fee per hundred of a winning amount in fee mode 6
+  int maxLoss = 0;          // the most a chair loses in a round (0 = no limit)
+  int lossFeePercent = 0;   // fee per hundred of a chair's loss
+  int scoreTarget = 0;      // a score change that ends the game under RULE_SCORE_TARGET
+  int feeMode = 0;          // 1 fixed fees, 6 percentage fees; modes 0 and 1 cap the stake
+  int fixedFee = 0;         // the fee per chair in fee mode 1
+  int stakeCap = 0;         // the largest stake in fee modes 0 and 1 (0 = none)
+  int timeLimitSecs = 0;    // the limit of the elapsed-time clock (below 1: 60000)
+  int baseStakeValue = 0;   // the base stake when positive, else the level value of the scores
+  int minScore = 0;         // every score must reach it
+  int maxScore = 0;         // and none may pass it
 };
 
 // Level names: level number -> a 36-byte record whose text starts at its fifth byte.
@@ -97,8 +115,8 @@ class CGameTable {
   static constexpr int PLAYER_LIST_HEADER_WORDS = 5;
   static constexpr int GAME_RECORD_HEADER_WORDS = 5;
 
-  CGameTable(int tableId, int stakeSetting, int levelUnit, int chairCount, RuleFlags rules, int sixthValue,
-             int actionLimit);
+  // Reads the table base's fields of the configuration.
+  explicit CGameTable(const TableConfig& config);
   virtual ~CGameTable();
   CGameTable(const CGameTable&) = delete;
   CGameTable& operator=(const CGameTable&) = delete;
@@ -122,11 +140,8 @@ class CGameTable {
   virtual void ChooseBanker() { m_banker = ChooseBankerChair(); }
   virtual int BeforeStart() { return 1; }
   virtual void RollDice();
-  // p1 stake multiplier, p2 minimum deposit, p3 fee percentage, p4 maximum loss, p5 loss fee
-  // percentage, p6 score target, p7 fee mode, p8 fixed fee, p9 stake cap, p10 time limit (s),
-  // base-stake value, p11 minimum score, p12 maximum score. Nothing is changed when a check fails.
-  virtual int StartGame(int* outChair, int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8, int p9,
-                        int p10, int baseStakeValue, int p11, int p12);
+  // Checks the chairs against the terms and starts; nothing is changed when a check fails.
+  virtual int StartGame(int* outChair, const StartTerms& terms);
   virtual int PrepareRound(const std::int32_t* record, int value);
   virtual int MarkChairDone(int chair);
   virtual int GetStateRecordSize() { return STATE_RECORD_SIZE; }
@@ -246,7 +261,7 @@ class CGameTable {
   int Die(int i) const { return i >= 0 && i < 4 ? m_dice[i] : 0; }
   const char* GameId() const { return m_gameId; }
   int TurnTime(int chair) const { return IsValidChair(chair) ? m_counters[1][chair] : 0; }
-  int StartParameter(int i) const { return i >= 1 && i <= 12 ? m_params[i - 1] : 0; }
+  const StartTerms& Terms() const { return m_terms; }
   DWORD ChairFlags(int chair) const { return IsValidChair(chair) ? m_chairFlags[chair] : 0; }
   void SetChairFlags(int chair, DWORD flags);
   void SetChairFlags2(int chair, DWORD flags);
@@ -276,7 +291,8 @@ class CGameTable {
   std::mutex m_lock;  // for callers that share a table between threads; no base operation takes it
   int m_stakeSetting, m_levelUnit, m_chairCount;
   RuleFlags m_rules;
-  int m_sixthValue, m_actionLimit;
+  int m_reservedValue;  // stored only
+  int m_actionLimit;
 
   std::unordered_map<std::int32_t, std::unique_ptr<CTableUser>> m_users;
   std::array<std::map<std::int32_t, CTableUser*>, MAX_CHAIRS> m_lookOn;
@@ -285,7 +301,7 @@ class CGameTable {
   std::array<DWORD, MAX_CHAIRS> m_chairFlags{}, m_chairFlags2{}, m_chairFlags3{};
   int m_all2 = 0, m_all4 = 0, m_all4000 = 0;
   std::array<std::int32_t, 4> m_fourWords{};
-  std::array<std::int32_t, 12> m_params{};
+  StartTerms m_terms;
   int m_firstGame = 0, m_gamesStarted = 0, m_banker = 0;
   std::array<std::int32_t, MAX_CHAIRS> m_groups{};
   int m_roundValue = 0;

@@ -9,30 +9,19 @@
 #include "mjrules/win_checks.h"
 #include "platform/base/clock.h"
 
-void InstallQuboRuleHooks() {
-  InstallRuleHooks(TileSuitHook, TileRankHook, NoFlowerKindHook, IsHonourKindHook, IsWildKindHook,
-                   GameSpecialKindHook);
-}
+void InstallQuboRuleHooks() { SetRuleHooks(GameRuleHooks()); }
 
-CMJRuleTable::CMJRuleTable(int tableId, int stakeSetting, int levelUnit, int chairCount, RuleFlags rules,
-                           int sixthValue, int actionLimit, int tileCount, int copiesPerKind,
-                           int handCapacity, int setAsideCount, int kindCount, int kindBase,
-                           int secondKindCount, const std::int32_t* table16, int turnTimeLimit, int derivedA,
-                           int derivedB, int highestBid, int lowestBid, int defaultBid, int claimTimeoutSecs,
-                           int auxValue, PatternFlags patternFlags, PatternFlags patternFlags2,
-                           TileFieldHook suitHook, TileFieldHook rankHook, KindTestHook flowerHook,
-                           KindTestHook honourHook, KindTestHook wildHook, SpecialKindHookFn specialKindHook)
-    : CTileDealTable(tableId, stakeSetting, levelUnit, chairCount, rules, sixthValue, actionLimit, tileCount,
-                     copiesPerKind, handCapacity, setAsideCount, kindCount, kindBase, secondKindCount,
-                     table16, turnTimeLimit, derivedA, derivedB, highestBid, lowestBid, defaultBid),
-      m_claimTimeoutSecs(claimTimeoutSecs),
-      m_auxValue(auxValue),
-      m_patternFlags(patternFlags),
-      m_patternFlags2(patternFlags2) {
+CMJRuleTable::CMJRuleTable(const TableConfig& config)
+    : CTileDealTable(config),
+      m_claimTimeoutSecs(config.claimTimeoutSecs),
+      m_auxValue(config.auxValue),
+      m_patternFlags(config.patternFlags),
+      m_patternFlags2(config.patternFlags2) {
   // Every chair array of this layer has four entries: a larger chair count is held to them.
   m_chairCount = std::min(m_chairCount, CHAIRS);
   CMJRuleTable::Reset(1);
-  InstallRuleHooks(suitHook, rankHook, flowerHook, honourHook, wildHook, specialKindHook);
+  const RuleHooks& h = config.hooks;
+  InstallRuleHooks(h.suit, h.rank, h.flowerKind, h.honourKind, h.wildKind, h.specialKind);
 }
 
 // The hooks stay installed: the tile functions use them for the rest of the run.
@@ -182,8 +171,8 @@ int CMJRuleTable::FillTableSummary(std::int32_t* summary, int size) {
   w.Word(16, m_firstDealChair);
   w.Word(17, m_firstActor);
   w.Word(18, m_turnTimeLimit);
-  w.Word(19, m_derivedB);
-  w.Word(20, m_derivedA);
+  w.Word(19, m_summaryValue2);
+  w.Word(20, m_summaryValue1);
   w.Word(21, m_all4);
   w.Word(22, m_all4000);
   w.Words(23, m_dice.data(), 4);
@@ -236,10 +225,8 @@ void CMJRuleTable::RollDice() {
   }
 }
 
-int CMJRuleTable::StartGame(int* outChair, int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8,
-                            int p9, int p10, int baseStakeValue, int p11, int p12) {
-  const int result =
-      CGameTable::StartGame(outChair, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, baseStakeValue, p11, p12);
+int CMJRuleTable::StartGame(int* outChair, const StartTerms& terms) {
+  const int result = CGameTable::StartGame(outChair, terms);
   m_anyChairMarked = 0;
   for (int c = 0; c < m_chairCount; ++c) {
     if (m_chairValues[c] & 0x1) m_anyChairMarked = 1;

@@ -90,21 +90,15 @@ class CMJRuleTable : public CTileDealTable {
 
   enum MeldList { PUNGS = 0, CHOWS, EXPOSED_KONGS, CONCEALED_KONGS, ADDED_KONGS, MELD_LIST_COUNT };
 
-  CMJRuleTable(int tableId, int stakeSetting, int levelUnit, int chairCount, RuleFlags rules, int sixthValue,
-               int actionLimit, int tileCount, int copiesPerKind, int handCapacity, int setAsideCount,
-               int kindCount, int kindBase, int secondKindCount, const std::int32_t* table16,
-               int turnTimeLimit, int derivedA, int derivedB, int highestBid, int lowestBid, int defaultBid,
-               int claimTimeoutSecs, int auxValue, PatternFlags patternFlags, PatternFlags patternFlags2,
-               TileFieldHook suitHook, TileFieldHook rankHook, KindTestHook flowerHook,
-               KindTestHook honourHook, KindTestHook wildHook, SpecialKindHookFn specialKindHook);
+  // Reads every field of the configuration and installs its six rule hooks process-wide.
+  explicit CMJRuleTable(const TableConfig& config);
   ~CMJRuleTable() override;
 
   // Replaced operations of the bases.
   void Reset(int full) override;
   int BeforeStart() override;
   void RollDice() override;
-  int StartGame(int* outChair, int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8, int p9,
-                int p10, int baseStakeValue, int p11, int p12) override;
+  int StartGame(int* outChair, const StartTerms& terms) override;
   int GetStateRecordSize() override { return STATE_RECORD_SIZE; }
   int FillStateRecord(std::int32_t* record, int size, int viewer, int noTiles) override;
   int GetResultRecordSize() override { return RESULT_RECORD_SIZE; }
@@ -361,7 +355,7 @@ class CMJRuleTable : public CTileDealTable {
   int FinishWinnerSearch(int from, int tile, int count);
 
   int m_claimTimeoutSecs;
-  int m_auxValue;
+  int m_auxValue;  // AuxValue: copied into the table-state record only
   PatternFlags m_patternFlags;
   PatternFlags m_patternFlags2;
   int m_anyChairMarked = 0;

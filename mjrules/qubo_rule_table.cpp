@@ -24,9 +24,6 @@ constexpr FanEntry kFans[FAN_COUNT] = {
     {"", 0},     {"", 0},       {"", 0},           {"", 0},       {"", 0},       {"", 0},
     {"", 0},     {"", 0}};
 
-// The game's flower hook: this game has no flowers.
-int NoFlowers(int, int, int, RuleFlags) { return 0; }
-
 }  // namespace
 
 const FanEntry& FanTableEntry(int i) {
@@ -34,25 +31,7 @@ const FanEntry& FanTableEntry(int i) {
   return i >= 0 && i < FAN_COUNT ? kFans[i] : none;
 }
 
-CQuboRuleTable::CQuboRuleTable()
-    : CQuboRuleTable(-1, -1, 1, 4, GAME_RULE_FLAGS, 0, 3, 136, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff,
-                     2, 400, 0, 100, 10, 100, GAME_PATTERN_FLAGS, 0, TileSuitHook, TileRankHook, NoFlowers,
-                     IsHonourKindHook, IsWildKindHook, GameSpecialKindHook) {}
-
-CQuboRuleTable::CQuboRuleTable(int tableId, int stakeSetting, int levelUnit, int chairCount, RuleFlags rules,
-                               int sixthValue, int actionLimit, int tileCount, int copiesPerKind,
-                               int handCapacity, int setAsideCount, int kindCount, int kindBase,
-                               int secondKindCount, const std::int32_t* table16, int turnTimeLimit,
-                               int derivedA, int derivedB, int highestBid, int lowestBid, int defaultBid,
-                               int claimTimeoutSecs, int auxValue, PatternFlags patternFlags,
-                               PatternFlags patternFlags2, TileFieldHook suitHook, TileFieldHook rankHook,
-                               KindTestHook flowerHook, KindTestHook honourHook, KindTestHook wildHook,
-                               SpecialKindHookFn specialKindHook)
-    : CMJRuleTable(tableId, stakeSetting, levelUnit, chairCount, rules, sixthValue, actionLimit, tileCount,
-                   copiesPerKind, handCapacity, setAsideCount, kindCount, kindBase, secondKindCount, table16,
-                   turnTimeLimit, derivedA, derivedB, highestBid, lowestBid, defaultBid, claimTimeoutSecs,
-                   auxValue, patternFlags, patternFlags2, suitHook, rankHook, flowerHook, honourHook,
-                   wildHook, specialKindHook) {
+CQuboRuleTable::CQuboRuleTable(const TableConfig& config) : CMJRuleTable(config) {
   // The turn and priority arithmetic is modulo four: this table seats exactly four.
   assert(m_chairCount == CHAIRS);
   CQuboRuleTable::Reset(1);

@@ -78,16 +78,8 @@ class CQuboRuleTable : public CMJRuleTable {
   static constexpr int RESULT_ENTRY_COUNT = RESULT_WINNER_COUNT + 6;                     // 181
   static constexpr int RESULT_ENTRIES = RESULT_HEAD_SIZE / 4;                            // 413
 
-  // The construction values of the game's table (the 31 parameters of the layer).
-  CQuboRuleTable();
-  CQuboRuleTable(int tableId, int stakeSetting, int levelUnit, int chairCount, RuleFlags rules,
-                 int sixthValue, int actionLimit, int tileCount, int copiesPerKind, int handCapacity,
-                 int setAsideCount, int kindCount, int kindBase, int secondKindCount,
-                 const std::int32_t* table16, int turnTimeLimit, int derivedA, int derivedB, int highestBid,
-                 int lowestBid, int defaultBid, int claimTimeoutSecs, int auxValue, PatternFlags patternFlags,
-                 PatternFlags patternFlags2, TileFieldHook suitHook, TileFieldHook rankHook,
-                 KindTestHook flowerHook, KindTestHook honourHook, KindTestHook wildHook,
-                 SpecialKindHookFn specialKindHook);
+  // The game's own table: the configuration's defaults are its construction values.
+  explicit CQuboRuleTable(const TableConfig& config = TableConfig{});
   ~CQuboRuleTable() override;
 
   // ---- Table, rounds and claims ----

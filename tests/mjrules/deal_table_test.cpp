@@ -24,15 +24,22 @@ using mjtest::SeatAll;
 class MahjongDealTable : public CTileDealTable {
  public:
   explicit MahjongDealTable(int setAside = 0, RuleFlags rules = GAME_RULE_FLAGS)
-      : CTileDealTable(-1, -1, 1, 4, rules, 0, 3, 136, 4, 32, setAside, 49, 10, 49, nullptr, 20, 0x7fffffff,
-                       2, 400, 0, 100) {}
+      : CTileDealTable(TableConfig{.rules = rules, .setAsideCount = setAside}) {}
   int SuitOfTile(int tile) override { return TileSuitOf(tile, 0); }
   int RankOfTile(int tile) override { return TileRankOf(tile, 0); }
 };
 
 // A base table with its own suit and rank: every tile a kind of its own (index id + 1).
 CTileDealTable SmallTable(int tiles = 8, RuleFlags rules = 0) {
-  return CTileDealTable(1, 1, 1, 4, rules, 0, 3, tiles, 1, 32, 0, 9, 10, 9, nullptr, 20, 5, 6, 400, 0, 100);
+  return CTileDealTable(TableConfig{.tableId = 1,
+                                    .stakeSetting = 1,
+                                    .rules = rules,
+                                    .tileCount = tiles,
+                                    .copiesPerKind = 1,
+                                    .kindCount = 9,
+                                    .secondKindCount = 9,
+                                    .summaryValue1 = 5,
+                                    .summaryValue2 = 6});
 }
 
 class DealTableTest : public ::testing::Test {
@@ -489,8 +496,17 @@ TEST(DealTableOddValues, ConstructionValuesOutsideTheArraysAreHeldIn) {
                                          {4, 10, 99, 200, 0},
                                          {3, 7, -3, -1, -10},
                                          {8, 5000, 32, 64, 1}}) {
-    CTileDealTable t(1, 1, 1, c.chairs, 0, 0, 3, c.tiles, 4, 32, c.setAside, c.kindCount, c.kindBase,
-                     c.kindCount, nullptr, 20, 0, 0, 400, 0, 100);
+    CTileDealTable t(TableConfig{.tableId = 1,
+                                 .stakeSetting = 1,
+                                 .chairCount = c.chairs,
+                                 .rules = 0,
+                                 .tileCount = c.tiles,
+                                 .setAsideCount = c.setAside,
+                                 .kindCount = c.kindCount,
+                                 .kindBase = c.kindBase,
+                                 .secondKindCount = c.kindCount,
+                                 .summaryValue1 = 0,
+                                 .summaryValue2 = 0});
     EXPECT_GE(t.ChairCount(), 1);
     EXPECT_LE(t.ChairCount(), MAX_CHAIRS);
     SeatAll(t);

@@ -17,7 +17,7 @@ using mjtest::RecordReader;
 using mjtest::SeatAll;
 
 CGameTable MakeTable(RuleFlags rules = GAME_RULE_FLAGS, int chairs = 4) {
-  return CGameTable(7, -1, 1, chairs, rules, 0, 3);
+  return CGameTable(TableConfig{.tableId = 7, .chairCount = chairs, .rules = rules});
 }
 
 class GameTableTest : public ::testing::Test {
@@ -31,7 +31,7 @@ class GameTableTest : public ::testing::Test {
 };
 
 TEST_F(GameTableTest, SeatingAndRemovingUsers) {
-  CGameTable t(7, -1, 1, 4, GAME_RULE_FLAGS, 0, 3);
+  CGameTable t(TableConfig{.tableId = 7});
   EXPECT_TRUE(t.AddUser(MakeUser(1), 0));
   EXPECT_FALSE(t.AddUser(MakeUser(2), 0));  // chair taken
   EXPECT_FALSE(t.AddUser(MakeUser(1), 1));  // already at the table
@@ -152,7 +152,7 @@ TEST_F(GameTableTest, TimingHelpers) {
   EXPECT_EQ(t.IsChairRecent(2, 10), 0);  // tick 0
 
   int chair = -1;
-  ASSERT_EQ(t.StartGame(&chair, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0), START_OK);
+  ASSERT_EQ(t.StartGame(&chair, StartTerms{.stakeMultiplier = 1, .baseStakeValue = 1}), START_OK);
   EXPECT_EQ(t.StartedWithin(0), 0);
   EXPECT_EQ(t.StartedWithin(2), 1);
   m_clock.Advance(2000);
@@ -235,15 +235,26 @@ TEST_F(GameTableTest, StartChecksCommitNothingOnFailure) {
     const DWORD before = GetTickCount();
     m_clock.Advance(10);
     int chair = -1;
-    const int result = t.StartGame(&chair, 3, c.p2, 1, 2, 3, 4, 5, 6, 7, 8, 0, c.p11, c.p12);
+    const int result = t.StartGame(&chair, StartTerms{.stakeMultiplier = 3,
+                                                      .minDeposit = c.p2,
+                                                      .feePercent = 1,
+                                                      .maxLoss = 2,
+                                                      .lossFeePercent = 3,
+                                                      .scoreTarget = 4,
+                                                      .feeMode = 5,
+                                                      .fixedFee = 6,
+                                                      .stakeCap = 7,
+                                                      .timeLimitSecs = 8,
+                                                      .minScore = c.p11,
+                                                      .maxScore = c.p12});
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(chair, c.chair);
     if (result == START_OK) {
       EXPECT_EQ(t.GamesStarted(), 1);
       EXPECT_EQ(t.StateBits() & TABLE_PLAYING, TABLE_PLAYING);
       EXPECT_EQ(t.GetCurrentChair(), t.Banker());
-      EXPECT_EQ(t.StartParameter(10), 8);
-      EXPECT_EQ(t.StartParameter(12), c.p12);
+      EXPECT_EQ(t.Terms().timeLimitSecs, 8);
+      EXPECT_EQ(t.Terms().maxScore, c.p12);
       EXPECT_EQ(std::strlen(t.GameId()), 30u);
       EXPECT_EQ(t.IsFirstGame(), 1);
       EXPECT_EQ(t.CountGroups(), 4);
@@ -254,7 +265,7 @@ TEST_F(GameTableTest, StartChecksCommitNothingOnFailure) {
       EXPECT_EQ(t.BaseStake(), 0);
       EXPECT_EQ(t.Stake(), 0);
       EXPECT_EQ(t.AllFlag4(), 0);
-      EXPECT_EQ(t.StartParameter(1), 0);
+      EXPECT_EQ(t.Terms().stakeMultiplier, 0);
       EXPECT_EQ(t.StateBits(), 0u);
       EXPECT_EQ(t.GameId()[0], '\0');
       EXPECT_LE(t.StateTick(), before);
@@ -266,7 +277,8 @@ TEST_F(GameTableTest, ResetPartAgainstFull) {
   CGameTable t = MakeTable();
   SeatAll(t, 5, 500);
   int chair = -1;
-  ASSERT_EQ(t.StartGame(&chair, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 10), START_OK);
+  ASSERT_EQ(t.StartGame(&chair, StartTerms{.stakeMultiplier = 1, .baseStakeValue = 7, .maxScore = 10}),
+            START_OK);
   t.SetChairFlags(1, 0x4);
   t.CountChairAction(1);
   t.MarkChairDone(2);
@@ -277,7 +289,7 @@ TEST_F(GameTableTest, ResetPartAgainstFull) {
   EXPECT_EQ(t.BaseStake(), 7);
   EXPECT_EQ(t.ChairFlags(1), 0x4u);
   EXPECT_EQ(t.CountGroups(), 4);
-  EXPECT_EQ(t.StartParameter(12), 10);
+  EXPECT_EQ(t.Terms().maxScore, 10);
   // ...and clears the round: game id, dice, state, turn.
   EXPECT_EQ(t.GameId()[0], '\0');
   EXPECT_EQ(t.Die(0), 0);
@@ -302,9 +314,9 @@ TEST_F(GameTableTest, ActionLimitAndFirstGame) {
   EXPECT_EQ(t.CountChairAction(-1), 0);
   SeatAll(t);
   int chair = -1;
-  t.StartGame(&chair, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0);
+  t.StartGame(&chair, StartTerms{.stakeMultiplier = 1, .baseStakeValue = 1});
   EXPECT_EQ(t.IsFirstGame(), 1);
-  t.StartGame(&chair, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0);
+  t.StartGame(&chair, StartTerms{.stakeMultiplier = 1, .baseStakeValue = 1});
   EXPECT_EQ(t.GamesStarted(), 2);
   EXPECT_EQ(t.IsFirstGame(), 1);  // stays on until a full reset
 }
@@ -333,7 +345,14 @@ TEST_F(GameTableTest, FeesByMode) {
     CGameTable t = MakeTable();
     for (int chair = 0; chair < 4; ++chair) t.AddUser(MakeUser(10 + chair, 0, c.deposits[chair]), chair);
     int chair = -1;
-    ASSERT_EQ(t.StartGame(&chair, 1, 0, c.p3, 0, 0, 0, c.mode, c.p8, 0, 0, 1, -1000000, 1000000), START_OK);
+    ASSERT_EQ(t.StartGame(&chair, StartTerms{.stakeMultiplier = 1,
+                                             .feePercent = c.p3,
+                                             .feeMode = c.mode,
+                                             .fixedFee = c.p8,
+                                             .baseStakeValue = 1,
+                                             .minScore = -1000000,
+                                             .maxScore = 1000000}),
+              START_OK);
     std::vector<std::int32_t> amounts(c.amounts.begin(), c.amounts.end()), fees(4, 0);
     EXPECT_EQ(t.ComputeFees(amounts.data(), fees.data()), c.total) << "mode " << c.mode;
     EXPECT_EQ(amounts, std::vector<std::int32_t>(c.after.begin(), c.after.end())) << "mode " << c.mode;
@@ -389,7 +408,8 @@ TEST_F(GameTableTest, SplitAmountAndChairLoss) {
 
   t.SetStake(10);
   int chair = -1;
-  ASSERT_EQ(t.StartGame(&chair, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 1, 0, 0), START_OK);
+  ASSERT_EQ(t.StartGame(&chair, StartTerms{.stakeMultiplier = 1, .lossFeePercent = 5, .baseStakeValue = 1}),
+            START_OK);
   t.SetStake(10);
   std::int64_t fee = 0;
   EXPECT_EQ(t.ChairLoss(0, -20, &fee), -150);
@@ -398,7 +418,10 @@ TEST_F(GameTableTest, SplitAmountAndChairLoss) {
   EXPECT_EQ(fee, 2);
   CGameTable capped = MakeTable();
   SeatAll(capped, 0, 10000);
-  ASSERT_EQ(capped.StartGame(&chair, 1, 0, 0, 120, 5, 0, 0, 0, 0, 0, 1, 0, 0), START_OK);
+  ASSERT_EQ(
+      capped.StartGame(
+          &chair, StartTerms{.stakeMultiplier = 1, .maxLoss = 120, .lossFeePercent = 5, .baseStakeValue = 1}),
+      START_OK);
   capped.SetStake(100000);
   EXPECT_EQ(capped.ChairLoss(1, -50000, &fee), -120);  // 64-bit product, then the p4 cap
 }
@@ -406,7 +429,7 @@ TEST_F(GameTableTest, SplitAmountAndChairLoss) {
 // A table whose rounds settle given score changes, to follow a result from end to end.
 class SettlingTable : public CGameTable {
  public:
-  SettlingTable() : CGameTable(7, 1, 1, 4, 0, 0, 3) {}
+  SettlingTable() : CGameTable(TableConfig{.tableId = 7, .stakeSetting = 1, .rules = 0}) {}
   std::vector<std::int32_t> changes;
   int SettleScores(std::int32_t* record, int, int, std::int32_t* scores) override {
     for (int c = 0; c < 4; ++c) {
@@ -430,7 +453,12 @@ TEST_F(GameTableTest, RoundResultEndToEnd) {
   // table accounts for in its settlement.
   int chair = -1;
   // Fee mode 6 at 3 per cent, stake multiplier 1, base stake 2.
-  ASSERT_EQ(t.StartGame(&chair, 1, 0, 3, 0, 0, 0, 6, 0, 0, 0, 2, 0, 1000), START_OK);
+  ASSERT_EQ(
+      t.StartGame(
+          &chair,
+          StartTerms{
+              .stakeMultiplier = 1, .feePercent = 3, .feeMode = 6, .baseStakeValue = 2, .maxScore = 1000}),
+      START_OK);
   ASSERT_EQ(t.Stake(), 8);  // 2^floor(log2(1000 / 100)) x (1 / 10 + 1) x 1
   t.changes = {-4000, 2000, 1000, 1000};
   std::vector<std::int32_t> record(140, 0);
@@ -469,7 +497,12 @@ TEST_F(GameTableTest, RoundResultEndToEnd) {
     u.AddUser(MakeUser(301 + c, 0, 5000), c);
     u.SetChairFlags(c, 0x4);
   }
-  ASSERT_EQ(u.StartGame(&chair, 1, 0, 3, 0, 0, 0, 6, 0, 0, 0, 2, 0, 1000), START_OK);
+  ASSERT_EQ(
+      u.StartGame(
+          &chair,
+          StartTerms{
+              .stakeMultiplier = 1, .feePercent = 3, .feeMode = 6, .baseStakeValue = 2, .maxScore = 1000}),
+      START_OK);
   u.changes = {-100, 200, 0, 0};
   std::vector<std::int32_t> bad(140, 0);
   ASSERT_EQ(u.BuildRoundResult(bad.data(), 560, 0, 1), 1);
@@ -514,7 +547,8 @@ TEST_F(GameTableTest, AbortKeepsScores) {
     t.PlayerAt(c)->level = 3;
   }
   int chair = -1;
-  ASSERT_EQ(t.StartGame(&chair, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1000), START_OK);
+  ASSERT_EQ(t.StartGame(&chair, StartTerms{.stakeMultiplier = 1, .baseStakeValue = 2, .maxScore = 1000}),
+            START_OK);
   t.changes = {-10, 10, 0, 0};
   std::vector<std::int32_t> record(140, 0);
   ASSERT_EQ(t.FinishRound(record.data(), 560, 0, 1, 1, LevelNameMap{}), 1);
@@ -524,13 +558,24 @@ TEST_F(GameTableTest, AbortKeepsScores) {
 }
 
 TEST_F(GameTableTest, StateRecordOffsets) {
-  CGameTable t(7, 11, 2, 4, GAME_RULE_FLAGS, 0, 3);
+  CGameTable t(TableConfig{.tableId = 7, .stakeSetting = 11, .levelUnit = 2});
   SeatAll(t);
   t.SetChairValue(1, 99);
   t.SetChairFlags(2, 0x4000);
   t.SetChairFlags2(3, 0x1);
   int chair = -1;
-  ASSERT_EQ(t.StartGame(&chair, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 0, 0), START_OK);
+  ASSERT_EQ(t.StartGame(&chair, StartTerms{.stakeMultiplier = 1,
+                                           .minDeposit = 2,
+                                           .feePercent = 3,
+                                           .maxLoss = 4,
+                                           .lossFeePercent = 5,
+                                           .scoreTarget = 6,
+                                           .feeMode = 7,
+                                           .fixedFee = 8,
+                                           .stakeCap = 9,
+                                           .timeLimitSecs = 10,
+                                           .baseStakeValue = 1}),
+            START_OK);
   t.SetCurrentChair(2);
   m_clock.Advance(1234);
   std::vector<std::int32_t> record(111, 0x77777777);

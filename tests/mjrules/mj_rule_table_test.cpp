@@ -145,7 +145,7 @@ TEST_F(MJTableTest, StartGameDealsAndMarksTheRound) {
   mjtest::SeatAll(t);
   t.SetChairValueBits(2, 0x1);
   int chair = -1;
-  ASSERT_EQ(t.StartGame(&chair, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000), START_OK);
+  ASSERT_EQ(t.StartGame(&chair, StartTerms{.maxScore = 1000}), START_OK);
   EXPECT_EQ(t.AnyChairMarked(), 1);
   EXPECT_EQ(t.StateBits() & 0x101u, 0x101u);
   EXPECT_EQ(t.GetCurrentChair(), t.Banker());

@@ -25,9 +25,16 @@ class TestRuleTable : public RuleTableAccess<CMJRuleTable> {
   explicit TestRuleTable(RuleFlags rules = GAME_RULE_FLAGS, PatternFlags patterns = GAME_PATTERN_FLAGS,
                          PatternFlags patterns2 = 0, int tileCount = 136,
                          KindTestHook flowerHook = NoFlowerKindHook)
-      : RuleTableAccess(-1, -1, 1, 4, rules, 0, 3, tileCount, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff,
-                        2, 400, 0, 100, 10, 100, patterns, patterns2, TileSuitHook, TileRankHook, flowerHook,
-                        IsHonourKindHook, IsWildKindHook, GameSpecialKindHook) {}
+      : RuleTableAccess(Config(rules, patterns, patterns2, tileCount, flowerHook)) {}
+
+  // The game's configuration with the values these tests change.
+  static TableConfig Config(RuleFlags rules, PatternFlags patterns, PatternFlags patterns2, int tileCount,
+                            KindTestHook flowerHook) {
+    TableConfig config{
+        .rules = rules, .tileCount = tileCount, .patternFlags = patterns, .patternFlags2 = patterns2};
+    config.hooks.flowerKind = flowerHook;
+    return config;
+  }
 
   void SetHead(int position, int drawn) {
     m_headPosition = position;

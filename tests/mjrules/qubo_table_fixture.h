@@ -17,10 +17,7 @@ namespace mjtest {
 class QuboTable : public RuleTableAccess<CQuboRuleTable> {
  public:
   QuboTable() = default;
-  explicit QuboTable(RuleFlags rules)
-      : RuleTableAccess(-1, -1, 1, 4, rules, 0, 3, 136, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2, 400,
-                        0, 100, 10, 100, GAME_PATTERN_FLAGS, 0, TileSuitHook, TileRankHook, NoFlowerKindHook,
-                        IsHonourKindHook, IsWildKindHook, GameSpecialKindHook) {}
+  explicit QuboTable(RuleFlags rules) : RuleTableAccess(TableConfig{.rules = rules}) {}
 
   void SetWinner(int firstWinner, int count, int from = -1) {
     m_firstWinner = firstWinner;
