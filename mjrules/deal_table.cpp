@@ -52,10 +52,10 @@ void CTileDealTable::Reset(int full) {
   m_wallPosition = 0;
   m_wildPosition = m_wildTile = -1;
   m_pointsTotal = 0;
-  m_extra.fill(0);
-  m_last8.fill(0);
+  m_derivedInts.fill(0);
+  m_tailWords.fill(0);
   m_dealTick = 0;
-  m_lastInt = 0;
+  m_tailWord = 0;
 }
 
 void CTileDealTable::ChooseBanker() {
@@ -99,9 +99,9 @@ int CTileDealTable::FillStateRecord(std::int32_t* record, int size, int viewer, 
   for (int b = 0; b < MAX_BIDS; ++b) w.Words(687 + BID_WORDS * b, m_bids[b].data(), BID_WORDS);
   const std::int32_t tail[5] = {m_bestBid, m_wallPosition, m_wildPosition, m_wildTile, m_pointsTotal};
   w.Words(911, tail, 5);
-  w.Words(916, m_extra.data(), EXTRA_INTS);
-  w.Words(1428, m_last8.data(), 8);
-  w.Word(1436, m_lastInt);
+  w.Words(916, m_derivedInts.data(), EXTRA_INTS);
+  w.Words(1428, m_tailWords.data(), 8);
+  w.Word(1436, m_tailWord);
   return 1;
 }
 
@@ -135,7 +135,7 @@ void CTileDealTable::Shuffle() {
   // The seed comes from the player at chair 0; an empty chair seeds 0.
   const CTableUser* first = PlayerAt(0);
   const int seed =
-      first ? static_cast<int>(static_cast<std::int64_t>(first->tenth) + 10LL * first->eleventh) : 0;
+      first ? static_cast<int>(static_cast<std::int64_t>(first->seedValue) + 10LL * first->userValue) : 0;
   std::vector<std::int32_t> order;
   RandomPermutation(order, m_tileCount, seed);
   m_wall.clear();

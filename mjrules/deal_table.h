@@ -76,6 +76,7 @@ class CTileDealTable : public CGameTable {
   virtual int GetFirstActor() { return m_banker; }
   virtual int ChooseDealChairFor(const std::int32_t* record, int value);
   virtual int GetBankerFor(const std::int32_t* record, int value) { return m_banker; }
+  // 1 while state bit 0x200 is clear.
   virtual int IsNotBit200() { return (m_stateBits & 0x200) ? 0 : 1; }
   virtual int NextChairWithTiles(int chair);
   virtual void Shuffle();
@@ -92,6 +93,7 @@ class CTileDealTable : public CGameTable {
   virtual int WallTileAt(int position);
   virtual int ChairTileCount(int chair);
   virtual int IsHeldBy(int chair, int tile);
+  // HoldsAll over a 64-place list.
   virtual int HoldsAll64(int chair, const std::int32_t* list) { return HoldsAll(chair, list, 64); }
   virtual int HoldsAll(int chair, const std::int32_t* list, int n);
   // Fills n entries with -1, then writes at most n ids held by the chair in wall order.
@@ -116,6 +118,8 @@ class CTileDealTable : public CGameTable {
   virtual int TakeHeldTileOfKind(Wall& copy, int chair, int kindIndex);
   virtual int FirstWallTileOfKind(int kindIndex);
   virtual int KindOfTile(int tile) { return SuitOfTile(tile) * m_kindBase + RankOfTile(tile); }
+  // Counting over the first kind-count entries, and (the 2 forms) over the first
+  // second-kind-count entries.
   virtual int CountNonZero(const std::int32_t* list);
   virtual int CountNonZero2(const std::int32_t* list);
   virtual std::int64_t SumKinds(const std::int32_t* list);
@@ -124,9 +128,13 @@ class CTileDealTable : public CGameTable {
   virtual int FirstNonZero2(const std::int32_t* list);
   virtual int SuitOfTile(int tile) { return 0; }
   virtual int RankOfTile(int tile) { return tile + 1; }
+  // Hooks for the derived tables: a look-up (-1 here), checks that pass (E to H) and point
+  // hooks that give 0 (A, B).
   virtual int LookupHook(int a, int b) { return -1; }
   virtual int SameExceptBits(DWORD a, DWORD b, DWORD mask) { return (a & ~mask) == (b & ~mask) ? 1 : 0; }
   virtual int CheckHookE(int a, int b, int c) { return 1; }
+  // Hands the current chair its own turn: state bit 0x100 (the Mahjong layer replaces it with
+  // opening the claim window on a discard).
   virtual void SetBit100() { SetStateBits(0x100); }
   // Passes the turn on until a chair holding tiles has it; after one full turn without one it stops.
   virtual int AdvanceToChairWithTiles();
@@ -185,8 +193,8 @@ class CTileDealTable : public CGameTable {
   std::array<std::array<std::int32_t, BID_WORDS>, MAX_BIDS> m_bids{};
   int m_bestBid = 0, m_wallPosition = 0, m_wildPosition = -1, m_wildTile = -1;
   int m_pointsTotal = 0;
-  std::array<std::int32_t, EXTRA_INTS> m_extra{};
-  std::array<std::int32_t, 8> m_last8{};
+  std::array<std::int32_t, EXTRA_INTS> m_derivedInts{};
+  std::array<std::int32_t, 8> m_tailWords{};
   DWORD m_dealTick = 0;
-  std::int32_t m_lastInt = 0;
+  std::int32_t m_tailWord = 0;
 };

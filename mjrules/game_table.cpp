@@ -120,7 +120,7 @@ void CGameTable::Reset(int full) {
     m_chairFlags.fill(0);
     m_chairFlags2.fill(0);
     m_all2 = m_all4 = m_all4000 = 0;
-    m_fourWords.fill(0);
+    m_gateWords.fill(0);
     m_baseStake = m_stake = 0;
     m_terms = StartTerms{};
     m_firstGame = m_gamesStarted = m_banker = 0;
@@ -137,7 +137,9 @@ void CGameTable::Reset(int full) {
   for (auto& c : m_counters) c.fill(0);
   m_chairFlags3.fill(0);
   m_mode = 0;
-  for (auto& a : m_lastArrays) a.fill(0);
+  m_resultWords.fill(0);
+  m_multipliers.fill(0);
+  m_actionCounts.fill(0);
 }
 
 void CGameTable::RemoveUserFromChair(int userId, int chair) {
@@ -273,9 +275,9 @@ int CGameTable::FillStateRecord(std::int32_t* record, int size, int, int) {
   w.Word(316 / 4, Clamp32(m_baseStake));
   w.Word(320 / 4, Clamp32(m_stake));
   w.Word(324 / 4, m_mode);
-  words(328, m_lastArrays[0]);
-  words(360, m_lastArrays[1]);
-  words(392, m_lastArrays[2]);
+  words(328, m_resultWords);
+  words(360, m_multipliers);
+  words(392, m_actionCounts);
   if (IsValidChair(m_currentChair) && m_turnChangeTick != 0) {
     w.Word(424 / 4, static_cast<std::int32_t>(MsSince(m_turnChangeTick)));
   }
@@ -393,8 +395,8 @@ int CGameTable::IsBankerSide(int, int, int chair) {
 }
 
 int CGameTable::CountChairAction(int chair) {
-  if (!IsValidChair(chair) || m_lastArrays[2][chair] >= m_actionLimit) return 0;
-  ++m_lastArrays[2][chair];
+  if (!IsValidChair(chair) || m_actionCounts[chair] >= m_actionLimit) return 0;
+  ++m_actionCounts[chair];
   return 1;
 }
 
@@ -414,13 +416,13 @@ void CGameTable::SetChairValue(int chair, int value) {
   if (IsValidChair(chair)) m_chairValues[chair] = value;
 }
 void CGameTable::SetMultiplier(int chair, int value) {
-  if (IsValidChair(chair)) m_lastArrays[1][chair] = value;
+  if (IsValidChair(chair)) m_multipliers[chair] = value;
 }
 void CGameTable::SetChairTick(int chair, DWORD tick) {
   if (IsValidChair(chair)) m_chairTicks[chair] = tick;
 }
-void CGameTable::SetFourWord(int i, int value) {
-  if (i >= 0 && i < 4) m_fourWords[i] = value;
+void CGameTable::SetGateWord(int i, int value) {
+  if (i >= 0 && i < 4) m_gateWords[i] = value;
 }
 
 // ---- Stakes, fees and round results ----
@@ -642,7 +644,7 @@ int CGameTable::AddResultArrays(const std::int32_t* a, const std::int32_t* b, st
 
 int CGameTable::IsChairRecent(int chair, int seconds) {
   if (!IsValidChair(chair)) return 0;
-  if ((m_stateBits & TABLE_PLAYING) || m_gamesStarted > 0 || m_fourWords[2] == 0 || m_chairTicks[chair] == 0)
+  if ((m_stateBits & TABLE_PLAYING) || m_gamesStarted > 0 || m_gateWords[2] == 0 || m_chairTicks[chair] == 0)
     return 0;
   return static_cast<std::int64_t>(MsSince(m_chairTicks[chair])) < static_cast<std::int64_t>(seconds) * 1000
              ? 1
@@ -744,16 +746,16 @@ int CGameTable::BuildRoundResult(std::int32_t* record, int size, int a, int b) {
   w.Word(3, m_gamesStarted);
   w.Word(4, m_banker);
   w.Words(5, m_groups.data(), MAX_CHAIRS);
-  w.Words(22, m_lastArrays[0].data(), MAX_CHAIRS);
-  w.Words(30, m_lastArrays[1].data(), MAX_CHAIRS);
+  w.Words(22, m_resultWords.data(), MAX_CHAIRS);
+  w.Words(30, m_multipliers.data(), MAX_CHAIRS);
   w.Word(38, Clamp32(m_baseStake));
   w.Word(39, Clamp32(m_stake));
   for (int c = 0; c < m_chairCount; ++c) {
     const CTableUser* p = m_players[c];
     w.Word(40 + c, p ? p->score : 0);
     w.Word(48 + c, p ? p->deposit : 0);
-    w.Word(56 + c, Clamp32(m_baseStake * m_lastArrays[1][c]));
-    w.Word(64 + c, Clamp32(m_stake * m_lastArrays[1][c]));
+    w.Word(56 + c, Clamp32(m_baseStake * m_multipliers[c]));
+    w.Word(64 + c, Clamp32(m_stake * m_multipliers[c]));
   }
   AddResultArrays(record + 56, record + 64, record + 72, record + 80);
   SettleScores(record, a, b, record + 14);
@@ -816,7 +818,7 @@ int CGameTable::AddPlayedMinutes(const std::int32_t* entries, int entriesSize) {
 int CGameTable::GetUserValue(int userId) {
   const auto it = m_users.find(userId);
   if (it == m_users.end() || it->second->userId != userId) return 0;
-  return it->second->eleventh;
+  return it->second->userValue;
 }
 
 int CGameTable::StartedWithin(int seconds) {

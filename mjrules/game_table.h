@@ -45,7 +45,7 @@ inline constexpr RuleFlags RULE_CAP_BY_OWN_DEPOSIT = 0x4000000;
 // and writes the fields below, which sit at the word positions the system gives them.
 struct CTableUser {
   virtual ~CTableUser() = default;
-  std::int32_t word0 = 0;
+  std::int32_t word0 = 0;   // words 0, 2 and 3: the table neither reads nor writes them
   std::int32_t userId = 0;  // second word
   std::int32_t word2 = 0;
   std::int32_t word3 = 0;
@@ -54,8 +54,8 @@ struct CTableUser {
   std::int32_t deposit = 0;
   std::int32_t level = 0;
   std::int32_t minutesPlayed = 0;
-  std::int32_t tenth = 0;  // read only: seeds the shuffle
-  std::int32_t eleventh = 0;
+  std::int32_t seedValue = 0;  // tenth word, read only: seeds the shuffle with the eleventh
+  std::int32_t userValue = 0;  // eleventh word, read only: GetUserValue, the shuffle seed
 };
 
 // The values a start is given (CGameTable::StartGame), named as the table uses them.
@@ -152,6 +152,7 @@ class CGameTable {
   virtual int FillSmallState(std::int32_t* record, int size, int a, int b);
   virtual int GetResultRecordSize() { return RESULT_RECORD_SIZE; }
   virtual int BuildRoundResult(std::int32_t* record, int size, int a, int b);
+  // Bits the derived tables OR into the result record's flag word (A and B); none here.
   virtual int ResultFlagsA(const std::int32_t* record, int value) { return 0; }
   virtual int ResultFlagsB(const std::int32_t* record, int value) { return 0; }
   virtual int IsNotPlaying() { return (m_stateBits & TABLE_PLAYING) ? 0 : 1; }
@@ -182,13 +183,16 @@ class CGameTable {
   virtual void SetState(DWORD value);
   virtual void SetPlaying() { SetStateBits(TABLE_PLAYING); }
   virtual void TouchState() { SetStateBits(0); }
+  // State bit 0x1000, kept for the derived tables; the base only sets and clears it.
   virtual void SetStateBit1000() { SetStateBits(TABLE_STATE_1000); }
   virtual void ClearStateBit1000() { ClearStateBits(TABLE_STATE_1000); }
   virtual int SettleScores(std::int32_t* record, int a, int b, std::int32_t* scores) { return 0; }
   virtual int IsBankerSide(int a, int b, int chair);
+  // Start and round checks a derived table may add (A, B, C); they pass here.
   virtual int CheckHookA() { return 1; }
   virtual int CheckHookB() { return 1; }
   virtual int CountChairAction(int chair);
+  // How chairs relate to the banker: mode 8 with the flag, else 4.
   virtual void SetModeByFlag(int value, int flag) { m_mode = flag ? 8 : 4; }
 
   // Part two: stakes, fees and round results.
@@ -224,6 +228,8 @@ class CGameTable {
   virtual std::int64_t ChairLoss(int chair, int units, std::int64_t* fee);
   virtual std::int64_t SplitAmount(int chairA, int chairB, std::int64_t amount);
   virtual int FillPlayerList(std::int32_t* list, int size, const LevelNameMap& names);
+  // Chair-flag questions of the result (flag 0x100000 or the rule, all flag 4, 400, 80000, 200,
+  // flags-2 bit 1), named by the bits they test.
   virtual int HasFlag100000();
   virtual int NotAllHaveFlag4();
   virtual int ReachedScoreTarget(const std::int32_t* record, int size, int value);
@@ -269,7 +275,7 @@ class CGameTable {
   void SetChairValue(int chair, int value);
   void SetMultiplier(int chair, int value);
   void SetChairTick(int chair, DWORD tick);
-  void SetFourWord(int i, int value);
+  void SetGateWord(int i, int value);
   CTableUser* PlayerAt(int chair) const { return IsValidChair(chair) ? m_players[chair] : nullptr; }
   std::size_t UserCount() const { return m_users.size(); }
   std::size_t LookerCount(int chair) const { return IsValidChair(chair) ? m_lookOn[chair].size() : 0; }
@@ -300,7 +306,7 @@ class CGameTable {
   std::array<std::int32_t, MAX_CHAIRS> m_chairValues{};
   std::array<DWORD, MAX_CHAIRS> m_chairFlags{}, m_chairFlags2{}, m_chairFlags3{};
   int m_all2 = 0, m_all4 = 0, m_all4000 = 0;
-  std::array<std::int32_t, 4> m_fourWords{};
+  std::array<std::int32_t, 4> m_gateWords{};  // cleared by a full reset; [2] opens IsChairRecent
   StartTerms m_terms;
   int m_firstGame = 0, m_gamesStarted = 0, m_banker = 0;
   std::array<std::int32_t, MAX_CHAIRS> m_groups{};
@@ -314,5 +320,7 @@ class CGameTable {
   std::array<std::array<std::int32_t, MAX_CHAIRS>, 5> m_counters{};  // [1]: turn time in ms
   std::int64_t m_baseStake = 0, m_stake = 0;
   int m_mode = 0;
-  std::array<std::array<std::int32_t, MAX_CHAIRS>, 3> m_lastArrays{};  // [1] multipliers, [2] actions
+  std::array<std::int32_t, MAX_CHAIRS> m_resultWords{};   // copied into the state and result records
+  std::array<std::int32_t, MAX_CHAIRS> m_multipliers{};   // each chair's share of the stake
+  std::array<std::int32_t, MAX_CHAIRS> m_actionCounts{};  // counted up to the action limit
 };

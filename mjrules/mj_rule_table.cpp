@@ -322,7 +322,7 @@ int CMJRuleTable::FillAutoDiscard(std::int32_t* record) {
 // ---- Banker ----
 
 int CMJRuleTable::NextBanker(const std::int32_t* result) {
-  if (m_mode & 0x2) return ChairBefore(m_banker);
+  if (m_mode & ROUND_DRAWN) return ChairBefore(m_banker);
   if (!result || result[RESULT_WINNER_COUNT] == 0) return 0;
   if (ChairOk(m_banker) && m_winScore[m_banker] > 0) return m_banker;
   return ChairBefore(m_banker);

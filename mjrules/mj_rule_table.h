@@ -64,6 +64,32 @@ inline constexpr int TILE_STATE_KONG_HAND = 12;
 inline constexpr int TILE_STATE_KONG_CLAIMED = 32;
 inline constexpr int TILE_STATE_FLOWER = 16;
 
+// Fan bits: each fan check sets its bit in word 0 of the WinRecord, and the same bit of the
+// pattern word switches the check on.
+inline constexpr std::int32_t FAN_BIT_HEAVENLY = 0x100;
+inline constexpr std::int32_t FAN_BIT_EARTHLY = 0x200;
+inline constexpr std::int32_t FAN_BIT_BANKER = 0x800;
+inline constexpr std::int32_t FAN_BIT_ALL_PUNGS = 0x1000;
+inline constexpr std::int32_t FAN_BIT_PURE_SUIT = 0x2000;
+inline constexpr std::int32_t FAN_BIT_MIXED_SUIT = 0x4000;
+inline constexpr std::int32_t FAN_BIT_ALL_HONOURS = 0x8000;
+inline constexpr std::int32_t FAN_BIT_NO_WILDS = 0x10000;
+inline constexpr std::int32_t FAN_BIT_WILDS_IN_PLACE = 0x20000;
+inline constexpr std::int32_t FAN_BIT_THREE_WILDS = 0x40000;
+inline constexpr std::int32_t FAN_BIT_FOUR_WILDS = 0x80000;
+inline constexpr std::int32_t FAN_BIT_REPLACEMENT = 0x100000;
+inline constexpr std::int32_t FAN_BIT_SINGLE_WAIT = 0x200000;
+inline constexpr std::int32_t FAN_BIT_LAST_TILE = 0x400000;
+inline constexpr std::int32_t FAN_BIT_CONCEALED = 0x10000000;
+inline constexpr std::int32_t FAN_BIT_ALL_MELDED = 0x20000000;
+
+// Bits of the mode word after a round: how the last winner won, several winners, a drawn round.
+inline constexpr int ROUND_DRAWN = 0x2;
+inline constexpr int ROUND_ON_DISCARD = 0x1000000;
+inline constexpr int ROUND_SELF_DRAWN = 0x2000000;
+inline constexpr int ROUND_ROBBED_KONG = 0x4000000;
+inline constexpr int ROUND_SEVERAL_WINNERS = 0x10000000;
+
 // Result codes of ResultCodeFor.
 inline constexpr int MJ_RESULT_PLAIN = 10100;
 inline constexpr int MJ_RESULT_SPECIAL = 229100;
@@ -126,6 +152,7 @@ class CMJRuleTable : public CTileDealTable {
   int IsWildKindTile(int tile) override;
   int SuitOfTile(int tile) override;
   int RankOfTile(int tile) override;
+  // Opens the claim window on the latest discard: the turn bits go, MJ_STATE_CLAIMS_OPEN comes.
   void SetBit100() override;
   int AdvanceToChairWithTiles() override;
   int CopyHand(int value, const std::int32_t* source, int a, int b, std::int32_t* destination) override;
@@ -177,11 +204,12 @@ class CMJRuleTable : public CTileDealTable {
   virtual int CanWinOnDiscard(int chair, int from, int tile);
   virtual int CanWinSelfDrawn(int chair, int holder, int tile);
 
-  // Hooks the variant fills: a chair's pass on the claim window, and two further claim hooks.
+  // A chair's pass on the claim window (the variant fills it). The two unused hooks keep their
+  // places in the order of operations for a variant; nothing in the family calls them.
   virtual int PassClaim(int chair, int value) { return 0; }
-  virtual int ClaimHookA() { return 0; }
+  virtual int UnusedClaimHook1() { return 0; }
   virtual int OnKongDeclared(const ClaimRequestRecord& record);
-  virtual int ClaimHookB() { return 0; }
+  virtual int UnusedClaimHook2() { return 0; }
 
   // Executions (each returns 0).
   virtual int ExecutePung(const ClaimRequestRecord& record);
@@ -213,6 +241,7 @@ class CMJRuleTable : public CTileDealTable {
   virtual int OnWildDiscarded(int chair, int tile);
   virtual int OnPlainDiscarded(int chair, int tile);
   virtual int IsWallExhausted();
+  // The second entry of the same question in the order of operations.
   virtual int IsWallExhaustedAlt() { return IsWallExhausted(); }
   virtual int KongSkipsReplacement(int chair) { return 0; }
 
@@ -257,7 +286,8 @@ class CMJRuleTable : public CTileDealTable {
   virtual int IndexInList(const std::vector<std::int32_t>& list, int tile);
 
   // Fan helpers.
-  virtual int CountNonZero5(const std::int32_t* counts5);
+  // The number of the five class counts that are not 0.
+  virtual int CountUsedClasses(const std::int32_t* counts5);
   virtual int FanClassOf(int kind, int substitute);
   virtual int CountGroupClasses(int chair, int tile, const WinRecord* record, WinSituation situation,
                                 int substitute, std::int32_t* counts5);

@@ -278,11 +278,11 @@ int CMJRuleTable::SetRoundEndFlags() {
   }
   if (last >= 0) {
     const std::int32_t w0 = m_winRecords[last].shapeBits;
-    if (w0 & 0x1) mode |= 0x1000000;
-    if (w0 & 0x2) mode |= 0x2000000;
-    if (w0 & 0x4) mode |= 0x4000000;
+    if (w0 & SITUATION_DISCARD) mode |= ROUND_ON_DISCARD;
+    if (w0 & SITUATION_SELF_DRAWN) mode |= ROUND_SELF_DRAWN;
+    if (w0 & SITUATION_ROB_KONG) mode |= ROUND_ROBBED_KONG;
   }
-  if (winners > 1) mode |= 0x10000000;
+  if (winners > 1) mode |= ROUND_SEVERAL_WINNERS;
   m_mode = mode;
   return mode;
 }
@@ -294,7 +294,7 @@ int CMJRuleTable::ResultCodeFor(int chair) {
 // ---- Settlement ----
 
 int CMJRuleTable::SettleScores(std::int32_t* record, int a, int b, std::int32_t* scores) {
-  if (!(m_mode & 0x2) && m_winnerCount > 0) {
+  if (!(m_mode & ROUND_DRAWN) && m_winnerCount > 0) {
     ScoreWinners(record, a, b, scores);
     if (m_rules & RULE_RESPONSIBILITY) FindResponsiblePayer(record, a, b, scores);
   }
@@ -331,7 +331,7 @@ int CMJRuleTable::FindResponsiblePayer(std::int32_t* record, int, int, std::int3
 }
 
 int CMJRuleTable::IsBankerSide(int, int, int) {
-  if ((m_mode & 0x2) || m_winnerCount == 0) return 0;
+  if ((m_mode & ROUND_DRAWN) || m_winnerCount == 0) return 0;
   return ChairOk(m_banker) && m_winScore[m_banker] > 0 ? 1 : 0;
 }
 
@@ -355,22 +355,22 @@ int CMJRuleTable::ScoreFans(int chair, int tile, WinRecord* record, WinSituation
     Fan fan;
   };
   static constexpr Entry kFans[] = {
-      {0x100, &CMJRuleTable::FanHeavenlyWin},
-      {0x200, &CMJRuleTable::FanEarthlyWin},
-      {0x800, &CMJRuleTable::FanBanker},
-      {0x1000, &CMJRuleTable::FanAllPungs},
-      {0x2000, &CMJRuleTable::FanPureSuit},
-      {0x4000, &CMJRuleTable::FanMixedSuit},
-      {0x8000, &CMJRuleTable::FanAllHonours},
-      {0x10000, &CMJRuleTable::FanNoWilds},
-      {0x20000, &CMJRuleTable::FanWildsInPlace},
-      {0x40000, &CMJRuleTable::FanThreeWilds},
-      {0x80000, &CMJRuleTable::FanFourWilds},
-      {0x100000, &CMJRuleTable::FanReplacementWin},
-      {0x200000, &CMJRuleTable::FanSingleWait},
-      {0x400000, &CMJRuleTable::FanLastTile},
-      {0x10000000, &CMJRuleTable::FanConcealedHand},
-      {0x20000000, &CMJRuleTable::FanAllMelded},
+      {FAN_BIT_HEAVENLY, &CMJRuleTable::FanHeavenlyWin},
+      {FAN_BIT_EARTHLY, &CMJRuleTable::FanEarthlyWin},
+      {FAN_BIT_BANKER, &CMJRuleTable::FanBanker},
+      {FAN_BIT_ALL_PUNGS, &CMJRuleTable::FanAllPungs},
+      {FAN_BIT_PURE_SUIT, &CMJRuleTable::FanPureSuit},
+      {FAN_BIT_MIXED_SUIT, &CMJRuleTable::FanMixedSuit},
+      {FAN_BIT_ALL_HONOURS, &CMJRuleTable::FanAllHonours},
+      {FAN_BIT_NO_WILDS, &CMJRuleTable::FanNoWilds},
+      {FAN_BIT_WILDS_IN_PLACE, &CMJRuleTable::FanWildsInPlace},
+      {FAN_BIT_THREE_WILDS, &CMJRuleTable::FanThreeWilds},
+      {FAN_BIT_FOUR_WILDS, &CMJRuleTable::FanFourWilds},
+      {FAN_BIT_REPLACEMENT, &CMJRuleTable::FanReplacementWin},
+      {FAN_BIT_SINGLE_WAIT, &CMJRuleTable::FanSingleWait},
+      {FAN_BIT_LAST_TILE, &CMJRuleTable::FanLastTile},
+      {FAN_BIT_CONCEALED, &CMJRuleTable::FanConcealedHand},
+      {FAN_BIT_ALL_MELDED, &CMJRuleTable::FanAllMelded},
   };
   if (!record) return 0;
   for (const Entry& e : kFans) {
@@ -412,7 +412,7 @@ std::uint32_t CMJRuleTable::SpecialHandFlags(int chair) {
   return flags ? flags : 0x10000000u;
 }
 
-int CMJRuleTable::CountNonZero5(const std::int32_t* counts5) {
+int CMJRuleTable::CountUsedClasses(const std::int32_t* counts5) {
   int n = 0;
   for (int i = 0; i < 5; ++i) n += counts5[i] != 0 ? 1 : 0;
   return n;
@@ -478,8 +478,8 @@ int CMJRuleTable::FanHeavenlyWin(int chair, int, WinRecord* record, WinSituation
   for (int c = 0; c < m_chairCount; ++c) {
     if (HasAnyMeld(c) || !m_discards[c].empty()) return 0;
   }
-  record->shapeBits |= 0x100;
-  return 256;
+  record->shapeBits |= FAN_BIT_HEAVENLY;
+  return FAN_BIT_HEAVENLY;
 }
 
 int CMJRuleTable::FanEarthlyWin(int chair, int, WinRecord* record, WinSituation) {
@@ -491,14 +491,14 @@ int CMJRuleTable::FanEarthlyWin(int chair, int, WinRecord* record, WinSituation)
   const bool first = (m_tilesDrawn[chair] == 0 && (record->shapeBits & 0x1)) ||
                      (m_tilesDrawn[chair] == 1 && (record->shapeBits & 0x2));
   if (!first) return 0;
-  record->shapeBits |= 0x200;
-  return 512;
+  record->shapeBits |= FAN_BIT_EARTHLY;
+  return FAN_BIT_EARTHLY;
 }
 
 int CMJRuleTable::FanBanker(int chair, int, WinRecord* record, WinSituation) {
   if (chair != m_banker) return 0;
-  record->shapeBits |= 0x800;
-  return 2048;
+  record->shapeBits |= FAN_BIT_BANKER;
+  return FAN_BIT_BANKER;
 }
 
 int CMJRuleTable::FanAllPungs(int chair, int, WinRecord* record, WinSituation) {
@@ -510,29 +510,29 @@ int CMJRuleTable::FanAllPungs(int chair, int, WinRecord* record, WinSituation) {
     if (type == GROUP_PAIR) ++pairs;
   }
   if (pairs > 1) return 0;
-  record->shapeBits |= 0x1000;
-  return 4096;
+  record->shapeBits |= FAN_BIT_ALL_PUNGS;
+  return FAN_BIT_ALL_PUNGS;
 }
 
 int CMJRuleTable::FanPureSuit(int chair, int tile, WinRecord* record, WinSituation situation) {
   const int mask = SuitFan(chair, tile, record, situation, 1);
   if (mask < 0 || Bits(mask) != 1 || !(mask & 0x7)) return 0;
-  record->shapeBits |= 0x2000;
-  return 8192;
+  record->shapeBits |= FAN_BIT_PURE_SUIT;
+  return FAN_BIT_PURE_SUIT;
 }
 
 int CMJRuleTable::FanMixedSuit(int chair, int tile, WinRecord* record, WinSituation situation) {
   const int mask = SuitFan(chair, tile, record, situation, 0);
   if (mask < 0 || Bits(mask) != 2 || !(mask & 0x7) || !(mask & 0x8)) return 0;
-  record->shapeBits |= 0x4000;
-  return 16384;
+  record->shapeBits |= FAN_BIT_MIXED_SUIT;
+  return FAN_BIT_MIXED_SUIT;
 }
 
 int CMJRuleTable::FanAllHonours(int chair, int tile, WinRecord* record, WinSituation situation) {
   const int mask = SuitFan(chair, tile, record, situation, 0);
   if (mask < 0 || Bits(mask) != 1 || !(mask & 0x8)) return 0;
-  record->shapeBits |= 0x8000;
-  return 32768;
+  record->shapeBits |= FAN_BIT_ALL_HONOURS;
+  return FAN_BIT_ALL_HONOURS;
 }
 
 bool CMJRuleTable::NoWildsHeld(int chair, int tile, WinSituation situation) {
@@ -547,8 +547,8 @@ int CMJRuleTable::WildsHeld(int chair) { return CountWildsInHand(chair); }
 
 int CMJRuleTable::FanNoWilds(int chair, int tile, WinRecord* record, WinSituation situation) {
   if (!NoWildsHeld(chair, tile, situation)) return 0;
-  record->shapeBits |= 0x10000;
-  return 0x10000;
+  record->shapeBits |= FAN_BIT_NO_WILDS;
+  return FAN_BIT_NO_WILDS;
 }
 
 int CMJRuleTable::FanWildsInPlace(int chair, int tile, WinRecord* record, WinSituation situation) {
@@ -569,20 +569,20 @@ int CMJRuleTable::FanWildsInPlace(int chair, int tile, WinRecord* record, WinSit
         !(CountWildSlots(record) > 0 && CheckWildGroups(record, m_wildTile, m_secondWildTile, m_rules) == 0);
   }
   if (!given) return 0;
-  record->shapeBits |= 0x20000;
-  return 0x20000;
+  record->shapeBits |= FAN_BIT_WILDS_IN_PLACE;
+  return FAN_BIT_WILDS_IN_PLACE;
 }
 
 int CMJRuleTable::FanThreeWilds(int chair, int, WinRecord* record, WinSituation) {
   if (!(m_rules & RULE_WILDS) || WildsHeld(chair) != 3) return 0;
-  record->shapeBits |= 0x40000;
-  return 0x40000;
+  record->shapeBits |= FAN_BIT_THREE_WILDS;
+  return FAN_BIT_THREE_WILDS;
 }
 
 int CMJRuleTable::FanFourWilds(int chair, int, WinRecord* record, WinSituation) {
   if (!(m_rules & RULE_WILDS) || WildsHeld(chair) != 4) return 0;
-  record->shapeBits |= 0x80000;
-  return 0x80000;
+  record->shapeBits |= FAN_BIT_FOUR_WILDS;
+  return FAN_BIT_FOUR_WILDS;
 }
 
 int CMJRuleTable::FanReplacementWin(int chair, int, WinRecord* record, WinSituation) {
@@ -591,22 +591,22 @@ int CMJRuleTable::FanReplacementWin(int chair, int, WinRecord* record, WinSituat
   if (m_flowers[chair].empty() && m[EXPOSED_KONGS].empty() && m[CONCEALED_KONGS].empty() &&
       m[ADDED_KONGS].empty())
     return 0;
-  record->shapeBits |= 0x100000;
-  return 0x100000;
+  record->shapeBits |= FAN_BIT_REPLACEMENT;
+  return FAN_BIT_REPLACEMENT;
 }
 
 int CMJRuleTable::FanSingleWait(int chair, int tile, WinRecord* record, WinSituation situation) {
   if (!ChairOk(chair)) return 0;
   const auto counts = HandCounts(chair, tile, situation);
   if (SumInts(counts.data(), KIND_SLOTS) != 1) return 0;
-  record->shapeBits |= 0x200000;
-  return 0x200000;
+  record->shapeBits |= FAN_BIT_SINGLE_WAIT;
+  return FAN_BIT_SINGLE_WAIT;
 }
 
 int CMJRuleTable::FanLastTile(int, int, WinRecord* record, WinSituation situation) {
   if (!(situation & SITUATION_SELF_DRAWN) || !IsWallExhausted()) return 0;
-  record->shapeBits |= 0x400000;
-  return 0x400000;
+  record->shapeBits |= FAN_BIT_LAST_TILE;
+  return FAN_BIT_LAST_TILE;
 }
 
 int CMJRuleTable::FanWildDiscardRun(int chair, int, WinRecord* record, WinSituation) {
@@ -619,14 +619,14 @@ int CMJRuleTable::FanConcealedHand(int chair, int, WinRecord* record, WinSituati
   if (!ChairOk(chair)) return 0;
   const auto& m = m_melds[chair];
   if (!m[PUNGS].empty() || !m[CHOWS].empty() || !m[EXPOSED_KONGS].empty()) return 0;
-  record->shapeBits |= 0x10000000;
-  return 0x10000000;
+  record->shapeBits |= FAN_BIT_CONCEALED;
+  return FAN_BIT_CONCEALED;
 }
 
 int CMJRuleTable::FanAllMelded(int chair, int, WinRecord* record, WinSituation) {
   if (!ChairOk(chair) || !(record->shapeBits & 0x1)) return 0;
   if (SumInts(m_kindCounts[chair].data(), KIND_SLOTS) != 1 || !m_melds[chair][CONCEALED_KONGS].empty())
     return 0;
-  record->shapeBits |= 0x20000000;
-  return 0x20000000;
+  record->shapeBits |= FAN_BIT_ALL_MELDED;
+  return FAN_BIT_ALL_MELDED;
 }

@@ -164,16 +164,6 @@ void CQuboRuleTable::ChooseBanker() {
   m_firstActor = GetFirstActor();
 }
 
-void CQuboRuleTable::Shuffle() {
-  const CTableUser* first = PlayerAt(0);
-  const int seed =
-      first ? static_cast<int>(static_cast<std::int64_t>(first->tenth) + 10LL * first->eleventh) : 0;
-  std::vector<std::int32_t> order;
-  RandomOrder(order, m_tileCount, seed, 0);
-  m_wall.clear();
-  BuildWall(order);
-}
-
 int CQuboRuleTable::GetWallStart() {
   const int t = m_tileCount;
   if (t <= 0) return 0;
@@ -205,7 +195,7 @@ int CQuboRuleTable::ChooseDealChairFor(const std::int32_t* record, int) {
 }
 
 int CQuboRuleTable::NextBanker(const std::int32_t*) {
-  if (m_mode & 0x2) return ChairBefore(m_banker);
+  if (m_mode & ROUND_DRAWN) return ChairBefore(m_banker);
   // No winner although the round was not marked drawn: the deal passes on as after a draw.
   return ChairOk(m_firstWinner) ? m_firstWinner : ChairBefore(m_banker);
 }

@@ -96,7 +96,6 @@ class CQuboRuleTable : public CMJRuleTable {
   int GetWildPosition() override;
   int GetWildTileId() override;
   int ChooseDealChairFor(const std::int32_t* record, int value) override;
-  void Shuffle() override;
   int IsFullSet() override;
   int DiscardTiles(int chair, const std::int32_t* ids) override;
   int SuitOfTile(int tile) override { return TileSuitHook(tile, m_rules); }

@@ -386,7 +386,7 @@ int CQuboRuleTable::HandScore(int, const WinRecord* record, int) {
 }
 
 int CQuboRuleTable::WinPoints(int chair, const WinRecord* record) {
-  return (m_mode & 0x2) ? 0 : HandScore(chair, record, FAN_COUNT);
+  return (m_mode & ROUND_DRAWN) ? 0 : HandScore(chair, record, FAN_COUNT);
 }
 
 int CQuboRuleTable::FanTotal(const WinRecord* record, int n) {
@@ -583,8 +583,8 @@ int CQuboRuleTable::SettleScores(std::int32_t* record, int a, int, std::int32_t*
   if (!scores) return 0;
   const int n = std::min(m_chairCount, CHAIRS);
   KongSettlement(record, a, 0, scores);
-  if (!(m_mode & 0x2) && m_winnerCount > 0) {
-    if (m_mode & 0x2000000) {
+  if (!(m_mode & ROUND_DRAWN) && m_winnerCount > 0) {
+    if (m_mode & ROUND_SELF_DRAWN) {
       const int w = m_firstWinner;
       if (ChairOk(w)) {
         const int p = WinPoints(w, &m_winRecords[w]);
@@ -640,7 +640,7 @@ int CQuboRuleTable::FindResponsiblePayer(std::int32_t* record, int, int winner, 
 }
 
 int CQuboRuleTable::IsBankerSide(int, int, int) {
-  if (m_mode & 0x2) return 1;
+  if (m_mode & ROUND_DRAWN) return 1;
   if (m_winnerCount == 0) return 0;
   return ChairOk(m_banker) && m_winScore[m_banker] > 0 ? 1 : 0;
 }

@@ -11,6 +11,10 @@ namespace {
 
 using mjtest::Hand;
 using mjtest::TileOfKind;
+using mjtest::WILDS_AS_FACES;
+using mjtest::WILDS_SUBSTITUTE_AS_FACES;
+using mjtest::WILDS_SUBSTITUTE_HONOUR_CHOWS;
+using mjtest::WILDS_WITH_SUBSTITUTE;
 
 // One row: a hand as kinds, the offered kind, the rule word and the wild kinds (0 = none), with the
 // expected result of each check and its out list as positions in the hand.
@@ -53,16 +57,49 @@ TEST(Claims, CaseTable) {
       {"wind chow", {31, 34}, 32, RULE_HONOUR_CHOWS, 0, 0, 0, {}, 0, {}, 4, {0, 1}},
       {"dragon chow", {36, 37}, 35, RULE_HONOUR_CHOWS, 0, 0, 0, {}, 0, {}, 4, {0, 1}},
       {"no dragon chow from a wind", {36, 37}, 34, RULE_HONOUR_CHOWS, 0, 0, 0, {}, 0, {}, 0, {}},
-      {"honour chow refused with substitute", {31, 34}, 32, 0x25, 9, 0, 0, {}, 0, {}, 0, {}},
+      {"honour chow refused with substitute",
+       {31, 34},
+       32,
+       WILDS_SUBSTITUTE_HONOUR_CHOWS,
+       9,
+       0,
+       0,
+       {},
+       0,
+       {},
+       0,
+       {}},
       {"no chows at all", {2, 3, 5, 5}, 1, RULE_NO_CHOWS, 0, 0, 0, {}, 0, {}, 0, {}},
       {"substitute without wilds", {2, 3}, 1, RULE_SUBSTITUTE, 0, 0, 0, {}, 0, {}, 0, {}},
       {"faces bit without wilds", {2, 3}, 1, RULE_WILDS_AS_FACES, 0, 0, 0, {}, 0, {}, 0, {}},
       {"wild offered tile refused", {7, 7, 7, 8, 9}, 7, RULE_WILDS, 7, 0, 0, {}, 0, {}, 0, {}},
-      {"wild offered tile as a face", {7, 7, 7, 8, 9}, 7, 0x9, 7, 0, 1, {0, 1}, 2, {0, 1, 2}, 4, {3, 4}},
+      {"wild offered tile as a face",
+       {7, 7, 7, 8, 9},
+       7,
+       WILDS_AS_FACES,
+       7,
+       0,
+       1,
+       {0, 1},
+       2,
+       {0, 1, 2},
+       4,
+       {3, 4}},
       {"second wild offered refused", {7, 7, 8, 9}, 7, RULE_WILDS, 1, 7, 0, {}, 0, {}, 0, {}},
       {"wild in hand never stands in", {4, 2}, 3, RULE_WILDS, 4, 0, 0, {}, 0, {}, 0, {}},
-      {"wild in hand as a face", {4, 2}, 3, 0x9, 4, 0, 0, {}, 0, {}, 4, {0, 1}},
-      {"special kind stands for the wild's face", {2, 37}, 3, 0x5, 4, 0, 0, {}, 0, {}, 4, {0, 1}},
+      {"wild in hand as a face", {4, 2}, 3, WILDS_AS_FACES, 4, 0, 0, {}, 0, {}, 4, {0, 1}},
+      {"special kind stands for the wild's face",
+       {2, 37},
+       3,
+       WILDS_WITH_SUBSTITUTE,
+       4,
+       0,
+       0,
+       {},
+       0,
+       {},
+       4,
+       {0, 1}},
       {"game rule word", {1, 2, 3, 3, 31, 31}, 3, GAME_RULE_FLAGS, 0, 0, 1, {2, 3}, 0, {}, 4, {0, 1}},
       {"game rule word: no honour chow", {31, 33}, 32, GAME_RULE_FLAGS, 0, 0, 0, {}, 0, {}, 0, {}},
       {"wild rule without a wild tile", {6, 6}, 6, RULE_WILDS, 0, 0, 1, {0, 1}, 0, {}, 0, {}},
@@ -148,7 +185,7 @@ TEST(Claims, ConcealedKong) {
   };
   for (const Case& c : std::vector<Case>{{0, 0, 2, {0, 2, 4, 6}},
                                          {RULE_WILDS, 3, 2, {1, 3, 5, 7}},
-                                         {0x9, 3, 2, {0, 2, 4, 6}},
+                                         {WILDS_AS_FACES, 3, 2, {0, 2, 4, 6}},
                                          {RULE_WILDS, 0, 2, {0, 2, 4, 6}}}) {
     std::vector<TileId> out(static_cast<std::size_t>(n), 77);
     EXPECT_EQ(CheckConcealedKong(hand.data(), n, WildId(c.wildKind), -1, c.rules, out.data()), c.result);
@@ -197,24 +234,24 @@ TEST(Claims, BuildingBlocks) {
   EXPECT_EQ(p, mjtest::Counts({2, 3}));
   // Kept as faces under bit 0x8.
   p = mjtest::Counts({6, 6});
-  EXPECT_EQ(PrepareCounts(p.data(), -1, TileOfKind(6), -1, &kind, 0x9, 1, &second), 0);
+  EXPECT_EQ(PrepareCounts(p.data(), -1, TileOfKind(6), -1, &kind, WILDS_AS_FACES, 1, &second), 0);
   EXPECT_EQ(kind, 0);
   EXPECT_EQ(p, mjtest::Counts({6, 6}));
   // Substitute: the special kind (37 by default) moves into the wild's place.
   p = mjtest::Counts({6, 37, 37});
-  EXPECT_EQ(PrepareCounts(p.data(), -1, TileOfKind(6), -1, &kind, 0x5, 0, &second), 1);
+  EXPECT_EQ(PrepareCounts(p.data(), -1, TileOfKind(6), -1, &kind, WILDS_WITH_SUBSTITUTE, 0, &second), 1);
   EXPECT_EQ(p, mjtest::Counts({6, 6}));
   // Kept faces are not lost when the special tiles join them.
   p = mjtest::Counts({6, 37});
-  PrepareCounts(p.data(), -1, TileOfKind(6), -1, &kind, 0xD, 1, &second);
+  PrepareCounts(p.data(), -1, TileOfKind(6), -1, &kind, WILDS_SUBSTITUTE_AS_FACES, 1, &second);
   EXPECT_EQ(p, mjtest::Counts({6, 6}));
   // A wild that is itself of the special kind keeps its count.
   p = mjtest::Counts({37, 37, 1});
-  EXPECT_EQ(PrepareCounts(p.data(), -1, TileOfKind(37), -1, &kind, 0xD, 1, &second), 0);
+  EXPECT_EQ(PrepareCounts(p.data(), -1, TileOfKind(37), -1, &kind, WILDS_SUBSTITUTE_AS_FACES, 1, &second), 0);
   EXPECT_EQ(p, mjtest::Counts({37, 37, 1}));
   // Without a wild tile the special tiles land in entry 0, where no group can use them.
   p = mjtest::Counts({37});
-  PrepareCounts(p.data(), -1, -1, -1, &kind, 0x5, 0, &second);
+  PrepareCounts(p.data(), -1, -1, -1, &kind, WILDS_WITH_SUBSTITUTE, 0, &second);
   EXPECT_EQ(p[0], 1);
   EXPECT_EQ(p[37], 0);
 

@@ -145,7 +145,7 @@ TEST_F(GameTableTest, TimingHelpers) {
 
   t.SetChairTick(3, GetTickCount());
   EXPECT_EQ(t.IsChairRecent(3, 10), 0);  // the third of the four words is 0
-  t.SetFourWord(2, 1);
+  t.SetGateWord(2, 1);
   EXPECT_EQ(t.IsChairRecent(3, 10), 1);
   m_clock.Advance(10000);
   EXPECT_EQ(t.IsChairRecent(3, 10), 0);
@@ -633,7 +633,7 @@ TEST_F(GameTableTest, PlayerListAndFlags) {
   CGameTable r = MakeTable(RULE_ANY_FLAG_100000);
   EXPECT_EQ(r.HasFlag100000(), 1);
   EXPECT_EQ(t.GetUserValue(102), 0);
-  t.PlayerAt(1)->eleventh = 55;
+  t.PlayerAt(1)->userValue = 55;
   EXPECT_EQ(t.GetUserValue(102), 55);
   EXPECT_EQ(t.GetUserValue(999), 0);
 }

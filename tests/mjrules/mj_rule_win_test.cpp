@@ -182,9 +182,9 @@ TEST_F(MJWinTest, OnlyTheFirstWinnerInTurnOrderKeepsTheWinUnlessSeveralMayWin) {
     EXPECT_EQ(t.WinFromChair(), 0);
     EXPECT_EQ(t.WinTile(), x);
     EXPECT_EQ(t.ClaimOptionsOf(1), 0);  // a resolved win closes the claims
-    EXPECT_EQ(t.WinRecordOf(3).shapeBits & 0x7, 0x1);
+    EXPECT_EQ(t.WinRecordOf(3).shapeBits & 0x7, static_cast<int>(SITUATION_DISCARD));
     const int mode = t.SetRoundEndFlags();
-    EXPECT_EQ(mode, c.count > 1 ? 0x11000000 : 0x1000000);
+    EXPECT_EQ(mode, c.count > 1 ? ROUND_SEVERAL_WINNERS | ROUND_ON_DISCARD : ROUND_ON_DISCARD);
     EXPECT_EQ(t.Mode(), mode);
   }
 }
@@ -218,8 +218,8 @@ TEST_F(MJWinTest, RobbingSearchSkipsTheKongChairAndBlamesIt) {
   EXPECT_EQ(t.WinScore(3), 0);
   EXPECT_EQ(t.WinFromChair(), 3);
   EXPECT_EQ(t.KongChair(), -1);  // the window is closed
-  EXPECT_EQ(t.WinRecordOf(1).shapeBits & 0x7, 0x4);
-  EXPECT_EQ(t.SetRoundEndFlags(), 0x4000000);
+  EXPECT_EQ(t.WinRecordOf(1).shapeBits & 0x7, static_cast<int>(SITUATION_ROB_KONG));
+  EXPECT_EQ(t.SetRoundEndFlags(), ROUND_ROBBED_KONG);
 }
 
 TEST_F(MJWinTest, WaitingRulesHoldLowerClaimsUntilTheLimit) {
@@ -297,14 +297,14 @@ TEST_F(MJFanTest, HeavenlyEarthlyAndBankerFans) {
     StartBlank(t, 0);
     const auto ids = GiveKinds(t, 0, hand);
     const std::int32_t w0 = Evaluate(t, 0, ids.back(), SITUATION_SELF_DRAWN);
-    EXPECT_TRUE(w0 & 0x100);
-    EXPECT_TRUE(w0 & 0x800);
-    EXPECT_FALSE(w0 & 0x200);
-    EXPECT_TRUE(w0 & 0x10000000);  // nothing laid
+    EXPECT_TRUE(w0 & FAN_BIT_HEAVENLY);
+    EXPECT_TRUE(w0 & FAN_BIT_BANKER);
+    EXPECT_FALSE(w0 & FAN_BIT_EARTHLY);
+    EXPECT_TRUE(w0 & FAN_BIT_CONCEALED);  // nothing laid
     // Once any chair has discarded, heaven is gone.
     const TileId d = GiveKinds(t, 2, {37})[0];
     Discard(t, 2, d);
-    EXPECT_FALSE(Evaluate(t, 0, ids.back(), SITUATION_SELF_DRAWN) & 0x100);
+    EXPECT_FALSE(Evaluate(t, 0, ids.back(), SITUATION_SELF_DRAWN) & FAN_BIT_HEAVENLY);
   }
   {
     m_used.clear();
@@ -313,13 +313,13 @@ TEST_F(MJFanTest, HeavenlyEarthlyAndBankerFans) {
     const auto ids = GiveKinds(t, 1, hand);
     t.SetTilesDrawn(1, 1);
     const std::int32_t w0 = Evaluate(t, 1, ids.back(), SITUATION_SELF_DRAWN);
-    EXPECT_TRUE(w0 & 0x200);
-    EXPECT_FALSE(w0 & 0x800);
-    EXPECT_FALSE(w0 & 0x100);
+    EXPECT_TRUE(w0 & FAN_BIT_EARTHLY);
+    EXPECT_FALSE(w0 & FAN_BIT_BANKER);
+    EXPECT_FALSE(w0 & FAN_BIT_HEAVENLY);
     // A chair that has already discarded has no earthly win.
     const TileId d = GiveKinds(t, 1, {37})[0];
     Discard(t, 1, d);
-    EXPECT_FALSE(Evaluate(t, 1, ids.back(), SITUATION_SELF_DRAWN) & 0x200);
+    EXPECT_FALSE(Evaluate(t, 1, ids.back(), SITUATION_SELF_DRAWN) & FAN_BIT_EARTHLY);
   }
 }
 
@@ -330,17 +330,26 @@ TEST_F(MJFanTest, ShapeAndSuitFans) {
     std::int32_t set, clear;
   };
   const Case cases[] = {
-      {"pure suit", {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 5, 5}, 0x2000, 0x4000 | 0x8000 | 0x1000},
-      {"mixed suit", {1, 2, 3, 4, 5, 6, 7, 8, 9, 31, 31, 31, 32, 32}, 0x4000, 0x2000 | 0x8000},
+      {"pure suit",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 5, 5},
+       FAN_BIT_PURE_SUIT,
+       FAN_BIT_MIXED_SUIT | FAN_BIT_ALL_HONOURS | FAN_BIT_ALL_PUNGS},
+      {"mixed suit",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 31, 31, 31, 32, 32},
+       FAN_BIT_MIXED_SUIT,
+       FAN_BIT_PURE_SUIT | FAN_BIT_ALL_HONOURS},
       {"all honours, all pungs",
        {31, 31, 31, 32, 32, 32, 33, 33, 33, 34, 34, 34, 35, 35},
-       0x8000 | 0x1000,
-       0x2000 | 0x4000},
+       FAN_BIT_ALL_HONOURS | FAN_BIT_ALL_PUNGS,
+       FAN_BIT_PURE_SUIT | FAN_BIT_MIXED_SUIT},
       {"all pungs in two suits",
        {1, 1, 1, 12, 12, 12, 5, 5, 5, 18, 18, 18, 9, 9},
-       0x1000,
-       0x2000 | 0x4000 | 0x8000},
-      {"plain", {1, 2, 3, 14, 15, 16, 27, 28, 29, 31, 31, 31, 5, 5}, 0, 0x1000 | 0x2000 | 0x4000 | 0x8000},
+       FAN_BIT_ALL_PUNGS,
+       FAN_BIT_PURE_SUIT | FAN_BIT_MIXED_SUIT | FAN_BIT_ALL_HONOURS},
+      {"plain",
+       {1, 2, 3, 14, 15, 16, 27, 28, 29, 31, 31, 31, 5, 5},
+       0,
+       FAN_BIT_ALL_PUNGS | FAN_BIT_PURE_SUIT | FAN_BIT_MIXED_SUIT | FAN_BIT_ALL_HONOURS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,10 +377,10 @@ TEST_F(MJFanTest, LaidMeldsCountForSuitsAndEndTheConcealedHand) {
   WinRecord record;
   ClearWinRecord(&record);
   ASSERT_GT(t.EvaluateWin(0, winning, &record, SITUATION_DISCARD), 0);
-  EXPECT_TRUE(record.shapeBits & 0x8000);       // honours only, melds included
-  EXPECT_TRUE(record.shapeBits & 0x20000000);   // everything laid, won on a discard with one tile
-  EXPECT_FALSE(record.shapeBits & 0x10000000);  // not concealed
-  EXPECT_TRUE(record.shapeBits & 0x200000);     // one tile in hand
+  EXPECT_TRUE(record.shapeBits & FAN_BIT_ALL_HONOURS);  // honours only, melds included
+  EXPECT_TRUE(record.shapeBits & FAN_BIT_ALL_MELDED);   // everything laid, won on a discard with one tile
+  EXPECT_FALSE(record.shapeBits & FAN_BIT_CONCEALED);   // not concealed
+  EXPECT_TRUE(record.shapeBits & FAN_BIT_SINGLE_WAIT);  // one tile in hand
   // Self-drawn with one tile left after the draw: a single wait, but not all laid.
   m_used.clear();
   ScoringRuleTable s(GAME_RULE_FLAGS, ALL_FANS);
@@ -379,8 +388,8 @@ TEST_F(MJFanTest, LaidMeldsCountForSuitsAndEndTheConcealedHand) {
   s.AddMeld(0, CMJRuleTable::PUNGS, {Tile(31), Tile(31), Tile(31)}, 2);
   const auto two = GiveKinds(s, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 25, 25});
   const std::int32_t w0 = Evaluate(s, 0, two.back(), SITUATION_SELF_DRAWN);
-  EXPECT_FALSE(w0 & 0x20000000);
-  EXPECT_FALSE(w0 & 0x200000);
+  EXPECT_FALSE(w0 & FAN_BIT_ALL_MELDED);
+  EXPECT_FALSE(w0 & FAN_BIT_SINGLE_WAIT);
   (void)held;
 }
 
@@ -392,14 +401,14 @@ TEST_F(MJFanTest, ReplacementAndLastTileFans) {
   t.ExecuteConcealedKong(Claim(0, 0, kong[3], {kong[0], kong[1], kong[2]}));
   ASSERT_EQ(t.ReplacementRun(), 1);
   const std::int32_t w0 = Evaluate(t, 0, ids.back(), SITUATION_SELF_DRAWN);
-  EXPECT_TRUE(w0 & 0x100000);
-  EXPECT_TRUE(w0 & 0x10000000);  // a concealed kong keeps the hand concealed
-  EXPECT_FALSE(w0 & 0x400000);
+  EXPECT_TRUE(w0 & FAN_BIT_REPLACEMENT);
+  EXPECT_TRUE(w0 & FAN_BIT_CONCEALED);  // a concealed kong keeps the hand concealed
+  EXPECT_FALSE(w0 & FAN_BIT_LAST_TILE);
   // Any head draw ends the replacement run.
   t.DrawTile(2);
-  EXPECT_FALSE(Evaluate(t, 0, ids.back(), SITUATION_SELF_DRAWN) & 0x100000);
+  EXPECT_FALSE(Evaluate(t, 0, ids.back(), SITUATION_SELF_DRAWN) & FAN_BIT_REPLACEMENT);
   t.SetHead(40, 136 - t.TailDrawCount());
-  EXPECT_TRUE(Evaluate(t, 0, ids.back(), SITUATION_SELF_DRAWN) & 0x400000);
+  EXPECT_TRUE(Evaluate(t, 0, ids.back(), SITUATION_SELF_DRAWN) & FAN_BIT_LAST_TILE);
 }
 
 TEST_F(MJFanTest, WildCountFans) {
@@ -410,9 +419,15 @@ TEST_F(MJFanTest, WildCountFans) {
   };
   // The wild kind is 37 (the white dragon).
   const Case cases[] = {
-      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 25, 25}, 0x10000, 0x40000 | 0x80000 | 0x20000},
-      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 37, 37, 37, 25, 25}, 0x40000, 0x10000 | 0x80000},
-      {{1, 2, 3, 4, 5, 6, 7, 8, 37, 37, 37, 37, 25, 25}, 0x80000, 0x10000 | 0x40000},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 25, 25},
+       FAN_BIT_NO_WILDS,
+       FAN_BIT_THREE_WILDS | FAN_BIT_FOUR_WILDS | FAN_BIT_WILDS_IN_PLACE},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 37, 37, 37, 25, 25},
+       FAN_BIT_THREE_WILDS,
+       FAN_BIT_NO_WILDS | FAN_BIT_FOUR_WILDS},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 37, 37, 37, 37, 25, 25},
+       FAN_BIT_FOUR_WILDS,
+       FAN_BIT_NO_WILDS | FAN_BIT_THREE_WILDS},
   };
   for (const Case& c : cases) {
     m_used.clear();

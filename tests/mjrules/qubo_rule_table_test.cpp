@@ -457,7 +457,7 @@ TEST_F(QuboTableTest, UpdateActivityRaisesTheChairAndDropsOneFarBehind) {
 TEST_F(QuboTableTest, NextBankerNeverMinusOne) {
   QuboTable t;
   t.SetBanker(2);
-  t.SetMode(0x2);
+  t.SetMode(ROUND_DRAWN);
   EXPECT_EQ(t.NextBanker(nullptr), 1);  // a drawn round passes the deal on
   t.SetMode(0);
   t.SetWinner(-1, 0);

@@ -57,7 +57,7 @@ TEST_F(QuboTableTest, HandScoreDoublesPerFanAboveTheBase) {
   EXPECT_EQ(t.FanTotal(&r, 32), 1 + 1 + 2);
   EXPECT_EQ(t.FanTotal(&r, 10), 1 + 2);
   EXPECT_EQ(t.WinPoints(0, &r), 8);
-  t.SetMode(0x2);
+  t.SetMode(ROUND_DRAWN);
   EXPECT_EQ(t.WinPoints(0, &r), 0);  // a drawn round pays no hand
 }
 
@@ -206,7 +206,7 @@ TEST_F(QuboTableTest, ScoreFansOfConcealedPureAndHeavenlyHands) {
   EXPECT_EQ(t.EvaluateWin(3, TileOfKind(11, 2), &r, SITUATION_DISCARD), 1 << 4);
   EXPECT_EQ(r.counters[0][FAN_PURE_SUIT], 2);
   EXPECT_EQ(r.counters[0][FAN_DISCARD_WIN], 1);
-  EXPECT_NE(r.shapeBits & 0x2000, 0);
+  EXPECT_NE(r.shapeBits & FAN_BIT_PURE_SUIT, 0);
 }
 
 TEST_F(QuboTableTest, HeavenlyHandScoresWithoutTheBaseFan) {
@@ -280,9 +280,9 @@ TEST_F(SettlementTest, SelfDrawnWinEveryOtherChairPays) {
   t.SetWinner(0, 1);
   t.SetWinScore(0, 2);
   t.SetWinRecord(0, FanRecord({{FAN_BASE, 1}, {FAN_SELF_DRAWN, 1}}));
-  t.SetMode(0x2000000);
+  t.SetMode(ROUND_SELF_DRAWN);
   EXPECT_EQ(Settle(t, {0, 0, 0, 0}), (std::vector<std::int32_t>{6, -2, -2, -2}));
-  t.SetMode(0x2000002);  // a drawn round pays nothing
+  t.SetMode(ROUND_SELF_DRAWN | ROUND_DRAWN);  // a drawn round pays nothing
   EXPECT_EQ(Settle(t, {0, 0, 0, 0}), (std::vector<std::int32_t>{0, 0, 0, 0}));
 }
 
@@ -361,7 +361,7 @@ TEST_F(SettlementTest, ResponsiblePayerTakesOverThePureSuitLosses) {
   t.SetWinner(0, 1);
   t.SetWinScore(0, 8);
   t.SetWinRecord(0, FanRecord({{FAN_BASE, 1}, {FAN_SELF_DRAWN, 1}, {FAN_PURE_SUIT, 2}}));
-  t.SetMode(0x2000000);
+  t.SetMode(ROUND_SELF_DRAWN);
   t.AddTakenMelds(0, 2, 2, 1);  // the winner took three melds from chair 2
   EXPECT_EQ(Settle(t, {0, 0, 0, 0}), (std::vector<std::int32_t>{24, 0, -24, 0}));
   EXPECT_EQ(m_record[CMJRuleTable::RESULT_PAYER_USER], 103);
@@ -379,7 +379,7 @@ TEST_F(QuboTableTest, BankerSideAndStakeFactor) {
   EXPECT_EQ(t.IsBankerSide(0, 0, 0), 1);
   t.SetWinScore(1, 0);
   EXPECT_EQ(t.IsBankerSide(0, 0, 0), 0);
-  t.SetMode(0x2);
+  t.SetMode(ROUND_DRAWN);
   EXPECT_EQ(t.IsBankerSide(0, 0, 0), 1);
   const std::int32_t deposits[4] = {1000, 800, 900, 2000};
   EXPECT_EQ(t.StakeFactor(deposits, 0), 2 * t.CGameTable::StakeFactor(deposits, 0));

@@ -10,6 +10,12 @@
 
 namespace mjtest {
 
+// Rule words the tests use, named by the bits they combine.
+inline constexpr RuleFlags WILDS_AS_FACES = RULE_WILDS | RULE_WILDS_AS_FACES;
+inline constexpr RuleFlags WILDS_WITH_SUBSTITUTE = RULE_WILDS | RULE_SUBSTITUTE;
+inline constexpr RuleFlags WILDS_SUBSTITUTE_AS_FACES = RULE_WILDS | RULE_SUBSTITUTE | RULE_WILDS_AS_FACES;
+inline constexpr RuleFlags WILDS_SUBSTITUTE_HONOUR_CHOWS = RULE_WILDS | RULE_SUBSTITUTE | RULE_HONOUR_CHOWS;
+
 // The id of copy `copy` (0-3) of a kind, or -1 when the kind has no such tile.
 inline TileId TileOfKind(int kind, int copy = 0) {
   const int suit = kind / 10, rank = kind % 10;

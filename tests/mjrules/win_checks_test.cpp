@@ -160,8 +160,9 @@ TEST(WinChecks, CaseTable) {
       // Wild winning tiles.
       {"wild tile robbed from a kong: no joker", With(base, {12}), 29, RULE_WILDS, 29, 0, SITUATION_ROB_KONG,
        0, 0, Check::Basic, 0, 0, 0, nullptr},
-      {"wild tile robbed from a kong: as its own kind", With(base, {29}), 29, 0x9, 29, 0, SITUATION_ROB_KONG,
-       0, 0, Check::Basic, 8, 0, 0, "pair[29,29] pung[11,11,11] chow[7,8,9] pung[5,5,5] chow[1,2,3]"},
+      {"wild tile robbed from a kong: as its own kind", With(base, {29}), 29, mjtest::WILDS_AS_FACES, 29, 0,
+       SITUATION_ROB_KONG, 0, 0, Check::Basic, 8, 0, 0,
+       "pair[29,29] pung[11,11,11] chow[7,8,9] pung[5,5,5] chow[1,2,3]"},
       {"wild tile robbed: own kind needs 0x8", With(base, {29}), 29, RULE_WILDS, 29, 0, SITUATION_ROB_KONG, 0,
        0, Check::Basic, 0, 0, 0, nullptr},
       {"self-drawn wild: any kind completes the pair", With(base, {12}), 29, RULE_WILDS, 29, 0,
@@ -176,7 +177,7 @@ TEST(WinChecks, CaseTable) {
       {"any kind after a failed own-kind reading",
        {1, 2, 3, 5, 5, 5, 7, 8, 11, 11, 11, 12, 29},
        29,
-       0x9,
+       mjtest::WILDS_AS_FACES,
        29,
        0,
        SITUATION_SELF_DRAWN,
@@ -411,15 +412,15 @@ TEST(WinChecks, Helpers) {
   std::int32_t a = 77, b = 77;
   TileKind kind = 0;
   WinRecord record;
-  EXPECT_EQ(
-      WinAsFaces(hand.data(), TileOfKind(29, 3), TileOfKind(29, 2), -1, &a, &b, &kind, 0x9, 0, &record, 0),
-      8);
+  EXPECT_EQ(WinAsFaces(hand.data(), TileOfKind(29, 3), TileOfKind(29, 2), -1, &a, &b, &kind,
+                       mjtest::WILDS_AS_FACES, 0, &record, 0),
+            8);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 0);
   EXPECT_EQ(kind, 29);
-  EXPECT_EQ(
-      WinAsJokers(hand.data(), TileOfKind(12, 3), TileOfKind(29, 2), -1, &a, &b, &kind, 0x1, 0, &record, 0),
-      8);
+  EXPECT_EQ(WinAsJokers(hand.data(), TileOfKind(12, 3), TileOfKind(29, 2), -1, &a, &b, &kind, RULE_WILDS, 0,
+                        &record, 0),
+            8);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(kind, 12);
 }
