@@ -193,8 +193,8 @@ class CTileDealTable : public CGameTable {
   std::array<std::array<std::int32_t, BID_WORDS>, MAX_BIDS> m_bids{};
   int m_bestBid = 0, m_wallPosition = 0, m_wildPosition = -1, m_wildTile = -1;
   int m_pointsTotal = 0;
-  std::array<std::int32_t, EXTRA_INTS> m_derivedInts{};
-  std::array<std::int32_t, 8> m_tailWords{};
+  std::array<std::int32_t, EXTRA_INTS> m_derivedInts{};  // for the derived tables; in the snapshot
+  std::array<std::int32_t, 8> m_tailWords{};             // the snapshot's closing words, with m_tailWord
   DWORD m_dealTick = 0;
   std::int32_t m_tailWord = 0;
 };

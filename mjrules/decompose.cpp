@@ -381,37 +381,39 @@ int SevenPairsShape(const std::int32_t* counts, std::int32_t w1Count, std::int32
   return 8;
 }
 
+namespace {
+
+// The shapes whose test may retry with the substitute tile: allowed by their pattern bit, they
+// record one group of their type when the test passes.
+template <class Test>
+int SubstituteShape(std::uint32_t bit, int groupType, const std::int32_t* counts, TileKind kW1, TileKind kW2,
+                    RuleFlags rules, PatternFlags patterns, WinRecord* record, Test test) {
+  if (!(patterns & bit)) return 0;
+  if (!WithSubstituteRetry(counts, kW1, kW2, rules, test)) return 0;
+  AddRawGroup(record, groupType, 0, 0, 0, 0);
+  return 8;
+}
+
+}  // namespace
+
 int KnittedShape(const std::int32_t* counts, std::int32_t w1Count, std::int32_t w2Count, TileKind kW1,
                  TileKind kW2, TileKind, RuleFlags rules, PatternFlags patterns, WinRecord* record) {
-  if (!(patterns & SHAPE_KNITTED)) return 0;
   const std::int32_t wilds = SumWildCounts(w1Count, w2Count);
-  if (!WithSubstituteRetry(counts, kW1, kW2, rules,
-                           [&](const std::int32_t* c) { return KnittedTest(c, wilds, kW1, kW2, rules); }))
-    return 0;
-  AddRawGroup(record, GROUP_KNITTED, 0, 0, 0, 0);
-  return 8;
+  return SubstituteShape(SHAPE_KNITTED, GROUP_KNITTED, counts, kW1, kW2, rules, patterns, record,
+                         [&](const std::int32_t* c) { return KnittedTest(c, wilds, kW1, kW2, rules); });
 }
 
 int SevenHonoursShape(const std::int32_t* counts, std::int32_t w1Count, std::int32_t w2Count, TileKind kW1,
                       TileKind kW2, TileKind, RuleFlags rules, PatternFlags patterns, WinRecord* record) {
-  if (!(patterns & SHAPE_SEVEN_HONOURS)) return 0;
-  if (!WithSubstituteRetry(counts, kW1, kW2, rules, [&](const std::int32_t* c) {
-        return SevenHonoursTest(c, w1Count, w2Count, rules);
-      }))
-    return 0;
-  AddRawGroup(record, GROUP_SEVEN_HONOURS, 0, 0, 0, 0);
-  return 8;
+  return SubstituteShape(SHAPE_SEVEN_HONOURS, GROUP_SEVEN_HONOURS, counts, kW1, kW2, rules, patterns, record,
+                         [&](const std::int32_t* c) { return SevenHonoursTest(c, w1Count, w2Count, rules); });
 }
 
 int AllHonoursShape(const std::int32_t* counts, std::int32_t w1Count, std::int32_t w2Count, TileKind kW1,
                     TileKind kW2, TileKind, RuleFlags rules, PatternFlags patterns, WinRecord* record) {
-  if (!(patterns & SHAPE_ALL_HONOURS)) return 0;
   const std::int32_t wilds = SumWildCounts(w1Count, w2Count);
-  if (!WithSubstituteRetry(counts, kW1, kW2, rules,
-                           [&](const std::int32_t* c) { return AllHonoursTest(c, wilds, kW1, kW2, rules); }))
-    return 0;
-  AddRawGroup(record, GROUP_ALL_HONOURS, 0, 0, 0, 0);
-  return 8;
+  return SubstituteShape(SHAPE_ALL_HONOURS, GROUP_ALL_HONOURS, counts, kW1, kW2, rules, patterns, record,
+                         [&](const std::int32_t* c) { return AllHonoursTest(c, wilds, kW1, kW2, rules); });
 }
 
 int All258Shape(const std::int32_t* counts, std::int32_t w1Count, std::int32_t w2Count, TileKind kW1,

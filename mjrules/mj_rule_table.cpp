@@ -534,21 +534,22 @@ int CMJRuleTable::DrawReplacement(int chair) {
 // ---- Discards and claim options ----
 
 int CMJRuleTable::DiscardTiles(int chair, const std::int32_t* ids) {
-  if (!ChairOk(chair) || !CTileDealTable::DiscardTiles(chair, ids)) return 0;
+  // An invalid discard changes nothing.
+  if (!ChairOk(chair) || !ids || !CTileDealTable::DiscardTiles(chair, ids)) return 0;
   m_replacementRun = 0;
   CloseKongWindow();
   int tile = -1;
-  for (int i = 0; i < 64 && tile < 0; ++i) tile = ids[i];
+  for (int i = 0; i < DISCARD_MAX_TILES && tile < 0; ++i) tile = ids[i];
   m_discards[chair].push_back(tile);
   m_lastDiscardTile = tile;
-  if (IsWildKindTile(tile)) {
+  if (IsDiscardWild(tile)) {
     OnWildDiscarded(chair, tile);
   } else {
     OnPlainDiscarded(chair, tile);
   }
   for (int c = 0; c < m_chairCount; ++c) {
-    // The discarder has no claim on its own tile.
-    if (c == chair) {
+    // The discarder has no claim on its own tile, nor has a chair that sits the claims out.
+    if (c == chair || SitsOutClaims(c)) {
       m_claimOptions[c] = 0;
       continue;
     }
@@ -861,41 +862,43 @@ void CMJRuleTable::TakeTiles(int chair, const std::int32_t* tiles, int n) {
   }
 }
 
-int CMJRuleTable::ExecutePung(const ClaimRequestRecord& r) {
+// What a claimed pung and a claimed chow do, as one table: the tile states, the meld list, the
+// state the claimant enters, the taken counter and the hook that follows.
+struct CMJRuleTable::ClaimedMeld {
+  int handState, claimedState;
+  MeldList list;
+  DWORD (CMJRuleTable::*enter)();
+  TakenTable CMJRuleTable::*taken;
+  int (CMJRuleTable::*after)(const ClaimRequestRecord&);
+};
+
+const CMJRuleTable::ClaimedMeld CMJRuleTable::kClaimedPung = {
+    TILE_STATE_PUNG_HAND,          TILE_STATE_PUNG_CLAIMED,     PUNGS,
+    &CMJRuleTable::EnterPungState, &CMJRuleTable::m_pungsTaken, &CMJRuleTable::AfterPung};
+const CMJRuleTable::ClaimedMeld CMJRuleTable::kClaimedChow = {
+    TILE_STATE_CHOW_HAND,          TILE_STATE_CHOW_CLAIMED,     CHOWS,
+    &CMJRuleTable::EnterChowState, &CMJRuleTable::m_chowsTaken, &CMJRuleTable::AfterChow};
+
+int CMJRuleTable::ExecuteClaimedMeld(const ClaimRequestRecord& r, const ClaimedMeld& meld) {
   const int req = r.head.chairId;
   if (!ChairOk(req)) return 0;
   m_replacementRun = 0;
   CloseKongWindow();
   ClearClaimOptions();
-  SetStates(r.handTiles, 2, TILE_STATE_PUNG_HAND);
-  SetStates(&r.tile, 1, TILE_STATE_PUNG_CLAIMED);
-  AppendMeld(req, PUNGS, r.handTiles[0], r.handTiles[1], r.tile, -1, r.fromChair);
+  SetStates(r.handTiles, 2, meld.handState);
+  SetStates(&r.tile, 1, meld.claimedState);
+  AppendMeld(req, meld.list, r.handTiles[0], r.handTiles[1], r.tile, -1, r.fromChair);
   RemoveFromDiscards(r.fromChair, r.tile);
   TakeTiles(req, r.handTiles, 2);
-  EnterPungState();
+  (this->*meld.enter)();
   MakeCurrent(req);
-  AddTaken(m_pungsTaken, req, r.fromChair);
-  AfterPung(r);
+  AddTaken(this->*meld.taken, req, r.fromChair);
+  (this->*meld.after)(r);
   return 0;
 }
 
-int CMJRuleTable::ExecuteChow(const ClaimRequestRecord& r) {
-  const int req = r.head.chairId;
-  if (!ChairOk(req)) return 0;
-  m_replacementRun = 0;
-  CloseKongWindow();
-  ClearClaimOptions();
-  SetStates(r.handTiles, 2, TILE_STATE_CHOW_HAND);
-  SetStates(&r.tile, 1, TILE_STATE_CHOW_CLAIMED);
-  AppendMeld(req, CHOWS, r.handTiles[0], r.handTiles[1], r.tile, -1, r.fromChair);
-  RemoveFromDiscards(r.fromChair, r.tile);
-  TakeTiles(req, r.handTiles, 2);
-  EnterChowState();
-  MakeCurrent(req);
-  AddTaken(m_chowsTaken, req, r.fromChair);
-  AfterChow(r);
-  return 0;
-}
+int CMJRuleTable::ExecutePung(const ClaimRequestRecord& r) { return ExecuteClaimedMeld(r, kClaimedPung); }
+int CMJRuleTable::ExecuteChow(const ClaimRequestRecord& r) { return ExecuteClaimedMeld(r, kClaimedChow); }
 
 int CMJRuleTable::ExecuteExposedKong(const ClaimRequestRecord& r) {
   const int req = r.head.chairId;

@@ -237,7 +237,10 @@ class CMJRuleTable : public CTileDealTable {
   virtual int FindDiscardWinners(int requester, int from, int tile);
   virtual int SettleSelfDrawnWin(int chair, int holder, int tile);
 
-  // Discard bookkeeping and the wall's end.
+  // Discard bookkeeping and the wall's end. DiscardTiles asks IsDiscardWild whether the discard
+  // counts as a wild tile, and leaves a chair for which SitsOutClaims answers 1 without options.
+  virtual int IsDiscardWild(int tile) { return IsWildKindTile(tile); }
+  virtual int SitsOutClaims(int chair) { return 0; }
   virtual int OnWildDiscarded(int chair, int tile);
   virtual int OnPlainDiscarded(int chair, int tile);
   virtual int IsWallExhausted();
@@ -360,6 +363,16 @@ class CMJRuleTable : public CTileDealTable {
   static void AddTaken(TakenTable& t, int taker, int giver) {
     if (taker >= 0 && taker < CHAIRS && giver >= 0 && giver < CHAIRS) ++t[taker + CHAIRS * giver];
   }
+  // The best of a win evaluation's candidate decompositions.
+  struct WinChoice {
+    WinChoice() { ClearWinRecord(&kept); }
+    int best = 0;
+    WinRecord kept;
+  };
+  // One candidate step: an accepted decomposition is merged with the evaluation's own words,
+  // scored by ScoreFans and kept when it beats the best so far.
+  void ConsiderWin(WinChoice& choice, int accepted, WinRecord& scratch, const WinRecord& base, int chair,
+                   int tile, WinSituation situation);
   // A copy of the chair's kind counts, lowered by the tile's kind for an own draw.
   std::array<std::int32_t, KIND_SLOTS> HandCounts(int chair, int tile, WinSituation situation);
   // Takes the wall entry at index into the chair's hand.
@@ -381,6 +394,10 @@ class CMJRuleTable : public CTileDealTable {
   void AppendMeld(int chair, MeldList list, std::int32_t t0, std::int32_t t1, std::int32_t t2,
                   std::int32_t t3, std::int32_t from);
   void RemoveFromDiscards(int chair, int tile);
+  struct ClaimedMeld;
+  static const ClaimedMeld kClaimedPung, kClaimedChow;
+  // Lays a claimed pung or chow: the two hand tiles and the claimed tile.
+  int ExecuteClaimedMeld(const ClaimRequestRecord& record, const ClaimedMeld& meld);
   int KeepOneWinner(int from);
   int FinishWinnerSearch(int from, int tile, int count);
 

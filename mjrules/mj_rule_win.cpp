@@ -63,6 +63,17 @@ int CMJRuleTable::WinTest(int chair, int tile, WinRecord* record, WinSituation s
                   situation, SpecialHandFlags(chair));
 }
 
+void CMJRuleTable::ConsiderWin(WinChoice& choice, int accepted, WinRecord& scratch, const WinRecord& base,
+                               int chair, int tile, WinSituation situation) {
+  if (!accepted) return;
+  MergeWinRecords(&scratch, &base);
+  const int score = ScoreFans(chair, tile, &scratch, situation);
+  if (score > choice.best) {
+    choice.best = score;
+    choice.kept = scratch;
+  }
+}
+
 int CMJRuleTable::EvaluateWin(int chair, int tile, WinRecord* record, WinSituation situation) {
   if (!ChairOk(chair) || !record) return 0;
   const std::uint32_t declaration = SpecialHandFlags(chair);
@@ -74,41 +85,27 @@ int CMJRuleTable::EvaluateWin(int chair, int tile, WinRecord* record, WinSituati
   static constexpr Check kPlain[] = {CheckWildPairWait,  CheckPairWait,   CheckPungWait,
                                      CheckClosedWait,    CheckEdgeWait,   CheckTwoSidedWait,
                                      CheckSevenPairsWin, CheckKnittedWin, CheckSevenHonoursWin};
-  int best = 0;
-  WinRecord kept;
-  ClearWinRecord(&kept);
-  auto consider = [&](int accepted, WinRecord& scratch) {
-    if (!accepted) return;
-    MergeWinRecords(&scratch, record);
-    const int score = ScoreFans(chair, tile, &scratch, situation);
-    if (score > best) {
-      best = score;
-      kept = scratch;
-    }
-  };
+  WinChoice choice;
   const std::int32_t* c = counts.data();
+  WinRecord scratch;
   for (Check check : kPlain) {
-    WinRecord scratch;
     ClearWinRecord(&scratch);
-    consider(check(c, tile, m_wildTile, m_secondWildTile, m_rules, m_patternFlags, &scratch, situation),
-             scratch);
+    ConsiderWin(choice,
+                check(c, tile, m_wildTile, m_secondWildTile, m_rules, m_patternFlags, &scratch, situation),
+                scratch, *record, chair, tile, situation);
   }
-  {
-    WinRecord scratch;
-    ClearWinRecord(&scratch);
-    consider(CheckAllHonoursWin(c, tile, m_wildTile, m_secondWildTile, m_rules, m_patternFlags, &scratch,
-                                situation, declaration),
-             scratch);
-  }
-  {
-    WinRecord scratch;
-    ClearWinRecord(&scratch);
-    consider(CheckAll258Win(c, tile, m_wildTile, m_secondWildTile, m_rules, m_patternFlags, &scratch,
-                            situation, declaration),
-             scratch);
-  }
-  if (best > 0) *record = kept;
-  return best;
+  ClearWinRecord(&scratch);
+  ConsiderWin(choice,
+              CheckAllHonoursWin(c, tile, m_wildTile, m_secondWildTile, m_rules, m_patternFlags, &scratch,
+                                 situation, declaration),
+              scratch, *record, chair, tile, situation);
+  ClearWinRecord(&scratch);
+  ConsiderWin(choice,
+              CheckAll258Win(c, tile, m_wildTile, m_secondWildTile, m_rules, m_patternFlags, &scratch,
+                             situation, declaration),
+              scratch, *record, chair, tile, situation);
+  if (choice.best > 0) *record = choice.kept;
+  return choice.best;
 }
 
 // ---- Win checks for a claim ----

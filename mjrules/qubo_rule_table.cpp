@@ -304,46 +304,22 @@ int CQuboRuleTable::BuildRoundResult(std::int32_t* record, int size, int a, int 
 // ---- Discards and claim options ----
 
 int CQuboRuleTable::DiscardTiles(int chair, const std::int32_t* ids) {
-  // An invalid discard changes nothing.
-  if (!ChairOk(chair) || !ids || !CTileDealTable::DiscardTiles(chair, ids)) return 0;
-  m_replacementRun = 0;
-  CloseKongWindow();
-  int tile = -1;
-  for (int i = 0; i < 64 && tile < 0; ++i) tile = ids[i];
-  m_discards[chair].push_back(tile);
-  m_lastDiscardTile = tile;
-  if (IsWildKind(tile)) {
-    OnWildDiscarded(chair, tile);
-  } else {
-    OnPlainDiscarded(chair, tile);
-  }
-  m_claimAnswered.fill(0);
-  for (int c = 0; c < m_chairCount; ++c) {
-    // The discarder has no claim on its own tile, and an automatic chair claims nothing: both
-    // count as answered, so that the window closes once the others have answered.
-    if (c == chair || m_autoChairs[c]) {
-      m_claimOptions[c] = 0;
-      m_claimAnswered[c] = 1;
-      continue;
-    }
-    const int mask = (c == ChairBefore(chair) ? 0x7 : 0x3) | CLAIM_WIN;
-    WinRecord scratch;
-    ClearWinRecord(&scratch);
-    m_claimOptions[c] = GetClaimOptions(c, tile, &scratch, mask);
-    if (m_claimOptions[c] == 0) m_claimAnswered[c] = 1;
-  }
-  for (int c = 0; c < m_chairCount; ++c) {
-    m_claimFlags[c] = !m_autoChairs[c] && IsSoleClaimant(c, chair) ? CLAIM_FLAG_SOLE : 0;
-  }
+  if (!CMJRuleTable::DiscardTiles(chair, ids)) return 0;
+  // A chair without options (the discarder and the automatic chairs among them) has answered, so
+  // that the window closes once the others have answered.
+  for (int c = 0; c < CHAIRS; ++c) m_claimAnswered[c] = c < m_chairCount && m_claimOptions[c] == 0 ? 1 : 0;
   m_claimAnswered[chair] = 1;
   m_passedKinds[chair].fill(0);
-  const int kind = GetTileKind(tile, 0);
+  const int kind = GetTileKind(m_lastDiscardTile, 0);
   if (kind >= 0 && kind < KIND_ROWS) {
     for (auto& row : m_passedKinds) ++row[kind];
   }
   m_claimPriority.fill(0);
   return 1;
 }
+
+int CQuboRuleTable::IsDiscardWild(int tile) { return IsWildKind(tile); }
+int CQuboRuleTable::SitsOutClaims(int chair) { return ChairIndex(chair) && m_autoChairs[chair] ? 1 : 0; }
 
 int CQuboRuleTable::GetClaimOptions(int chair, int tile, WinRecord* record, int mask) {
   if (!ChairOk(chair)) return 0;
@@ -463,34 +439,24 @@ int CQuboRuleTable::WaitWithPriority(int requester, int priority, DWORD windowSt
   return 1;
 }
 
+int CQuboRuleTable::WaitBehindHigherClaims(const ClaimRequestRecord& r, int option) {
+  const int req = r.head.chairId, from = r.fromChair;
+  const int p = ClaimPriorityOf(req, from, option);
+  bool higher = false;
+  for (int c = 0; c < m_chairCount; ++c) {
+    if (c != req && c != from && ClaimPriorityOf(c, from, m_claimOptions[c]) > p) higher = true;
+  }
+  return higher ? WaitWithPriority(req, p, m_dealTick) : 0;
+}
+
 int CQuboRuleTable::PungMustWait(const ClaimRequestRecord& r) {
-  const int req = r.head.chairId, from = r.fromChair;
-  const int p = ClaimPriorityOf(req, from, CLAIM_PUNG);
-  bool higher = false;
-  for (int c = 0; c < m_chairCount; ++c) {
-    if (c != req && c != from && ClaimPriorityOf(c, from, m_claimOptions[c]) > p) higher = true;
-  }
-  return higher ? WaitWithPriority(req, p, m_dealTick) : 0;
+  return WaitBehindHigherClaims(r, CLAIM_PUNG);
 }
-
 int CQuboRuleTable::ChowMustWait(const ClaimRequestRecord& r) {
-  const int req = r.head.chairId, from = r.fromChair;
-  const int p = ClaimPriorityOf(req, from, CLAIM_CHOW);
-  bool higher = false;
-  for (int c = 0; c < m_chairCount; ++c) {
-    if (c != req && c != from && ClaimPriorityOf(c, from, m_claimOptions[c]) > p) higher = true;
-  }
-  return higher ? WaitWithPriority(req, p, m_dealTick) : 0;
+  return WaitBehindHigherClaims(r, CLAIM_CHOW);
 }
-
 int CQuboRuleTable::KongMustWait(const ClaimRequestRecord& r) {
-  const int req = r.head.chairId, from = r.fromChair;
-  const int p = ClaimPriorityOf(req, from, CLAIM_KONG);
-  bool higher = false;
-  for (int c = 0; c < m_chairCount; ++c) {
-    if (c != req && c != from && ClaimPriorityOf(c, from, m_claimOptions[c]) > p) higher = true;
-  }
-  return higher ? WaitWithPriority(req, p, m_dealTick) : 0;
+  return WaitBehindHigherClaims(r, CLAIM_KONG);
 }
 
 int CQuboRuleTable::WinMustWait(const WinRequestRecord& r) {

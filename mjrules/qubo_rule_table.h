@@ -98,6 +98,9 @@ class CQuboRuleTable : public CMJRuleTable {
   int ChooseDealChairFor(const std::int32_t* record, int value) override;
   int IsFullSet() override;
   int DiscardTiles(int chair, const std::int32_t* ids) override;
+  // The variant's wild test, whatever the rule word's wild bit says; automatic chairs claim nothing.
+  int IsDiscardWild(int tile) override;
+  int SitsOutClaims(int chair) override;
   int SuitOfTile(int tile) override { return TileSuitHook(tile, m_rules); }
   int RankOfTile(int tile) override { return TileRankHook(tile, m_rules); }
   int IsTurnOverdue(int chair) override;
@@ -210,6 +213,8 @@ class CQuboRuleTable : public CMJRuleTable {
   int AnyPriorityAbove(int p);
   // The common waiting step: 1 = wait; sets the requester's priority while it waits.
   int WaitWithPriority(int requester, int priority, DWORD windowStart);
+  // A claim of this option waits while another chair holds an option of a higher priority.
+  int WaitBehindHigherClaims(const ClaimRequestRecord& record, int option);
   bool WindowOpen(DWORD since, int marginMs) const;
   // The rule word with the wild bit: the variant's wild tile is always in play.
   RuleFlags WildRules() const { return m_rules | RULE_WILDS; }

@@ -248,35 +248,27 @@ int CQuboRuleTable::EvaluateWin(int chair, int tile, WinRecord* record, WinSitua
   const RuleFlags rules = WildRules();
   record->shapeBits =
       static_cast<std::int32_t>(situation & (SITUATION_DISCARD | SITUATION_SELF_DRAWN | SITUATION_ROB_KONG));
-  int best = 0;
-  WinRecord kept;
-  ClearWinRecord(&kept);
-  auto consider = [&](int accepted, WinRecord& scratch) {
-    if (!accepted) return;
-    MergeWinRecords(&scratch, record);
-    const int score = ScoreFans(chair, tile, &scratch, situation);
-    if (score > best) {
-      best = score;
-      kept = scratch;
-    }
-  };
+  WinChoice choice;
   WinRecord scratch;
   ClearWinRecord(&scratch);
-  consider(SearchWin(counts.data(), tile, m_wildTile, m_secondWildTile, rules, m_patternFlags, &scratch,
-                     situation, chair),
-           scratch);
+  ConsiderWin(choice,
+              SearchWin(counts.data(), tile, m_wildTile, m_secondWildTile, rules, m_patternFlags, &scratch,
+                        situation, chair),
+              scratch, *record, chair, tile, situation);
   if (!HoldsWildKind(counts.data())) {
     ClearWinRecord(&scratch);
-    consider(CheckSevenPairsWin(counts.data(), tile, m_wildTile, m_secondWildTile, rules, m_patternFlags,
-                                &scratch, situation),
-             scratch);
+    ConsiderWin(choice,
+                CheckSevenPairsWin(counts.data(), tile, m_wildTile, m_secondWildTile, rules, m_patternFlags,
+                                   &scratch, situation),
+                scratch, *record, chair, tile, situation);
   }
   ClearWinRecord(&scratch);
-  consider(CheckKnittedWin(counts.data(), tile, m_wildTile, m_secondWildTile, rules, m_patternFlags, &scratch,
-                           situation),
-           scratch);
-  if (best > 0) *record = kept;
-  return best;
+  ConsiderWin(choice,
+              CheckKnittedWin(counts.data(), tile, m_wildTile, m_secondWildTile, rules, m_patternFlags,
+                              &scratch, situation),
+              scratch, *record, chair, tile, situation);
+  if (choice.best > 0) *record = choice.kept;
+  return choice.best;
 }
 
 // ---- Fans ----
