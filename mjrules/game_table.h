@@ -9,6 +9,7 @@
 // the buffer is smaller than its record.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -86,6 +87,11 @@ using LevelNameMap = std::map<int, LevelNameRecord>;
 int FindLevelName(const LevelNameMap& names, int level, char* out, std::size_t size);
 // The same, but writes an empty text for a missing level.
 int FindLevelNameOrEmpty(const LevelNameMap& names, int level, char* out, std::size_t size);
+
+// A 64-bit result stored into a 32-bit record word saturates instead of wrapping.
+inline std::int32_t Clamp32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // Bounded writes into a record of 32-bit words: nothing lands outside the buffer.
 class RecordWriter {
@@ -286,6 +292,8 @@ class CGameTable {
 
  protected:
   int AnyChairFlag(DWORD flag);
+  // Milliseconds from `since` to now on the tick count.
+  static DWORD MsSince(DWORD since);
   // Removes and deletes the user's object; every chair that pointed at it becomes empty.
   void DeleteUser(int userId);
   // Deposits (or scores) of the chairs, 0 for an empty chair.

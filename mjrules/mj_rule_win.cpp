@@ -8,10 +8,6 @@
 
 namespace {
 
-std::int32_t Clamp32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 int GroupCount(const WinRecord* record) { return std::clamp(record->groupCount, 0, WIN_RECORD_GROUPS); }
 
 bool IsSpecialShapeGroup(int type) {
