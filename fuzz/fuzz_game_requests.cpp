@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t->DiscardTiles(discard.head.chairId, ids);
         std::vector<std::int32_t> buffer(DISCARD_REQUEST_BYTES / 4, 0);
         buffer[3] = discard.head.chairId;
-        t->FillAutoDiscard(buffer.data());
+        t->FillAutoDiscard(buffer.data(), static_cast<int>(DISCARD_REQUEST_BYTES));
       }
       break;
     default:

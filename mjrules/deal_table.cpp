@@ -69,10 +69,10 @@ void CTileDealTable::ChooseBanker() {
   m_firstActor = GetFirstActor();
 }
 
-int CTileDealTable::PrepareRound(const std::int32_t* record, int value) {
-  m_firstDealChair = ChooseDealChairFor(record, value);
-  m_firstActor = GetBankerFor(record, value);
-  return CGameTable::PrepareRound(record, value);
+int CTileDealTable::PrepareRound(const std::int32_t* record, int size, int value) {
+  m_firstDealChair = ChooseDealChairFor(record, size, value);
+  m_firstActor = GetBankerFor(record, size, value);
+  return CGameTable::PrepareRound(record, size, value);
 }
 
 int CTileDealTable::FillStateRecord(std::int32_t* record, int size, int viewer, int noTiles) {
@@ -105,8 +105,8 @@ int CTileDealTable::FillStateRecord(std::int32_t* record, int size, int viewer, 
   return 1;
 }
 
-int CTileDealTable::GetFirstGameFlag(const std::int32_t* record, int) {
-  if (record && record[140] != 0) m_firstGame += record[140];
+int CTileDealTable::GetFirstGameFlag(const std::int32_t* record, int size, int) {
+  if (RecordHoldsWord(record, size, 140) && record[140] != 0) m_firstGame += record[140];
   return m_firstGame;
 }
 
@@ -121,7 +121,7 @@ int CTileDealTable::GetWildTileId() {
 }
 
 int CTileDealTable::ChooseDealChair() { return RandomBelow(m_chairCount); }
-int CTileDealTable::ChooseDealChairFor(const std::int32_t*, int) { return RandomBelow(m_chairCount); }
+int CTileDealTable::ChooseDealChairFor(const std::int32_t*, int, int) { return RandomBelow(m_chairCount); }
 
 int CTileDealTable::NextChairWithTiles(int chair) {
   if (!IsValidChair(chair)) return -1;
@@ -535,8 +535,8 @@ int CTileDealTable::IsTurnOverdue(int) {
              : 0;
 }
 
-int CTileDealTable::CopyHand(int, const std::int32_t* source, int, int, std::int32_t* destination) {
-  if (!source || !destination) return 0;
+int CTileDealTable::CopyHand(int, const std::int32_t* source, int, int, std::int32_t* destination, int size) {
+  if (!source || !destination || size < 64 * static_cast<int>(sizeof(std::int32_t))) return 0;
   std::memcpy(destination, source, 64 * sizeof(std::int32_t));
   return 1;
 }

@@ -58,24 +58,24 @@ class CTileDealTable : public CGameTable {
   // Replaced operations of the table base.
   void Reset(int full) override;
   void ChooseBanker() override;
-  int PrepareRound(const std::int32_t* record, int value) override;
+  int PrepareRound(const std::int32_t* record, int size, int value) override;
   int GetStateRecordSize() override { return SNAPSHOT_SIZE; }
   // The 444-byte table state followed by the tiles as the viewer chair may see them: only its own
   // hand (unless noTiles is set) and, for the banker, the set-aside tiles; every other block is -1.
   int FillStateRecord(std::int32_t* record, int size, int viewer, int noTiles) override;
   int GetResultRecordSize() override { return DEAL_RESULT_SIZE; }
-  int GetFirstGameFlag(const std::int32_t* record, int value) override;
+  int GetFirstGameFlag(const std::int32_t* record, int size, int value) override;
 
   // Added operations.
-  virtual int FillAutoDiscard(std::int32_t* record) { return 1; }
+  virtual int FillAutoDiscard(std::int32_t* record, int size) { return 1; }
   virtual int SetBankerTeams();
   virtual int GetWallStart() { return 0; }
   virtual int GetWildPosition() { return m_tileCount / 2; }
   virtual int GetWildTileId();
   virtual int ChooseDealChair();
   virtual int GetFirstActor() { return m_banker; }
-  virtual int ChooseDealChairFor(const std::int32_t* record, int value);
-  virtual int GetBankerFor(const std::int32_t* record, int value) { return m_banker; }
+  virtual int ChooseDealChairFor(const std::int32_t* record, int size, int value);
+  virtual int GetBankerFor(const std::int32_t* record, int size, int value) { return m_banker; }
   // 1 while state bit 0x200 is clear.
   virtual int IsNotBit200() { return (m_stateBits & 0x200) ? 0 : 1; }
   virtual int NextChairWithTiles(int chair);
@@ -155,7 +155,9 @@ class CTileDealTable : public CGameTable {
   virtual int FinishBidding();
   virtual int CheckHookH(int value) { return 1; }
   virtual int IsTurnOverdue(int value);
-  virtual int CopyHand(int value, const std::int32_t* source, int a, int b, std::int32_t* destination);
+  // Copies 64 words from source to destination, both of `size` bytes; 0 when they are smaller.
+  virtual int CopyHand(int value, const std::int32_t* source, int a, int b, std::int32_t* destination,
+                       int size);
 
   // Read access for callers and tests.
   const Wall& GetWall() const { return m_wall; }

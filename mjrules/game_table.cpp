@@ -218,11 +218,11 @@ int CGameTable::StartGame(int* outChair, const StartTerms& terms) {
   return START_OK;
 }
 
-int CGameTable::PrepareRound(const std::int32_t* record, int value) {
-  m_banker = ChooseBankerChairFor(record, value);
-  OnPrepareRound(record, value);
-  GetFirstGameFlag(record, value);
-  m_roundValue = RecordWord1(record, value);
+int CGameTable::PrepareRound(const std::int32_t* record, int size, int value) {
+  m_banker = ChooseBankerChairFor(record, size, value);
+  OnPrepareRound(record, size, value);
+  GetFirstGameFlag(record, size, value);
+  m_roundValue = RecordWord1(record, size, value);
   Reset(0);
   return 1;
 }
@@ -360,7 +360,7 @@ int CGameTable::StartTurnAtBanker() {
 }
 
 int CGameTable::ChooseBankerChair() { return RandomBelow(m_chairCount); }
-int CGameTable::ChooseBankerChairFor(const std::int32_t*, int) { return RandomBelow(m_chairCount); }
+int CGameTable::ChooseBankerChairFor(const std::int32_t*, int, int) { return RandomBelow(m_chairCount); }
 
 DWORD CGameTable::SetStateBits(DWORD bits) {
   m_stateBits |= bits;

@@ -93,6 +93,12 @@ inline std::int32_t Clamp32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// True when a caller's record of `size` bytes holds word `index`: every read of a caller's record
+// goes through this test, so a short record is never read past its end.
+inline bool RecordHoldsWord(const std::int32_t* record, int size, int index) {
+  return record && index >= 0 && size >= 0 && size / 4 > index;
+}
+
 // Bounded writes into a record of 32-bit words: nothing lands outside the buffer.
 class RecordWriter {
  public:
@@ -148,7 +154,8 @@ class CGameTable {
   virtual void RollDice();
   // Checks the chairs against the terms and starts; nothing is changed when a check fails.
   virtual int StartGame(int* outChair, const StartTerms& terms);
-  virtual int PrepareRound(const std::int32_t* record, int value);
+  // record: the last round's result record of `size` bytes (words past its end count as absent).
+  virtual int PrepareRound(const std::int32_t* record, int size, int value);
   virtual int MarkChairDone(int chair);
   virtual int GetStateRecordSize() { return STATE_RECORD_SIZE; }
   virtual int FillStateRecord(std::int32_t* record, int size, int a, int b);
@@ -168,10 +175,10 @@ class CGameTable {
   virtual int NextChairInGroup(int chair, int group);
   virtual int NextChairOutsideGroup(int chair, int group);
   virtual void ResetGroups();
-  virtual int OnPrepareRound(const std::int32_t* record, int value) { return 0; }
+  virtual int OnPrepareRound(const std::int32_t* record, int size, int value) { return 0; }
   virtual int SameValue(int a, int b) { return a == b ? 1 : 0; }
   virtual int IsFirstGame();
-  virtual int GetFirstGameFlag(const std::int32_t* record, int value) { return m_firstGame; }
+  virtual int GetFirstGameFlag(const std::int32_t* record, int size, int value) { return m_firstGame; }
   virtual int GetCurrentChair() { return m_currentChair; }
   virtual int SetCurrentChair(int chair);
   virtual void MarkTurnStart();
@@ -181,9 +188,13 @@ class CGameTable {
   virtual int ChairAfter(int chair);
   virtual int StartTurnAtBanker();
   virtual int ChooseBankerChair();
-  virtual int ChooseBankerChairFor(const std::int32_t* record, int value);
-  virtual int RecordWord0(const std::int32_t* record, int value) { return record ? record[0] : 0; }
-  virtual int RecordWord1(const std::int32_t* record, int value) { return record ? record[1] : 0; }
+  virtual int ChooseBankerChairFor(const std::int32_t* record, int size, int value);
+  virtual int RecordWord0(const std::int32_t* record, int size, int value) {
+    return RecordHoldsWord(record, size, 0) ? record[0] : 0;
+  }
+  virtual int RecordWord1(const std::int32_t* record, int size, int value) {
+    return RecordHoldsWord(record, size, 1) ? record[1] : 0;
+  }
   virtual DWORD SetStateBits(DWORD bits);
   virtual void ClearStateBits(DWORD bits);
   virtual void SetState(DWORD value);

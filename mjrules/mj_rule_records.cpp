@@ -143,7 +143,7 @@ int CMJRuleTable::BuildRoundResult(std::int32_t* record, int size, int a, int b)
   w.Word(i++, m_winTile);
   w.Word(i++, m_bankerRunCount);
   w.Word(RESULT_WINNER_COUNT, m_winnerCount);
-  w.Word(RESULT_NEXT_BANKER, NextBanker(record));
+  w.Word(RESULT_NEXT_BANKER, NextBanker(record, size));
   // The payer word stays as the caller's record held it unless the settlement finds a payer.
   return CTileDealTable::BuildRoundResult(record, size, a, b);
 }

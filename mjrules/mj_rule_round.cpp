@@ -56,9 +56,10 @@ int CMJRuleTable::TurnAfterKong(int chair) {
   return SetCurrentChair(KongSkipsReplacement(chair) ? ChairBefore(chair) : chair);
 }
 
-int CMJRuleTable::CopyHand(int value, const std::int32_t* source, int a, int b, std::int32_t* destination) {
+int CMJRuleTable::CopyHand(int value, const std::int32_t* source, int a, int b, std::int32_t* destination,
+                           int size) {
   if (m_stateBits & MJ_STATE_ROUND_OVER) return 0;
-  return CTileDealTable::CopyHand(value, source, a, b, destination);
+  return CTileDealTable::CopyHand(value, source, a, b, destination, size);
 }
 
 // ---- Timing ----

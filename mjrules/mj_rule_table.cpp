@@ -96,9 +96,9 @@ int CMJRuleTable::StartGame(int* outChair, const StartTerms& terms) {
 
 int CMJRuleTable::ChooseBankerChair() { return m_gamesStarted == 1 ? RandomBelow(m_chairCount) : m_banker; }
 
-int CMJRuleTable::ChooseBankerChairFor(const std::int32_t* record, int) {
-  if (!record) return m_banker;
-  UpdateBankerRun(record);
+int CMJRuleTable::ChooseBankerChairFor(const std::int32_t* record, int size, int) {
+  if (!RecordHoldsWord(record, size, RESULT_NEXT_BANKER)) return m_banker;
+  UpdateBankerRun(record, size);
   const int next = record[RESULT_NEXT_BANKER];
   return ChairOk(next) ? next : m_banker;
 }
@@ -169,8 +169,8 @@ int CMJRuleTable::BeforeStart() {
 
 void CMJRuleTable::SetPlaying() { SetStateBits(TABLE_PLAYING | MJ_STATE_OWN_TURN); }
 
-int CMJRuleTable::FillAutoDiscard(std::int32_t* record) {
-  if (!record) return 0;
+int CMJRuleTable::FillAutoDiscard(std::int32_t* record, int size) {
+  if (!record || size < static_cast<int>(DISCARD_REQUEST_BYTES)) return 0;
   const int chair = record[3];
   FillMinusOne(record + 26, DISCARD_MAX_TILES);
   record[26] = ChairOk(chair) ? FirstHeldTile(chair) : -1;
@@ -181,15 +181,15 @@ int CMJRuleTable::FillAutoDiscard(std::int32_t* record) {
 
 // ---- Banker ----
 
-int CMJRuleTable::NextBanker(const std::int32_t* result) {
+int CMJRuleTable::NextBanker(const std::int32_t* result, int size) {
   if (m_mode & ROUND_DRAWN) return ChairBefore(m_banker);
-  if (!result || result[RESULT_WINNER_COUNT] == 0) return 0;
+  if (!RecordHoldsWord(result, size, RESULT_WINNER_COUNT) || result[RESULT_WINNER_COUNT] == 0) return 0;
   if (ChairOk(m_banker) && m_winScore[m_banker] > 0) return m_banker;
   return ChairBefore(m_banker);
 }
 
-int CMJRuleTable::UpdateBankerRun(const std::int32_t* result) {
-  if (result && result[RESULT_NEXT_BANKER] == m_banker) {
+int CMJRuleTable::UpdateBankerRun(const std::int32_t* result, int size) {
+  if (RecordHoldsWord(result, size, RESULT_NEXT_BANKER) && result[RESULT_NEXT_BANKER] == m_banker) {
     ++m_bankerRunCount;
   } else {
     m_bankerRunCount = 1;

@@ -131,16 +131,16 @@ class CMJRuleTable : public CTileDealTable {
   int BuildRoundResult(std::int32_t* record, int size, int a, int b) override;
   int ChooseBankerChair() override;
   // Reads the next banker from a full result record (RESULT_RECORD_SIZE bytes).
-  int ChooseBankerChairFor(const std::int32_t* record, int value) override;
+  int ChooseBankerChairFor(const std::int32_t* record, int size, int value) override;
   void SetPlaying() override;
   int SettleScores(std::int32_t* record, int a, int b, std::int32_t* scores) override;
   int IsBankerSide(int a, int b, int chair) override;
   int ConvertScores(std::int32_t* record, int value, std::int32_t* scoreChanges,
                     std::int32_t* depositChanges) override;
   int Negate(int value) override { return -8; }
-  // Prepares the automatic discard of the chair in word 3 of a discard request buffer of
-  // DISCARD_REQUEST_BYTES bytes.
-  int FillAutoDiscard(std::int32_t* record) override;
+  // Prepares the automatic discard of the chair in word 3 of a discard request buffer of `size`
+  // bytes; 0 (nothing written) when it is smaller than DISCARD_REQUEST_BYTES.
+  int FillAutoDiscard(std::int32_t* record, int size) override;
   int GetWallStart() override;
   int GetWildPosition() override;
   int GetWildTileId() override;
@@ -155,15 +155,17 @@ class CMJRuleTable : public CTileDealTable {
   // Opens the claim window on the latest discard: the turn bits go, MJ_STATE_CLAIMS_OPEN comes.
   void SetBit100() override;
   int AdvanceToChairWithTiles() override;
-  int CopyHand(int value, const std::int32_t* source, int a, int b, std::int32_t* destination) override;
+  int CopyHand(int value, const std::int32_t* source, int a, int b, std::int32_t* destination,
+               int size) override;
 
   // Records.
   virtual int FillTableSummary(std::int32_t* summary, int size);
   virtual int FillMeldState(std::int32_t* block, int size);
 
   // Banker and tile facts.
-  virtual int NextBanker(const std::int32_t* result);
-  virtual int UpdateBankerRun(const std::int32_t* result);
+  // result: a round result record of `size` bytes.
+  virtual int NextBanker(const std::int32_t* result, int size);
+  virtual int UpdateBankerRun(const std::int32_t* result, int size);
   virtual int WildAfterIndicator(int tile);
   virtual int CountWildsInHand(int chair);
   virtual int IsFlowerTile(int tile);

@@ -3,13 +3,13 @@
 #include "mjrules/qubo_rule_table.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <string>
 
 #include "mjrules/claims.h"
 #include "mjrules/table_helpers.h"
 #include "mjrules/win_checks.h"
+#include "net/base/zfk_log.h"
 #include "net/base/zfk_util.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
@@ -32,8 +32,10 @@ const FanEntry& FanTableEntry(int i) {
 }
 
 CQuboRuleTable::CQuboRuleTable(const TableConfig& config) : CMJRuleTable(config) {
-  // The turn and priority arithmetic is modulo four: this table seats exactly four.
-  assert(m_chairCount == CHAIRS);
+  // The turn and priority arithmetic is modulo four: this table seats exactly four, and a table
+  // built otherwise refuses to start or to take requests, in every build.
+  m_seatsFour = m_chairCount == CHAIRS;
+  if (!m_seatsFour) ZfkLogWrite("%s", "牌桌人数不是4人，不能开始游戏!");
   CQuboRuleTable::Reset(1);
   for (int c = 0; c < CHAIRS; ++c) m_activityMarks[c] = c < m_chairCount ? 100 : 0;
   m_targetScore = 100;
@@ -188,13 +190,27 @@ int CQuboRuleTable::GetWildTileId() {
   return tile;
 }
 
-int CQuboRuleTable::ChooseDealChairFor(const std::int32_t* record, int) {
-  if (!record) return m_banker;
+int CQuboRuleTable::StartGame(int* outChair, const StartTerms& terms) {
+  if (!m_seatsFour) {
+    if (outChair) *outChair = -1;
+    return START_NOT_FOUR_CHAIRS;
+  }
+  return CMJRuleTable::StartGame(outChair, terms);
+}
+
+int CQuboRuleTable::AcceptsRequests() { return m_seatsFour ? CMJRuleTable::AcceptsRequests() : 0; }
+
+int CQuboRuleTable::ChooseDealChairFor(const std::int32_t* record, int size, int) {
+  if (!RecordHoldsWord(record, size, RESULT_NEXT_BANKER)) return m_banker;
   const int next = record[RESULT_NEXT_BANKER];
   return ChairOk(next) ? next : m_banker;
 }
 
-int CQuboRuleTable::NextBanker(const std::int32_t*) {
+int CQuboRuleTable::ChooseBankerChairFor(const std::int32_t* record, int size, int value) {
+  return ChooseDealChairFor(record, size, value);
+}
+
+int CQuboRuleTable::NextBanker(const std::int32_t*, int) {
   if (m_mode & ROUND_DRAWN) return ChairBefore(m_banker);
   // No winner although the round was not marked drawn: the deal passes on as after a draw.
   return ChairOk(m_firstWinner) ? m_firstWinner : ChairBefore(m_banker);
@@ -291,7 +307,10 @@ int CQuboRuleTable::BuildRoundResult(std::int32_t* record, int size, int a, int 
     FillPlayerResult(c, record + RESULT_ENTRIES + PLAYER_RESULT_WORDS * c, m_winRecords[c]);
   for (int i = 1; i <= 4; ++i) w.Word(RESULT_WINNER_COUNT + i, 0);
   w.Word(RESULT_ENTRY_COUNT, m_chairCount);
-  m_banker = NextBanker(record);
+  // The run is counted before the banker moves: the result's next banker is compared with the
+  // banker who played the round.
+  UpdateBankerRun(record, size);
+  m_banker = NextBanker(record, size);
   if (m_gamesStarted < 100) {
     for (int c = 0; c < m_chairCount && c < CHAIRS; ++c) {
       m_lastRoundScores[c] = m_stake != 0 ? record[80 + c] : record[72 + c];

@@ -46,6 +46,10 @@ struct FanEntry {
 // Entry i of the fan table (empty name and 0 outside 0-17).
 const FanEntry& FanTableEntry(int i);
 
+// StartGame's answer on a variant table built with a chair count other than four: the variant's
+// turn and priority arithmetic is modulo four, so such a table refuses to start.
+inline constexpr int START_NOT_FOUR_CHAIRS = -10020;
+
 // Rule bits the variant reads beyond those of its bases.
 inline constexpr RuleFlags RULE_SUMMARY_FACT = 0x20000000;
 
@@ -59,6 +63,9 @@ class CQuboRuleTable : public CMJRuleTable {
   static constexpr int PLAYER_RESULT_WORDS = PLAYER_RESULT_SIZE / 4;
   static constexpr int KIND_ROWS = 49;
   static constexpr int SEARCH_NODE_BUDGET = 10000;
+  // The most one win pays in a settlement: three times it, plus the kong and wild payments, still
+  // fits a record word.
+  static constexpr int MAX_WIN_STAKE = INT32_MAX / 4;
   // Word positions of the records.
   static constexpr int VIEW_MELDS = 49;
   static constexpr int VIEW_HAND_COUNTS = 1213;
@@ -83,6 +90,10 @@ class CQuboRuleTable : public CMJRuleTable {
   ~CQuboRuleTable() override;
 
   // ---- Table, rounds and claims ----
+  // Refuses (START_NOT_FOUR_CHAIRS) unless the table seats four.
+  int StartGame(int* outChair, const StartTerms& terms) override;
+  // 0 on a table that does not seat four.
+  int AcceptsRequests() override;
   void Reset(int full) override;
   void ChooseBanker() override;
   int GetViewStateSize() override { return VIEW_STATE_SIZE; }
@@ -95,7 +106,9 @@ class CQuboRuleTable : public CMJRuleTable {
   int GetWallStart() override;
   int GetWildPosition() override;
   int GetWildTileId() override;
-  int ChooseDealChairFor(const std::int32_t* record, int value) override;
+  int ChooseDealChairFor(const std::int32_t* record, int size, int value) override;
+  // The result that moved the banker has counted the run already.
+  int ChooseBankerChairFor(const std::int32_t* record, int size, int value) override;
   int IsFullSet() override;
   int DiscardTiles(int chair, const std::int32_t* ids) override;
   // The variant's wild test, whatever the rule word's wild bit says; automatic chairs claim nothing.
@@ -106,7 +119,7 @@ class CQuboRuleTable : public CMJRuleTable {
   int IsTurnOverdue(int chair) override;
   int FillTableSummary(std::int32_t* summary, int size) override;
   // Never -1: without a winner the deal passes on as after a drawn round.
-  int NextBanker(const std::int32_t* result) override;
+  int NextBanker(const std::int32_t* result, int size) override;
   int IsTurnTimeUp(int chair, DWORD* elapsed) override;
   int ClaimWindowClosed(int chair) override;
   int IsSoleClaimant(int chair, int discarder) override;
@@ -231,5 +244,6 @@ class CQuboRuleTable : public CMJRuleTable {
   ChairArray m_lastRoundScores{}, m_totalScores{}, m_autoChairs{};
   TakenTable m_wildBonus{}, m_wildPungFrom{}, m_wildKongBonus{};
   ChairArray m_wildMeldLevel{};
+  bool m_seatsFour = true;
   int m_searchNodes = 0;
 };

@@ -16,6 +16,11 @@ std::int32_t& Fan(WinRecord* r, int i) { return r->counters[0][i]; }
 std::int32_t FanOf(const WinRecord* r, int i) { return r->counters[0][i]; }
 void ZeroFans(WinRecord* r) { std::memset(r->counters[0], 0, sizeof(r->counters[0])); }
 
+// Adds to a score word in 64 bits and keeps the result inside the word.
+void AddScore(std::int32_t& score, std::int64_t amount) {
+  score = Clamp32(static_cast<std::int64_t>(score) + amount);
+}
+
 struct HonourTry {
   int a, b, c;  // c = 0: two kinds and a wild
   int variant, wildPosition;
@@ -286,8 +291,8 @@ int CQuboRuleTable::FanPureSuit(int chair, int tile, WinRecord* record, WinSitua
     }
   }
   (void)situation;
-  record->shapeBits |= 0x2000;
-  return 8192;
+  record->shapeBits |= FAN_BIT_PURE_SUIT;
+  return FAN_BIT_PURE_SUIT;
 }
 
 int CQuboRuleTable::EarthlyHand(int chair, int tile, WinRecord* record) {
@@ -297,8 +302,8 @@ int CQuboRuleTable::EarthlyHand(int chair, int tile, WinRecord* record) {
     return 0;
   if (!m_discards[chair].empty() || !m_flowers[chair].empty() || m_tilesDrawn[chair] > 1) return 0;
   if (m_tilesDrawn[chair] == 0 && OwnerOfTileId(tile) != m_banker) return 0;
-  record->shapeBits |= 0x200;
-  return 512;
+  record->shapeBits |= FAN_BIT_EARTHLY;
+  return FAN_BIT_EARTHLY;
 }
 
 int CQuboRuleTable::SevenStars(int chair, int tile, WinSituation situation) {
@@ -531,21 +536,30 @@ int CQuboRuleTable::CollectOtherWins(const ClaimRequestRecord& r, std::int32_t* 
 
 // ---- Settlement ----
 
-// The chair an other chair's kong is charged to: the chair the claimed tile came from, or for an
-// added kong the chair its pung of the same kind came from (-1 when no such pung is found).
+// The chair a kong is charged to: the chair the claimed tile came from, or for an added kong the
+// chair its pung of the same kind came from; -1 when there is no such chair. A kong without a
+// payer earns nothing, in the settlement and in the player record alike.
 int CQuboRuleTable::KongCharge(int kongChair, const MeldEntry& kong, MeldList list) {
-  if (list == EXPOSED_KONGS) return kong.fromChair;
-  for (const MeldEntry& p : m_melds[kongChair][PUNGS]) {
-    if (SameKindTiles(p.tiles[0], kong.tiles[0])) return p.fromChair;
+  const int n = std::min(m_chairCount, CHAIRS);
+  int payer = -1;
+  if (list == EXPOSED_KONGS) {
+    payer = kong.fromChair;
+  } else {
+    for (const MeldEntry& p : m_melds[kongChair][PUNGS]) {
+      if (SameKindTiles(p.tiles[0], kong.tiles[0])) {
+        payer = p.fromChair;
+        break;
+      }
+    }
   }
-  return -1;
+  return payer >= 0 && payer < n && payer != kongChair ? payer : -1;
 }
 
 int CQuboRuleTable::KongSettlement(std::int32_t*, int, int, std::int32_t* scores) {
   if (!scores) return 1;
   const int n = std::min(m_chairCount, CHAIRS);
   auto add = [&](int chair, int v) {
-    if (chair >= 0 && chair < n) scores[chair] += v;
+    if (chair >= 0 && chair < n) AddScore(scores[chair], v);
   };
   for (int c = 0; c < n; ++c) {
     for (const MeldEntry& k : m_melds[c][CONCEALED_KONGS]) {
@@ -558,7 +572,7 @@ int CQuboRuleTable::KongSettlement(std::int32_t*, int, int, std::int32_t* scores
         if (IsWildKind(k.tiles[0])) continue;
         const int payer = KongCharge(c, k, list);
         // Without a payer nobody gains either: the settlement stays balanced.
-        if (payer < 0 || payer >= n) continue;
+        if (payer < 0) continue;
         add(c, 1);
         add(payer, -1);
       }
@@ -579,11 +593,11 @@ int CQuboRuleTable::SettleScores(std::int32_t* record, int a, int, std::int32_t*
     if (m_mode & ROUND_SELF_DRAWN) {
       const int w = m_firstWinner;
       if (ChairOk(w)) {
-        const int p = WinPoints(w, &m_winRecords[w]);
+        const std::int64_t p = std::min(WinPoints(w, &m_winRecords[w]), MAX_WIN_STAKE);
         for (int c = 0; c < n; ++c) {
-          if (c != w) scores[c] -= p;
+          if (c != w) AddScore(scores[c], -p);
         }
-        scores[w] += 3 * p;
+        AddScore(scores[w], 3 * p);
         if (m_rules & RULE_RESPONSIBILITY) FindResponsiblePayer(record, a, w, scores);
       }
     } else if (ChairOk(m_winFromChair)) {
@@ -591,9 +605,9 @@ int CQuboRuleTable::SettleScores(std::int32_t* record, int a, int, std::int32_t*
       int w = ChairBefore(from);
       for (int step = 0; step < 4 && w != from; ++step, w = ChairBefore(w)) {
         if (!ChairOk(w) || m_winScore[w] <= 0) continue;
-        const int p = WinPoints(w, &m_winRecords[w]);
-        scores[w] += p;
-        scores[from] -= p;
+        const std::int64_t p = std::min(WinPoints(w, &m_winRecords[w]), MAX_WIN_STAKE);
+        AddScore(scores[w], p);
+        AddScore(scores[from], -p);
         if (m_rules & RULE_RESPONSIBILITY) FindResponsiblePayer(record, a, w, scores);
       }
     }
@@ -624,7 +638,7 @@ int CQuboRuleTable::FindResponsiblePayer(std::int32_t* record, int, int winner, 
   if (record) record[RESULT_PAYER_USER] = user ? user->userId : 0;
   for (int c = 0; c < m_chairCount; ++c) {
     if (c != payer && scores[c] < 0) {
-      scores[payer] += scores[c];
+      AddScore(scores[payer], scores[c]);
       scores[c] = 0;
     }
   }
@@ -658,7 +672,7 @@ int CQuboRuleTable::FillPlayerResult(int chair, std::int32_t* rec, const WinReco
     for (const MeldEntry& k : m_melds[chair][lists[l]]) {
       if (IsWildKind(k.tiles[0])) {
         rec[39] += 10;
-      } else {
+      } else if (KongCharge(chair, k, lists[l]) >= 0) {
         rec[words[l]] += 1;
       }
     }

@@ -442,7 +442,7 @@ TEST_F(DealTableTest, KindsPointsAndHelpers) {
   EXPECT_EQ(small.FirstNonZero2(list), -1);
   EXPECT_EQ(small.SameExceptBits(0x13, 0x11, 0x2), 1);
   std::int32_t copy[64] = {};
-  EXPECT_EQ(small.CopyHand(0, hand, 0, 0, copy), 1);
+  EXPECT_EQ(small.CopyHand(0, hand, 0, 0, copy, sizeof(copy)), 1);
   EXPECT_EQ(copy[2], 11);
 
   small.MarkTurnStart();
@@ -465,7 +465,7 @@ TEST_F(DealTableTest, ResetsAndRounds) {
   std::vector<std::int32_t> record(145, 0);
   record[1] = 9;
   record[140] = 2;
-  EXPECT_EQ(t.PrepareRound(record.data(), 0), 1);
+  EXPECT_EQ(t.PrepareRound(record.data(), 145 * 4, 0), 1);
   EXPECT_TRUE(t.GetWall().empty());  // the round's tiles are gone
   EXPECT_GE(t.FirstDealChair(), 0);  // the dealing chair stays for the round
   EXPECT_EQ(t.WildTile(), -1);

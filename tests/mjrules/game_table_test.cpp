@@ -360,6 +360,27 @@ TEST_F(GameTableTest, FeesByMode) {
   }
 }
 
+TEST_F(GameTableTest, TheStakeCapHoldsInFeeModesZeroAndOne) {
+  // Empty deposits give a stake factor of 1, so the stake is the multiplier, 10, unless capped.
+  struct Case {
+    int feeMode, cap;
+    std::int64_t stake;
+  };
+  for (const Case& c : std::vector<Case>{{0, 5, 5}, {1, 5, 5}, {6, 5, 10}, {0, 0, 10}, {0, 50, 10}}) {
+    CGameTable t = MakeTable();
+    SeatAll(t);
+    for (int chair = 0; chair < 4; ++chair) t.SetChairFlags(chair, 0x4);
+    int chair = -1;
+    ASSERT_EQ(t.StartGame(&chair, StartTerms{.stakeMultiplier = 10,
+                                             .feeMode = c.feeMode,
+                                             .stakeCap = c.cap,
+                                             .baseStakeValue = 1,
+                                             .maxScore = 1000}),
+              START_OK);
+    EXPECT_EQ(t.Stake(), c.stake) << c.feeMode << " " << c.cap;
+  }
+}
+
 TEST_F(GameTableTest, LossLimitAndBalance) {
   CGameTable own = MakeTable(RULE_CAP_BY_OWN_DEPOSIT, 3);
   const std::int32_t deposits[] = {100, 500, 500};

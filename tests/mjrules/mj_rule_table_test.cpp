@@ -44,7 +44,7 @@ TEST_F(MJTableTest, ResetKeepsTheBankerRunUnlessFull) {
   TestRuleTable t;
   std::vector<std::int32_t> result(L::RESULT_BYTES / 4, 0);
   result[L::RESULT_NEXT_BANKER] = t.Banker();
-  EXPECT_EQ(t.UpdateBankerRun(result.data()), 2);
+  EXPECT_EQ(t.UpdateBankerRun(result.data(), L::RESULT_BYTES), 2);
   t.Reset(0);
   EXPECT_EQ(t.BankerRunCount(), 2);
   EXPECT_EQ(t.SecondWildTile(), -1);
@@ -53,7 +53,7 @@ TEST_F(MJTableTest, ResetKeepsTheBankerRunUnlessFull) {
   t.Reset(1);
   EXPECT_EQ(t.BankerRunCount(), 1);
   result[L::RESULT_NEXT_BANKER] = t.Banker() + 1;
-  EXPECT_EQ(t.UpdateBankerRun(result.data()), 1);
+  EXPECT_EQ(t.UpdateBankerRun(result.data(), L::RESULT_BYTES), 1);
 }
 
 TEST_F(MJTableTest, DealGivesTheFirstChairOneTileMoreAndSetsTheHead) {
@@ -713,20 +713,62 @@ TEST_F(MJTableTest, WildDiscardRuleRefusesClaimsOnTheRunningWildDiscard) {
   }
 }
 
+TEST_F(MJTableTest, ShortCallerRecordsAreNeverReadOrWrittenPastTheirEnd) {
+  // A result record cut before the words the next round reads: the round starts from what the
+  // record holds, and nothing past its end is touched (the sanitizer build checks the reads).
+  struct Case {
+    const char* name;
+    int words;
+    int banker, run, firstGame, roundValue;
+  };
+  for (const Case& c : std::vector<Case>{{"empty", 0, 2, 1, 0, 0},
+                                         {"head only", 2, 2, 1, 0, 9},
+                                         {"up to word 140", 140, 2, 1, 0, 9},
+                                         {"up to the next banker", L::RESULT_NEXT_BANKER, 2, 1, 5, 9},
+                                         {"whole", L::RESULT_BYTES / 4, 2, 2, 5, 9}}) {
+    SCOPED_TRACE(c.name);
+    TestRuleTable t;
+    t.SetBanker(2);
+    std::vector<std::int32_t> record(static_cast<std::size_t>(c.words), 0);
+    if (c.words > 1) record[1] = 9;
+    if (c.words > 140) record[140] = 5;
+    if (c.words > L::RESULT_NEXT_BANKER) record[L::RESULT_NEXT_BANKER] = 2;  // the banker keeps the deal
+    EXPECT_EQ(t.PrepareRound(record.data(), c.words * 4, 0), 1);
+    EXPECT_EQ(t.Banker(), c.banker);
+    EXPECT_EQ(t.BankerRunCount(), c.run);
+    EXPECT_EQ(t.GetFirstGameFlag(nullptr, 0, 0), c.firstGame);
+    EXPECT_EQ(t.RecordWord1(record.data(), c.words * 4, 0), c.roundValue);
+    EXPECT_EQ(t.NextBanker(record.data(), c.words * 4), 0);  // no winner count held: chair 0
+  }
+  TestRuleTable t;
+  StartBlank(t);
+  GiveKinds(t, 2, {7});
+  // The automatic discard needs the whole request buffer.
+  std::vector<std::int32_t> discard(DISCARD_REQUEST_BYTES / 4 - 1, 5);
+  discard[3] = 2;
+  const std::vector<std::int32_t> untouched = discard;
+  EXPECT_EQ(t.FillAutoDiscard(discard.data(), static_cast<int>(discard.size() * 4)), 0);
+  EXPECT_EQ(discard, untouched);
+  // A hand copy needs 64 words on both sides.
+  std::vector<std::int32_t> source(63, 1), destination(63, 0);
+  EXPECT_EQ(t.CopyHand(0, source.data(), 0, 0, destination.data(), 63 * 4), 0);
+  EXPECT_EQ(destination, std::vector<std::int32_t>(63, 0));
+}
+
 TEST_F(MJTableTest, AutomaticDiscardRecordTakesTheFirstHeldTile) {
   TestRuleTable t;
   StartBlank(t);
   GiveKinds(t, 2, {7, 3});
   std::vector<std::int32_t> record(DISCARD_REQUEST_BYTES / 4, 5);
   record[3] = 2;
-  EXPECT_EQ(t.FillAutoDiscard(record.data()), 1);
+  EXPECT_EQ(t.FillAutoDiscard(record.data(), DISCARD_REQUEST_BYTES), 1);
   EXPECT_EQ(record[26], t.FirstHeldTile(2));
   EXPECT_EQ(record[27], -1);
   EXPECT_EQ(record[89], -1);
   EXPECT_EQ(record[20], 1);
   EXPECT_EQ(record[25], 1);
   record[3] = 9;  // no such chair
-  EXPECT_EQ(t.FillAutoDiscard(record.data()), 1);
+  EXPECT_EQ(t.FillAutoDiscard(record.data(), DISCARD_REQUEST_BYTES), 1);
   EXPECT_EQ(record[26], -1);
 }
 

@@ -323,6 +323,27 @@ TEST_F(MJFanTest, HeavenlyEarthlyAndBankerFans) {
   }
 }
 
+TEST_F(MJFanTest, EarthlyWinOnTheFirstDiscardBeforeAnyDraw) {
+  ScoringRuleTable t(GAME_RULE_FLAGS, ALL_FANS);
+  StartBlank(t, 0);
+  // Chair 1 has drawn nothing and wins on the banker's first discard.
+  GiveKinds(t, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 25});
+  const TileId discard = GiveKinds(t, 0, {25})[0];
+  ASSERT_EQ(Discard(t, 0, discard), 1);
+  t.SetTilesDrawn(1, 0);
+  WinRecord record;
+  ClearWinRecord(&record);
+  ASSERT_GT(t.EvaluateWin(1, discard, &record, SITUATION_DISCARD), 0);
+  EXPECT_TRUE(record.shapeBits & FAN_BIT_EARTHLY);
+  // A first draw is needed for the own tile to count.
+  m_used.clear();
+  ScoringRuleTable own(GAME_RULE_FLAGS, ALL_FANS);
+  StartBlank(own, 0);
+  const auto ids = GiveKinds(own, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 25, 25});
+  own.SetTilesDrawn(1, 0);
+  EXPECT_FALSE(Evaluate(own, 1, ids.back(), SITUATION_SELF_DRAWN) & FAN_BIT_EARTHLY);
+}
+
 TEST_F(MJFanTest, ShapeAndSuitFans) {
   struct Case {
     const char* name;
@@ -536,24 +557,47 @@ TEST_F(MJTableTest, ResultRecordCarriesTheRoundAndRunsTheSettlement) {
   EXPECT_EQ(r.Word(13), 1);  // the banker's side won
   EXPECT_EQ(r.Word(L::RESULT_BYTES / 4), 0x5A5A5A5A);
   // The next round's banker comes from the record, and the run grows.
-  EXPECT_EQ(t.ChooseBankerChairFor(record.data(), 0), 0);
+  EXPECT_EQ(t.ChooseBankerChairFor(record.data(), L::RESULT_BYTES, 0), 0);
   EXPECT_EQ(t.BankerRunCount(), 2);
+}
+
+TEST_F(MJTableTest, ConvertScoresUsesTheBaseStakeForScoresAndTheStakeForDeposits) {
+  TestRuleTable t;
+  mjtest::SeatAll(t);
+  int chair = -1;
+  ASSERT_EQ(t.StartGame(&chair, StartTerms{.baseStakeValue = 3, .maxScore = 1000}), START_OK);
+  ASSERT_EQ(t.BaseStake(), 3);
+  t.SetStake(7);
+  std::vector<std::int32_t> record(L::RESULT_BYTES / 4, 0);
+  const std::int32_t scores[4] = {2, -1, 0, -1};
+  std::copy(std::begin(scores), std::end(scores), record.begin() + 14);
+  std::int32_t scoreChanges[4] = {}, depositChanges[4] = {};
+  EXPECT_EQ(t.ConvertScores(record.data(), 0, scoreChanges, depositChanges), 0);
+  EXPECT_EQ(std::vector<std::int32_t>(scoreChanges, scoreChanges + 4),
+            (std::vector<std::int32_t>{6, -3, 0, -3}));
+  EXPECT_EQ(std::vector<std::int32_t>(depositChanges, depositChanges + 4),
+            (std::vector<std::int32_t>{14, -7, 0, -7}));
+  // Without a stake the deposits are left as they were.
+  t.SetStake(0);
+  std::int32_t kept[4] = {4, 4, 4, 4};
+  t.ConvertScores(record.data(), 0, scoreChanges, kept);
+  EXPECT_EQ(std::vector<std::int32_t>(kept, kept + 4), (std::vector<std::int32_t>(4, 4)));
 }
 
 TEST_F(MJTableTest, NextBankerAndResultCodes) {
   TestRuleTable t;
   t.SetBanker(2);
   std::vector<std::int32_t> result(L::RESULT_BYTES / 4, 0);
-  EXPECT_EQ(t.NextBanker(result.data()), 0);  // no winner: chair 0 deals
+  EXPECT_EQ(t.NextBanker(result.data(), L::RESULT_BYTES), 0);  // no winner: chair 0 deals
   result[L::RESULT_WINNER_COUNT] = 1;
-  EXPECT_EQ(t.NextBanker(result.data()), 1);  // another chair won: the deal passes on
+  EXPECT_EQ(t.NextBanker(result.data(), L::RESULT_BYTES), 1);  // another chair won: the deal passes on
   t.SetWinScore(2, 3);
-  EXPECT_EQ(t.NextBanker(result.data()), 2);
+  EXPECT_EQ(t.NextBanker(result.data(), L::RESULT_BYTES), 2);
   EXPECT_EQ(t.IsBankerSide(0, 0, 0), 0);  // no winner recorded in the table
   t.SetWinnerState(2, 1);
   EXPECT_EQ(t.IsBankerSide(0, 0, 0), 1);
   t.SetMode(2);
-  EXPECT_EQ(t.NextBanker(result.data()), 1);
+  EXPECT_EQ(t.NextBanker(result.data(), L::RESULT_BYTES), 1);
   EXPECT_EQ(t.IsBankerSide(0, 0, 0), 0);
   EXPECT_EQ(t.Negate(5), -8);
   EXPECT_EQ(t.ResultCodeFor(2), MJ_RESULT_PLAIN);

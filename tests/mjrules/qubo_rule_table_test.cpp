@@ -458,12 +458,68 @@ TEST_F(QuboTableTest, NextBankerNeverMinusOne) {
   QuboTable t;
   t.SetBanker(2);
   t.SetMode(ROUND_DRAWN);
-  EXPECT_EQ(t.NextBanker(nullptr), 1);  // a drawn round passes the deal on
+  EXPECT_EQ(t.NextBanker(nullptr, 0), 1);  // a drawn round passes the deal on
   t.SetMode(0);
   t.SetWinner(-1, 0);
-  EXPECT_EQ(t.NextBanker(nullptr), 1);  // no winner, no draw bit: treated as a draw
+  EXPECT_EQ(t.NextBanker(nullptr, 0), 1);  // no winner, no draw bit: treated as a draw
   t.SetWinner(3, 1, 0);
-  EXPECT_EQ(t.NextBanker(nullptr), 3);  // the winner deals next
+  EXPECT_EQ(t.NextBanker(nullptr, 0), 3);  // the winner deals next
+}
+
+TEST_F(QuboTableTest, TheBankerRunCountsOnlyADealTheBankerKeeps) {
+  QuboTable t;
+  SeatAll(t);
+  StartBlank(t, 0);
+  std::vector<std::int32_t> record(static_cast<std::size_t>(t.GetResultRecordSize() / 4), 0);
+  const int size = t.GetResultRecordSize();
+  // The winner deals next: chair 0 keeps the deal once, then it passes round the table, then
+  // chair 3 keeps it.
+  struct Round {
+    int winner, banker, run;
+  };
+  for (const Round& r : std::vector<Round>{{0, 0, 2}, {1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {3, 3, 2}}) {
+    t.SetWinner(r.winner, 1, r.winner);
+    ASSERT_EQ(t.BuildRoundResult(record.data(), size, 0, 0), 1);
+    EXPECT_EQ(t.PrepareRound(record.data(), size, 0), 1);
+    EXPECT_EQ(t.Banker(), r.banker) << r.winner;
+    EXPECT_EQ(t.BankerRunCount(), r.run) << r.winner;
+  }
+}
+
+TEST_F(QuboTableTest, ATableNotSeatingFourRefusesToStartOrTakeRequests) {
+  for (int chairs : {1, 3}) {
+    CQuboRuleTable t(TableConfig{.chairCount = chairs});
+    SeatAll(t);
+    int chair = 7;
+    EXPECT_EQ(t.StartGame(&chair, StartTerms{.maxScore = 1000}), START_NOT_FOUR_CHAIRS) << chairs;
+    EXPECT_EQ(chair, -1);
+    EXPECT_EQ(t.StateBits() & TABLE_PLAYING, 0u);
+    EXPECT_EQ(t.GamesStarted(), 0);
+    EXPECT_EQ(t.AcceptsRequests(), 0);
+  }
+  // More than four are held to the four chairs of the Mahjong layer, which start.
+  CQuboRuleTable eight(TableConfig{.chairCount = 8});
+  EXPECT_EQ(eight.ChairCount(), 4);
+  SeatAll(eight);
+  int chair = -1;
+  EXPECT_EQ(eight.StartGame(&chair, StartTerms{.maxScore = 1000}), START_OK);
+  EXPECT_EQ(eight.AcceptsRequests(), 1);
+}
+
+TEST_F(QuboTableTest, TheVariantsFlowerKeepsTheReplacementRun) {
+  QuboTable t;
+  StartBlank(t, 0);
+  const TileId tile = GiveKinds(t, 0, {5, 6})[0];
+  t.SetReplacementRun(2);
+  FlowerRequestRecord r;
+  r.head.chairId = 0;
+  r.tile = tile;
+  t.ExecuteFlower(r);
+  EXPECT_EQ(t.ReplacementRun(), 2);  // the Mahjong layer's flower would count it up
+  EXPECT_EQ(t.StateOf(tile), TILE_STATE_FLOWER);
+  EXPECT_EQ(t.Flowers(0), std::vector<std::int32_t>{tile});
+  EXPECT_EQ(t.KindCountOf(0, 5), 0);
+  EXPECT_EQ(t.GetCurrentChair(), 0);
 }
 
 TEST_F(QuboTableTest, BankerRunFactorIsAPowerOfTwo) {

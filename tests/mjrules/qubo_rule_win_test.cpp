@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,6 +188,29 @@ TEST_F(QuboTableTest, SearchKeepsToItsNodeBudget) {
   EXPECT_LT(t.LastSearchNodes(), 100);
 }
 
+TEST_F(QuboTableTest, TheSlowestWinningHandsFinishInsideTheBudget) {
+  QuboTable t;  // chair 0 deals and nobody has discarded: its wins score as heavenly hands
+  // Four wilds with three neighbouring kinds: the first decomposition scores below the target, and
+  // the one that reaches it comes after about 4,300 nodes.
+  const CountTable hand = Counts({22, 22, 22, 23, 23, 23, 24, 24, 25, 37, 37, 37, 37});
+  WinRecord r;
+  ClearWinRecord(&r);
+  EXPECT_EQ(t.SearchWin(hand.data(), TileOfKind(26, 3), kWild, -1, GAME_RULE_FLAGS | RULE_WILDS,
+                        GAME_PATTERN_FLAGS, &r, SITUATION_SELF_DRAWN, 0),
+            8);
+  EXPECT_GT(t.LastSearchNodes(), 4000);
+  EXPECT_LT(t.LastSearchNodes(), CQuboRuleTable::SEARCH_NODE_BUDGET);
+  // The same hand won with a 28: its first decomposition alone takes about 2,800 nodes.
+  CountingTable first;
+  first.score = 100;
+  ClearWinRecord(&r);
+  EXPECT_EQ(first.SearchWin(hand.data(), TileOfKind(28, 3), kWild, -1, GAME_RULE_FLAGS | RULE_WILDS,
+                            GAME_PATTERN_FLAGS, &r, SITUATION_SELF_DRAWN, 0),
+            8);
+  EXPECT_GT(first.LastSearchNodes(), 2500);
+  EXPECT_EQ(first.calls, 1);
+}
+
 TEST_F(QuboTableTest, ScoreFansOfConcealedPureAndHeavenlyHands) {
   QuboTable t;
   StartBlank(t, 0);
@@ -352,6 +378,63 @@ TEST_F(SettlementTest, UnbalancedScoresAreZeroedWithOneLogLine) {
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);
   EXPECT_EQ(Settle(t, {0, 0, 0, 0}), (std::vector<std::int32_t>{0, 0, 0, 0}));
   EXPECT_EQ(dir.Read("Game20261212.log"), log);  // a balanced settlement logs nothing
+}
+
+TEST_F(SettlementTest, AHugeWinSettlesInsideTheRecordWords) {
+  QuboTable t;
+  StartBlank(t, 0);
+  // Thirty doublings of a base of three: more than a record word holds.
+  const WinRecord huge = FanRecord({{FAN_BASE, 3}, {FAN_SELF_DRAWN, 30}});
+  ASSERT_EQ(t.WinPoints(0, &huge), INT32_MAX);
+  const std::int32_t p = CQuboRuleTable::MAX_WIN_STAKE;
+  t.SetWinner(0, 1);
+  t.SetWinScore(0, 1);
+  t.SetWinRecord(0, huge);
+  t.SetMode(ROUND_SELF_DRAWN);
+  EXPECT_EQ(Settle(t, {0, 0, 0, 0}), (std::vector<std::int32_t>{3 * p, -p, -p, -p}));
+  // Three winners on one discard take it from the same chair.
+  t.SetMode(0);
+  t.SetWinner(1, 3, 0);
+  for (int c = 1; c < 4; ++c) {
+    t.SetWinScore(c, 1);
+    t.SetWinRecord(c, huge);
+  }
+  t.SetWinScore(0, 0);
+  EXPECT_EQ(Settle(t, {0, 0, 0, 0}), (std::vector<std::int32_t>{-3 * p, p, p, p}));
+}
+
+TEST_F(SettlementTest, AnAddedKongEarnsOnlyFromThePungsGiverInTheSettlementAndTheRecord) {
+  QuboTable t;
+  StartBlank(t, 0);
+  t.SetWild(135, kWild);
+  auto addedWord = [&](int chair) {
+    std::int32_t rec[44];
+    EXPECT_EQ(t.FillPlayerResult(chair, rec, FanRecord({})), 1);
+    return rec[37];
+  };
+  // No pung of the kind is laid: nobody pays, so nobody earns.
+  t.AddMeld(3, CMJRuleTable::ADDED_KONGS, Hand({17, 17, 17, 17}), 3);
+  EXPECT_EQ(Settle(t, {0, 0, 0, 0}), (std::vector<std::int32_t>{0, 0, 0, 0}));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(addedWord(c), 0) << c;
+  // With the pung claimed from chair 1, chair 1 pays the one point chair 3 earns.
+  t.AddMeld(3, CMJRuleTable::PUNGS, Hand({17, 17, 17}), 1);
+  EXPECT_EQ(Settle(t, {0, 0, 0, 0}), (std::vector<std::int32_t>{0, -1, 0, 1}));
+  const std::int32_t expected[4] = {0, -1, 0, 1};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(addedWord(c), expected[c]) << c;
+}
+
+TEST_F(QuboTableTest, AWildTileWonOnADiscardScoresTheWildWinFan) {
+  QuboTable t;
+  StartBlank(t, 0);
+  t.SetWild(135, kWild);
+  // Two wilds in hand and the discarded wild, read as its face: a pung of the wild kind.
+  GiveKinds(t, 1, {1, 2, 3, 11, 12, 13, 21, 22, 23, 31, 31, 37, 37});
+  const TileId wild = Tile(37);
+  WinRecord r;
+  ClearWinRecord(&r);
+  EXPECT_GT(t.EvaluateWin(1, wild, &r, SITUATION_DISCARD), 0);
+  EXPECT_EQ(r.counters[0][FAN_WILD_WIN], 1);
+  EXPECT_EQ(r.counters[0][FAN_DISCARD_WIN], 1);
 }
 
 TEST_F(SettlementTest, ResponsiblePayerTakesOverThePureSuitLosses) {
@@ -558,6 +641,129 @@ TEST_F(WholeRoundTest, FromTheDealToTheSettledResultRecord) {
   int total = 0;
   for (int c = 0; c < 4; ++c) total += t.TotalScore(c);
   EXPECT_EQ(total, 0);
+}
+
+// ---- The search against an independent brute force ----
+
+// Hands of eleven tiles over six kinds (7, 8, 9 and 11, 12 across a suit's end, and an honour)
+// with 0-4 tiles of the wild kind. The winning ones are built from their groups: a pair and three
+// melds, any place of which a wild may take. The search must find exactly those.
+class SearchBruteForceTest : public QuboTableTest {
+ protected:
+  static constexpr int kDomain[6] = {7, 8, 9, 11, 12, 31};
+  static constexpr int kSlots = 7;  // the six kinds, then the wilds
+  using Shape = std::array<int, kSlots>;
+
+  static int Code(const Shape& s) {
+    int code = 0;
+    for (int v : s) code = code * 5 + v;
+    return code;
+  }
+  // A group given as kinds, 0 for a wild; empty when one of its kinds lies outside the domain.
+  static std::optional<Shape> GroupShape(std::initializer_list<int> kinds) {
+    Shape s{};
+    for (int k : kinds) {
+      if (k == 0) {
+        ++s[kSlots - 1];
+        continue;
+      }
+      const auto at = std::find(std::begin(kDomain), std::end(kDomain), k);
+      if (at == std::end(kDomain)) return std::nullopt;
+      ++s[static_cast<std::size_t>(at - std::begin(kDomain))];
+    }
+    return s;
+  }
+  // The codes of every winning hand of eleven tiles.
+  static std::vector<bool> WinningHands() {
+    std::vector<Shape> pairs, melds;
+    auto add = [](std::vector<Shape>& to, std::optional<Shape> s) {
+      if (s && std::find(to.begin(), to.end(), *s) == to.end()) to.push_back(*s);
+    };
+    add(pairs, GroupShape({0, 0}));
+    add(melds, GroupShape({0, 0, 0}));
+    for (int k : kDomain) {
+      add(pairs, GroupShape({k, k}));
+      add(pairs, GroupShape({k, 0}));
+      add(melds, GroupShape({k, k, k}));
+      add(melds, GroupShape({k, k, 0}));
+      add(melds, GroupShape({k, 0, 0}));
+    }
+    for (int suit = 0; suit < 3; ++suit) {
+      for (int rank = 1; rank <= 7; ++rank) {
+        const int a = suit * 10 + rank;
+        for (int wilds = 0; wilds < 7; ++wilds) {  // which places wilds take (not all three)
+          add(melds, GroupShape({wilds & 1 ? 0 : a, wilds & 2 ? 0 : a + 1, wilds & 4 ? 0 : a + 2}));
+        }
+      }
+    }
+    std::vector<bool> winning(78125, false);
+    const std::size_t n = melds.size();
+    for (const Shape& pair : pairs) {
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i; j < n; ++j) {
+          for (std::size_t k = j; k < n; ++k) {
+            Shape s = pair;
+            bool fits = true;
+            for (int slot = 0; slot < kSlots; ++slot) {
+              s[slot] += melds[i][slot] + melds[j][slot] + melds[k][slot];
+              fits = fits && s[slot] <= 4;
+            }
+            if (fits) winning[static_cast<std::size_t>(Code(s))] = true;
+          }
+        }
+      }
+    }
+    return winning;
+  }
+};
+
+TEST_F(SearchBruteForceTest, TheSearchFindsExactlyTheHandsBuiltFromGroups) {
+  const std::vector<bool> winning = WinningHands();
+  CountingTable t;
+  t.score = 100;  // the target: the search stops at the first decomposition it finds
+  int hands = 0, wins = 0;
+  std::vector<std::string> wrong;
+  Shape s{};
+  // Every spread of eleven tiles over the slots, at most four in each.
+  std::function<void(int, int)> spread = [&](int slot, int left) {
+    if (slot == kSlots - 1) {
+      if (left > 4) return;
+      s[slot] = left;
+      CountTable counts{};
+      for (int i = 0; i < kSlots - 1; ++i) counts[static_cast<std::size_t>(kDomain[i])] = s[i];
+      counts[37] = s[kSlots - 1];
+      // The winning tile is the last copy of the highest plain kind held, drawn by the chair.
+      int tileKind = 0;
+      for (int i = kSlots - 2; i >= 0 && !tileKind; --i) tileKind = s[i] ? kDomain[i] : 0;
+      --counts[static_cast<std::size_t>(tileKind)];
+      WinRecord r;
+      ClearWinRecord(&r);
+      const int found =
+          t.SearchWin(counts.data(), TileOfKind(tileKind, 3), kWild, -1, GAME_RULE_FLAGS | RULE_WILDS,
+                      GAME_PATTERN_FLAGS, &r, SITUATION_SELF_DRAWN, 0);
+      EXPECT_LT(t.LastSearchNodes(), CQuboRuleTable::SEARCH_NODE_BUDGET);
+      const bool expected = winning[static_cast<std::size_t>(Code(s))];
+      ++hands;
+      wins += expected ? 1 : 0;
+      if ((found != 0) != expected && wrong.size() < 10) {
+        std::string text = expected ? "missed:" : "false win:";
+        for (int i = 0; i < kSlots - 1; ++i)
+          for (int c = 0; c < s[i]; ++c) text += " " + std::to_string(kDomain[i]);
+        text += " + " + std::to_string(s[kSlots - 1]) + " wilds";
+        wrong.push_back(text);
+      }
+      return;
+    }
+    for (int v = 0; v <= std::min(4, left); ++v) {
+      s[slot] = v;
+      spread(slot + 1, left - v);
+    }
+  };
+  spread(0, 11);
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  // The enumeration reached both kinds of hand.
+  EXPECT_GT(wins, 100);
+  EXPECT_GT(hands - wins, 100);
 }
 
 }  // namespace

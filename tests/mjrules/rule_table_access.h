@@ -23,6 +23,7 @@ class RuleTableAccess : public Table {
   void SetMode(int mode) { this->m_mode = mode; }
   void SetTilesDrawn(int chair, int n) { this->m_tilesDrawn[chair] = n; }
   void SetWinScore(int chair, int score) { this->m_winScore[chair] = score; }
+  void SetReplacementRun(int n) { this->m_replacementRun = n; }
   template <class List>
   void AddMeld(int chair, List list, std::vector<int> tiles, int from) {
     tiles.resize(4, -1);

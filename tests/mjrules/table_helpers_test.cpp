@@ -85,6 +85,11 @@ TEST(TableHelpers, ElapsedSecondsWithFakeClock) {
   EXPECT_EQ(ElapsedSeconds(start, &s, &m, 200), 1);
   EXPECT_EQ(s, 125);
   EXPECT_EQ(m, 2);
+  // The limit itself still counts; one second above it does not.
+  EXPECT_EQ(ElapsedSeconds(start, &s, &m, 125), 1);
+  EXPECT_EQ(s, 125);
+  EXPECT_EQ(ElapsedSeconds(start, &s, &m, 124), 1);
+  EXPECT_EQ(s, 0);
   // Across the 32-bit wrap of the tick count.
   clock.SetTicks(0xFFFFFFFFull - 4999);
   const DWORD late = GetTickCount();

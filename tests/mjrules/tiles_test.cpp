@@ -39,6 +39,9 @@ TEST(Tiles, KindHelpers) {
   EXPECT_EQ(FirstTileOfKind(37, 0), 114);
   EXPECT_EQ(FirstTileOfKind(19, 0), 44);
   EXPECT_EQ(FirstTileOfKind(10, 0), -1);
+  // The search runs past the 136-tile set: the flowers and special tiles have kinds of their own.
+  EXPECT_EQ(FirstTileOfKind(41, 0), 136);
+  EXPECT_EQ(FirstTileOfKind(56, 0), 151);
   for (TileKind k = -1; k <= 64; ++k) {
     const bool is258 =
         (k == 2 || k == 5 || k == 8 || k == 12 || k == 15 || k == 18 || k == 22 || k == 25 || k == 28);
