@@ -85,21 +85,6 @@ int WithSubstituteRetry(const std::int32_t* c, TileKind kW1, TileKind kW2, RuleF
   return test(moved) ? 8 : 0;
 }
 
-struct HonourChow {
-  int a, b, c;  // the kinds held (c = 0 for a pair that takes a wild)
-  int variant, wildPosition;
-};
-constexpr HonourChow kHonourTriples[] = {{31, 32, 33, CHOW_WINDS_123, WILD_NONE},
-                                         {31, 32, 34, CHOW_WINDS_124, WILD_NONE},
-                                         {32, 33, 34, CHOW_WINDS_234, WILD_NONE},
-                                         {31, 33, 34, CHOW_WINDS_134, WILD_NONE},
-                                         {35, 36, 37, CHOW_DRAGONS, WILD_NONE}};
-// A pair plus a wild: the wild takes the place of the lowest kind of the group that is missing.
-constexpr HonourChow kHonourPairs[] = {
-    {31, 32, 0, CHOW_WINDS_123, 2}, {31, 33, 0, CHOW_WINDS_123, 1}, {31, 34, 0, CHOW_WINDS_124, 1},
-    {32, 33, 0, CHOW_WINDS_123, 0}, {32, 34, 0, CHOW_WINDS_124, 0}, {33, 34, 0, CHOW_WINDS_134, 0},
-    {35, 36, 0, CHOW_DRAGONS, 2},   {35, 37, 0, CHOW_DRAGONS, 1},   {36, 37, 0, CHOW_DRAGONS, 0}};
-
 struct Search {
   TileKind kW1, kW2;
   RuleFlags rules;
@@ -162,13 +147,13 @@ struct Search {
           Try(c, a, b, pairDone, {k, k + 2}, 1, GROUP_CHOW, k, 1, CHOW_SUIT))
         return 8;
     } else if (rules & RULE_HONOUR_CHOWS) {
-      for (const HonourChow& h : kHonourTriples) {
+      for (const HonourChow& h : HONOUR_CHOW_TRIPLES) {
         if (Held(c, h.a) && Held(c, h.b) && Held(c, h.c) &&
             Try(c, a, b, pairDone, {h.a, h.b, h.c}, 0, GROUP_CHOW, h.a, WILD_NONE, h.variant))
           return 8;
       }
       if (w >= 1) {
-        for (const HonourChow& h : kHonourPairs) {
+        for (const HonourChow& h : HONOUR_CHOW_PAIRS) {
           if (Held(c, h.a) && Held(c, h.b) &&
               Try(c, a, b, pairDone, {h.a, h.b}, 1, GROUP_CHOW, h.a, h.wildPosition, h.variant))
             return 8;

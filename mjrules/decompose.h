@@ -99,6 +99,22 @@ inline constexpr int CHOW_WINDS_124 = 2;  // 31, 32, 34
 inline constexpr int CHOW_WINDS_234 = 3;  // 32, 33, 34
 inline constexpr int CHOW_WINDS_134 = 4;  // 31, 33, 34
 inline constexpr int CHOW_DRAGONS = 5;    // 35, 36, 37
+
+// The honour chows under RULE_HONOUR_CHOWS, in the order the searches try them: three kinds held,
+// then two kinds held and a wild in the place of the missing one (c = 0).
+struct HonourChow {
+  int a, b, c;
+  int variant, wildPosition;
+};
+inline constexpr HonourChow HONOUR_CHOW_TRIPLES[] = {{31, 32, 33, CHOW_WINDS_123, WILD_NONE},
+                                                     {31, 32, 34, CHOW_WINDS_124, WILD_NONE},
+                                                     {32, 33, 34, CHOW_WINDS_234, WILD_NONE},
+                                                     {31, 33, 34, CHOW_WINDS_134, WILD_NONE},
+                                                     {35, 36, 37, CHOW_DRAGONS, WILD_NONE}};
+inline constexpr HonourChow HONOUR_CHOW_PAIRS[] = {
+    {31, 32, 0, CHOW_WINDS_123, 2}, {31, 33, 0, CHOW_WINDS_123, 1}, {31, 34, 0, CHOW_WINDS_124, 1},
+    {32, 33, 0, CHOW_WINDS_123, 0}, {32, 34, 0, CHOW_WINDS_124, 0}, {33, 34, 0, CHOW_WINDS_134, 0},
+    {35, 36, 0, CHOW_DRAGONS, 2},   {35, 37, 0, CHOW_DRAGONS, 1},   {36, 37, 0, CHOW_DRAGONS, 0}};
 // Appends a group (at most 8 are kept); returns the group count. The wilds used of each wild kind
 // fill the group's wild slots: for fours, pungs and pairs the last slots, for a chow the slot at
 // wildPosition.

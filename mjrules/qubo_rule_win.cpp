@@ -21,20 +21,6 @@ void AddScore(std::int32_t& score, std::int64_t amount) {
   score = Clamp32(static_cast<std::int64_t>(score) + amount);
 }
 
-struct HonourTry {
-  int a, b, c;  // c = 0: two kinds and a wild
-  int variant, wildPosition;
-};
-constexpr HonourTry kHonourTriples[] = {{31, 32, 33, CHOW_WINDS_123, WILD_NONE},
-                                        {31, 32, 34, CHOW_WINDS_124, WILD_NONE},
-                                        {32, 33, 34, CHOW_WINDS_234, WILD_NONE},
-                                        {31, 33, 34, CHOW_WINDS_134, WILD_NONE},
-                                        {35, 36, 37, CHOW_DRAGONS, WILD_NONE}};
-constexpr HonourTry kHonourPairs[] = {
-    {31, 32, 0, CHOW_WINDS_123, 2}, {31, 33, 0, CHOW_WINDS_123, 1}, {31, 34, 0, CHOW_WINDS_124, 1},
-    {32, 33, 0, CHOW_WINDS_123, 0}, {32, 34, 0, CHOW_WINDS_124, 0}, {33, 34, 0, CHOW_WINDS_134, 0},
-    {35, 36, 0, CHOW_DRAGONS, 2},   {35, 37, 0, CHOW_DRAGONS, 1},   {36, 37, 0, CHOW_DRAGONS, 0}};
-
 }  // namespace
 
 // ---- The search ----
@@ -194,11 +180,11 @@ int CQuboRuleTable::SearchWinStep(SearchState& s, WinRecord scratch, int pairDon
     if (digit <= 7 && wilds >= 1 && (r = attempt({k, k + 2}, 1, GROUP_CHOW, k, 1, CHOW_SUIT, pairDone)))
       return r;
   } else if (s.rules & RULE_HONOUR_CHOWS) {
-    for (const HonourTry& h : kHonourTriples) {
+    for (const HonourChow& h : HONOUR_CHOW_TRIPLES) {
       if ((r = attempt({h.a, h.b, h.c}, 0, GROUP_CHOW, h.a, WILD_NONE, h.variant, pairDone))) return r;
     }
     if (wilds >= 1) {
-      for (const HonourTry& h : kHonourPairs) {
+      for (const HonourChow& h : HONOUR_CHOW_PAIRS) {
         if ((r = attempt({h.a, h.b}, 1, GROUP_CHOW, h.a, h.wildPosition, h.variant, pairDone))) return r;
       }
     }
