@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "engine/base/day_log.h"
-#include "engine/core/resource_manager.h"
+#include "engine/resources/resource_manager.h"
 
 namespace {
 constexpr UINT kIdWarning = 2000000000u;

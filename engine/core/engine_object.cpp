@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/engine_core.h"
-#include "engine/core/resource_manager.h"
+#include "engine/resources/resource_manager.h"
 
 void EngineObject::Destroy() {
   if (m_core && m_record) {

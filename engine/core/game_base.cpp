@@ -3,9 +3,9 @@
 #include "engine/base/console.h"
 #include "engine/base/day_log.h"
 #include "engine/core/mouse_input.h"
-#include "engine/core/resource_manager.h"
 #include "engine/core/rich_text.h"
 #include "engine/core/script_host.h"
+#include "engine/resources/resource_manager.h"
 #include "platform/window/window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/mouse_input.h"
-#include "engine/core/resource_manager.h"
+#include "engine/resources/resource_manager.h"
 #include "platform/base/rect.h"
 
 namespace {

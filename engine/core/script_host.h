@@ -3,9 +3,13 @@
 #pragma once
 
 #include "engine/core/engine_object.h"
+#include "engine/resources/resource_manager.h"
 
-class ScriptHost : public EngineObject {
+class ScriptHost : public EngineObject, public ScriptTextSink {
  public:
+  // Script files of the resource manager; the language is not there yet, so the text is taken
+  // and nothing runs.
+  int LoadScriptText(const char*) override { return 0; }
   // Built-in function groups.
   static constexpr int kPlaneFunctions = 1;
   static constexpr int kEntityFunctions = 2;

@@ -7,7 +7,7 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_object.h"
-#include "engine/core/resource_manager.h"
+#include "engine/resources/resource_manager.h"
 #include "tests/engine/core/engine_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/core/resource_manager.h"
+#include "engine/resources/resource_manager.h"
 #include "platform/base/path.h"
 #include "tests/engine/core/engine_test_support.h"
 

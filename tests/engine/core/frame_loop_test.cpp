@@ -9,7 +9,7 @@
 
 #include "engine/core/game_base.h"
 #include "engine/core/mouse_input.h"
-#include "engine/core/resource_manager.h"
+#include "engine/resources/resource_manager.h"
 #include "platform/window/window.h"
 #include "tests/engine/core/engine_test_support.h"
 

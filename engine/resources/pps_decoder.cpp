@@ -1,0 +1,286 @@
+#include "engine/resources/pps_decoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/base/day_log.h"
+#include "platform/base/byte_reader.h"
+
+namespace {
+
+// Owns the buffers of a picture being parsed until the whole file has been accepted.
+struct ImageBuffers {
+  std::unique_ptr<BYTE[]> pixels;
+  std::unique_ptr<BYTE[]> palette;
+  std::unique_ptr<UINT[]> frameValues;
+};
+
+// Colour entries an own palette block always holds, so that any index byte reads inside it.
+constexpr std::size_t kPaletteEntries = 256;
+
+}  // namespace
+
+const char* PpsErrorName(PpsError error) {
+  switch (error) {
+    case PpsError::kNone:
+      return "none";
+    case PpsError::kShortHeader:
+      return "short header";
+    case PpsError::kBadMagic:
+      return "bad magic";
+    case PpsError::kNoFrames:
+      return "frame count 0";
+    case PpsError::kNoPixels:
+      return "decoded size 0";
+    case PpsError::kDecodedSizeTooLarge:
+      return "decoded size beyond the frames";
+    case PpsError::kDecodedSizeTooSmall:
+      return "decoded size below the frames";
+    case PpsError::kPalettePastEnd:
+      return "palette past the end";
+    case PpsError::kFrameHeaderPastEnd:
+      return "frame header past the end";
+    case PpsError::kPlanePastEnd:
+      return "plane past the end";
+    case PpsError::kFrameSizeTooLarge:
+      return "frame sizes beyond the decoded size";
+    case PpsError::kTrailerPastEnd:
+      return "trailer past the end";
+    case PpsError::kNoMemory:
+      return "no memory";
+  }
+  return "unknown";
+}
+
+UINT PpsDecoder::Refuse(PpsError error) {
+  m_error = error;
+  GameLog("pps:结构加载错误,%s", PpsErrorName(error));
+  return 0;
+}
+
+UINT PpsDecoder::Parse(const BYTE* bytes, std::size_t size, ImageRecord* image) {
+  m_error = PpsError::kNone;
+  if (!image) return 0;
+  if (!bytes || size < PPS_HEADER_SIZE) return Refuse(PpsError::kShortHeader);
+  platform::ByteReader in(bytes, size);
+  char magic[3];
+  in.Bytes(magic, sizeof magic);
+  if (std::memcmp(magic, "pps", 3) != 0) {
+    m_error = PpsError::kBadMagic;  // not a .pps file at all: the caller says so
+    return 0;
+  }
+  PpsHeader header;
+  header.method = in.U8();
+  header.flags = in.U32();
+  header.frameCount = in.U16();
+  header.width = in.U16();
+  header.height = in.U16();
+  in.Skip(2);
+  header.colorKey = in.U32();
+  header.decodedSize = in.U32();
+  in.Skip(4);
+  header.paletteCount = in.U16();
+  in.Skip(2);
+
+  if (header.frameCount == 0) return Refuse(PpsError::kNoFrames);
+  if (header.decodedSize == 0) return Refuse(PpsError::kNoPixels);
+  // A named global palette wins over an own one, as the palette section holds only the name; the
+  // picture must then never free the borrowed colours as its own.
+  if (header.flags & IMGF_GLOBAL_PALETTE) header.flags &= ~IMGF_OWN_PALETTE;
+
+  // The decoded size fixes the pixel buffer: no frame can fill more than 4 bytes a pixel, and the
+  // blitters read frameCount frames in the picture's own layout, so a buffer outside those bounds
+  // contradicts the header. 64-bit products of 16-bit fields cannot overflow.
+  const std::uint64_t framePixels = std::uint64_t{header.width} * header.height;
+  const std::uint64_t allPixels = framePixels * header.frameCount;
+  if (header.decodedSize > allPixels * 4) return Refuse(PpsError::kDecodedSizeTooLarge);
+  ImageRecord layout;
+  layout.flags = header.flags;
+  if (header.decodedSize < allPixels * ImageBytesPerPixel(layout))
+    return Refuse(PpsError::kDecodedSizeTooSmall);
+
+  ImageBuffers buffers;
+  WORD paletteCount = header.paletteCount;
+  if (header.flags & IMGF_GLOBAL_PALETTE) {
+    const auto name = in.Take(PPS_PALETTE_NAME_SIZE);
+    if (in.Failed()) return Refuse(PpsError::kPalettePastEnd);
+    // One byte more than the name field, so a name that fills all 32 bytes still ends.
+    buffers.palette.reset(new (std::nothrow) BYTE[PPS_PALETTE_NAME_SIZE + 1]());
+    if (!buffers.palette) return Refuse(PpsError::kNoMemory);
+    std::memcpy(buffers.palette.get(), name.data(), PPS_PALETTE_NAME_SIZE);
+  } else if (header.flags & IMGF_OWN_PALETTE) {
+    const auto colours = in.Take(std::size_t{header.paletteCount} * 3);
+    if (in.Failed()) return Refuse(PpsError::kPalettePastEnd);
+    buffers.palette.reset(new (std::nothrow) BYTE[kPaletteEntries * 3]());
+    if (!buffers.palette) return Refuse(PpsError::kNoMemory);
+    paletteCount = static_cast<WORD>(std::min<std::size_t>(header.paletteCount, kPaletteEntries));
+    std::memcpy(buffers.palette.get(), colours.data(), std::size_t{paletteCount} * 3);
+  }
+
+  if (header.flags & IMGF_FRAME_VALUES) {
+    buffers.frameValues.reset(new (std::nothrow) UINT[header.frameCount]());
+    if (!buffers.frameValues) return Refuse(PpsError::kNoMemory);
+  }
+  if (header.decodedSize) {
+    buffers.pixels.reset(new (std::nothrow) BYTE[header.decodedSize]());
+    if (!buffers.pixels) return Refuse(PpsError::kNoMemory);
+  }
+
+  std::size_t position = 0;
+  for (WORD i = 0; i < header.frameCount; ++i) {
+    if (in.Remaining() < PPS_FRAME_HEADER_SIZE) return Refuse(PpsError::kFrameHeaderPastEnd);
+    PpsFrameHeader frame;
+    frame.flags = in.U16();
+    in.Skip(2);
+    frame.value = in.U32();
+    frame.plane1Size = in.U32();
+    frame.plane2Size = in.U32();
+    frame.decodedSize = in.U32();
+    const auto plane1 = in.Take(frame.plane1Size);
+    const auto plane2 = in.Take(frame.plane2Size);
+    if (in.Failed()) return Refuse(PpsError::kPlanePastEnd);
+    if (frame.decodedSize > header.decodedSize - position) return Refuse(PpsError::kFrameSizeTooLarge);
+    DecodeFrame(plane1.data(), plane1.size(), plane2.data(), plane2.size(), frame, header,
+                buffers.pixels.get() + position, frame.decodedSize);
+    position += frame.decodedSize;
+    if (buffers.frameValues) buffers.frameValues[i] = frame.value;
+  }
+  UINT trailer = 0;
+  if (header.flags & IMGF_TRAILER) {
+    if (in.Remaining() < 4) return Refuse(PpsError::kTrailerPastEnd);
+    trailer = in.U32();
+  }
+
+  ImageRecord filled;
+  filled.id = image->id;
+  filled.width = header.width;
+  filled.height = header.height;
+  filled.pixelBytes = header.decodedSize;
+  filled.colorKey = header.colorKey;
+  if ((header.flags & IMGF_GLOBAL_PALETTE) && !(header.flags & IMGF_TRANSPARENT))
+    filled.colorKey = IMAGE_NO_KEY_INDEX;
+  filled.frameCount = header.frameCount;
+  filled.flags = header.flags;
+  filled.paletteCount = paletteCount;
+  filled.trailerHigh = static_cast<WORD>(trailer >> 16);
+  filled.trailerLow = static_cast<WORD>(trailer & 0xFFFF);
+  filled.pixels = buffers.pixels.release();
+  filled.palette = buffers.palette.release();
+  filled.frameValues = buffers.frameValues.release();
+  *image = filled;
+  return header.decodedSize;
+}
+
+void PpsDecoder::DecodeFrame(const BYTE* plane1, std::size_t plane1Size, const BYTE* plane2,
+                             std::size_t plane2Size, const PpsFrameHeader& frame, const PpsHeader& header,
+                             BYTE* out, std::size_t outSize) {
+  if (!out || outSize == 0) return;
+  const BYTE method = header.method;
+  if (method == PPS_METHOD_RAW) {
+    // The frame as it stands, whatever its flags; only plane 1's own bytes are taken.
+    if (plane1) std::memcpy(out, plane1, std::min(outSize, plane1Size));
+    return;
+  }
+  if (method < PPS_METHOD_RLE || method > PPS_METHOD_MIXED) return;  // method 2 and unknown ones: left blank
+
+  const bool indexed = (frame.flags & PPS_FRAME_INDEXED) != 0;
+  const bool alpha = (frame.flags & PPS_FRAME_ALPHA) != 0;
+  const bool colourZlib =
+      method == PPS_METHOD_ZLIB || (method == PPS_METHOD_MIXED && (frame.flags & PPS_FRAME_ZLIB_COLOUR));
+  const bool alphaZlib = method != PPS_METHOD_RLE;
+  auto decodePlane = [&](const BYTE* in, std::size_t inSize, BYTE* to, std::size_t toSize, bool zlib,
+                         WORD unitFlags) {
+    if (zlib)
+      Inflate(in, inSize, to, toSize);
+    else
+      UnpackRle(in, inSize, to, toSize, unitFlags);
+  };
+
+  if (indexed && !alpha) {
+    decodePlane(plane1, plane1Size, out, outSize, colourZlib, frame.flags);
+    return;
+  }
+  // Only as many pixels as the frame's share of the buffer holds are decoded and merged.
+  const std::size_t framePixels = std::size_t{header.width} * header.height;
+  const std::size_t pixels = std::min(framePixels, outSize / (indexed ? 2 : 4));
+  if (pixels == 0) return;
+  std::vector<BYTE> colour(pixels * (indexed ? 1 : 3));
+  decodePlane(plane1, plane1Size, colour.data(), colour.size(), colourZlib, frame.flags);
+  std::vector<BYTE> alphaPlane;
+  if (alpha) {
+    alphaPlane.resize(pixels);
+    decodePlane(plane2, plane2Size, alphaPlane.data(), alphaPlane.size(), alphaZlib, PPS_FRAME_INDEXED);
+  }
+  MergeAlpha(colour.data(), alpha ? alphaPlane.data() : nullptr, out, pixels, indexed ? 8 : 32);
+}
+
+std::size_t PpsDecoder::UnpackRle(const BYTE* in, std::size_t inSize, BYTE* out, std::size_t outSize,
+                                  WORD frameFlags) {
+  if (!in || !out) return 0;
+  const std::size_t unit = (frameFlags & PPS_FRAME_INDEXED) ? 1 : 3;
+  std::size_t i = 0, o = 0;
+  while (i < inSize) {
+    const BYTE control = in[i++];
+    const unsigned kind = control & 3;
+    std::size_t count = control >> 2;
+    if (kind >= 2) {  // long forms: a second byte counts 64s
+      if (i >= inSize) break;
+      count += std::size_t{in[i++]} * 64;
+    }
+    if (kind == 0 || kind == 2) {  // run of one unit
+      if (inSize - i < unit) break;
+      const BYTE* value = in + i;
+      i += unit;
+      const std::size_t fit = std::min(count, (outSize - o) / unit);
+      if (unit == 1) {
+        std::memset(out + o, value[0], fit);
+        o += fit;
+      } else {
+        for (std::size_t k = 0; k < fit; ++k, o += unit) std::memcpy(out + o, value, unit);
+      }
+      if (fit < count) break;  // the plane says more than its buffer holds
+    } else {                   // literal units
+      const std::size_t bytes = count * unit;
+      if (inSize - i < bytes) break;
+      const std::size_t fit = std::min(bytes, (outSize - o) / unit * unit);
+      std::memcpy(out + o, in + i, fit);
+      o += fit;
+      i += bytes;
+      if (fit < bytes) break;
+    }
+  }
+  return o;
+}
+
+std::size_t PpsDecoder::Inflate(const BYTE* in, std::size_t inSize, BYTE* out, std::size_t outSize) {
+  if (!in || inSize == 0 || !out || outSize == 0) return 0;
+  uLongf written = static_cast<uLongf>(outSize);
+  const int result = uncompress(out, &written, in, static_cast<uLong>(inSize));
+  if (result != Z_OK) {
+    std::memset(out, 0, outSize);
+    GameLog("pps:平面解压失败(zlib %d),以空白代替", result);
+    return 0;
+  }
+  return written;
+}
+
+void PpsDecoder::MergeAlpha(const BYTE* colour, const BYTE* alpha, BYTE* out, std::size_t pixels, int mode) {
+  if (mode == 32) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+      out[4 * i] = colour[3 * i];
+      out[4 * i + 1] = colour[3 * i + 1];
+      out[4 * i + 2] = colour[3 * i + 2];
+      out[4 * i + 3] = alpha ? alpha[i] : 255;
+    }
+  } else {
+    for (std::size_t i = 0; i < pixels; ++i) {
+      out[2 * i] = colour[i];
+      out[2 * i + 1] = alpha ? alpha[i] : 255;
+    }
+  }
+}

@@ -1,0 +1,1 @@
+qubo_fuzz(pps SOURCES fuzz_pps.cpp DEPS qubo_engine_resources)

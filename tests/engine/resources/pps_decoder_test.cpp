@@ -1,0 +1,342 @@
+#include "engine/resources/pps_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/clock.h"
+#include "tests/engine/resources/picture_fixtures.h"
+#include "tests/support/pps_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using ppswriter::PpsFrame;
+using ppswriter::PpsOptions;
+using ppswriter::PpsPicture;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kW = 24, kH = 16;
+
+// The decoded pixels a picture should give: true-colour frames without an alpha plane come back
+// opaque.
+Bytes Expected(const PpsPicture& picture, bool alphaPlane) {
+  Bytes all;
+  for (const PpsFrame& f : picture.frames) {
+    Bytes px = f.pixels;
+    if (!(picture.flags & (IMGF_OWN_PALETTE | IMGF_GLOBAL_PALETTE)) && !alphaPlane)
+      for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    all.insert(all.end(), px.begin(), px.end());
+  }
+  return all;
+}
+
+PpsPicture TrueColourTile(int frames = 1) {
+  PpsPicture p;
+  p.width = kW;
+  p.height = kH;
+  p.flags = IMGF_TRANSPARENT | IMGF_ALPHA;
+  for (int i = 0; i < frames; ++i) p.frames.push_back(PpsFrame{restest::TilePixels(kW, kH, i), 0});
+  return p;
+}
+
+PpsPicture IndexedTile(bool alpha) {
+  PpsPicture p;
+  p.width = kW;
+  p.height = kH;
+  p.flags = IMGF_TRANSPARENT | IMGF_OWN_PALETTE | (alpha ? IMGF_ALPHA : 0);
+  p.colorKey = 15;
+  p.palette = restest::TilePalette();
+  Bytes idx = restest::TileIndices(kW, kH);
+  if (alpha) {
+    Bytes pairs;
+    for (std::size_t i = 0; i < idx.size(); ++i) {
+      pairs.push_back(idx[i]);
+      pairs.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? 128 : 255));
+    }
+    idx = pairs;
+  }
+  p.frames.push_back(PpsFrame{idx, 0});
+  return p;
+}
+
+class PpsDecoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clock_.SetLocalTime(2026, 12, 12, 8, 0, 0); }
+  std::string Log() { return dir_.Read("Game20261212.log"); }
+
+  testsupport::TempProgramDir dir_;
+  platform::FakeClock clock_;
+  platform::ScopedTimeSource time_{&clock_};
+};
+
+TEST_F(PpsDecoderTest, EveryMethodDecodesAFrameToTheSamePixels) {
+  struct Case {
+    const char* name;
+    PpsPicture picture;
+    PpsOptions options;
+  };
+  const Case cases[] = {
+      {"raw_colour", TrueColourTile(), {PPS_METHOD_RAW}},
+      {"rle_colour", TrueColourTile(), {PPS_METHOD_RLE}},
+      {"rle_colour_no_alpha_plane", TrueColourTile(), {PPS_METHOD_RLE, false}},
+      {"rle_zalpha_colour", TrueColourTile(), {PPS_METHOD_RLE_ZALPHA}},
+      {"zlib_colour", TrueColourTile(), {PPS_METHOD_ZLIB}},
+      {"mixed_zlib_colour", TrueColourTile(), {PPS_METHOD_MIXED, true, true}},
+      {"mixed_rle_colour", TrueColourTile(), {PPS_METHOD_MIXED, true, false}},
+      {"rle_indexed", IndexedTile(false), {PPS_METHOD_RLE}},
+      {"rle_indexed_alpha", IndexedTile(true), {PPS_METHOD_RLE}},
+      {"rle_zalpha_indexed_alpha", IndexedTile(true), {PPS_METHOD_RLE_ZALPHA}},
+      {"zlib_indexed", IndexedTile(false), {PPS_METHOD_ZLIB}},
+      {"zlib_indexed_alpha", IndexedTile(true), {PPS_METHOD_ZLIB}},
+      {"mixed_indexed_alpha", IndexedTile(true), {PPS_METHOD_MIXED, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = ppswriter::WritePps(c.picture, c.options);
+    ImageRecord image;
+    image.id = 42;
+    PpsDecoder decoder;
+    const UINT size = decoder.Parse(file.data(), file.size(), &image);
+    ASSERT_EQ(decoder.Error(), PpsError::kNone);
+    const Bytes expected = Expected(c.picture, c.options.alphaPlane);
+    ASSERT_EQ(size, expected.size());
+    EXPECT_EQ(image.id, 42u);  // left alone
+    EXPECT_EQ(image.width, kW);
+    EXPECT_EQ(image.height, kH);
+    EXPECT_EQ(image.frameCount, 1);
+    EXPECT_EQ(image.flags, c.picture.flags);
+    EXPECT_EQ(image.colorKey, c.picture.colorKey);
+    EXPECT_EQ(Bytes(image.pixels, image.pixels + image.pixelBytes), expected);
+    if (c.picture.flags & IMGF_OWN_PALETTE) {
+      EXPECT_EQ(image.paletteCount, 16);
+      EXPECT_EQ(Bytes(image.palette, image.palette + 48), c.picture.palette);
+    }
+    restest::SaveRecordPng(image, std::string("pps_") + c.name);
+    FreeImageRecord(&image);
+  }
+}
+
+TEST_F(PpsDecoderTest, MethodTwoAndUnknownMethodsLeaveTheFrameBlank) {
+  for (std::uint8_t method : {PPS_METHOD_NONE, std::uint8_t{7}, std::uint8_t{0}}) {
+    Bytes file = ppswriter::WritePps(TrueColourTile(), {PPS_METHOD_RLE});
+    file[3] = method;
+    ImageRecord image;
+    PpsDecoder decoder;
+    ASSERT_EQ(decoder.Parse(file.data(), file.size(), &image), kW * kH * 4u) << int{method};
+    EXPECT_EQ(Bytes(image.pixels, image.pixels + image.pixelBytes), Bytes(kW * kH * 4, 0));
+    FreeImageRecord(&image);
+  }
+}
+
+TEST_F(PpsDecoderTest, FrameValuesTrailerAndAnimation) {
+  PpsPicture p = TrueColourTile(3);
+  p.flags |= IMGF_FRAME_VALUES;
+  p.frames[0].value = 100;
+  p.frames[1].value = 250;
+  p.frames[2].value = 7;
+  p.trailer = 0x00120034;
+  const Bytes file = ppswriter::WritePps(p, {PPS_METHOD_MIXED});
+  ImageRecord image;
+  PpsDecoder decoder;
+  ASSERT_EQ(decoder.Parse(file.data(), file.size(), &image), 3u * kW * kH * 4);
+  EXPECT_EQ(image.frameCount, 3);
+  EXPECT_EQ(image.flags, p.flags | IMGF_TRAILER);
+  ASSERT_NE(image.frameValues, nullptr);
+  EXPECT_EQ(image.frameValues[0], 100u);
+  EXPECT_EQ(image.frameValues[1], 250u);
+  EXPECT_EQ(image.frameValues[2], 7u);
+  EXPECT_EQ(image.trailerHigh, 0x12);
+  EXPECT_EQ(image.trailerLow, 0x34);
+  EXPECT_EQ(Bytes(image.pixels, image.pixels + image.pixelBytes), Expected(p, true));
+  // Frame 5 of three is frame 2: rows 2 * height onward.
+  EXPECT_EQ(GetImageFrameRef(image, 5).y, 2 * kH);
+  restest::SaveRecordPng(image, "pps_three_frames");
+  FreeImageRecord(&image);
+}
+
+TEST_F(PpsDecoderTest, GlobalPaletteNameAndKey) {
+  struct Case {
+    UINT flags;
+    UINT key;
+  };
+  // Without the transparent flag no index is transparent: the key becomes 256.
+  for (const Case& c : {Case{IMGF_GLOBAL_PALETTE, 256}, Case{IMGF_GLOBAL_PALETTE | IMGF_TRANSPARENT, 3},
+                        Case{IMGF_GLOBAL_PALETTE | IMGF_OWN_PALETTE, 256}}) {
+    PpsPicture p = IndexedTile(false);
+    p.flags = c.flags;
+    p.colorKey = 3;
+    p.globalPalette = std::string(32, 'n');  // a name that fills its whole field
+    const Bytes file = ppswriter::WritePps(p, {PPS_METHOD_RLE});
+    ImageRecord image;
+    PpsDecoder decoder;
+    ASSERT_NE(decoder.Parse(file.data(), file.size(), &image), 0u);
+    EXPECT_EQ(image.colorKey, c.key);
+    // Both palette flags: the name wins and the picture does not own its palette.
+    EXPECT_EQ(image.flags, c.flags & ~IMGF_OWN_PALETTE);
+    ASSERT_NE(image.palette, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.palette)), std::string(32, 'n'));
+    delete[] image.palette;  // the name block is the loader's to free
+    image.palette = nullptr;
+    FreeImageRecord(&image);
+  }
+}
+
+TEST_F(PpsDecoderTest, RunLengthPackets) {
+  struct Case {
+    const char* name;
+    Bytes in;
+    WORD flags;
+    std::size_t outSize;
+    Bytes out;
+  };
+  const Bytes nine = {0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30};
+  Bytes longRun(64 * 3);
+  for (std::size_t i = 0; i < longRun.size(); i += 3) longRun[i] = 1, longRun[i + 1] = 2, longRun[i + 2] = 3;
+  Bytes longLiteralIn = {0x07, 0x01};  // kind 3, n 1, b 1: 65 units
+  Bytes longLiteralOut;
+  for (int i = 0; i < 65; ++i)
+    longLiteralIn.push_back(static_cast<std::uint8_t>(i)),
+        longLiteralOut.push_back(static_cast<std::uint8_t>(i));
+  const Case cases[] = {
+      {"short run, colour unit", {0x0C, 0x10, 0x20, 0x30}, 0, 64, nine},
+      {"short run, byte unit", {0x0C, 0x10}, PPS_FRAME_INDEXED, 64, {0x10, 0x10, 0x10}},
+      {"run of zero writes nothing", {0x00, 0x55, 0x05, 0x66}, PPS_FRAME_INDEXED, 64, {0x66}},
+      {"long run of 64", {0x02, 0x01, 1, 2, 3}, 0, 1024, longRun},
+      {"short literal", {0x09, 7, 8}, PPS_FRAME_INDEXED, 64, {7, 8}},
+      {"long literal of 65", longLiteralIn, PPS_FRAME_INDEXED, 1024, longLiteralOut},
+      {"run cut at the buffer", {0xFC, 0x09}, PPS_FRAME_INDEXED, 5, {9, 9, 9, 9, 9}},
+      {"colour run cut at whole units", {0x0C, 1, 2, 3}, 0, 8, {1, 2, 3, 1, 2, 3}},
+      {"literal cut at the buffer", {0x11, 1, 2, 3, 4}, PPS_FRAME_INDEXED, 3, {1, 2, 3}},
+      {"literal past the input", {0x11, 1, 2}, PPS_FRAME_INDEXED, 64, {}},
+      {"long packet without its count", {0x06}, PPS_FRAME_INDEXED, 64, {}},
+      {"run without its unit", {0x0C, 1, 2}, 0, 64, {}},
+  };
+  for (const Case& c : cases) {
+    Bytes out(c.outSize, 0xEE);  // exact size: the sanitizer sees any write past it
+    const std::size_t written =
+        PpsDecoder::UnpackRle(c.in.data(), c.in.size(), out.data(), out.size(), c.flags);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + written), c.out) << c.name;
+  }
+}
+
+TEST_F(PpsDecoderTest, ZlibPlanesStayInsideTheirBuffers) {
+  // An alpha plane whose zlib stream is damaged: the alpha plane reads as zeros, the colours
+  // survive, and one line says so.
+  PpsPicture p = TrueColourTile();
+  Bytes file = ppswriter::WritePps(p, {PPS_METHOD_ZLIB});
+  const std::size_t frame = PPS_HEADER_SIZE;
+  const std::uint32_t plane1 = file[frame + 8] | file[frame + 9] << 8 | file[frame + 10] << 16;
+  file[frame + PPS_FRAME_HEADER_SIZE + plane1 + 3] ^= 0xFF;  // inside the alpha stream
+  file[frame + PPS_FRAME_HEADER_SIZE + plane1] = 0x00;       // and a bad stream header
+  ImageRecord image;
+  PpsDecoder decoder;
+  ASSERT_NE(decoder.Parse(file.data(), file.size(), &image), 0u);
+  Bytes expected = Expected(p, true);
+  for (std::size_t i = 3; i < expected.size(); i += 4) expected[i] = 0;
+  EXPECT_EQ(Bytes(image.pixels, image.pixels + image.pixelBytes), expected);
+  const std::string log = Log();
+  EXPECT_NE(log.find("zlib"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  FreeImageRecord(&image);
+
+  // A stream that inflates to more than its buffer holds fills nothing past it.
+  const Bytes big = ppswriter::ZlibEncode(Bytes(100, 7));
+  Bytes out(10, 0xEE);
+  EXPECT_EQ(PpsDecoder::Inflate(big.data(), big.size(), out.data(), out.size()), 0u);
+  EXPECT_EQ(out, Bytes(10, 0));
+}
+
+// Damaged files, each named after the field it breaks. The record stays untouched and the error
+// names the field.
+TEST_F(PpsDecoderTest, DamagedFilesAreRefused) {
+  const Bytes good = ppswriter::WritePps(TrueColourTile(2), {PPS_METHOD_RLE});
+  const Bytes goodOwn = ppswriter::WritePps(IndexedTile(false), {PPS_METHOD_RLE});
+  PpsPicture trailed = TrueColourTile();
+  trailed.trailer = 5;
+  const Bytes goodTrailer = ppswriter::WritePps(trailed, {PPS_METHOD_RLE});
+  auto u32At = [](Bytes b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    return b;
+  };
+  auto cut = [](Bytes b, std::size_t n) {
+    b.resize(b.size() - n);
+    return b;
+  };
+  const std::size_t f1 = PPS_HEADER_SIZE;  // the first frame header
+  struct Case {
+    const char* name;
+    Bytes file;
+    PpsError error;
+  };
+  const std::uint32_t frameSize = kW * kH * 4;
+  const Case cases[] = {
+      {"header_short", Bytes(good.begin(), good.begin() + 31), PpsError::kShortHeader},
+      {"magic", u32At(good, 0, 0x03535050), PpsError::kBadMagic},
+      {"frame_count_zero",
+       [&] {
+         Bytes b = good;
+         b[8] = b[9] = 0;
+         return b;
+       }(),
+       PpsError::kNoFrames},
+      {"decoded_size_zero", u32At(good, 20, 0), PpsError::kNoPixels},
+      {"decoded_size_huge", u32At(good, 20, 0xFFFFFFF0u), PpsError::kDecodedSizeTooLarge},
+      {"decoded_size_below_frames", u32At(good, 20, frameSize), PpsError::kDecodedSizeTooSmall},
+      {"palette_past_end", cut(goodOwn, goodOwn.size() - PPS_HEADER_SIZE - 10), PpsError::kPalettePastEnd},
+      {"frame_header_past_end", cut(good, good.size() - f1 - 10), PpsError::kFrameHeaderPastEnd},
+      {"plane1_size_past_end", u32At(good, f1 + 8, 0x7FFFFFFF), PpsError::kPlanePastEnd},
+      {"plane2_size_past_end", u32At(good, f1 + 12, 0xFFFFFFFFu), PpsError::kPlanePastEnd},
+      {"file_cut_in_last_plane", cut(good, 1), PpsError::kPlanePastEnd},
+      {"frame_decoded_size_huge", u32At(good, f1 + 16, 0xFFFFFFFFu), PpsError::kFrameSizeTooLarge},
+      {"frame_decoded_size_double", u32At(good, f1 + 16, 2 * frameSize), PpsError::kFrameSizeTooLarge},
+      {"trailer_missing", cut(goodTrailer, 4), PpsError::kTrailerPastEnd},
+      {"trailer_short", cut(goodTrailer, 1), PpsError::kTrailerPastEnd},
+  };
+  for (const Case& c : cases) {
+    ImageRecord image;
+    image.id = 9;
+    image.width = 3;
+    PpsDecoder decoder;
+    EXPECT_EQ(decoder.Parse(c.file.data(), c.file.size(), &image), 0u) << c.name;
+    EXPECT_EQ(decoder.Error(), c.error) << c.name << ": " << PpsErrorName(decoder.Error());
+    EXPECT_EQ(image.id, 9u);
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.pixels, nullptr);
+  }
+  // The good ones parse, so each damaged file fails by its own field.
+  for (const Bytes* file : {&good, &goodOwn, &goodTrailer}) {
+    ImageRecord image;
+    PpsDecoder decoder;
+    EXPECT_NE(decoder.Parse(file->data(), file->size(), &image), 0u);
+    FreeImageRecord(&image);
+  }
+}
+
+TEST_F(PpsDecoderTest, APaletteLongerThan256EntriesKeeps256) {
+  PpsPicture p = IndexedTile(false);
+  p.palette.resize(300 * 3, 0x44);
+  const Bytes file = ppswriter::WritePps(p, {PPS_METHOD_RLE});
+  ImageRecord image;
+  PpsDecoder decoder;
+  ASSERT_NE(decoder.Parse(file.data(), file.size(), &image), 0u);
+  EXPECT_EQ(image.paletteCount, 256);
+  EXPECT_EQ(Bytes(image.pixels, image.pixels + image.pixelBytes), p.frames[0].pixels);
+  FreeImageRecord(&image);
+}
+
+TEST_F(PpsDecoderTest, AFrameWhoseFlagsAskForMoreThanItsShareIsClipped) {
+  // An indexed picture with a frame marked true colour: the frame's share of the buffer is one
+  // byte a pixel, so only a quarter of the pixels are merged, and nothing is written past it.
+  PpsPicture p = IndexedTile(false);
+  Bytes file = ppswriter::WritePps(p, {PPS_METHOD_RLE});
+  const std::size_t frame = PPS_HEADER_SIZE + 16 * 3;
+  file[frame] = 0;  // frame flags: colour, no alpha
+  ImageRecord image;
+  PpsDecoder decoder;
+  EXPECT_EQ(decoder.Parse(file.data(), file.size(), &image), kW * kH * 1u);
+  FreeImageRecord(&image);
+}
+
+}  // namespace
