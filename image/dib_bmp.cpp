@@ -1,5 +1,6 @@
 #include "image/dib_bmp.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -29,69 +30,64 @@ std::uint64_t BytesLeft(CDibFile* file) {
   return left > 0 ? static_cast<std::uint64_t>(left) : 0;
 }
 
-int CountBits(DWORD mask) {
-  int n = 0;
-  for (int i = 0; i < 16; ++i) n += (mask >> i) & 1;
-  return n;
-}
-
-// v shifted right by `shift` (left for a negative one), 0 once everything is shifted out.
-DWORD ShiftRight(DWORD v, int shift) {
-  if (shift >= 32 || shift <= -32) return 0;
-  return shift >= 0 ? v >> shift : v << -shift;
-}
-
-int MaskByte(DWORD mask) {
-  int n = 0;
-  for (int shift : {8, 16, 24}) n += (mask >> shift) != 0 ? 1 : 0;
-  return n;
-}
+// One channel of a packed pixel: its mask's bits (lowest to highest set bit) widened to 8 bits
+// by repeating them, so a full channel of any width is 255 and an empty one 0.
+struct Channel {
+  int shift = 0;
+  int width = 0;
+  explicit Channel(DWORD mask) {
+    if (mask == 0) return;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    int top = 31;
+    while (((mask >> top) & 1) == 0) --top;
+    width = top - shift + 1;
+  }
+  BYTE Of(DWORD pixel) const {
+    if (width == 0) return 0;
+    const DWORD v = static_cast<DWORD>((static_cast<std::uint64_t>(pixel) >> shift) & ((1ull << width) - 1));
+    if (width >= 8) return static_cast<BYTE>(v >> (width - 8));
+    DWORD out = 0;
+    int have = 0;
+    while (have < 8) {
+      out = (out << width) | v;
+      have += width;
+    }
+    return static_cast<BYTE>(out >> (have - 8));
+  }
+};
 
 }  // namespace
 
-// Turns 16 or 32-bit pixels into the picture's 24-bit rows. Works from the last row and pixel
-// backwards, so the 16-bit rows may lie at the start of the picture's own pixel area.
-void CDibImage::ExpandBitFields(const BYTE* source, DWORD redMask, DWORD greenMask, DWORD blueMask,
-                                BYTE bits) {
-  if (m_dib == nullptr || source == nullptr) return;
+// Turns 16 or 32-bit pixels into the picture's 24-bit rows, each channel where its mask says
+// (any contiguous layout), and with an alpha mask into the picture's alpha mask. Works from the
+// last row and pixel backwards, so the 16-bit rows may lie at the start of the picture's own
+// pixel area.
+void CDibImage::ExpandBitFields(const BYTE* source, DWORD redMask, DWORD greenMask, DWORD blueMask, BYTE bits,
+                                DWORD alphaMask) {
+  if (m_dib == nullptr || source == nullptr || (bits != 16 && bits != 32)) return;
   const std::int32_t width = m_head.width, height = m_head.height;
-  if (bits == 16) {
-    // Assumes blue in the low bits, then green, then red, as in the 5-5-5 and 5-6-5 layouts.
-    const int nr = CountBits(redMask), ng = CountBits(greenMask), nb = CountBits(blueMask);
-    const size_t sourceStride = static_cast<size_t>((width + 1) / 2) * 4;
-    for (std::int32_t row = height - 1; row >= 0; --row) {
-      const BYTE* from = source + static_cast<size_t>(row) * sourceStride;
-      BYTE* to = m_bits + static_cast<size_t>(row) * m_info.effWidth;
-      for (std::int32_t x = width - 1; x >= 0; --x) {
-        const DWORD w = DibGet16(from + 2 * x);
-        const BYTE blue = static_cast<BYTE>(ShiftRight(w & blueMask, nr - 8));
-        const BYTE green = static_cast<BYTE>(ShiftRight(w & greenMask, nr + ng - 8));
-        const BYTE red = static_cast<BYTE>(ShiftRight(w & redMask, nr + ng + nb - 8));
-        to[3 * x] = blue;
-        to[3 * x + 1] = green;
-        to[3 * x + 2] = red;
-      }
-    }
-  } else if (bits == 32) {
-    const int rb = MaskByte(redMask), gb = MaskByte(greenMask), bb = MaskByte(blueMask);
-    for (std::int32_t row = height - 1; row >= 0; --row) {
-      const BYTE* from = source + static_cast<size_t>(row) * width * 4;
-      BYTE* to = m_bits + static_cast<size_t>(row) * m_info.effWidth;
-      for (std::int32_t x = width - 1; x >= 0; --x) {
-        const BYTE* p = from + 4 * x;
-        const BYTE blue = p[bb], green = p[gb], red = p[rb];
-        to[3 * x] = blue;
-        to[3 * x + 1] = green;
-        to[3 * x + 2] = red;
-      }
+  const Channel red(redMask), green(greenMask), blue(blueMask), alpha(alphaMask);
+  BYTE* const mask = alphaMask != 0 ? m_alpha : nullptr;
+  const size_t sourceStride =
+      bits == 16 ? static_cast<size_t>((width + 1) / 2) * 4 : static_cast<size_t>(width) * 4;
+  for (std::int32_t row = height - 1; row >= 0; --row) {
+    const BYTE* from = source + static_cast<size_t>(row) * sourceStride;
+    BYTE* to = m_bits + static_cast<size_t>(row) * m_info.effWidth;
+    for (std::int32_t x = width - 1; x >= 0; --x) {
+      const DWORD w = bits == 16 ? DibGet16(from + 2 * x) : DibGet32(from + 4 * x);
+      to[3 * x] = blue.Of(w);
+      to[3 * x + 1] = green.Of(w);
+      to[3 * x + 2] = red.Of(w);
+      if (mask != nullptr) mask[static_cast<size_t>(row) * width + x] = alpha.Of(w);
     }
   }
 }
 
 // ---- BMP ----
 
-bool CDibImageBMP::ReadInfoHeader(CDibFile* file, DibHeader& header) {
+bool CDibImageBMP::ReadInfoHeader(CDibFile* file, DibHeader& header, DWORD* masks) {
   if (file == nullptr) return false;
+  if (masks != nullptr) std::fill(masks, masks + 4, 0u);
   BYTE bytes[DIB_HEADER_SIZE] = {};
   const DWORD got = file->Read(bytes, 1, DIB_HEADER_SIZE);
   if (got < 4) return false;
@@ -116,13 +112,16 @@ bool CDibImageBMP::ReadInfoHeader(CDibFile* file, DibHeader& header) {
     } else if (header.size > DIB_HEADER_SIZE) {
       // The image size must cover the rows; the product of two file values is made in 128 bits.
       const __int128 stride = (static_cast<__int128>(header.bitCount) * header.width + 31) / 32 * 4;
-      if (static_cast<__int128>(header.imageSize) < stride * header.height || header.planes != 1 ||
-          header.colorsUsed != 0) {
+      // A colour count is accepted as far as the bit depth has colours (checked by the decoder).
+      if (static_cast<__int128>(header.imageSize) < stride * header.height || header.planes != 1)
         return false;
-      }
-      // Bit-field masks follow the first 40 bytes of the longer headers: they are left for the
-      // mask read when the compression says bit fields.
-      if (header.compression == 0) Skip(file, header.size - DIB_HEADER_SIZE);
+      // The red, green, blue and alpha masks follow the first 40 bytes of the longer headers.
+      BYTE extra[16] = {};
+      const DWORD maskBytes = std::min<DWORD>(header.size - DIB_HEADER_SIZE, 16) / 4 * 4;
+      if (file->Read(extra, 1, maskBytes) != maskBytes) return false;
+      if (masks != nullptr)
+        for (DWORD i = 0; i < maskBytes / 4; ++i) masks[i] = DibGet32(extra + 4 * i);
+      Skip(file, header.size - DIB_HEADER_SIZE - maskBytes);
     }
   }
   if (header.imageSize == 0) {
@@ -153,7 +152,8 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
     dataOffset = 0;
   }
   DibHeader header;
-  if (!ReadInfoHeader(file, header)) throw "Error reading BMP info";
+  DWORD headerMasks[4];
+  if (!ReadInfoHeader(file, header, headerMasks)) throw "Error reading BMP info";
   // Absolute values in 64 bits: a height of INT_MIN has no positive twin in 32 bits.
   const std::int64_t signedHeight = header.height;
   const bool topDown = signedHeight < 0;
@@ -162,34 +162,41 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
   // A negative width has no meaning: it is refused as a zero one.
   const std::uint64_t headerWidth = header.width > 0 ? static_cast<std::uint64_t>(header.width) : 0;
   if (!CheckSize(headerWidth, static_cast<std::uint64_t>(height))) throw "";
+  const WORD bitCount = header.bitCount;
+  if (bitCount != 1 && bitCount != 2 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
+      bitCount != 32) {
+    throw "BMP bit count not supported";
+  }
+  // A palette holds at most the colours the bit depth can name (256 above 8 bits, where it only
+  // suggests colours), and must fit in the bytes that follow the header.
+  const DWORD entrySize = header.size == 12 ? 3 : 4;
+  const std::uint64_t fileColors = header.colorsUsed;
+  if (fileColors > (bitCount <= 8 ? 1u << bitCount : 256u) || fileColors * entrySize > BytesLeft(file))
+    throw "BMP colour count not supported";
 
   if (m_info.stopWord == -1) {
     if (!SetSizeOnly(headerWidth, static_cast<std::uint64_t>(height), DIBIMAGE_FORMAT_BMP)) throw "";
     return true;
   }
-  if (Create(static_cast<DWORD>(header.width), static_cast<DWORD>(height), header.bitCount,
-             DIBIMAGE_FORMAT_BMP) == nullptr) {
+  if (Create(static_cast<DWORD>(header.width), static_cast<DWORD>(height), bitCount, DIBIMAGE_FORMAT_BMP) ==
+      nullptr) {
     throw "";
   }
   SetXDpi(static_cast<std::int32_t>(std::floor(header.xPelsPerMeter * 0.0254 + 0.5)));
   SetYDpi(static_cast<std::int32_t>(std::floor(header.yPelsPerMeter * 0.0254 + 0.5)));
   if (m_info.stopWord != 0) throw "Cancelled";
 
-  if (GetNumColors() != 0) {
-    // The file's count of entries; only as many as the picture has are kept, the rest skipped.
-    const std::uint64_t fileColors =
-        header.colorsUsed != 0 ? header.colorsUsed : (1ull << (header.bitCount & 31));
-    const DWORD entrySize = header.size == 12 ? 3 : 4;
-    const DWORD kept = static_cast<DWORD>(std::min<std::uint64_t>(fileColors, GetNumColors()));
+  if (bitCount <= 8) {
     BYTE entries[256 * 4] = {};
-    file->Read(entries, entrySize, kept);
+    file->Read(entries, entrySize, static_cast<DWORD>(fileColors));
     DibColor palette[256];
-    for (DWORD i = 0; i < kept; ++i) {
+    for (DWORD i = 0; i < fileColors; ++i) {
       const BYTE* e = entries + i * entrySize;
       palette[i] = DibColor{e[0], e[1], e[2], 0};
     }
-    SetPaletteQuads(palette, kept);
-    Skip(file, (fileColors - kept) * entrySize);
+    SetPaletteQuads(palette, static_cast<DWORD>(fileColors));
+  } else {
+    Skip(file, fileColors * entrySize);
   }
   if (m_info.stopWord != 0) throw "Cancelled";
 
@@ -202,15 +209,34 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
   auto readExactly = [&](BYTE* to, std::uint64_t size) {
     if (size != 0 && file->Read(to, static_cast<DWORD>(size), 1) != 1) throw "Error reading BMP data";
   };
+  // Bit-field masks: inside a longer header, or 12 bytes after a 40-byte one. The alpha mask
+  // comes only from the longer headers.
+  auto readMasks = [&](DWORD red, DWORD green, DWORD blue, DWORD* masks) {
+    masks[0] = red;
+    masks[1] = green;
+    masks[2] = blue;
+    masks[3] = 0;
+    if (header.compression != 3) return;
+    if (header.size > DIB_HEADER_SIZE && header.size != 64) {
+      std::copy(headerMasks, headerMasks + 4, masks);
+      return;
+    }
+    BYTE bytes[12];
+    if (file->Read(bytes, 12, 1) != 1) throw "Error reading BMP info";
+    for (int i = 0; i < 3; ++i) masks[i] = DibGet32(bytes + 4 * i);
+  };
+  // An alpha channel whose bytes are all 0 was left empty by its writer: the picture is opaque.
+  auto keepAlpha = [&] {
+    BYTE* mask = AlphaMask();
+    if (std::all_of(mask, mask + pixels, [](BYTE a) { return a == 0; })) AlphaInvert();
+  };
 
-  switch (header.bitCount) {
+  switch (bitCount) {
     case 32: {
-      DWORD masks[3] = {0xFF0000, 0xFF00, 0xFF};
-      if (header.compression == 3) {
-        BYTE bytes[12];
-        if (file->Read(bytes, 12, 1) != 1) throw "Error reading BMP info";
-        for (int i = 0; i < 3; ++i) masks[i] = DibGet32(bytes + 4 * i);
-      }
+      DWORD masks[4];
+      readMasks(0xFF0000, 0xFF00, 0xFF, masks);
+      // Without bit fields the fourth byte is the alpha.
+      if (header.compression == 0) masks[3] = 0xFF000000u;
       seekData();
       if (header.compression != 0 && header.compression != 3) throw "unknown compression";
       // The file must hold the pixels before their work buffer is made.
@@ -218,17 +244,9 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
       std::unique_ptr<BYTE[]> work(new (std::nothrow) BYTE[static_cast<size_t>(pixels * 4)]);
       if (!work) throw "can't allocate memory";
       readExactly(work.get(), pixels * 4);
-      if (header.compression == 0) {
-        if (!AlphaCreate()) throw "can't allocate memory";
-        bool anyAlpha = false;
-        BYTE* mask = AlphaMask();
-        for (std::uint64_t i = 0; i < pixels; ++i) {
-          mask[i] = work[i * 4 + 3];
-          anyAlpha |= mask[i] != 0;
-        }
-        if (!anyAlpha) AlphaInvert();  // the fourth byte left empty: opaque
-      }
-      ExpandBitFields(work.get(), masks[0], masks[1], masks[2], 32);
+      if (masks[3] != 0 && !AlphaCreate()) throw "can't allocate memory";
+      ExpandBitFields(work.get(), masks[0], masks[1], masks[2], 32, masks[3]);
+      if (masks[3] != 0) keepAlpha();
       break;
     }
     case 24:
@@ -237,20 +255,33 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
       readExactly(m_bits, m_head.imageSize);
       break;
     case 16: {
-      DWORD masks[3] = {0x7C00, 0x3E0, 0x1F};
-      if (header.compression == 3) {
-        BYTE bytes[12];
-        if (file->Read(bytes, 12, 1) != 1) throw "Error reading BMP info";
-        for (int i = 0; i < 3; ++i) masks[i] = DibGet32(bytes + 4 * i);
-      }
+      DWORD masks[4];
+      readMasks(0x7C00, 0x3E0, 0x1F, masks);
       seekData();
+      if (header.compression != 0 && header.compression != 3) throw "unknown compression";
       readExactly(m_bits, static_cast<std::uint64_t>((width + 1) / 2) * 4 * height);
-      ExpandBitFields(m_bits, masks[0], masks[1], masks[2], 16);
+      if (masks[3] != 0 && !AlphaCreate()) throw "can't allocate memory";
+      ExpandBitFields(m_bits, masks[0], masks[1], masks[2], 16, masks[3]);
+      if (masks[3] != 0) keepAlpha();
       break;
     }
-    case 1:
-    case 4:
-    case 8:
+    case 2:
+      // Four colours: each row of 2-bit pixels is read and widened into the picture's 4-bit row.
+      seekData();
+      if (header.compression != 0) throw "compression type not supported";
+      for (std::int64_t row = 0; row < height; ++row) {
+        BYTE* line = RowAddress(static_cast<std::int32_t>(row));
+        const DWORD fileStride = static_cast<DWORD>((static_cast<std::uint64_t>(width) * 2 + 31) / 32 * 4);
+        readExactly(line, fileStride);
+        for (std::int32_t x = width - 1; x >= 0; --x) {
+          const BYTE index = static_cast<BYTE>((line[x / 4] >> (6 - 2 * (x % 4))) & 3);
+          BYTE& to = line[x / 2];
+          to = (x & 1) ? static_cast<BYTE>((to & 0xF0) | index)
+                       : static_cast<BYTE>((to & 0x0F) | (index << 4));
+        }
+      }
+      break;
+    default:  // 1, 4, 8
       seekData();
       switch (header.compression) {
         // Exactly the picture's rows: the header's image size may claim more than the block.
@@ -267,8 +298,6 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
           throw "compression type not supported";
       }
       break;
-    default:
-      break;  // no pixel data for other bit counts; the rows stay zeroed
   }
   if (topDown) Flip(false, true);
   return true;
@@ -308,7 +337,7 @@ void CDibImageBMP::DecodeRle(CDibFile* file, bool fourBit) {
       const std::int32_t dy = file->GetC();
       if (dx < 0 || dy < 0) return;
       row += dy;
-      x += fourBit ? (dx / 2) * 2 : dx;  // whole bytes of the row
+      x += dx;  // in pixels, so an odd step in a 4-bit picture lands on its low nibble
     } else {
       const std::int32_t bytes = fourBit ? (escape + 1) / 2 : escape;
       const std::int32_t padded = bytes + (bytes & 1);
@@ -347,8 +376,14 @@ bool CDibImageICO::DecodeBody(CDibFile* file) {
   const DWORD entryWidth = entry[0], entryHeight = entry[1];
   const DWORD imageOffset = DibGet32(entry + 12);
 
-  if (entryWidth == 0 && entryHeight == 0) {
-    // A PNG image in the entry, decoded through the dispatcher.
+  // A PNG image in the entry, known by its signature whatever size the entry states (and by the
+  // size 0 x 0 that marks the large ones), decoded through the dispatcher.
+  static const BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  BYTE signature[8] = {};
+  SeekTo(file, start, imageOffset);
+  const bool pngSignature =
+      file->Read(signature, 1, 8) == 8 && std::memcmp(signature, kPngSignature, sizeof signature) == 0;
+  if (pngSignature || (entryWidth == 0 && entryHeight == 0)) {
     SeekTo(file, start, imageOffset);
     CDibImage png;
     if (m_info.stopWord == -1) png.SetStopFlag(-1);

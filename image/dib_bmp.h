@@ -8,8 +8,10 @@ class CDibImageBMP : public CDibImage {
   CDibImageBMP() : CDibImage(DIBIMAGE_FORMAT_BMP) {}
   bool Decode(CDibFile* file);
   // Reads the info header at the stream's position and normalises it (core and longer headers
-  // become the 40-byte layout; image size and colour count filled in). False when unacceptable.
-  bool ReadInfoHeader(CDibFile* file, DibHeader& header);
+  // become the 40-byte layout; image size and colour count filled in) and leaves the stream after
+  // the whole header. A longer header's red, green, blue and alpha masks go to `masks` (zeros
+  // where the header has none). False when unacceptable.
+  bool ReadInfoHeader(CDibFile* file, DibHeader& header, DWORD* masks = nullptr);
 
  private:
   bool DecodeBody(CDibFile* file);

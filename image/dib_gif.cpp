@@ -147,8 +147,11 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
     StartRows(created ? this : nullptr, (d.flags & 0x40) != 0, d.height);
     const std::int32_t dataStart = file->Tell();
     std::int32_t badCodes = 0;
+    m_undefinedCode = false;
     DecodeLzw(file, created ? this : nullptr, static_cast<std::int16_t>(d.width), badCodes);
     if (m_info.stopWord != 0) return false;
+    // A code the table does not hold yet has no pixels: the file is damaged, not to be guessed at.
+    if (m_undefinedCode) throw "GIF: LZW code not defined";
 
     if (normalMode) {
       if (created) MixFrame(*background, *this, d);
@@ -445,7 +448,10 @@ std::int16_t CDibImageGIF::DecodeLzw(CDibFile* file, CDibImage* target, std::int
       }
       if (code == m_endCode) break;
       if (code < 0) return 0;
-      if (code >= m_slot) code = 0;
+      if (code >= m_slot) {
+        m_undefinedCode = true;
+        code = 0;
+      }
       oldCode = code;
       firstChar = static_cast<BYTE>(code);
       const std::int16_t status = emit(static_cast<BYTE>(code));
@@ -455,6 +461,7 @@ std::int16_t CDibImageGIF::DecodeLzw(CDibFile* file, CDibImage* target, std::int
     if (code > m_slot) {
       ++badCodes;
       consistent = false;
+      m_undefinedCode = true;
     }
     const bool kwkwk = code >= m_slot;
     const std::int32_t length = consistent ? (kwkwk ? lengthOf(oldCode) + 1 : lengthOf(code)) : 0;
@@ -545,7 +552,10 @@ std::int16_t CDibImageGIF::DecodeIntoBuffer(CDibFile* file, CDibImage* target, s
       while ((code = NextCode(file)) == m_clearCode) {
       }
       if (code == m_endCode || code < 0) break;
-      if (code >= m_slot) code = 0;
+      if (code >= m_slot) {
+        m_undefinedCode = true;
+        code = 0;
+      }
       oldCode = code;
       firstChar = static_cast<BYTE>(code);
       if (filled < end) {
@@ -561,6 +571,7 @@ std::int16_t CDibImageGIF::DecodeIntoBuffer(CDibFile* file, CDibImage* target, s
     if (code > m_slot) {
       ++badCodes;
       consistent = false;
+      m_undefinedCode = true;
     }
     const bool kwkwk = code >= m_slot;
     std::uint64_t length = 0;

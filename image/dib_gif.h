@@ -95,5 +95,6 @@ class CDibImageGIF : public CDibImage {
 
   char m_comment[256] = {};
   std::int32_t m_loopCount = 0;
-  BYTE m_frameDisposal = 0;  // disposal method of the frame decoded last
+  BYTE m_frameDisposal = 0;      // disposal method of the frame decoded last
+  bool m_undefinedCode = false;  // the frame decoded last held a code its table did not define
 };

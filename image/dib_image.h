@@ -222,9 +222,11 @@ class CDibImage {
   void PutPixelColorAt(std::int32_t x, std::int32_t row, DibColor color);
   BYTE* PixelAddress24(std::int32_t x, std::int32_t row) const;
   void SwapRedBlue(BYTE* buffer, std::int32_t length) const;
-  // Turns 16 or 32-bit pixels (rows of the file's layout) into the picture's 24-bit rows; the
-  // 16-bit source may be the picture's own pixel area.
-  void ExpandBitFields(const BYTE* source, DWORD redMask, DWORD greenMask, DWORD blueMask, BYTE bits);
+  // Turns 16 or 32-bit pixels (rows of the file's layout) into the picture's 24-bit rows, each
+  // channel widened to 8 bits; with an alpha mask (and the picture's alpha mask made) the alpha
+  // too. The 16-bit source may be the picture's own pixel area.
+  void ExpandBitFields(const BYTE* source, DWORD redMask, DWORD greenMask, DWORD blueMask, BYTE bits,
+                       DWORD alphaMask = 0);
 
   // ---- alpha mask ----
   bool AlphaIsValid() const { return m_alpha != nullptr; }

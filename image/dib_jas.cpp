@@ -199,6 +199,19 @@ bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
         }
       }
     }
+    // The opacity: the component the file's channel definitions mark as alpha, or the fourth of
+    // exactly four.
+    OPJ_UINT32 alpha = image->numcomps;
+    for (OPJ_UINT32 c = 3; c < image->numcomps && alpha == image->numcomps; ++c)
+      if (comps[c].alpha != 0) alpha = c;
+    if (alpha == image->numcomps && image->numcomps == 4) alpha = 3;
+    if (alpha < image->numcomps) {
+      if (!AlphaCreate()) throw "error: cannot allocate memory";
+      for (OPJ_UINT32 y = 0; y < height; ++y)
+        for (OPJ_UINT32 x = 0; x < width; ++x)
+          AlphaSet(static_cast<std::int32_t>(x), static_cast<std::int32_t>(height - 1 - y),
+                   Sample8(comps[alpha], SampleAt(image, alpha, x, y)));
+    }
     return true;
   }
 

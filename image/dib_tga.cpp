@@ -4,11 +4,14 @@
 
 namespace {
 
+// Five bits widened to eight by repeating their top bits, so 31 is 255 and white stays white.
+BYTE Widen5(unsigned v) { return static_cast<BYTE>((v << 3) | (v >> 2)); }
+
 // A 15 or 16-bit pixel, five bits a channel (the top bit ignored).
 void Expand555(WORD v, BYTE* bgr) {
-  bgr[0] = static_cast<BYTE>((v & 0x1F) << 3);
-  bgr[1] = static_cast<BYTE>((v >> 2) & 0xF8);
-  bgr[2] = static_cast<BYTE>((v >> 7) & 0xF8);
+  bgr[0] = Widen5(v & 0x1F);
+  bgr[1] = Widen5((v >> 5) & 0x1F);
+  bgr[2] = Widen5((v >> 10) & 0x1F);
 }
 
 std::int32_t BytesPerPixel(const TgaHeader& h) { return (h.pixelDepth + 7) / 8; }

@@ -239,12 +239,16 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
       BYTE* line = RowAddress(static_cast<std::int32_t>(row));
       const std::uint32_t* p = pixels + static_cast<size_t>(row) * width;
       for (std::uint32_t x = 0; x < width; ++x) {
-        line[3 * x] = static_cast<BYTE>(p[x] >> 16);
-        line[3 * x + 1] = static_cast<BYTE>(p[x] >> 8);
-        line[3 * x + 2] = static_cast<BYTE>(p[x]);
-        if (samples == 4)
-          AlphaSet(static_cast<std::int32_t>(x), static_cast<std::int32_t>(row),
-                   static_cast<BYTE>(p[x] >> 24));
+        BYTE bgr[3] = {static_cast<BYTE>(p[x] >> 16), static_cast<BYTE>(p[x] >> 8), static_cast<BYTE>(p[x])};
+        if (samples == 4) {
+          // The library's RGBA reader gives colours multiplied by their alpha (associated alpha as
+          // stored, unassociated multiplied by it); the picture's colours are straight.
+          const unsigned a = p[x] >> 24;
+          if (a != 0 && a != 255)
+            for (BYTE& c : bgr) c = static_cast<BYTE>(std::min(255u, (c * 255u + a / 2) / a));
+          AlphaSet(static_cast<std::int32_t>(x), static_cast<std::int32_t>(row), static_cast<BYTE>(a));
+        }
+        std::memcpy(line + 3 * x, bgr, 3);
       }
     }
     return true;

@@ -127,30 +127,89 @@ TEST(DibBmpTest, RawRowsReadExactlyThePicturesBlock) {
     for (int x = 0; x < 2; ++x) EXPECT_EQ(VisualPixel(image, x, y), Pattern(x, y));
 }
 
-TEST(DibBmpTest, PaletteEntriesBeyondThePictureAreSkipped) {
-  // A 1 bpp bare bitmap whose header counts 5 colours: 3 are skipped, the pixels follow them.
-  InfoHeader h;
-  h.width = 9;
-  h.height = 2;
-  h.bitCount = 1;
-  h.colorsUsed = 5;
-  Bytes bare;
-  WriteInfoHeader(bare, h);
-  for (const DibColor& c : TestPalette(5)) bare.U8(c.blue).U8(c.green).U8(c.red).U8(0x44);
-  auto value = [](int x, int y) { return static_cast<std::uint32_t>((x + y) & 1); };
-  bare.Raw(DibRows(1, 9, 2, value));
-  CDibImage image;
-  ASSERT_TRUE(Decode(image, bare)) << image.LastErrorText();
-  EXPECT_EQ(image.GetPaletteColor(1), TestPalette(2)[1]);  // fourth byte cleared
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 9; ++x) EXPECT_EQ(VisualPixel(image, x, y), value(x, y));
+TEST(DibBmpTest, ColourCountsBeyondTheBitDepthOrTheFileAreRefused) {
+  auto value = [](int x, int y) { return static_cast<std::uint32_t>((x + y) & 3); };
+  struct Case {
+    const char* name;
+    unsigned bits;
+    std::uint32_t colors;  // in the header
+    int written;           // palette entries in the file
+    bool ok;
+  } cases[] = {
+      {"8 bpp, 5 colours: the pixels follow them", 8, 5, 5, true},
+      {"8 bpp, all 256", 8, 256, 256, true},
+      {"24 bpp, a suggested palette is passed over", 24, 3, 3, true},
+      {"1 bpp naming 5 colours", 1, 5, 5, false},
+      {"4 bpp naming 17 colours", 4, 17, 17, false},
+      {"8 bpp naming 257 colours", 8, 257, 257, false},
+      {"a count near 2^32", 8, 0xFFFFFFFFu, 4, false},
+      {"more entries than the file holds", 8, 200, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InfoHeader h;
+    h.width = 5;
+    h.height = 2;
+    h.bitCount = c.bits;
+    h.colorsUsed = c.colors;
+    // A bare bitmap: the pixels are found only right after the palette.
+    Bytes bare;
+    WriteInfoHeader(bare, h);
+    for (const DibColor& p : TestPalette(c.written)) bare.U8(p.blue).U8(p.green).U8(p.red).U8(0x44);
+    bare.Raw(DibRows(static_cast<int>(c.bits), 5, 2, value));
+    CDibImage image;
+    EXPECT_EQ(Decode(image, bare), c.ok) << image.LastErrorText();
+    if (!c.ok) {
+      EXPECT_STREQ(image.LastErrorText(), "BMP colour count not supported");
+      continue;
+    }
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 5; ++x) {
+        if (c.bits == 8) {
+          EXPECT_EQ(VisualPixel(image, x, y), value(x, y));
+          EXPECT_EQ(image.GetPaletteColor(1), TestPalette(2)[1]);  // fourth byte cleared
+        } else {
+          EXPECT_EQ(Rgb(image, x, y), value(x, y));
+        }
+      }
+  }
+}
 
-  // A colour count near 2^32 allocates nothing of that size; the data offset finds the pixels.
-  h.colorsUsed = 0xFFFFFFFFu;
-  Bytes file = BmpFile(h, TestPalette(2), DibRows(1, 9, 2, value));
-  CDibImage huge;
-  ASSERT_TRUE(Decode(huge, file)) << huge.LastErrorText();
-  EXPECT_EQ(VisualPixel(huge, 1, 0), 1u);
+TEST(DibBmpTest, BitCountsOutsideTheFormatAreRefused) {
+  for (unsigned bits : {0u, 3u, 5u, 12u, 30000u}) {
+    InfoHeader h;
+    h.width = 2;
+    h.height = 2;
+    h.bitCount = bits;
+    Bytes file = BmpFile(h, {}, std::vector<std::uint8_t>(64));
+    CDibImage image;
+    EXPECT_FALSE(Decode(image, file)) << bits;
+    EXPECT_STREQ(image.LastErrorText(), "BMP bit count not supported") << bits;
+  }
+}
+
+TEST(DibBmpTest, TwoBitPixelsAreDecoded) {
+  const int width = 11, height = 3;
+  auto value = [](int x, int y) { return static_cast<std::uint32_t>((x * 3 + y) & 3); };
+  // 2-bit rows: four pixels a byte, leftmost in the top bits, padded to 4 bytes.
+  std::vector<std::uint8_t> rows(Stride(width, 2) * height);
+  for (int i = 0; i < height; ++i)
+    for (int x = 0; x < width; ++x)
+      rows[Stride(width, 2) * i + x / 4] |=
+          static_cast<std::uint8_t>(value(x, height - 1 - i) << (6 - 2 * (x % 4)));
+  InfoHeader h;
+  h.width = width;
+  h.height = height;
+  h.bitCount = 2;
+  Bytes file = BmpFile(h, TestPalette(4), rows);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      EXPECT_EQ(VisualPixel(image, x, y), value(x, y)) << x << "," << y;
+      EXPECT_EQ(Rgb(image, x, y), Rgb(TestPalette(4)[value(x, y)]));
+    }
 }
 
 // Run-length data for a 6 x 4 picture of 8 bpp.
@@ -175,6 +234,43 @@ TEST(DibBmpTest, RunLengthEightBit) {
       {0, 0, 4, 4, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 2, 3, 7, 7, 7}, {5, 5, 5, 6, 6, 0}};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(VisualPixel(image, x, y), expected[y][x]) << x << "," << y;
+}
+
+TEST(DibBmpTest, RunLengthEdges) {
+  struct Case {
+    const char* name;
+    int bits, width, height;
+    std::vector<std::uint8_t> rle;
+    std::vector<std::uint32_t> expected;  // rows from the top
+  } cases[] = {
+      // The absolute run is decoded, and its two pixels past the row end are dropped, not written
+      // into the row above.
+      {"8-bit absolute run longer than the row",
+       8,
+       4,
+       2,
+       {0, 6, 1, 2, 3, 4, 5, 6, 0, 1},
+       {0, 0, 0, 0, 1, 2, 3, 4}},
+      // An odd step lands on the low nibble: the run starts at pixel 3.
+      {"4-bit delta of 3", 4, 6, 1, {0, 2, 3, 0, 2, 0x56, 0, 1}, {0, 0, 0, 5, 6, 0}},
+      {"4-bit delta of 1 then an absolute run", 4, 4, 1, {0, 2, 1, 0, 0, 3, 0x78, 0x90, 0, 1}, {0, 7, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InfoHeader h;
+    h.width = c.width;
+    h.height = c.height;
+    h.bitCount = static_cast<unsigned>(c.bits);
+    h.compression = c.bits == 8 ? 1 : 2;
+    h.colorsUsed = 16;
+    Bytes file = BmpFile(h, TestPalette(16), c.rle);
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        EXPECT_EQ(VisualPixel(image, x, y), c.expected[static_cast<size_t>(y * c.width + x)])
+            << x << "," << y;
+  }
 }
 
 TEST(DibBmpTest, RunLengthFourBitWithOddAbsoluteRuns) {
@@ -213,41 +309,85 @@ TEST(DibBmpTest, RunLengthNeverWritesOutsideThePicture) {
   EXPECT_EQ(VisualPixel(image, 0, 1), 1u);
 }
 
-TEST(DibBmpTest, SixteenBitLayouts) {
-  const int width = 3, height = 2;
-  // 5-5-5 without masks: 0x7C00 red, 0x03E0 green, 0x001F blue.
-  auto rgb555 = [](int x, int y) {
-    return static_cast<std::uint32_t>((x * 10) << 10 | (y * 7 + 3) << 5 | (x + y));
-  };
-  InfoHeader h;
-  h.width = width;
-  h.height = height;
-  h.bitCount = 16;
-  Bytes plain = BmpFile(h, {}, DibRows(16, width, height, rgb555));
-  CDibImage image;
-  ASSERT_TRUE(Decode(image, plain)) << image.LastErrorText();
-  EXPECT_EQ(image.GetBitCount(), 24);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t w = rgb555(x, y);
-      EXPECT_EQ(Rgb(image, x, y), ((w >> 10 & 31) << 3) << 16 | ((w >> 5 & 31) << 3) << 8 | (w & 31) << 3);
-    }
+// A channel of `bits` bits as 8 bits, by rounding; the decoder may differ by one.
+int Scaled(std::uint32_t v, int bits) {
+  return bits == 0 ? 0 : static_cast<int>(v * 255.0 / ((1u << bits) - 1) + 0.5);
+}
 
-  // 5-6-5 with bit-field masks after the header.
-  auto rgb565 = [](int x, int y) {
-    return static_cast<std::uint32_t>((x * 9 + 1) << 11 | (y * 20 + 5) << 5 | (x + 2 * y));
+TEST(DibBmpTest, BitFieldLayouts) {
+  struct Case {
+    const char* name;
+    unsigned bits;
+    std::uint32_t headerSize, compression;
+    std::uint32_t masks[4];  // red, green, blue, alpha
+  } cases[] = {
+      {"5-5-5 without masks", 16, 40, 0, {0x7C00, 0x3E0, 0x1F, 0}},
+      {"5-6-5 after the header", 16, 40, 3, {0xF800, 0x7E0, 0x1F, 0}},
+      {"blue on top, red at the bottom", 16, 40, 3, {0x1F, 0x3E0, 0x7C00, 0}},
+      {"4-4-4-4 with alpha in a v4 header", 16, 108, 3, {0x0F00, 0xF0, 0xF, 0xF000}},
+      {"1-5-5-5 with alpha in a v5 header", 16, 124, 3, {0x7C00, 0x3E0, 0x1F, 0x8000}},
+      {"10-10-10-2 in a v5 header", 32, 124, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000u}},
+      {"bytes in the other order", 32, 40, 3, {0xFF, 0xFF00, 0xFF0000, 0}},
   };
-  h.compression = 3;
-  Bytes masks;
-  masks.U32(0xF800).U32(0x7E0).U32(0x1F);
-  Bytes fields = BmpFile(h, {}, DibRows(16, width, height, rgb565), masks.Data());
-  CDibImage wide;
-  ASSERT_TRUE(Decode(wide, fields)) << wide.LastErrorText();
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t w = rgb565(x, y);
-      EXPECT_EQ(Rgb(wide, x, y), ((w >> 11 & 31) << 3) << 16 | ((w >> 5 & 63) << 2) << 8 | (w & 31) << 3);
-    }
+  const int width = 5, height = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto field = [](std::uint32_t mask, int& shift) {
+      shift = 0;
+      int bits = 0;
+      for (int i = 0; i < 32; ++i)
+        if ((mask >> i) & 1) bits += (bits == 0 ? (shift = i, 1) : 1);
+      return bits;
+    };
+    // Pixel (0, 0) white (every field full), (1, 0) black, the rest a pattern.
+    auto channel = [&](int ch, int x, int y) -> std::uint32_t {
+      int shift = 0;
+      const int n = field(c.masks[ch], shift);
+      if (n == 0) return 0;
+      const std::uint32_t max = static_cast<std::uint32_t>((1ull << n) - 1);
+      if (x == 0 && y == 0) return max;
+      if (x == 1 && y == 0) return 0;
+      return static_cast<std::uint32_t>(x * 37 + y * 11 + ch * 5) % (max + 1);
+    };
+    auto pixel = [&](int x, int y) {
+      std::uint32_t w = 0;
+      for (int ch = 0; ch < 4; ++ch) {
+        int shift = 0;
+        field(c.masks[ch], shift);
+        w |= channel(ch, x, y) << shift;
+      }
+      return w;
+    };
+    InfoHeader h;
+    h.size = c.headerSize;
+    h.width = width;
+    h.height = height;
+    h.bitCount = c.bits;
+    h.compression = c.compression;
+    h.imageSize = static_cast<std::uint32_t>(Stride(width, static_cast<int>(c.bits)) * height);
+    Bytes masks;
+    if (c.headerSize == 40 && c.compression == 3) masks.U32(c.masks[0]).U32(c.masks[1]).U32(c.masks[2]);
+    Bytes file = BmpFile(h, {}, DibRows(static_cast<int>(c.bits), width, height, pixel), masks.Data());
+    if (c.headerSize > 40)
+      for (int i = 0; i < 4; ++i) file.Patch32(14 + 40 + 4 * static_cast<size_t>(i), c.masks[i]);
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetBitCount(), 24);
+    EXPECT_EQ(image.AlphaIsValid(), c.masks[3] != 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        const DibColor got = image.GetPixelColor(x, height - 1 - y, true);
+        const int channels[4] = {got.red, got.green, got.blue, got.alpha};
+        for (int ch = 0; ch < (c.masks[3] != 0 ? 4 : 3); ++ch) {
+          int shift = 0;
+          const int n = field(c.masks[ch], shift);
+          EXPECT_NEAR(channels[ch], Scaled(channel(ch, x, y), n), 1) << "channel " << ch;
+        }
+        if (x == 0 && y == 0) EXPECT_EQ(got, MakeDibColor(255, 255, 255, c.masks[3] != 0 ? 255 : got.alpha));
+        if (x == 1 && y == 0) EXPECT_EQ(got, MakeDibColor(0, 0, 0, got.alpha));
+      }
+  }
 }
 
 TEST(DibBmpTest, ThirtyTwoBitAlphaRule) {
@@ -601,6 +741,17 @@ TEST(DibIcoTest, PngEntry) {
   ASSERT_TRUE(DecodeIcon(sizeOnly, file)) << sizeOnly.LastErrorText();
   EXPECT_EQ(sizeOnly.GetWidth(), 4u);
   EXPECT_EQ(sizeOnly.GetNumFrames(), 2);
+
+  // The same PNG in an entry that states its size: known by its signature.
+  Bytes stated = IconFile({{4, 3, 0, 1, 32, EncodePng(fixture)}});
+  for (int stop : {0, -1}) {
+    CDibImage small;
+    small.SetStopFlag(stop);
+    ASSERT_TRUE(DecodeIcon(small, stated)) << small.LastErrorText();
+    EXPECT_EQ(small.GetWidth(), 4u);
+    EXPECT_EQ(small.GetHeight(), 3u);
+    if (stop == 0) EXPECT_EQ(Rgb(small, 3, 2), 0x786407u);
+  }
 
   // A broken PNG entry fails with the PNG decoder's text.
   Bytes broken = IconFile({{0, 0, 0, 1, 32, std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3}}});

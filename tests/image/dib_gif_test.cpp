@@ -368,7 +368,8 @@ TEST(DibGifTest, TruncatedAndGarbageData) {
     any.Decode(full.Ptr(), static_cast<DWORD>(length), DIBIMAGE_FORMAT_GIF);
   }
 
-  // Garbage codes in the first frame: the decoder resynchronises and the second frame decodes.
+  // Codes the table does not hold in the first frame: the file is refused, even when a later
+  // frame is asked for; the frame count is still known.
   GifFrame garbage;
   garbage.width = width;
   garbage.height = height;
@@ -377,8 +378,9 @@ TEST(DibGifTest, TruncatedAndGarbageData) {
   Bytes mixed = GifFile(width, height, GifTable(16), {garbage, good});
   CDibImage second;
   second.SetFrame(1);
-  ASSERT_TRUE(DecodeGif(second, mixed)) << second.LastErrorText();
-  ExpectPixels(second, width, height, good.pixels);
+  EXPECT_FALSE(DecodeGif(second, mixed));
+  EXPECT_STREQ(second.LastErrorText(), "GIF: LZW code not defined");
+  EXPECT_EQ(second.GetNumFrames(), 2);
 
   // Random code streams: whatever the table becomes, the decoder ends.
   Random random(99);
@@ -394,7 +396,40 @@ TEST(DibGifTest, TruncatedAndGarbageData) {
     noise.data.push_back(0);
     Bytes file = GifFile(noise.width, noise.height, GifTable(256), {noise});
     CDibImage any;
-    EXPECT_TRUE(DecodeGif(any, file));
+    if (!DecodeGif(any, file)) EXPECT_STREQ(any.LastErrorText(), "GIF: LZW code not defined");
+  }
+}
+
+TEST(DibGifTest, UndefinedCodesAreRefusedByBothDecoders) {
+  // Minimum code size 2: clear 4, end 5, first free 6, codes of 3 bits, least significant first.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> data;
+    bool ok;
+  } cases[] = {
+      {"clear, then 7 before anything is defined", {2, 2, 0x7C, 0x01, 0}, false},
+      {"clear, 1, then 7 past the next free slot 6", {2, 2, 0xCC, 0x0B, 0}, false},
+      {"clear, 1, then 6: the next free slot itself", {2, 2, 0x8C, 0x0B, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifFrame frame;
+    frame.width = 3;
+    frame.height = 1;
+    frame.data = c.data;
+    Bytes file = GifFile(3, 1, GifTable(4), {frame});
+    CDibImage whole;
+    auto lines = std::make_unique<LineByLineGif>();
+    CDibMemFile stream(file.Ptr(), file.Len());
+    EXPECT_EQ(DecodeGif(whole, file), c.ok);
+    EXPECT_EQ(lines->Decode(&stream), c.ok);
+    if (c.ok) {
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(At(whole, x, 0), 1);
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(At(*lines, x, 0), 1);
+    } else {
+      EXPECT_STREQ(whole.LastErrorText(), "GIF: LZW code not defined");
+      EXPECT_STREQ(lines->LastErrorText(), "GIF: LZW code not defined");
+    }
   }
 }
 

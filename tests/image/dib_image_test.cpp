@@ -178,6 +178,24 @@ TEST(DibImageTest, TransparentIndexAndColourRules) {
   EXPECT_EQ(trueColour.GetTransColor(), MakeDibColor(1, 2, 3, 0));
 }
 
+TEST(DibImageTest, PaletteBoundaries) {
+  // The last entry is inside, the one after it outside, for every palette size.
+  for (DWORD bits : {1u, 4u, 8u}) {
+    SCOPED_TRACE(bits);
+    CDibImage image(2, 2, bits, 0);
+    const std::int32_t last = static_cast<std::int32_t>(image.GetNumColors()) - 1;
+    image.SetPaletteEntry(static_cast<BYTE>(last), 1, 2, 3, 4);
+    image.SetTransIndex(last);
+    EXPECT_EQ(image.GetTransIndex(), last);
+    image.SetTransIndex(last + 1);
+    EXPECT_EQ(image.GetTransIndex(), 0);
+    EXPECT_EQ(image.GetPaletteColor(static_cast<BYTE>(last)), MakeDibColor(1, 2, 3, 4));
+    if (last < 255) {
+      EXPECT_EQ(image.GetPaletteColor(static_cast<BYTE>(last + 1)), DibColor{});
+    }
+  }
+}
+
 TEST(DibImageTest, PaletteColorOutsideThePalette) {
   CDibImage mono(2, 2, 1, 0);
   mono.SetPaletteEntry(1, 255, 255, 255, 9);

@@ -75,6 +75,27 @@ TEST(DibJasTest, ChannelDefinitionsThatReorderComponentsStayInBounds) {
   EXPECT_EQ(straight.GetWidth(), 16u);
 }
 
+TEST(DibJasTest, AlphaComponentIsKept) {
+  for (bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "marked in the channel definitions" : "the fourth of four");
+    J2kPicture picture;
+    picture.components.push_back({});
+    picture.components[3].alpha = marked;
+    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
+    ASSERT_FALSE(file.empty());
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+    ASSERT_TRUE(image.AlphaIsValid());
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) {
+        ASSERT_EQ(image.AlphaGet(x, 7 - y), Rgb(3, x, y)) << x << "," << y;
+        ASSERT_EQ(Visual(image, x, y),
+                  MakeDibColor(static_cast<BYTE>(Rgb(0, x, y)), static_cast<BYTE>(Rgb(1, x, y)),
+                               static_cast<BYTE>(Rgb(2, x, y))));
+      }
+  }
+}
+
 TEST(DibJasTest, SixteenBitRgbIsShiftedByEight) {
   J2kPicture picture;
   for (auto& comp : picture.components) comp.prec = 16;

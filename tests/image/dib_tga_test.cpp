@@ -105,11 +105,15 @@ TEST(DibTgaTest, SixteenBitAndGray) {
   TgaHead h;
   h.depth = 16;
   h.width = 2;
-  Bytes file = TgaFile(h, {}, {0xFF, 0x7F, 0x1F, 0x00});
+  h.width = 3;
+  // Five bits a channel widen by repeating their top bits: 31 is 255, so white stays white;
+  // red 1, green 2, blue 3 (0x0443) give 8, 16, 24, which any wrong shift changes.
+  Bytes file = TgaFile(h, {}, {0xFF, 0x7F, 0x1F, 0x00, 0x43, 0x04});
   CDibImage image;
   ASSERT_TRUE(DecodeTga(image, file)) << image.LastErrorText();
-  EXPECT_EQ(Rgb(image, 0, 0), 0xF8F8F8u);
-  EXPECT_EQ(Rgb(image, 1, 0), 0x0000F8u);
+  EXPECT_EQ(Rgb(image, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(Rgb(image, 1, 0), 0x0000FFu);
+  EXPECT_EQ(Rgb(image, 2, 0), 0x081018u);
 
   TgaHead g;
   g.imageType = 3;
@@ -131,8 +135,8 @@ TEST(DibTgaTest, ColourMapsOfEveryEntrySize) {
     std::uint32_t entry1;
   } cases[] = {{32, {1, 2, 3, 4, 10, 20, 30, 40}, 0x1E140Au},
                {24, {1, 2, 3, 10, 20, 30}, 0x1E140Au},
-               {16, {0x00, 0x00, 0xFF, 0x7F}, 0xF8F8F8u},
-               {15, {0x00, 0x00, 0x1F, 0x00}, 0x0000F8u}};
+               {16, {0x00, 0x00, 0xFF, 0x7F}, 0xFFFFFFu},
+               {15, {0x00, 0x00, 0x1F, 0x00}, 0x0000FFu}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entrySize);
     TgaHead h;

@@ -101,6 +101,35 @@ TEST(DibTifTest, RgbaKeepsItsAlpha) {
   EXPECT_EQ(image.GetPixelColor(1, 0, false), MakeDibColor(50, 60, 70));
 }
 
+TEST(DibTifTest, AlphaGivesStraightColours) {
+  // Associated alpha stores colours multiplied by their alpha: 100, 50, 200 at alpha 128 are
+  // stored 50, 25, 100. Either kind comes out straight (within rounding).
+  struct Case {
+    std::uint16_t extra;
+    std::vector<std::uint8_t> rows;
+  } cases[] = {{EXTRASAMPLE_ASSOCALPHA, {50, 25, 100, 128, 0, 0, 0, 0}},
+               {EXTRASAMPLE_UNASSALPHA, {100, 50, 200, 128, 0, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    TiffPage p;
+    p.width = 2;
+    p.height = 1;
+    p.samples = 4;
+    p.photometric = PHOTOMETRIC_RGB;
+    p.extraSample = c.extra;
+    p.rows = c.rows;
+    std::vector<std::uint8_t> file = TiffFile({p});
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    const DibColor got = image.GetPixelColor(0, 0, true);
+    EXPECT_NEAR(got.red, 100, 1);
+    EXPECT_NEAR(got.green, 50, 1);
+    EXPECT_NEAR(got.blue, 200, 1);
+    EXPECT_EQ(got.alpha, 128);
+    EXPECT_EQ(image.GetPixelColor(1, 0, true), MakeDibColor(0, 0, 0, 0));  // fully transparent
+  }
+}
+
 TEST(DibTifTest, PaletteOrientationsTurnAndSixteenBitMapsScale) {
   TiffPage p;
   p.width = 3;

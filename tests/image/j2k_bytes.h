@@ -13,6 +13,7 @@ struct J2kComponent {
   std::uint32_t dx = 1, dy = 1;  // subsampling against the reference grid
   std::uint32_t prec = 8;
   bool sgnd = false;
+  bool alpha = false;  // marked as opacity in the file's channel definitions
 };
 
 struct J2kPicture {
@@ -66,6 +67,7 @@ std::vector<std::uint8_t> J2kFile(const J2kPicture& picture, Sample sample) {
   image->x0 = image->y0 = 0;
   image->x1 = picture.width;
   image->y1 = picture.height;
+  for (size_t c = 0; c < params.size(); ++c) image->comps[c].alpha = picture.components[c].alpha ? 1 : 0;
   for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
     for (OPJ_UINT32 y = 0; y < image->comps[c].h; ++y)
       for (OPJ_UINT32 x = 0; x < image->comps[c].w; ++x)

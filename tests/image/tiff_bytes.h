@@ -24,8 +24,9 @@ struct TiffPage {
   std::uint32_t tileLength = 0;
   float xRes = 0, yRes = 0;  // 0: no resolution tags
   std::uint16_t resUnit = RESUNIT_INCH;
-  std::vector<std::uint16_t> red, green, blue;  // the colour map of palette pages
-  std::vector<std::uint8_t> rows;               // packed rows, top row first
+  std::uint16_t extraSample = EXTRASAMPLE_UNASSALPHA;  // the fourth sample's kind
+  std::vector<std::uint16_t> red, green, blue;         // the colour map of palette pages
+  std::vector<std::uint8_t> rows;                      // packed rows, top row first
 };
 
 inline std::uint32_t TiffLineBytes(const TiffPage& p) { return (p.samples * p.bits * p.width + 7) / 8; }
@@ -43,10 +44,7 @@ inline std::vector<std::uint8_t> TiffFile(const std::vector<TiffPage>& pages) {
     TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    if (p.samples == 4) {
-      const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-      TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
+    if (p.samples == 4) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &p.extraSample);
     if (p.xRes > 0) {
       TIFFSetField(tif, TIFFTAG_XRESOLUTION, p.xRes);
       TIFFSetField(tif, TIFFTAG_YRESOLUTION, p.yRes);
