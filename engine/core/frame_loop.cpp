@@ -184,7 +184,12 @@ int GameBase::DrawDebugOverlay() {
   if (!m_showFrameTime && !m_showInvalidAreas) return 0;
   BitBlt(m_overlay.dc, 0, 0, m_logicalWidth, m_logicalHeight, m_back.dc, 0, 0, SRCCOPY);
   OnDrawDebugOverlay();
-  // Placeholder: the frame-time text "FCT:%d" is drawn once the engine has fonts.
+  if (m_showFrameTime) {
+    // The DC's own font, red on what lies below (set up with the overlay buffer).
+    char text[32];
+    std::snprintf(text, sizeof text, "FCT:%d", m_viewState.averageFrameTime);
+    TextOut(m_overlay.dc, 0, 0, text, -1);
+  }
   if (m_showInvalidAreas) {
     for (const RECT& r : m_engine.GetScreen()->GetDirtyRects()) {
       MoveToEx(m_overlay.dc, r.left, r.top, nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/rect.h"
+#include "platform/gdi/gdi_dc.h"
 
 namespace {
 
@@ -39,32 +40,6 @@ GdiBitmap* StockBitmap() {
 }
 
 }  // namespace
-
-struct GdiDC {
-  platform::Surface* external = nullptr;  // the surface of a window DC
-  POINT origin{};
-  RECT clip{};  // in surface coordinates; only for a window DC
-  GdiBitmap* bitmap = nullptr;
-  GdiPen* pen = nullptr;
-  GdiBrush* brush = nullptr;
-  int bkMode = OPAQUE;
-  COLORREF textColor = 0;
-  int stretchMode = BLACKONWHITE;
-  POINT brushOrg{};
-  POINT position{};
-
-  platform::Surface* Target() { return external ? external : (bitmap ? &bitmap->surface : nullptr); }
-  // The area drawing may touch, in surface coordinates.
-  RECT Clip() {
-    platform::Surface* s = Target();
-    if (!s) return RECT{};
-    RECT whole{0, 0, s->Width(), s->Height()};
-    if (!external) return whole;
-    RECT r;
-    IntersectRect(&r, &whole, &clip);
-    return r;
-  }
-};
 
 namespace {
 
@@ -193,6 +168,7 @@ HDC CreateCompatibleDC(HDC /*reference*/) {
   dc->bitmap = StockBitmap();
   dc->pen = StockPen();
   dc->brush = StockBrush();
+  dc->font = static_cast<GdiFont*>(GetStockObject(SYSTEM_FONT));
   return dc;
 }
 
@@ -209,7 +185,7 @@ platform::Surface* platform::GetDCSurface(HDC dc) { return dc ? dc->Target() : n
 BOOL DeleteDC(HDC dc) {
   if (!dc) return FALSE;
   for (GdiObject* held : {static_cast<GdiObject*>(dc->bitmap), static_cast<GdiObject*>(dc->pen),
-                          static_cast<GdiObject*>(dc->brush)})
+                          static_cast<GdiObject*>(dc->brush), static_cast<GdiObject*>(dc->font)})
     if (held && !held->stock) --held->selectedIn;
   delete dc;
   return TRUE;
@@ -257,6 +233,13 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     GdiObject* slot = dc->pen;
     Select(slot, pen);
     dc->pen = pen;
+    return old;
+  }
+  if (auto* font = dynamic_cast<GdiFont*>(object)) {
+    GdiObject* old = dc->font;
+    GdiObject* slot = dc->font;
+    Select(slot, font);
+    dc->font = font;
     return old;
   }
   if (auto* brush = dynamic_cast<GdiBrush*>(object)) {

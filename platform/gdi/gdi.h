@@ -1,5 +1,6 @@
 // Device contexts over 32-bit surfaces: memory DCs with compatible bitmaps, DCs that a window
-// hands out over its own surface, pens, solid brushes, fills, lines and the two block copies.
+// hands out over its own surface, pens, solid brushes, fills, lines and the two block copies;
+// fonts and text come from gdi_text.h (included at the end).
 // Every picture is 32 bits a pixel; a colour passed as COLORREF (0x00BBGGRR) is written as the
 // opaque pixel 0xFFRRGGBB.
 #pragma once
@@ -102,3 +103,6 @@ inline std::uint32_t ColorToPixel(COLORREF c) {
 inline COLORREF PixelToColor(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 
 }  // namespace platform
+
+// Fonts and text.
+#include "platform/gdi/gdi_text.h"

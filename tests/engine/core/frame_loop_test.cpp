@@ -354,6 +354,36 @@ TEST_F(FrameLoopTest, ComposeStretchesToTheDeviceAndTheOverlayOutlinesRedrawnAre
   DeleteDC(probe);
 }
 
+TEST_F(FrameLoopTest, TheOverlayWritesTheAverageFrameTimeInRedAtTheTopLeft) {
+  HDC probe = CreateCompatibleDC(nullptr);
+  game.OnSize(probe, 200, 160);
+  game.OnConsoleCommand("/showfps");
+  HostViewState view;
+  view.averageFrameTime = 33;
+  game.SetViewState(view);
+  Core().GetScreen()->Invalidate(0, 0, 200, 160);
+  game.Compose();
+  HBITMAP target = CreateCompatibleBitmap(probe, 200, 160);
+  HGDIOBJ old = SelectObject(probe, target);
+  game.Present(probe);
+  // "FCT:33" in the DC's 16-pixel system font: red ink in the first row of text, nothing below.
+  int red = 0, elsewhere = 0;
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const COLORREF c = GetPixel(probe, x, y);
+      if (c == RGB(0, 0, 0)) continue;
+      if (x < 80 && y < 16 && GetRValue(c) > 0 && GetGValue(c) == 0 && GetBValue(c) == 0)
+        ++red;
+      else
+        ++elsewhere;
+    }
+  EXPECT_GT(red, 30);
+  EXPECT_EQ(elsewhere, 0);
+  SelectObject(probe, old);
+  DeleteObject(target);
+  DeleteDC(probe);
+}
+
 // A kind that fills its rectangle with the colour in its picture word.
 class FillPainter : public ScreenKindPainter {
  public:

@@ -1,0 +1,253 @@
+// The real rasterizer: fontconfig finds the faces (our own alias file only, language zh-cn so a
+// Chinese font wins), FreeType renders them. A character the chosen face lacks is looked up
+// along fontconfig's sorted list for that request. Bold and italic are made synthetically when
+// the face has none; the underline is drawn inside the cell.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "platform/gdi/glyphs.h"
+
+namespace platform {
+
+std::string_view FontAliasConfig();
+
+namespace {
+
+// One face of the sorted list, opened on first use.
+struct FaceSlot {
+  std::string file;
+  int index = 0;
+  int weight = FC_WEIGHT_REGULAR;  // fontconfig weight of the face
+  int slant = FC_SLANT_ROMAN;
+  FcCharSet* charset = nullptr;  // owned by the font set
+  FT_Face face = nullptr;
+  bool failed = false;
+};
+
+// The faces that serve one (face name, weight, italic) request, best first.
+struct FaceList {
+  FcFontSet* set = nullptr;
+  std::vector<FaceSlot> slots;
+  std::string family;
+  ~FaceList() {
+    for (FaceSlot& s : slots)
+      if (s.face) FT_Done_Face(s.face);
+    if (set) FcFontSetDestroy(set);
+  }
+};
+
+int FcWeightOf(int gdiWeight) {
+  return gdiWeight >= 600 ? FC_WEIGHT_BOLD : gdiWeight <= 300 ? FC_WEIGHT_LIGHT : FC_WEIGHT_REGULAR;
+}
+
+class FreeTypeRasterizer final : public GlyphRasterizer {
+ public:
+  ~FreeTypeRasterizer() override {
+    m_lists.clear();
+    if (m_library) FT_Done_FreeType(m_library);
+    if (m_config) FcConfigDestroy(m_config);
+  }
+
+  bool Start() {
+    if (FT_Init_FreeType(&m_library) != 0) return false;
+    m_config = FcConfigCreate();
+    if (!m_config) return false;
+    const std::string conf(FontAliasConfig());
+    if (!FcConfigParseAndLoadFromMemory(m_config, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue))
+      return false;
+    return FcConfigBuildFonts(m_config) == FcTrue;
+  }
+
+  bool SelectFont(const FontRequest& font) override {
+    m_font = font;
+    m_list = ListFor(font);
+    m_em = font.PixelHeight();
+    return m_list != nullptr && !m_list->slots.empty();
+  }
+
+  FontMetrics Metrics() override {
+    FontMetrics m;
+    m.ascent = CellAscent();
+    m.descent = std::max(0, m_em - m.ascent);
+    GlyphCell cell;
+    m.aveCharWidth = RenderGlyph('x', &cell) ? cell.advance : (m_em + 1) / 2;
+    m.maxCharWidth = RenderGlyph(0x4E2D, &cell) ? std::max(cell.advance, m.aveCharWidth) : m_em;
+    m.family = m_list ? m_list->family : std::string();
+    return m;
+  }
+
+  bool RenderGlyph(char32_t ch, GlyphCell* out) override {
+    if (!m_list) return false;
+    const int ascent = CellAscent();
+    *out = GlyphCell{};
+    out->height = m_em;
+    int slot = SlotFor(ch);
+    FT_Face face = slot >= 0 ? Open(slot) : nullptr;
+    if (!face) {
+      out->advance = ch < 0x80 ? (m_em + 1) / 2 : m_em;
+      out->width = out->advance;
+      out->coverage.assign(static_cast<std::size_t>(out->width) * out->height, 0);
+      Underline(out, ascent);
+      return true;
+    }
+    const FaceSlot& s = m_list->slots[slot];
+    const bool embolden = m_font.weight >= 600 && s.weight < FC_WEIGHT_DEMIBOLD;
+    const bool oblique = m_font.italic && s.slant == FC_SLANT_ROMAN;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_em));
+    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
+    if (oblique || m_em > 16) flags |= FT_LOAD_NO_BITMAP;  // small sizes keep the fonts' own bitmaps
+    const FT_UInt index = FT_Get_Char_Index(face, ch);
+    if (FT_Load_Glyph(face, index, flags) != 0) return EmptyCell(ch, out, ascent);
+    FT_GlyphSlot g = face->glyph;
+    if (oblique) FT_GlyphSlot_Oblique(g);
+    if (embolden) FT_GlyphSlot_Embolden(g);
+    if (g->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0)
+      return EmptyCell(ch, out, ascent);
+    out->advance = static_cast<int>((g->advance.x + 32) >> 6);
+    if (out->advance < 0) out->advance = 0;
+    const FT_Bitmap& bm = g->bitmap;
+    const int right = g->bitmap_left + static_cast<int>(bm.width);
+    out->width = std::clamp(std::max(out->advance, right), 0, 4 * FontRequest::kMaxHeight);
+    out->coverage.assign(static_cast<std::size_t>(out->width) * out->height, 0);
+    const int top = ascent - g->bitmap_top;
+    for (unsigned row = 0; row < bm.rows; ++row) {
+      const int y = top + static_cast<int>(row);
+      if (y < 0 || y >= out->height) continue;
+      const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
+      for (unsigned col = 0; col < bm.width; ++col) {
+        const int x = g->bitmap_left + static_cast<int>(col);
+        if (x < 0 || x >= out->width) continue;
+        std::uint8_t a;
+        if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+          a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+        else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+          a = src[col];
+        else
+          continue;
+        out->coverage[static_cast<std::size_t>(y) * out->width + x] = a;
+      }
+    }
+    Underline(out, ascent);
+    return true;
+  }
+
+ private:
+  // The cell is one character height tall, split as the primary face splits its line.
+  int CellAscent() {
+    double share = 0.86;
+    if (FT_Face face = Open(0)) {
+      const double a = face->ascender, d = -static_cast<double>(face->descender);
+      if (a > 0 && d >= 0) share = a / (a + d);
+    }
+    return static_cast<int>(std::lround(m_em * share));
+  }
+
+  bool EmptyCell(char32_t ch, GlyphCell* out, int ascent) {
+    out->advance = ch < 0x80 ? (m_em + 1) / 2 : m_em;
+    out->width = out->advance;
+    out->coverage.assign(static_cast<std::size_t>(out->width) * out->height, 0);
+    Underline(out, ascent);
+    return true;
+  }
+
+  // A bar under the baseline, a twentieth of the height thick, within the advance.
+  void Underline(GlyphCell* out, int ascent) const {
+    if (!m_font.underline || out->height == 0) return;
+    const int thick = std::max(1, m_em / 20);
+    const int first = std::min(ascent + std::max(1, (out->height - ascent) / 3), out->height - thick);
+    for (int y = std::max(first, 0); y < std::min(first + thick, out->height); ++y)
+      std::fill_n(out->coverage.begin() + static_cast<std::size_t>(y) * out->width, out->advance, 255);
+  }
+
+  // The first face of the sorted list that has ch; -1 when none does.
+  int SlotFor(char32_t ch) {
+    for (std::size_t i = 0; i < m_list->slots.size(); ++i) {
+      FaceSlot& s = m_list->slots[i];
+      if (s.failed) continue;
+      if (s.charset && !FcCharSetHasChar(s.charset, ch)) continue;
+      if (Open(static_cast<int>(i)) && FT_Get_Char_Index(s.face, ch) != 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  FT_Face Open(int i) {
+    if (!m_list || i < 0 || static_cast<std::size_t>(i) >= m_list->slots.size()) return nullptr;
+    FaceSlot& s = m_list->slots[i];
+    if (s.face || s.failed) return s.face;
+    if (FT_New_Face(m_library, s.file.c_str(), s.index, &s.face) != 0) {
+      s.face = nullptr;
+      s.failed = true;
+    } else {
+      FT_Select_Charmap(s.face, FT_ENCODING_UNICODE);
+    }
+    return s.face;
+  }
+
+  FaceList* ListFor(const FontRequest& font) {
+    const auto key = std::make_tuple(font.face, FcWeightOf(font.weight), font.italic);
+    auto found = m_lists.find(key);
+    if (found != m_lists.end()) return found->second.get();
+    auto list = std::make_unique<FaceList>();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.face.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightOf(font.weight));
+    FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(m_config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    list->set = FcFontSort(m_config, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (list->set) {
+      for (int i = 0; i < list->set->nfont; ++i) {
+        FcPattern* p = list->set->fonts[i];
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+        FaceSlot s;
+        s.file = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(p, FC_INDEX, 0, &s.index);
+        FcPatternGetInteger(p, FC_WEIGHT, 0, &s.weight);
+        FcPatternGetInteger(p, FC_SLANT, 0, &s.slant);
+        FcPatternGetCharSet(p, FC_CHARSET, 0, &s.charset);
+        if (list->slots.empty()) {
+          FcChar8* family = nullptr;
+          if (FcPatternGetString(p, FC_FAMILY, 0, &family) == FcResultMatch)
+            list->family = reinterpret_cast<const char*>(family);
+        }
+        list->slots.push_back(std::move(s));
+      }
+    }
+    FaceList* raw = list.get();
+    m_lists.emplace(key, std::move(list));
+    return raw;
+  }
+
+  FT_Library m_library = nullptr;
+  FcConfig* m_config = nullptr;
+  std::map<std::tuple<std::string, int, bool>, std::unique_ptr<FaceList>> m_lists;
+  FaceList* m_list = nullptr;
+  FontRequest m_font;
+  int m_em = FontRequest::kDefaultHeight;
+};
+
+}  // namespace
+
+std::unique_ptr<GlyphRasterizer> MakeFreeTypeRasterizer() {
+  auto r = std::make_unique<FreeTypeRasterizer>();
+  if (!r->Start()) return nullptr;
+  return r;
+}
+
+}  // namespace platform
