@@ -3,9 +3,9 @@
 #include "engine/base/console.h"
 #include "engine/base/day_log.h"
 #include "engine/core/mouse_input.h"
-#include "engine/core/rich_text.h"
 #include "engine/core/script_host.h"
 #include "engine/resources/resource_manager.h"
+#include "engine/scene/rich_text.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -41,8 +41,10 @@ int GameBase::InitScreenParams() {
 }
 
 void GameBase::CreateDefaultFont() {
-  RichText::Shared().SelectFont("宋体", 20, 400);
-  RichText::Shared().SetWrap(true);
+  // The shared renderer lives with the scene; the resource manager hands it out.
+  ResourceManager::Instance().SetTextRenderer(&RichText::Shared());
+  RichText::Shared().SelectFont(20, 400, "宋体", 0, 0);
+  RichText::Shared().SetWrap(1);
 }
 
 int GameBase::OnDrawMessageBox(const EngineMessageBox&) { return 0; }  // drawn by the game services

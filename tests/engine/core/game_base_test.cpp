@@ -9,9 +9,9 @@
 #include "engine/base/day_log.h"
 #include "engine/core/game_view_host.h"
 #include "engine/core/mouse_input.h"
-#include "engine/core/rich_text.h"
 #include "engine/core/script_host.h"
 #include "engine/resources/resource_manager.h"
+#include "engine/scene/rich_text.h"
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 #include "tests/engine/core/engine_test_support.h"
@@ -96,9 +96,11 @@ TEST_F(HostTest, AttachInitialUpdateAndTableEntryRunInTheContractsOrder) {
   EXPECT_NE(game.Engine().FindControl(2), nullptr);
   EXPECT_EQ(ResourceManager::Instance().GetScriptHost()->Builtins(), 7);
   EXPECT_EQ(game.Engine().GetFrameInterval(), 30u);
-  EXPECT_EQ(RichText::Shared().Face(), "宋体");
-  EXPECT_EQ(RichText::Shared().Height(), 20);
-  EXPECT_TRUE(RichText::Shared().Wrap());
+  EXPECT_EQ(ResourceManager::Instance().GetTextRenderer(), &RichText::Shared());
+  EXPECT_STREQ(RichText::Shared().Format().face, "宋体");
+  EXPECT_EQ(RichText::Shared().Format().size, 20);
+  EXPECT_EQ(RichText::Shared().Format().weight, 400);
+  EXPECT_EQ(RichText::Shared().Format().wrap, 1u);
   EXPECT_EQ(ResourceManager::Instance().RefCount(), refs + 1);
   // The screen: sizes from the view, its position written into the game.
   EXPECT_EQ(game.IsScreenReady(), 1);

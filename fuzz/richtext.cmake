@@ -1,0 +1,1 @@
+qubo_fuzz(richtext SOURCES fuzz_richtext.cpp DEPS qubo_engine_scene)
