@@ -138,7 +138,7 @@ class CGameTable {
   // invalid chair, a taken chair or a user id already at the table.
   virtual BOOL AddUser(std::unique_ptr<CTableUser> user, int chair);
 
-  // Part one: the table base.
+  // The table base.
   virtual void OnConstruct() {}
   virtual void Reset(int full);
   virtual void ResetAll() { Reset(1); }
@@ -212,7 +212,7 @@ class CGameTable {
   // How chairs relate to the banker: mode 8 with the flag, else 4.
   virtual void SetModeByFlag(int value, int flag) { m_mode = flag ? 8 : 4; }
 
-  // Part two: stakes, fees and round results.
+  // Stakes, fees and round results.
   virtual void SetMode2() { m_mode = 2; }
   virtual std::int64_t ComputeBaseStake(int value);
   virtual std::int64_t ComputeStake(int multiplier);
