@@ -1,8 +1,9 @@
 // The game's rules table under arbitrary requests: a table is dealt from a seeded wall, then a
-// sequence of draws, discards, passes, claims (pung, chow, kongs) and win requests with arbitrary
-// chairs, tiles and forms runs through the waiting rules, the gates and the executions. No crash,
-// no access outside the table's arrays, and after every step each chair's kind counts match the
-// tiles it holds and the wall still holds each tile once. The records fill at the end.
+// sequence of draws, discards, passes, claims (pung, chow, kongs), win requests and new rounds
+// prepared from result records cut short, with arbitrary chairs, tiles and forms, runs through
+// the waiting rules, the gates and the executions. No crash, no access outside the table's arrays,
+// and after every step each chair's kind counts match the tiles it holds and the wall still holds
+// each tile once. The records fill at the end.
 //
 // Layout: [seed] then 6-byte commands [op][chair][from][tile][hand a][hand b]. A tile byte with
 // bit 0x80 picks the (byte & 0x3F)-th tile the requester holds; 0xFF is -1; anything else is a
@@ -146,6 +147,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.UpdateActivity(chair);
         t.IsTurnOverdue(chair);
         break;
+      case 11: {
+        // The round ends and the next one starts from its result record cut short: the banker
+        // stays a chair and nothing past the cut is read.
+        std::vector<std::int32_t> result(static_cast<std::size_t>(t.GetResultRecordSize() / 4));
+        t.BuildRoundResult(result.data(), t.GetResultRecordSize(), 0, 0);
+        result.resize(static_cast<std::size_t>(cmd[3]) * 4 % (result.size() + 1));
+        t.PrepareRound(result.data(), static_cast<int>(result.size() * 4), 0);
+        Check(t.Banker() >= 0 && t.Banker() < 4 && t.BankerRunCount() >= 1);
+        t.ChooseBanker();
+        t.BeforeStart();
+        t.SetPlaying();
+        t.SetCurrentChair(t.Banker());
+        break;
+      }
       default: {
         WinRecord r;
         ClearWinRecord(&r);
