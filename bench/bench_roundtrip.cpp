@@ -1,8 +1,13 @@
 // Request/reply round trips over loopback through CZfkSocket and the test game server (request
 // and reply each carry the payload), beside a bare TCP ping-pong of the same payload between two
-// threads of this process. The ratio of BM_RoundTrip to BM_RoundTripReference is the figure.
+// threads of this process whose client waits for the answer as a request does (a short watch,
+// then a blocking receive). The ratio of BM_RoundTrip to BM_RoundTripReference is the figure.
 #include <benchmark/benchmark.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -69,6 +74,24 @@ bool RecvFull(SOCKET s, std::uint8_t* data, std::size_t n) {
   return true;
 }
 
+// Receives n bytes the way a request waits for its reply: it watches for them with non-blocking
+// receives for 200 microseconds, then blocks, so the reference pays for the same wake-ups.
+bool RecvWatched(SOCKET s, std::uint8_t* data, std::size_t n) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+  while (n > 0) {
+    const bool watching = std::chrono::steady_clock::now() < until;
+    const ssize_t got = ::recv(s, data, n, watching ? MSG_DONTWAIT : 0);
+    if (got == 0) return false;
+    if (got < 0) {
+      if (errno == EINTR || (watching && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
+      return false;
+    }
+    data += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 void BM_RoundTripReference(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   SOCKET listener = CreateTcpSocket();
@@ -89,7 +112,7 @@ void BM_RoundTripReference(benchmark::State& state) {
   });
   std::vector<std::uint8_t> payload(size, 0xA5), back(size);
   for (auto _ : state) {
-    if (!SendFull(client, payload.data(), size) || !RecvFull(client, back.data(), size)) {
+    if (!SendFull(client, payload.data(), size) || !RecvWatched(client, back.data(), size)) {
       state.SkipWithError("echo failed");
       break;
     }

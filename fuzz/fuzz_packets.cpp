@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "net/zfk/zfk_bytes.h"
 #include "net/zfk/zfk_peer.h"
 
 namespace {

@@ -6,12 +6,28 @@
 #include <chrono>
 #include <sstream>
 
+#include "net/base/zfk_crc32.h"
 #include "net/base/zfk_log.h"
-#include "net/zfk/zfk_bytes.h"
+#include "platform/base/byte_reader.h"
 
 namespace {
 
 constexpr std::size_t kMaxGreeting = 1024;
+
+// The greeting's length word, once its 4 bytes are in.
+std::size_t GreetingLength(const std::vector<std::uint8_t>& greeting) {
+  return platform::ByteReader(greeting.data(), greeting.size()).U32();
+}
+
+// Writes the CRC of a packet of `size` bytes again after a field of it was changed.
+void ResealChecksum(std::uint8_t* packet, std::size_t size) {
+  static const CZfkCrc32 crc;
+  platform::ByteWriter(packet + 12, 8).Zeros(8);
+  const std::uint32_t value = crc.Compute(packet, size);
+  platform::ByteWriter words(packet + 12, 8);
+  words.U32(1);
+  words.U32(value);
+}
 constexpr std::size_t kMaxRecorded = 10000;
 
 bool ParseHex(const std::string& text, std::vector<std::uint8_t>& out) {
@@ -82,6 +98,8 @@ bool ParseGameServerRule(const std::string& line, std::int32_t& requestId, GameS
       rule.faults.badLengthWord = true;
     } else if (word == "dribble") {
       rule.faults.dribble = true;
+    } else if (word == "cutshort") {
+      rule.faults.cutShort = true;
     } else if (word == "unknownseq") {
       rule.sequenceOffset = 1000;
     } else if (word.rfind("fragment=", 0) == 0) {
@@ -178,6 +196,7 @@ void CTestGameServer::Accept() {
   m_greeting.clear();
   m_greetingDone = false;
   m_peer = std::make_unique<ZfkPeer>(static_cast<IZfkMessageSink*>(this), params);
+  m_peer->SetRequireChecksum(m_options.strictChecksum);
   m_serial.store(0);
   m_sequence.store(0);
   ++m_connections;
@@ -211,18 +230,18 @@ void CTestGameServer::ReadConnection() {
     {
       std::lock_guard lock(m_lock);
       while (!m_greetingDone && size > 0) {
-        const std::size_t need = m_greeting.size() < 4 ? 4 : 4 + ZfkGetU32(m_greeting.data());
+        const std::size_t need = m_greeting.size() < 4 ? 4 : 4 + GreetingLength(m_greeting);
         if (m_greeting.size() >= 4 && need - 4 > kMaxGreeting) break;
         const std::size_t take = std::min(need - m_greeting.size(), size);
         m_greeting.insert(m_greeting.end(), data, data + take);
         data += take;
         size -= take;
-        if (m_greeting.size() >= 4 && m_greeting.size() == 4 + ZfkGetU32(m_greeting.data())) {
+        if (m_greeting.size() >= 4 && m_greeting.size() == 4 + GreetingLength(m_greeting)) {
           m_greetingDone = true;
           m_cv.notify_all();
         }
       }
-      if (!m_greetingDone && m_greeting.size() >= 4 && ZfkGetU32(m_greeting.data()) > kMaxGreeting) size = 0;
+      if (!m_greetingDone && m_greeting.size() >= 4 && GreetingLength(m_greeting) > kMaxGreeting) size = 0;
     }
     if (size > 0 && m_peer && !m_peer->Feed(data, size)) {
       ZfkLogWrite("test game server: client packet refused (%s)", ZfkRecvErrorName(m_peer->LastError()));
@@ -292,16 +311,28 @@ bool CTestGameServer::SendMessage(std::uint32_t kind, std::int32_t sequence, std
     return false;
   }
   if (faults.badChecksum) wire[16] ^= 0x5A;
-  if (faults.badLengthWord) ZfkPutU32(wire.data() + 56, ZfkGetU32(wire.data() + 56) + 1);
+  if (faults.badLengthWord) {
+    // The first packet's P no longer matches its L; its CRC is made again, so only the length
+    // check can refuse it.
+    platform::ByteReader packet(wire.data(), wire.size());
+    const std::size_t size = std::size_t{packet.U32()} + 4;
+    packet.Skip(ZFK_HEADER_BYTES);
+    const std::uint32_t payload = packet.U32();
+    platform::ByteWriter(wire.data() + 56, 4).U32(payload + 1);
+    ResealChecksum(wire.data(), size);
+  }
 
   std::lock_guard lock(m_lock);
   if (m_conn == INVALID_SOCKET) return false;
   const std::size_t step = faults.dribble ? 1 : wire.size();
-  for (std::size_t at = 0; at < wire.size();) {
-    const int sent = SocketSend(m_conn, wire.data() + at, std::min(step, wire.size() - at));
+  // Cut short: the connection ends in the middle of the first packet's header.
+  const std::size_t end = faults.cutShort ? std::min<std::size_t>(30, wire.size()) : wire.size();
+  for (std::size_t at = 0; at < end;) {
+    const int sent = SocketSend(m_conn, wire.data() + at, std::min(step, end - at));
     if (sent <= 0) return false;
     at += static_cast<std::size_t>(sent);
   }
+  if (faults.cutShort) ShutdownSocket(m_conn);
   return true;
 }
 

@@ -24,6 +24,7 @@ struct GameServerFaults {
   bool badChecksum = false;    // the CRC word does not match
   bool badLengthWord = false;  // the payload length word is not L - 56
   bool dribble = false;        // the bytes go out one at a time
+  bool cutShort = false;       // the connection ends inside the first packet
 };
 
 // How the server answers one request id.
@@ -45,7 +46,7 @@ struct GameServerRule {
 
 // Parses one script line, e.g. "reply 201001 10 1100000000000000 fragment=8 dribble",
 // "silent 229010", "close 201130", "stall 201020". Fault words: badcrc, badlength, dribble,
-// unknownseq. False (with the reason in error) for anything else; blank and '#' lines give false
+// cutshort, unknownseq. False (with the reason in error) for anything else; blank and '#' lines give false
 // with an empty error.
 bool ParseGameServerRule(const std::string& line, std::int32_t& requestId, GameServerRule& rule,
                          std::string& error);
@@ -70,6 +71,8 @@ class CTestGameServer : private IZfkMessageSink {
     std::uint32_t compressionFlags = 0;
     // Keep the requests for WaitRequest (the newest 10000); benchmarks switch it off.
     bool recordRequests = true;
+    // Every client packet must carry a right CRC: one without it breaks the connection.
+    bool strictChecksum = true;
   };
 
   explicit CTestGameServer(Options options);

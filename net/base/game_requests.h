@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/byte_reader.h"
+
 // {user id, room id, table number, chair number}: the first four words of every game request.
 struct GameReqHead {
   std::int32_t userId = 0;
@@ -75,111 +77,80 @@ inline constexpr std::size_t DISCARD_REQUEST_HEAD_BYTES = 104;  // everything be
 
 namespace game_requests_detail {
 
-// Little-endian word reader and writer over a byte run whose length the caller has checked.
-class WireReader {
- public:
-  explicit WireReader(const void* data) : m_p(static_cast<const unsigned char*>(data)) {}
-  std::int32_t Word() {
-    const std::uint32_t v = static_cast<std::uint32_t>(m_p[0]) | (static_cast<std::uint32_t>(m_p[1]) << 8) |
-                            (static_cast<std::uint32_t>(m_p[2]) << 16) |
-                            (static_cast<std::uint32_t>(m_p[3]) << 24);
-    m_p += 4;
-    return static_cast<std::int32_t>(v);
-  }
-  void Words(std::int32_t* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = Word();
-  }
-  void Bytes(char* out, std::size_t n) {
-    std::memcpy(out, m_p, n);
-    m_p += n;
-  }
-  GameReqHead Head() {
-    GameReqHead h;
-    h.userId = Word();
-    h.roomId = Word();
-    h.tableId = Word();
-    h.chairId = Word();
-    return h;
-  }
-
- private:
-  const unsigned char* m_p;
-};
-
-class WireWriter {
- public:
-  explicit WireWriter(void* out) : m_p(static_cast<unsigned char*>(out)) {}
-  void Word(std::int32_t value) {
-    const std::uint32_t v = static_cast<std::uint32_t>(value);
-    m_p[0] = static_cast<unsigned char>(v);
-    m_p[1] = static_cast<unsigned char>(v >> 8);
-    m_p[2] = static_cast<unsigned char>(v >> 16);
-    m_p[3] = static_cast<unsigned char>(v >> 24);
-    m_p += 4;
-  }
-  void Words(const std::int32_t* values, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) Word(values[i]);
-  }
-  void Bytes(const char* data, std::size_t n) {
-    std::memcpy(m_p, data, n);
-    m_p += n;
-  }
-  void Head(const GameReqHead& h) {
-    Word(h.userId);
-    Word(h.roomId);
-    Word(h.tableId);
-    Word(h.chairId);
-  }
-
- private:
-  unsigned char* m_p;
-};
+// Words and the request head through the bounded reader and writer: a record is read whole and
+// checked once at its end.
+inline void Words(platform::ByteReader& r, std::int32_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = r.I32();
+}
+inline GameReqHead Head(platform::ByteReader& r) {
+  GameReqHead h;
+  h.userId = r.I32();
+  h.roomId = r.I32();
+  h.tableId = r.I32();
+  h.chairId = r.I32();
+  return h;
+}
+inline void Words(platform::ByteWriter& w, const std::int32_t* values, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) w.I32(values[i]);
+}
+inline void Head(platform::ByteWriter& w, const GameReqHead& h) {
+  w.I32(h.userId);
+  w.I32(h.roomId);
+  w.I32(h.tableId);
+  w.I32(h.chairId);
+}
 
 }  // namespace game_requests_detail
 
 // Parsers: false (and *out untouched) when data is null or shorter than the record; bytes beyond
-// the record are not read.
+// the record are not read. Each reads the record whole through the bounded reader and checks once.
 inline bool ParseGameReqHead(const void* data, std::size_t length, GameReqHead* out) {
-  if (!data || !out || length < GAME_REQ_HEAD_BYTES) return false;
-  *out = game_requests_detail::WireReader(data).Head();
+  if (!out) return false;
+  platform::ByteReader r(data, length);
+  const GameReqHead head = game_requests_detail::Head(r);
+  if (r.Failed()) return false;
+  *out = head;
   return true;
 }
 
 inline bool ParseClaimRequest(const void* data, std::size_t length, ClaimRequestRecord* out) {
-  if (!data || !out || length < CLAIM_REQUEST_BYTES) return false;
-  game_requests_detail::WireReader r(data);
+  if (!out) return false;
+  platform::ByteReader r(data, length);
   ClaimRequestRecord rec;
-  rec.head = r.Head();
-  rec.fromChair = r.Word();
-  rec.tile = r.Word();
-  r.Words(rec.handTiles, 3);
-  rec.kind = r.Word();
-  r.Words(rec.reserved, 6);
+  rec.head = game_requests_detail::Head(r);
+  rec.fromChair = r.I32();
+  rec.tile = r.I32();
+  game_requests_detail::Words(r, rec.handTiles, 3);
+  rec.kind = r.I32();
+  game_requests_detail::Words(r, rec.reserved, 6);
+  if (r.Failed()) return false;
   *out = rec;
   return true;
 }
 
 inline bool ParseWinRequest(const void* data, std::size_t length, WinRequestRecord* out) {
-  if (!data || !out || length < WIN_REQUEST_BYTES) return false;
-  game_requests_detail::WireReader r(data);
+  if (!out) return false;
+  platform::ByteReader r(data, length);
   WinRequestRecord rec;
-  rec.head = r.Head();
-  rec.fromChair = r.Word();
-  rec.tile = r.Word();
-  rec.situation = r.Word();
-  rec.kongForm = r.Word();
-  r.Words(rec.reserved, 4);
+  rec.head = game_requests_detail::Head(r);
+  rec.fromChair = r.I32();
+  rec.tile = r.I32();
+  rec.situation = r.I32();
+  rec.kongForm = r.I32();
+  game_requests_detail::Words(r, rec.reserved, 4);
+  if (r.Failed()) return false;
   *out = rec;
   return true;
 }
 
 inline bool ParseFlowerRequest(const void* data, std::size_t length, FlowerRequestRecord* out) {
-  if (!data || !out || length < FLOWER_REQUEST_BYTES) return false;
-  game_requests_detail::WireReader r(data);
+  if (!out) return false;
+  platform::ByteReader r(data, length);
   FlowerRequestRecord rec;
-  rec.head = r.Head();
-  rec.tile = r.Word();
-  r.Words(rec.reserved, 6);
+  rec.head = game_requests_detail::Head(r);
+  rec.tile = r.I32();
+  game_requests_detail::Words(r, rec.reserved, 6);
+  if (r.Failed()) return false;
   *out = rec;
   return true;
 }
@@ -193,23 +164,23 @@ inline std::size_t DiscardRequestLength(std::int32_t count) {
 // A discard of any length from 104 bytes: the count must lie in 0-64 and its tile codes must be
 // present; the unsent tile places are -1.
 inline bool ParseDiscardRequest(const void* data, std::size_t length, DiscardRequestRecord* out) {
-  if (!data || !out || length < DISCARD_REQUEST_HEAD_BYTES) return false;
-  game_requests_detail::WireReader r(data);
+  if (!out) return false;
+  platform::ByteReader r(data, length);
   DiscardRequestRecord rec;
-  rec.head = r.Head();
-  rec.automatic = r.Word();
-  rec.ownTable = r.Word();
-  rec.ownChair = r.Word();
-  rec.ownUser = r.Word();
+  rec.head = game_requests_detail::Head(r);
+  rec.automatic = r.I32();
+  rec.ownTable = r.I32();
+  rec.ownChair = r.I32();
+  rec.ownUser = r.I32();
   r.Bytes(rec.machineId, DISCARD_MACHINE_ID_BYTES);
   rec.machineId[DISCARD_MACHINE_ID_BYTES - 1] = '\0';
-  rec.ownDiscard = r.Word();
-  r.Words(rec.reserved, 4);
-  rec.count = r.Word();
-  const std::size_t needed = DiscardRequestLength(rec.count);
-  if (needed == 0 || length < needed) return false;
+  rec.ownDiscard = r.I32();
+  game_requests_detail::Words(r, rec.reserved, 4);
+  rec.count = r.I32();
+  if (r.Failed() || DiscardRequestLength(rec.count) == 0) return false;
   for (std::int32_t& t : rec.tiles) t = -1;
-  r.Words(rec.tiles, static_cast<std::size_t>(rec.count));
+  game_requests_detail::Words(r, rec.tiles, static_cast<std::size_t>(rec.count));
+  if (r.Failed()) return false;
   *out = rec;
   return true;
 }
@@ -217,57 +188,58 @@ inline bool ParseDiscardRequest(const void* data, std::size_t length, DiscardReq
 // Writers: the bytes written, or 0 (nothing written) when out is null or smaller than the record.
 inline std::size_t WriteGameReqHead(const GameReqHead& head, void* out, std::size_t capacity) {
   if (!out || capacity < GAME_REQ_HEAD_BYTES) return 0;
-  game_requests_detail::WireWriter(out).Head(head);
-  return GAME_REQ_HEAD_BYTES;
+  platform::ByteWriter w(out, capacity);
+  game_requests_detail::Head(w, head);
+  return w.Ok() ? GAME_REQ_HEAD_BYTES : 0;
 }
 
 inline std::size_t WriteClaimRequest(const ClaimRequestRecord& rec, void* out, std::size_t capacity) {
   if (!out || capacity < CLAIM_REQUEST_BYTES) return 0;
-  game_requests_detail::WireWriter w(out);
-  w.Head(rec.head);
-  w.Word(rec.fromChair);
-  w.Word(rec.tile);
-  w.Words(rec.handTiles, 3);
-  w.Word(rec.kind);
-  w.Words(rec.reserved, 6);
-  return CLAIM_REQUEST_BYTES;
+  platform::ByteWriter w(out, capacity);
+  game_requests_detail::Head(w, rec.head);
+  w.I32(rec.fromChair);
+  w.I32(rec.tile);
+  game_requests_detail::Words(w, rec.handTiles, 3);
+  w.I32(rec.kind);
+  game_requests_detail::Words(w, rec.reserved, 6);
+  return w.Ok() ? CLAIM_REQUEST_BYTES : 0;
 }
 
 inline std::size_t WriteWinRequest(const WinRequestRecord& rec, void* out, std::size_t capacity) {
   if (!out || capacity < WIN_REQUEST_BYTES) return 0;
-  game_requests_detail::WireWriter w(out);
-  w.Head(rec.head);
-  w.Word(rec.fromChair);
-  w.Word(rec.tile);
-  w.Word(rec.situation);
-  w.Word(rec.kongForm);
-  w.Words(rec.reserved, 4);
-  return WIN_REQUEST_BYTES;
+  platform::ByteWriter w(out, capacity);
+  game_requests_detail::Head(w, rec.head);
+  w.I32(rec.fromChair);
+  w.I32(rec.tile);
+  w.I32(rec.situation);
+  w.I32(rec.kongForm);
+  game_requests_detail::Words(w, rec.reserved, 4);
+  return w.Ok() ? WIN_REQUEST_BYTES : 0;
 }
 
 inline std::size_t WriteFlowerRequest(const FlowerRequestRecord& rec, void* out, std::size_t capacity) {
   if (!out || capacity < FLOWER_REQUEST_BYTES) return 0;
-  game_requests_detail::WireWriter w(out);
-  w.Head(rec.head);
-  w.Word(rec.tile);
-  w.Words(rec.reserved, 6);
-  return FLOWER_REQUEST_BYTES;
+  platform::ByteWriter w(out, capacity);
+  game_requests_detail::Head(w, rec.head);
+  w.I32(rec.tile);
+  game_requests_detail::Words(w, rec.reserved, 6);
+  return w.Ok() ? FLOWER_REQUEST_BYTES : 0;
 }
 
 // Writes the sent part of a discard (104 + 4 x count bytes); 0 for a count outside 0-64.
 inline std::size_t WriteDiscardRequest(const DiscardRequestRecord& rec, void* out, std::size_t capacity) {
   const std::size_t length = DiscardRequestLength(rec.count);
   if (!out || length == 0 || capacity < length) return 0;
-  game_requests_detail::WireWriter w(out);
-  w.Head(rec.head);
-  w.Word(rec.automatic);
-  w.Word(rec.ownTable);
-  w.Word(rec.ownChair);
-  w.Word(rec.ownUser);
+  platform::ByteWriter w(out, capacity);
+  game_requests_detail::Head(w, rec.head);
+  w.I32(rec.automatic);
+  w.I32(rec.ownTable);
+  w.I32(rec.ownChair);
+  w.I32(rec.ownUser);
   w.Bytes(rec.machineId, DISCARD_MACHINE_ID_BYTES);
-  w.Word(rec.ownDiscard);
-  w.Words(rec.reserved, 4);
-  w.Word(rec.count);
-  w.Words(rec.tiles, static_cast<std::size_t>(rec.count));
-  return length;
+  w.I32(rec.ownDiscard);
+  game_requests_detail::Words(w, rec.reserved, 4);
+  w.I32(rec.count);
+  game_requests_detail::Words(w, rec.tiles, static_cast<std::size_t>(rec.count));
+  return w.Ok() ? length : 0;
 }

@@ -5,7 +5,7 @@
 
 #include "net/base/zfk_log.h"
 #include "net/client/game_keys.h"
-#include "net/zfk/zfk_bytes.h"
+#include "platform/base/byte_reader.h"
 #include "platform/base/profile.h"
 #include "platform/base/text.h"
 #include "platform/window/window.h"
@@ -30,12 +30,25 @@ bool PumpThreadMessages() {
   }
   return true;
 }
+// The wait cursor for the length of a request or a connect; the cursor before comes back after.
+class WaitCursor {
+ public:
+  WaitCursor() : m_old(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(m_old); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR m_old;
+};
+
 // The version reply: the server's major and minor version lead a 28-byte block.
 constexpr std::int32_t kVersionReplyBytes = 28;
 constexpr std::size_t kProxyTextBytes = 32;
 
+// Writes word `word` of a record the caller sized for it.
 void PutWord(std::uint8_t* record, int word, std::int32_t value) {
-  ZfkPutU32(record + 4 * word, static_cast<std::uint32_t>(value));
+  platform::ByteWriter(record + 4 * word, 4).I32(value);
 }
 
 IGameApp& App() {
@@ -80,8 +93,6 @@ void MachineId(std::uint8_t* field) {
 
 }  // namespace
 
-void FreeReplyData(std::uint8_t* data) { delete[] data; }
-
 CGameConnection::CGameConnection(const std::uint8_t* key, int keyBits, std::uint32_t cipherFlags,
                                  std::uint32_t compressionFlags)
     : CZfkSocket(key, keyBits, cipherFlags, compressionFlags, TRUE, ZFK_GAME_LARGEST_PAYLOAD) {}
@@ -110,7 +121,7 @@ void CGameConnection::LoadProxySettings(const char* iniPath) {
 
 BOOL CGameConnection::Connect(const char* label, const char* host, int port, BOOL* proxyFailed) {
   if (proxyFailed) *proxyFailed = FALSE;
-  const HCURSOR oldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  const WaitCursor cursor;
   CZfkSocket::Close();  // a previous connection ends
   BOOL ok = FALSE;
   if (m_proxyNeed != 0) {
@@ -118,7 +129,6 @@ BOOL CGameConnection::Connect(const char* label, const char* host, int port, BOO
     if (!m_proxy.ConnectBlocking(host ? host : "", port, m_proxySock, m_proxyHost, m_proxyPort, m_proxyUser,
                                  m_proxyPassword, kProxySeconds)) {
       if (proxyFailed) *proxyFailed = TRUE;
-      SetCursor(oldCursor);
       return FALSE;
     }
     // The tunnel stands: the socket library owns the handle from here on.
@@ -133,7 +143,6 @@ BOOL CGameConnection::Connect(const char* label, const char* host, int port, BOO
     m_label = label ? label : "";
     m_host = host ? host : "";
   }
-  SetCursor(oldCursor);
   return ok;
 }
 
@@ -188,51 +197,56 @@ void CGameConnection::GetResultText(std::string& text, std::int32_t code) const 
   }
 }
 
-BOOL CGameConnection::Request(std::string& text, std::int32_t id, std::int32_t& length, const void* data,
-                              std::int32_t& code, std::uint8_t*& replyData, BOOL replyWanted) {
-  const std::int32_t sendLength = length;
+BOOL CGameConnection::Request(std::string& text, const GameRequest& request, GameReply& reply) {
+  const WaitCursor cursor;
   // Every output is defined before anything can fail.
-  code = RC_SEND_FAILED;
-  replyData = nullptr;
-  length = 0;
+  reply.code = RC_SEND_FAILED;
+  reply.data.clear();
   if (!IsConnected()) {
-    code = RC_DISCONNECTED;
-    GetResultText(text, code);
+    reply.code = RC_DISCONNECTED;
+    GetResultText(text, reply.code);
     return FALSE;
   }
   ZfkSource source;
   source.socket = GetSocket();
-  source.replyWanted = replyWanted ? 1 : 0;
+  source.replyWanted = request.replyWanted ? 1 : 0;
   ZfkMessage message;
-  message.code = id;
-  message.length = (data && sendLength > 0) ? sendLength : 0;
-  message.data = message.length > 0 ? static_cast<std::uint8_t*>(const_cast<void*>(data)) : nullptr;
-  ZfkMessage reply;
+  message.code = request.id;
+  if (request.bytes > ZFK_MAX_MESSAGE_BYTES) {
+    ZfkLogWrite("request %d refused: %zu bytes", static_cast<int>(request.id), request.bytes);
+    text = "请求发送失败。";
+    return FALSE;
+  }
+  const bool hasData = request.record && request.bytes > 0;
+  message.length = hasData ? static_cast<std::int32_t>(request.bytes) : 0;
+  message.data = hasData ? static_cast<std::uint8_t*>(const_cast<void*>(request.record)) : nullptr;
+  ZfkMessage answer;
   BOOL timedOut = FALSE;
-  const DWORD waitMs = m_testWaitMs ? m_testWaitMs : static_cast<DWORD>(GetRequestTimeout(id)) * 1000u;
-  if (!SendRequest(source, message, &reply, &timedOut, waitMs, 0, 0, TRUE)) {
-    if (timedOut) {
-      code = RC_TIMEOUT;
-      GetResultText(text, code);
+  const DWORD waitMs =
+      m_testWaitMs ? m_testWaitMs : static_cast<DWORD>(GetRequestTimeout(request.id)) * 1000u;
+  if (!SendRequest(source, message, &answer, &timedOut, waitMs, 0, 0, TRUE)) {
+    if (!IsConnected()) {
+      reply.code = RC_DISCONNECTED;  // the connection ended while the request waited
+      GetResultText(text, reply.code);
+    } else if (timedOut) {
+      reply.code = RC_TIMEOUT;
+      GetResultText(text, reply.code);
     } else {
       text = "请求发送失败。";
     }
     return FALSE;
   }
-  length = reply.length;
-  code = reply.code;
-  replyData = reply.data;  // the caller's now
-  GetResultText(text, code);
+  reply.code = answer.code;
+  if (answer.data && answer.length > 0) reply.data.assign(answer.data, answer.data + answer.length);
+  ZfkFreeMessageData(&answer);
+  GetResultText(text, reply.code);
   return TRUE;
 }
 
 BOOL CGameConnection::SendSimple(std::int32_t id, const void* record, std::size_t bytes, BOOL replyWanted,
                                  std::string& text) {
-  std::int32_t length = static_cast<std::int32_t>(bytes), code = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Request(text, id, length, record, code, reply, replyWanted);
-  FreeReplyData(reply);
-  return ok;
+  GameReply reply;
+  return Request(text, {id, record, bytes, replyWanted}, reply);
 }
 
 void CGameConnection::BuildHead(std::uint8_t* record) {
@@ -244,17 +258,15 @@ void CGameConnection::BuildHead(std::uint8_t* record) {
 }
 
 BOOL CGameConnection::CheckVersion(std::string& text, std::int32_t& serverMajor, std::int32_t& serverMinor) {
-  std::int32_t length = 0, code = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Request(text, REQ_VERSION_CHECK, length, nullptr, code, reply, TRUE);
+  GameReply reply;
+  const BOOL ok = Request(text, {REQ_VERSION_CHECK, nullptr, 0, TRUE}, reply);
   // The version block is read only when all of it came; anything shorter counts as no answer.
-  if (!ok || !reply || length < kVersionReplyBytes) {
-    FreeReplyData(reply);
+  platform::ByteReader version(reply.data.data(), reply.data.size());
+  const std::int32_t major = version.I32(), minor = version.I32();
+  if (!ok || reply.Length() < kVersionReplyBytes || !version.Ok()) {
     text = "服务器繁忙，请稍候再试。";
     return FALSE;
   }
-  const std::int32_t major = ZfkGetI32(reply), minor = ZfkGetI32(reply + 4);
-  FreeReplyData(reply);
   const std::int32_t ownMajor = App().GetVersionMajor(), ownMinor = App().GetVersionMinor();
   if (major == ownMajor && minor == ownMinor) return TRUE;
   if (major > ownMajor) {
@@ -313,32 +325,26 @@ BOOL CGameConnection::EnterTable(std::string& text) {
     GetResultText(text, RC_NOT_EXIST);
     return FALSE;
   }
-  std::int32_t length = ENTER_TABLE_RECORD_BYTES, code = 0;
-  std::uint8_t* reply = nullptr;
-  if (!Request(text, REQ_ENTER_TABLE, length, record, code, reply, TRUE)) return FALSE;
-  const BOOL entered = code == RC_ENTER_OK;
-  if (entered) {
-    if (length > 0 && reply) {
-      App().SetGameRunning(App().IsLookOn() ? FALSE : TRUE);
-      StoreGameData(reply, static_cast<std::size_t>(length));
-    } else {
-      App().SetGameRunning(FALSE);
-    }
+  GameReply reply;
+  if (!Request(text, {REQ_ENTER_TABLE, record, sizeof record, TRUE}, reply)) return FALSE;
+  if (reply.code != RC_ENTER_OK) return FALSE;
+  if (!reply.data.empty()) {
+    App().SetGameRunning(App().IsLookOn() ? FALSE : TRUE);
+    StoreGameData(reply.data.data(), reply.data.size());
+  } else {
+    App().SetGameRunning(FALSE);
   }
-  FreeReplyData(reply);
-  return entered;
+  return TRUE;
 }
 
 BOOL CGameConnection::Resume() {
   std::uint8_t record[32] = {};
   BuildHead(record);
   std::string text;
-  std::int32_t length = sizeof record, code = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok =
-      Request(text, REQ_RESUME, length, record, code, reply, TRUE) && code == RC_OK && reply && length > 0;
-  if (ok) StoreGameData(reply, static_cast<std::size_t>(length));
-  FreeReplyData(reply);
+  GameReply reply;
+  const BOOL ok = Request(text, {REQ_RESUME, record, sizeof record, TRUE}, reply) && reply.code == RC_OK &&
+                  !reply.data.empty();
+  if (ok) StoreGameData(reply.data.data(), reply.data.size());
   return ok;
 }
 
@@ -346,11 +352,8 @@ BOOL CGameConnection::LeaveTable() {
   std::uint8_t record[32] = {};
   BuildHead(record);
   std::string text;
-  std::int32_t length = sizeof record, code = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Request(text, REQ_LEAVE_TABLE, length, record, code, reply, TRUE);
-  FreeReplyData(reply);
-  return ok && code == RC_LEAVE_OK;
+  GameReply reply;
+  return Request(text, {REQ_LEAVE_TABLE, record, sizeof record, TRUE}, reply) && reply.code == RC_LEAVE_OK;
 }
 
 BOOL CGameConnection::Ready(std::string& text) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/client/game_app.h"
 #include "net/client/game_ids.h"
@@ -20,8 +21,21 @@ inline constexpr std::size_t CHAT_RECORD_BYTES = 128;
 // The chat line field of the chat record holds at most 61 bytes of GBK and a NUL.
 inline constexpr std::size_t CHAT_LINE_LIMIT = 62;
 
-// Frees a reply data block that Request handed out.
-void FreeReplyData(std::uint8_t* data);
+// What a request hands back: the result code and the reply's bytes, owned by the record. Without a
+// reply (none wanted, or the request failed) the data are empty.
+struct GameReply {
+  std::int32_t code = 0;
+  std::vector<std::uint8_t> data;
+  std::int32_t Length() const { return static_cast<std::int32_t>(data.size()); }
+};
+
+// One request as the operations describe it: id, the record's bytes, whether the reply is awaited.
+struct GameRequest {
+  std::int32_t id = 0;
+  const void* record = nullptr;
+  std::size_t bytes = 0;
+  BOOL replyWanted = FALSE;
+};
 
 class CGameConnection : public CZfkSocket {
  public:
@@ -41,12 +55,11 @@ class CGameConnection : public CZfkSocket {
   // Reads section PROXY of the hall's ini file.
   virtual void LoadProxySettings(const char* iniPath);
 
-  // The synchronous request. In: the record (length 0 and null for none). Out on success: the
-  // reply's length, code and data (a heap block for FreeReplyData, null without data) and the
-  // result text; without a wanted reply they are 0, 0 and null. Failures: 0 with code 1031 (not
-  // connected), 1030 (time-out) or 10100 (not sent), and the text.
-  virtual BOOL Request(std::string& text, std::int32_t id, std::int32_t& length, const void* data,
-                       std::int32_t& code, std::uint8_t*& replyData, BOOL replyWanted);
+  // The synchronous request, under the wait cursor; one exchange at a time per connection. Out on
+  // success: the reply's code and data and the result text; without a wanted reply code 0 and no
+  // data. Failures: 0 with code 1031 (not connected, or the connection ended during the wait),
+  // 1030 (time-out) or 10100 (not sent), and the text.
+  virtual BOOL Request(std::string& text, const GameRequest& request, GameReply& reply);
   // Seconds to wait for the reply of a request.
   virtual int GetRequestTimeout(std::int32_t id) const;
   // The text of a result code; codes without a text leave it as it was.
@@ -77,7 +90,7 @@ class CGameConnection : public CZfkSocket {
   // The 16-byte request head {user, room, table, chair} followed by extra words, zero-padded to
   // `bytes`.
   static void BuildHead(std::uint8_t* record);
-  // A request without reply data wanted back: the result of Request.
+  // A request whose reply data nobody reads: the result of Request.
   BOOL SendSimple(std::int32_t id, const void* record, std::size_t bytes, BOOL replyWanted,
                   std::string& text);
 

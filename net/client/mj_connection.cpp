@@ -1,28 +1,28 @@
 #include "net/client/mj_connection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "net/base/zfk_log.h"
-#include "net/zfk/zfk_bytes.h"
+#include "platform/base/byte_reader.h"
 
 namespace {
 
 // Copies a reply into the caller's block of `size` bytes: what came, the rest zero, never more.
-void CopyBlock(void* block, std::size_t size, const std::uint8_t* reply, std::int32_t length) {
+void CopyBlock(void* block, std::size_t size, const GameReply& reply) {
   if (!block) return;
   auto* out = static_cast<std::uint8_t*>(block);
-  const std::size_t n = (reply && length > 0) ? std::min(size, static_cast<std::size_t>(length)) : 0;
-  if (n) std::memcpy(out, reply, n);
+  const std::size_t n = std::min(size, reply.data.size());
+  if (n) std::memcpy(out, reply.data.data(), n);
   std::memset(out + n, 0, size - n);
 }
 
 }  // namespace
 
-BOOL CMJConnection::Request(std::string& text, std::int32_t id, std::int32_t& length, const void* data,
-                            std::int32_t& code, std::uint8_t*& replyData, BOOL replyWanted) {
-  const BOOL ok = CGameConnection::Request(text, id, length, data, code, replyData, replyWanted);
-  if (id < REQ_GAME_FIRST) return ok;
-  if (!ok && replyWanted) {
+BOOL CMJConnection::Request(std::string& text, const GameRequest& request, GameReply& reply) {
+  const BOOL ok = CGameConnection::Request(text, request, reply);
+  if (request.id < REQ_GAME_FIRST) return ok;
+  if (!ok && request.replyWanted) {
     if (IGameApp* app = GetGameApp()) app->OnNetworkError();
     return FALSE;
   }
@@ -34,22 +34,22 @@ int CMJConnection::GetRequestTimeout(std::int32_t id) const {
   return CGameConnection::GetRequestTimeout(id);
 }
 
-BOOL CMJConnection::Exchange(std::string& text, std::int32_t id, const void* record, std::size_t bytes,
-                             BOOL replyWanted, std::int32_t logId, std::int32_t& code, std::int32_t& length,
-                             std::uint8_t*& reply) {
+BOOL CMJConnection::Exchange(std::string& text, const GameRequest& request, std::int32_t logId,
+                             GameReply& reply) {
   text.clear();
-  length = static_cast<std::int32_t>(bytes);
-  const BOOL ok = Request(text, id, length, record, code, reply, replyWanted);
+  const BOOL ok = Request(text, request, reply);
   if (ok && logId != 0) {
     IGameApp* app = GetGameApp();
-    if (IMJGame* game = app ? app->GetGame() : nullptr) game->RecordGameMessage(logId, record);
+    if (IMJGame* game = app ? app->GetGame() : nullptr) game->RecordGameMessage(logId, request.record);
   }
   return ok;
 }
 
 std::size_t CMJConnection::DiscardBytes(const void* record) {
   if (!record) return 0;
-  const std::int32_t count = ZfkGetI32(static_cast<const std::uint8_t*>(record) + 4 * 25);
+  platform::ByteReader words(record, DISCARD_REQUEST_HEAD_BYTES);
+  words.Skip(4 * 25);
+  const std::int32_t count = words.I32();
   // The record holds at most 64 tile codes; a larger count would send bytes beyond it.
   if (count < 0 || count > DISCARD_MAX_TILES) {
     ZfkLogWrite("discard refused: %d tiles", static_cast<int>(count));
@@ -62,11 +62,8 @@ BOOL CMJConnection::HeadOnly(std::int32_t id) {
   std::uint8_t record[32] = {};
   BuildHead(record);
   std::string text;
-  std::int32_t code = 0, length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, id, record, sizeof record, FALSE, 0, code, length, reply);
-  FreeReplyData(reply);
-  return ok;
+  GameReply reply;
+  return Exchange(text, {id, record, sizeof record, FALSE}, 0, reply);
 }
 
 BOOL CMJConnection::AskLookOn() { return HeadOnly(REQ_ASK_LOOKON); }
@@ -76,138 +73,113 @@ BOOL CMJConnection::Send229505() { return HeadOnly(REQ_229505); }
 BOOL CMJConnection::SetLookOnAllowed(std::int32_t targetUser, BOOL allow) {
   std::uint8_t record[40] = {};
   BuildHead(record);
-  ZfkPutU32(record + 16, static_cast<std::uint32_t>(targetUser));
-  ZfkPutU32(record + 20, allow ? 1u : 0u);
+  platform::ByteWriter words(record + 16, sizeof record - 16);
+  words.I32(targetUser);
+  words.I32(allow ? 1 : 0);
   std::string text;
-  std::int32_t code = 0, length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_LOOKON_PERMIT, record, sizeof record, FALSE, 0, code, length, reply);
-  FreeReplyData(reply);
-  return ok;
+  GameReply reply;
+  return Exchange(text, {REQ_LOOKON_PERMIT, record, sizeof record, FALSE}, 0, reply);
 }
 
 BOOL CMJConnection::SendPlayerState(std::int32_t value) {
   std::uint8_t record[32] = {};
   BuildHead(record);
-  ZfkPutU32(record + 16, static_cast<std::uint32_t>(value));
+  platform::ByteWriter(record + 16, sizeof record - 16).I32(value);
   std::string text;
-  std::int32_t code = 0, length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_PLAYER_STATE, record, sizeof record, FALSE, 0, code, length, reply);
-  FreeReplyData(reply);
-  return ok;
+  GameReply reply;
+  return Exchange(text, {REQ_PLAYER_STATE, record, sizeof record, FALSE}, 0, reply);
 }
-
-#define QUBO_SEND_NO_REPLY(id, bytes)                                               \
-  std::int32_t code = 0, length = 0;                                                \
-  std::uint8_t* reply = nullptr;                                                    \
-  const BOOL ok = Exchange(text, id, record, bytes, FALSE, 0, code, length, reply); \
-  FreeReplyData(reply);                                                             \
-  return ok
 
 BOOL CMJConnection::Pass(std::string& text, const void* record) {
-  QUBO_SEND_NO_REPLY(REQ_PASS, PASS_RECORD_BYTES);
+  GameReply reply;
+  return Exchange(text, {REQ_PASS, record, PASS_RECORD_BYTES, FALSE}, 0, reply);
 }
+
 BOOL CMJConnection::ClaimChow(std::string& text, const void* record) {
-  QUBO_SEND_NO_REPLY(REQ_CLAIM_CHOW, CLAIM_REQUEST_BYTES);
+  GameReply reply;
+  return Exchange(text, {REQ_CLAIM_CHOW, record, CLAIM_REQUEST_BYTES, FALSE}, 0, reply);
 }
+
 BOOL CMJConnection::ClaimPung(std::string& text, const void* record) {
-  QUBO_SEND_NO_REPLY(REQ_CLAIM_PUNG, CLAIM_REQUEST_BYTES);
+  GameReply reply;
+  return Exchange(text, {REQ_CLAIM_PUNG, record, CLAIM_REQUEST_BYTES, FALSE}, 0, reply);
 }
+
 BOOL CMJConnection::DrawNoReply(std::string& text, const void* record) {
-  QUBO_SEND_NO_REPLY(REQ_DRAW, DRAW_RECORD_BYTES);
+  GameReply reply;
+  return Exchange(text, {REQ_DRAW, record, DRAW_RECORD_BYTES, FALSE}, 0, reply);
 }
-#undef QUBO_SEND_NO_REPLY
 
 std::int32_t CMJConnection::Win(std::string& text, const void* record) {
-  std::int32_t code = 0, length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_WIN, record, WIN_REQUEST_BYTES, TRUE, REQ_WIN, code, length, reply);
-  FreeReplyData(reply);
-  return ok ? code : 0;
+  GameReply reply;
+  return Exchange(text, {REQ_WIN, record, WIN_REQUEST_BYTES, TRUE}, REQ_WIN, reply) ? reply.code : 0;
 }
 
 BOOL CMJConnection::SendClaimRequest(std::string& text, std::int32_t id, const void* record, void* replyBlock,
                                      std::int32_t& code) {
-  std::int32_t length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, id, record, CLAIM_REQUEST_BYTES, TRUE, 0, code, length, reply);
-  const BOOL done = ok && code == RC_OK;
-  if (done) CopyBlock(replyBlock, CLAIM_REPLY_BYTES, reply, length);
-  FreeReplyData(reply);
-  return done;
+  GameReply reply;
+  const BOOL ok = Exchange(text, {id, record, CLAIM_REQUEST_BYTES, TRUE}, 0, reply);
+  code = reply.code;
+  if (!ok || reply.code != RC_OK) return FALSE;
+  CopyBlock(replyBlock, CLAIM_REPLY_BYTES, reply);
+  return TRUE;
 }
 
 BOOL CMJConnection::Pung(std::string& text, const void* record, std::int32_t& code) {
-  std::int32_t length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_PUNG, record, CLAIM_REQUEST_BYTES, TRUE, NTF_PUNG, code, length, reply);
-  FreeReplyData(reply);
-  return ok && code == RC_OK;
+  GameReply reply;
+  if (!Exchange(text, {REQ_PUNG, record, CLAIM_REQUEST_BYTES, TRUE}, NTF_PUNG, reply)) return FALSE;
+  code = reply.code;
+  return reply.code == RC_OK;
 }
 
 BOOL CMJConnection::Chow(std::string& text, const void* record, std::int32_t& code) {
-  std::int32_t length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_CHOW, record, CLAIM_REQUEST_BYTES, TRUE, NTF_CHOW, code, length, reply);
-  FreeReplyData(reply);
-  return ok && code == RC_OK;
+  GameReply reply;
+  const BOOL ok = Exchange(text, {REQ_CHOW, record, CLAIM_REQUEST_BYTES, TRUE}, NTF_CHOW, reply);
+  code = reply.code;
+  return ok && reply.code == RC_OK;
 }
 
 BOOL CMJConnection::ClaimKong(std::string& text, const void* record, void* replyBlock) {
-  std::int32_t code = 0, length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_CLAIM_KONG, record, CLAIM_REQUEST_BYTES, TRUE, 0, code, length, reply);
-  const BOOL done = ok && code == RC_OK;
-  if (done) CopyBlock(replyBlock, KONG_REPLY_BYTES, reply, length);
-  FreeReplyData(reply);
-  return done;
+  GameReply reply;
+  if (!Exchange(text, {REQ_CLAIM_KONG, record, CLAIM_REQUEST_BYTES, TRUE}, 0, reply) || reply.code != RC_OK)
+    return FALSE;
+  CopyBlock(replyBlock, KONG_REPLY_BYTES, reply);
+  return TRUE;
 }
 
 BOOL CMJConnection::DiscardLogged(std::string& text, const void* record) {
   const std::size_t bytes = DiscardBytes(record);
   if (bytes == 0) return FALSE;
-  std::int32_t code = 0, length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_DISCARD, record, bytes, TRUE, NTF_DISCARDED, code, length, reply);
-  FreeReplyData(reply);
-  return ok;
+  GameReply reply;
+  return Exchange(text, {REQ_DISCARD, record, bytes, TRUE}, NTF_DISCARDED, reply);
 }
 
 std::int32_t CMJConnection::DiscardForCode(std::string& text, const void* record) {
   const std::size_t bytes = DiscardBytes(record);
   if (bytes == 0) return RC_SEND_FAILED;
-  std::int32_t code = 0, length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_DISCARD, record, bytes, TRUE, 0, code, length, reply);
-  FreeReplyData(reply);
-  return ok ? code : RC_SEND_FAILED;
+  GameReply reply;
+  return Exchange(text, {REQ_DISCARD, record, bytes, TRUE}, 0, reply) ? reply.code : RC_SEND_FAILED;
 }
 
 BOOL CMJConnection::Discard(std::string& text, const void* record) {
   const std::size_t bytes = DiscardBytes(record);
   if (bytes == 0) return FALSE;
-  std::int32_t code = 0, length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, REQ_DISCARD, record, bytes, FALSE, 0, code, length, reply);
-  FreeReplyData(reply);
-  return ok;
+  GameReply reply;
+  return Exchange(text, {REQ_DISCARD, record, bytes, FALSE}, 0, reply);
 }
 
 BOOL CMJConnection::DrawLike(std::string& text, std::int32_t id, const void* record, std::size_t bytes,
                              std::int32_t logId, void* replyBlock) {
-  std::int32_t code = 0, length = 0;
-  std::uint8_t* reply = nullptr;
-  const BOOL ok = Exchange(text, id, record, bytes, TRUE, logId, code, length, reply);
-  BOOL done = FALSE;
-  if (ok && code == RC_OK) {
-    CopyBlock(replyBlock, DRAW_REPLY_BYTES, reply, length);
-    done = TRUE;
-  } else if (ok && code == RC_NO_TILE && replyBlock) {
-    ZfkPutU32(static_cast<std::uint8_t*>(replyBlock) + 4, 0xFFFFFFFFu);
+  GameReply reply;
+  if (!Exchange(text, {id, record, bytes, TRUE}, logId, reply)) return FALSE;
+  if (reply.code == RC_OK) {
+    CopyBlock(replyBlock, DRAW_REPLY_BYTES, reply);
+    return TRUE;
   }
-  FreeReplyData(reply);
-  return done;
+  if (reply.code == RC_NO_TILE && replyBlock) {
+    platform::ByteWriter(static_cast<std::uint8_t*>(replyBlock) + 4, 4).I32(-1);
+  }
+  return FALSE;
 }
 
 BOOL CMJConnection::Draw(std::string& text, const void* record, void* replyBlock) {

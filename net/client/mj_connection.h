@@ -24,8 +24,7 @@ class CMJConnection : public CGameConnection {
 
   // Game requests (ids above 220000): with a wanted reply, a failure calls OnNetworkError and
   // gives 0; every other case gives 1 and the operations look at the code. Others as the base.
-  BOOL Request(std::string& text, std::int32_t id, std::int32_t& length, const void* data, std::int32_t& code,
-               std::uint8_t*& replyData, BOOL replyWanted) override;
+  BOOL Request(std::string& text, const GameRequest& request, GameReply& reply) override;
   int GetRequestTimeout(std::int32_t id) const override;
 
   virtual BOOL AskLookOn();
@@ -37,8 +36,9 @@ class CMJConnection : public CGameConnection {
   // always written.
   virtual BOOL SendClaimRequest(std::string& text, std::int32_t id, const void* record, void* replyBlock,
                                 std::int32_t& code);
-  // 1 on RC_OK; code is set on every road.
+  // 1 on RC_OK; code is written only when the request succeeded.
   virtual BOOL Pung(std::string& text, const void* record, std::int32_t& code);
+  // 1 on RC_OK; code is written on every road.
   virtual BOOL Chow(std::string& text, const void* record, std::int32_t& code);
   virtual BOOL ClaimChow(std::string& text, const void* record);
   virtual BOOL ClaimPung(std::string& text, const void* record);
@@ -58,10 +58,9 @@ class CMJConnection : public CGameConnection {
   virtual BOOL Send229505();
 
  private:
-  // Sends a game request: 1/0 as Request, with code and reply data; logs under logId (when not
-  // 0) after a request that succeeded.
-  BOOL Exchange(std::string& text, std::int32_t id, const void* record, std::size_t bytes, BOOL replyWanted,
-                std::int32_t logId, std::int32_t& code, std::int32_t& length, std::uint8_t*& reply);
+  // Sends a game request (the text emptied first): 1/0 as Request, with the reply; after a request
+  // that succeeded the record goes to the game's log under logId (when not 0).
+  BOOL Exchange(std::string& text, const GameRequest& request, std::int32_t logId, GameReply& reply);
   // The bytes a discard record sends, or 0 when its count is out of range.
   static std::size_t DiscardBytes(const void* record);
   BOOL HeadOnly(std::int32_t id);

@@ -54,6 +54,7 @@ int CProxySocket::Receive(void* data, int n) {
 }
 
 void CProxySocket::Close() {
+  ++m_closes;
   m_handshake.reset();
   if (m_socket != INVALID_SOCKET) closesocket(m_socket);
   m_socket = INVALID_SOCKET;
@@ -92,6 +93,7 @@ int CEventProxySocket::ConnectBlocking(const std::string& host, int port, int ty
       return Fail(PROXY_ERR_CONNECT);
   }
   if (port <= 0 || port > 65535) return Fail(PROXY_ERR_CONNECT);
+  bool closedDuringWait = false;
 
   // The target: a dotted address or a name that resolves here goes as an address; any other
   // name goes to the proxy as it is, which SOCKS4 cannot carry.
@@ -108,6 +110,22 @@ int CEventProxySocket::ConnectBlocking(const std::string& host, int port, int ty
   sockaddr_in proxy{};
   if (proxyHost.empty() || !ResolveAddressIPv4(proxyHost.c_str(), proxyPort, &proxy))
     return Fail(PROXY_ERR_CONNECT);
+
+  // A message that the pump dispatches may close this socket (or even start another connect):
+  // the wait notices by the count of closes and ends without touching what it no longer owns.
+  const std::uint32_t attempt = m_closes;
+  const auto pump = [&]() -> bool {
+    if (!m_pump) return true;
+    const bool goOn = m_pump();
+    if (attempt != m_closes) {
+      m_error = PROXY_ERR_CONNECT;
+      ZfkLogWrite("proxy %s:%d: the connection was closed while it was being made", m_proxyHost.c_str(),
+                  m_proxyPort);
+      closedDuringWait = true;
+      return false;
+    }
+    return goOn;
+  };
 
   m_handshake = std::make_unique<ProxyHandshake>(type, target, m_user, m_password, m_auth);
   if (m_handshake->Start() != ProxyHandshake::Status::Running) return Fail(m_handshake->GetError());
@@ -129,7 +147,7 @@ int CEventProxySocket::ConnectBlocking(const std::string& host, int port, int ty
   }
   bool connected = false;
   while (!connected) {
-    if (m_pump && !m_pump()) return Fail(PROXY_ERR_CONNECT);
+    if (!pump()) return closedDuringWait ? 0 : Fail(PROXY_ERR_CONNECT);
     const DWORD left = remaining();
     if (left == 0) return Fail(PROXY_ERR_CONNECT);
     const int r = WaitSocket(m_socket, true, nullptr, std::min(left, kPumpSliceMs));
@@ -142,7 +160,7 @@ int CEventProxySocket::ConnectBlocking(const std::string& host, int port, int ty
 
   // The handshake: send what the machine queued, read no more than it asks for.
   for (;;) {
-    if (m_pump && !m_pump()) return Fail(PROXY_ERR_HANDSHAKE);
+    if (!pump()) return closedDuringWait ? 0 : Fail(PROXY_ERR_HANDSHAKE);
     pending += m_handshake->TakeOutput();
     const DWORD left = remaining();
     if (left == 0) return Fail(PROXY_ERR_HANDSHAKE);

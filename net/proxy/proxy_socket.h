@@ -52,6 +52,8 @@ class CProxySocket {
   SOCKET m_socket = INVALID_SOCKET;
   int m_error = PROXY_ERR_NONE;
   std::unique_ptr<ProxyHandshake> m_handshake;
+  // Counts Close calls, so a wait that pumps messages can tell that it was closed meanwhile.
+  std::uint32_t m_closes = 0;
 };
 
 class CEventProxySocket : public CProxySocket {

@@ -1,7 +1,6 @@
-// Byte-stream helpers of the socket library: little-endian words at a position, and the two small
-// streams that feed the zlib wrappers (a source that reads from bytes it does not own, a sink
-// that appends to a growable array). Every record on the wire is read and written through these,
-// field by field, never by casting a structure over received bytes.
+// The two small streams that feed the zlib wrappers of the socket library: a source that reads
+// from bytes it does not own, a sink that appends to a growable array. Words of the wire are read
+// and written with platform/base/byte_reader.h.
 #pragma once
 
 #include <algorithm>
@@ -9,22 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-inline std::uint32_t ZfkGetU32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-inline std::int32_t ZfkGetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(ZfkGetU32(p)); }
-inline void ZfkPutU32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-inline void ZfkAppendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.resize(out.size() + 4);
-  ZfkPutU32(out.data() + out.size() - 4, v);
-}
 
 // Reads from (data, length) with a position; never past the end.
 class CZfkByteSource {

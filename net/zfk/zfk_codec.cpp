@@ -9,6 +9,7 @@
 
 #include "net/base/zfk_log.h"
 #include "net/zfk/zfk_bytes.h"
+#include "platform/base/byte_reader.h"
 #include "platform/base/path.h"
 
 namespace {
@@ -21,11 +22,11 @@ constexpr std::size_t kInflatePiece = 32768;
 std::size_t RoundUp16(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
 
 void PutHead(std::uint8_t* p, std::uint32_t flags, std::size_t inputLength, std::size_t bodyLength) {
-  ZfkPutU32(p, flags);
-  ZfkPutU32(p + 4, static_cast<std::uint32_t>(inputLength));
-  ZfkPutU32(p + 8, 0);
-  ZfkPutU32(p + 12, 0);
-  ZfkPutU32(p + 16, static_cast<std::uint32_t>(bodyLength));
+  platform::ByteWriter out(p, ZFK_STEP_HEAD_BYTES);
+  out.U32(flags);
+  out.U32(static_cast<std::uint32_t>(inputLength));
+  out.Zeros(8);
+  out.U32(static_cast<std::uint32_t>(bodyLength));
 }
 
 int Deflate(const std::uint8_t* data, std::size_t length, std::vector<std::uint8_t>& output) {
@@ -285,7 +286,9 @@ int CZfkPacketCodec::TransformFile(const char* inputPath, const char* outputPath
       const std::size_t got = std::fread(block.data(), 1, ZFK_STEP_HEAD_BYTES, in.get());
       if (got == 0) break;
       if (got != ZFK_STEP_HEAD_BYTES) return 0;
-      const std::uint32_t body = ZfkGetU32(block.data() + 16);
+      platform::ByteReader head(block.data(), block.size());
+      head.Skip(16);
+      const std::uint32_t body = head.U32();
       if (body > ZFK_MAX_MESSAGE_BYTES) return 0;
       block.resize(ZFK_STEP_HEAD_BYTES + body);
       if (std::fread(block.data() + ZFK_STEP_HEAD_BYTES, 1, body, in.get()) != body) return 0;
@@ -300,10 +303,13 @@ int CZfkPacketCodec::CipherDecode(std::vector<std::uint8_t>& buffer, std::size_t
                                   std::size_t& length) {
   if (length < ZFK_STEP_HEAD_BYTES) return 0;
   std::uint8_t* p = buffer.data() + offset;
+  platform::ByteReader head(p, length);
   // The encode and decode bits are never stored; a peer that sets them gets them ignored.
-  const std::uint32_t flags = ZfkGetU32(p) & ~(ZFK_STEP_ENCODE | ZFK_STEP_DECODE);
-  const std::uint32_t input = ZfkGetU32(p + 4);
-  const std::uint32_t body = ZfkGetU32(p + 16);
+  const std::uint32_t flags = head.U32() & ~(ZFK_STEP_ENCODE | ZFK_STEP_DECODE);
+  const std::uint32_t input = head.U32();
+  head.Skip(8);
+  const std::uint32_t body = head.U32();
+  if (head.Failed()) return 0;
   offset += ZFK_STEP_HEAD_BYTES;
   length -= ZFK_STEP_HEAD_BYTES;
   if (flags == 0) return 1;
@@ -326,9 +332,11 @@ int CZfkPacketCodec::CipherDecode(std::vector<std::uint8_t>& buffer, std::size_t
 int CZfkPacketCodec::CompressionDecode(std::vector<std::uint8_t>& buffer, std::size_t& offset,
                                        std::size_t& length) {
   if (length < ZFK_STEP_HEAD_BYTES) return 0;
-  const std::uint8_t* p = buffer.data() + offset;
-  const std::uint32_t flags = ZfkGetU32(p) & ~(ZFK_STEP_ENCODE | ZFK_STEP_DECODE);
-  const std::uint32_t body = ZfkGetU32(p + 16);
+  platform::ByteReader head(buffer.data() + offset, length);
+  const std::uint32_t flags = head.U32() & ~(ZFK_STEP_ENCODE | ZFK_STEP_DECODE);
+  head.Skip(12);
+  const std::uint32_t body = head.U32();
+  if (head.Failed()) return 0;
   offset += ZFK_STEP_HEAD_BYTES;
   length -= ZFK_STEP_HEAD_BYTES;
   if (flags == 0) return 1;
@@ -351,7 +359,7 @@ int ZfkSplitChunks(CByteBuffer& source, CByteBuffer& destination, std::size_t la
   while (at < size) {
     const std::size_t n = std::min(largest, size - at);
     std::uint8_t length[4];
-    ZfkPutU32(length, static_cast<std::uint32_t>(n));
+    platform::ByteWriter(length, sizeof length).U32(static_cast<std::uint32_t>(n));
     if (!destination.Append(length, 4) || !destination.Append(source.GetData(at), n)) return 0;
     at += n;
     ++frames;
@@ -366,7 +374,7 @@ int ZfkJoinChunks(const std::uint8_t* source, std::size_t size, std::vector<std:
   int frames = 0;
   std::size_t at = 0;
   while (size - at > 4) {
-    const std::int32_t n = ZfkGetI32(source + at);
+    const std::int32_t n = platform::ByteReader(source + at, size - at).I32();
     at += 4;
     if (n < 0) {
       ZfkLogWrite("packet decompose error! len = %ld", static_cast<long>(n));

@@ -6,8 +6,10 @@ bool CZfkThreadQueue::PostNotify(ZfkSourcePtr source, ZfkMessagePtr message) {
   {
     std::lock_guard lock(m_lock);
     // A thread's queue holds a bounded number of messages: a peer that floods a slow receiver
-    // loses deliveries (freed here) instead of growing the queue without end.
-    if (m_closed || m_queue.size() >= kCapacity) return false;
+    // loses deliveries (freed here) instead of growing the queue without end. The notice that a
+    // connection ended (one per connection) is never lost that way: the receiver must learn it.
+    const bool notice = message && (message->code == NTF_SOCKET_CLOSED || message->code == NTF_SOCKET_ERROR);
+    if (m_closed || (m_queue.size() >= kCapacity && !notice)) return false;
     m_queue.push_back({ZFK_MSG_NOTIFY, std::move(source), std::move(message)});
   }
   m_cv.notify_one();

@@ -30,7 +30,8 @@ struct ZfkNotice {
 // The message queue of a thread that receives deliveries (the communication thread).
 class CZfkThreadQueue : public IZfkNotifyTarget {
  public:
-  // Deliveries a queue holds at most; a post beyond it fails and its records are freed.
+  // Deliveries a queue holds at most; a post beyond it fails and its records are freed, except
+  // the close and error notices, which are always queued.
   static constexpr std::size_t kCapacity = 10000;
 
   bool PostNotify(ZfkSourcePtr source, ZfkMessagePtr message) override;

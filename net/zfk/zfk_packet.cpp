@@ -5,7 +5,7 @@
 #include <new>
 
 #include "net/base/zfk_crc32.h"
-#include "net/zfk/zfk_bytes.h"
+#include "platform/base/byte_reader.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ constexpr std::size_t kPlainHeadBytes = 28;  // words 0-5 and the data length
 
 ZfkPacketHeader ZfkPacketHeader::Read(const std::uint8_t* p, std::size_t words) {
   std::uint32_t w[ZFK_HEADER_WORDS] = {};
-  for (std::size_t i = 0; i < words && i < ZFK_HEADER_WORDS; ++i) w[i] = ZfkGetU32(p + 4 * i);
+  words = std::min(words, ZFK_HEADER_WORDS);
+  platform::ByteReader in(p, 4 * words);
+  for (std::size_t i = 0; i < words; ++i) w[i] = in.U32();
   ZfkPacketHeader h;
   h.kind = w[0];
   h.serial = w[1];
@@ -53,7 +55,8 @@ void ZfkPacketHeader::Write(std::uint8_t* p) const {
                                              replyWanted,
                                              reserved11,
                                              reserved12};
-  for (std::size_t i = 0; i < ZFK_HEADER_WORDS; ++i) ZfkPutU32(p + 4 * i, w[i]);
+  platform::ByteWriter out(p, ZFK_HEADER_BYTES);
+  for (std::uint32_t word : w) out.U32(word);
 }
 
 void ZfkFreeMessageData(ZfkMessage* message) {
@@ -81,9 +84,11 @@ int ZfkCopyMessage(ZfkMessage* destination, const ZfkMessage* source) {
 }
 
 void ZfkBuildGreeting(const void* data, std::size_t n, std::vector<std::uint8_t>& wire) {
-  ZfkAppendU32(wire, static_cast<std::uint32_t>(n));
-  const auto* b = static_cast<const std::uint8_t*>(data);
-  if (n) wire.insert(wire.end(), b, b + n);
+  const std::size_t start = wire.size();
+  wire.resize(start + 4 + (data ? n : 0));
+  platform::ByteWriter out(wire.data() + start, wire.size() - start);
+  out.U32(static_cast<std::uint32_t>(n));
+  if (data) out.Bytes(data, n);
 }
 
 void ZfkBuildPacket(ZfkPacketHeader header, const std::uint8_t* payload, std::size_t P, bool checksum,
@@ -93,54 +98,64 @@ void ZfkBuildPacket(ZfkPacketHeader header, const std::uint8_t* payload, std::si
   std::uint8_t* p = wire.data() + start;
   header.checksumFlag = 0;
   header.checksum = 0;
-  ZfkPutU32(p, static_cast<std::uint32_t>(P + 56));
+  platform::ByteWriter(p, 4).U32(static_cast<std::uint32_t>(P + 56));
   header.Write(p + 4);
-  ZfkPutU32(p + 56, static_cast<std::uint32_t>(P));
-  if (P) std::memcpy(p + ZFK_PACKET_OVERHEAD, payload, P);
+  platform::ByteWriter frame(p + 4 + ZFK_HEADER_BYTES, 4 + P);
+  frame.U32(static_cast<std::uint32_t>(P));
+  if (P) frame.Bytes(payload, P);
   if (checksum) {
-    ZfkPutU32(p + 16, Crc().Compute(p, ZFK_PACKET_OVERHEAD + P));
-    ZfkPutU32(p + 12, 1);
+    // The CRC runs over the packet with words 2 and 3 still 0, then fills them.
+    const std::uint32_t crc = Crc().Compute(p, ZFK_PACKET_OVERHEAD + P);
+    platform::ByteWriter words(p + 12, 8);
+    words.U32(1);
+    words.U32(crc);
   }
 }
 
 bool ZfkPacketChecksumOk(const std::uint8_t* packet, std::size_t size) {
-  if (size < 20) return false;
-  if (ZfkGetU32(packet + 12) == 0) return true;
+  platform::ByteReader in(packet, size);
+  in.Skip(12);
+  const std::uint32_t flag = in.U32();
+  const std::uint32_t expected = in.U32();
+  if (in.Failed()) return false;  // too short to hold the checksum words
+  if (flag == 0) return true;
   static const std::uint8_t zeros[8] = {};
   std::uint32_t crc = 0xFFFFFFFFu;
   Crc().Update(packet, 12, crc);
   Crc().Update(zeros, 8, crc);
   Crc().Update(packet + 20, size - 20, crc);
-  return ~crc == ZfkGetU32(packet + 16);
+  return ~crc == expected;
 }
 
 int ZfkBuildPlainMessage(const ZfkMessage& message, std::vector<std::uint8_t>& plain) {
   if (message.length < 0 || (message.length > 0 && !message.data)) return 0;
   const std::size_t n = static_cast<std::size_t>(message.length);
   plain.resize(kPlainHeadBytes + n);
-  std::uint8_t* p = plain.data();
-  ZfkPutU32(p, static_cast<std::uint32_t>(message.reserved0));
-  ZfkPutU32(p + 4, static_cast<std::uint32_t>(message.code));
-  for (int i = 0; i < 4; ++i) ZfkPutU32(p + 8 + 4 * i, static_cast<std::uint32_t>(message.words[i]));
-  ZfkPutU32(p + 24, static_cast<std::uint32_t>(n));
-  if (n) std::memcpy(p + kPlainHeadBytes, message.data, n);
-  return 1;
+  platform::ByteWriter out(plain.data(), plain.size());
+  out.I32(message.reserved0);
+  out.I32(message.code);
+  for (std::int32_t word : message.words) out.I32(word);
+  out.U32(static_cast<std::uint32_t>(n));
+  if (n) out.Bytes(message.data, n);
+  return out.Ok() ? 1 : 0;
 }
 
 int ZfkParsePlainMessage(const std::uint8_t* plain, std::size_t size, ZfkMessagePtr& message) {
   if (!plain || size < kPlainHeadBytes) return 0;
-  const std::int32_t length = ZfkGetI32(plain + 24);
+  platform::ByteReader in(plain, size);
+  ZfkMessage head;
+  head.reserved0 = in.I32();
+  head.code = in.I32();
+  for (std::int32_t& word : head.words) word = in.I32();
+  const std::int32_t length = in.I32();
   // The announced data must be there in full.
-  if (length < 0 || static_cast<std::size_t>(length) > size - kPlainHeadBytes) return 0;
-  ZfkMessagePtr m(new (std::nothrow) ZfkMessage{});
+  if (in.Failed() || length < 0 || static_cast<std::size_t>(length) > in.Remaining()) return 0;
+  ZfkMessagePtr m(new (std::nothrow) ZfkMessage{head});
   if (!m) return 0;
-  m->reserved0 = ZfkGetI32(plain);
-  m->code = ZfkGetI32(plain + 4);
-  for (int i = 0; i < 4; ++i) m->words[i] = ZfkGetI32(plain + 8 + 4 * i);
   if (length > 0) {
     m->data = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(length)];
     if (!m->data) return 0;
-    std::memcpy(m->data, plain + kPlainHeadBytes, static_cast<std::size_t>(length));
+    in.Bytes(m->data, static_cast<std::size_t>(length));
     m->length = length;
   }
   message = std::move(m);
@@ -187,8 +202,9 @@ int ZfkBuildPackets(const CByteBuffer& chunks, const ZfkPacketHeader& base,
   std::size_t at = 0;
   wire.reserve(wire.size() + size + (size / std::max<std::size_t>(largest, 1) + 1) * ZFK_PACKET_OVERHEAD);
   while (at < size) {
-    if (size - at < 4) return 0;
-    const std::uint32_t n = ZfkGetU32(chunks.GetData(at));
+    platform::ByteReader frame(chunks.GetData(at), size - at);
+    const std::uint32_t n = frame.U32();
+    if (frame.Failed()) return 0;
     at += 4;
     if (n > size - at || n > largest) return 0;
     h.serial = serial.fetch_add(1) + 1;

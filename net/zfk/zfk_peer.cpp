@@ -1,15 +1,23 @@
 #include "net/zfk/zfk_peer.h"
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "net/base/zfk_log.h"
-#include "net/zfk/zfk_bytes.h"
+#include "platform/base/byte_reader.h"
+#include "platform/base/clock.h"
 
 namespace {
 // Reassembly buffers keep their room between messages up to this size.
 constexpr std::size_t kKeepBytes = 256 * 1024;
 constexpr auto kReplyWatch = std::chrono::microseconds(200);
+// The longest a reply wait sleeps before it looks at the clock again.
+constexpr DWORD kWaitSliceMs = 20;
+
+// The length word L at the start of a packet (the caller has 4 bytes there).
+std::int32_t LengthWord(const std::uint8_t* packet) { return platform::ByteReader(packet, 4).I32(); }
 }  // namespace
 
 const char* ZfkRecvErrorName(ZfkRecvError error) {
@@ -36,6 +44,8 @@ const char* ZfkRecvErrorName(ZfkRecvError error) {
       return "reply fragment out of order";
     case ZfkRecvError::kReplyTooLarge:
       return "reply too large";
+    case ZfkRecvError::kMessageTooLarge:
+      return "message too large";
   }
   return "?";
 }
@@ -66,8 +76,24 @@ bool ZfkPeer::Refuse(ZfkRecvError error) {
   m_broken = true;
   m_error = error;
   m_packet.clear();
-  ZfkLogWrite("packet refused: %s", ZfkRecvErrorName(error));
+  Log("packet refused: %s", ZfkRecvErrorName(error));
   return false;
+}
+
+void ZfkPeer::Log(const char* format, ...) {
+  // What the other side sends decides how often this runs: a peer writes a bounded number of
+  // lines, and says once that it stops.
+  if (m_logLines >= kLogLineBudget) return;
+  if (++m_logLines == kLogLineBudget) {
+    ZfkLogWrite("further refusals of this connection are not logged");
+    return;
+  }
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  ZfkLogWrite("%s", line);
 }
 
 bool ZfkPeer::LengthOk(std::int32_t length) const {
@@ -80,7 +106,7 @@ bool ZfkPeer::Feed(const std::uint8_t* data, std::size_t n) {
     if (m_broken) return true;  // broken input is dropped; its one error was reported
     // Whole packets in the input are taken where they lie.
     if (m_packet.empty() && n >= 4) {
-      const std::int32_t length = ZfkGetI32(data);
+      const std::int32_t length = LengthWord(data);
       if (!LengthOk(length)) return Refuse(ZfkRecvError::kBadLength);
       const std::size_t size = static_cast<std::size_t>(length) + 4;
       if (n >= size) {
@@ -96,15 +122,15 @@ bool ZfkPeer::Feed(const std::uint8_t* data, std::size_t n) {
     if (m_packet.size() < 4) {
       need = 4 - m_packet.size();
     } else {
-      need = static_cast<std::size_t>(ZfkGetI32(m_packet.data())) + 4 - m_packet.size();
+      need = static_cast<std::size_t>(LengthWord(m_packet.data())) + 4 - m_packet.size();
     }
     const std::size_t take = std::min(need, n);
     m_packet.insert(m_packet.end(), data, data + take);
     data += take;
     n -= take;
-    if (m_packet.size() == 4 && !LengthOk(ZfkGetI32(m_packet.data())))
+    if (m_packet.size() == 4 && !LengthOk(LengthWord(m_packet.data())))
       return Refuse(ZfkRecvError::kBadLength);
-    if (m_packet.size() > 4 && m_packet.size() == static_cast<std::size_t>(ZfkGetI32(m_packet.data())) + 4) {
+    if (m_packet.size() > 4 && m_packet.size() == static_cast<std::size_t>(LengthWord(m_packet.data())) + 4) {
       const bool ok = OnPacket(m_packet.data(), m_packet.size());
       m_packet.clear();
       if (!ok) return false;
@@ -126,9 +152,12 @@ bool ZfkPeer::OnPacket(const std::uint8_t* packet, std::size_t size) {
   const std::size_t body = size - 4;
   if (body != static_cast<std::size_t>(ZFK_SHORT_BODY)) {
     // The sender always writes P = L - 56; anything else would make the frame lie about its size.
-    if (ZfkGetU32(packet + 56) != body - 56) return Refuse(ZfkRecvError::kBadPayloadLength);
+    platform::ByteReader frame(packet + 56, size - 56);
+    if (frame.U32() != body - 56 || frame.Failed()) return Refuse(ZfkRecvError::kBadPayloadLength);
   }
   if (!ZfkPacketChecksumOk(packet, size)) return Refuse(ZfkRecvError::kBadChecksum);
+  if (m_requireChecksum && platform::ByteReader(packet + 12, 4).U32() == 0)
+    return Refuse(ZfkRecvError::kBadChecksum);
   const bool shortBody = body == static_cast<std::size_t>(ZFK_SHORT_BODY);
   const ZfkPacketHeader h = ZfkPacketHeader::Read(packet + 4, shortBody ? 6 : ZFK_HEADER_WORDS);
   if (h.kind != ZFK_KIND_MESSAGE && h.kind != ZFK_KIND_REPLY) return Refuse(ZfkRecvError::kBadKind);
@@ -151,10 +180,13 @@ bool ZfkPeer::Decode(const ZfkSource& from, std::vector<std::uint8_t>& joined, Z
 }
 
 bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes) {
-  if (m_messageSequence == 0) {
-    if (h.fragment != 1) return true;  // the middle of a message we did not see begin
+  if (h.fragment == 1) {
+    // Fragment 1 always starts a message; one under way that never finished is dropped.
+    if (m_messageSequence != 0) Log("message %d dropped unfinished", static_cast<int>(m_messageSequence));
     m_messageSequence = h.sequence;
     m_messageCount = 1;
+  } else if (m_messageSequence == 0) {
+    return true;  // the middle of a message we did not see begin
   } else if (h.sequence == m_messageSequence && h.fragment == m_messageCount + 1) {
     m_messageCount = h.fragment;
   } else {
@@ -167,12 +199,11 @@ bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* fram
     m_messageFrames.clear();
     m_messageSource = SourceOf(h);
   }
-  // A message beyond the limit is dropped as an out-of-order one would be.
+  // A message beyond the limit breaks the input, as a reply beyond it does: one error notice.
   if (frameBytes - 4 > ZFK_MAX_MESSAGE_BYTES - m_messageFrames.size()) {
-    ZfkLogWrite("message dropped: more than %zu bytes", ZFK_MAX_MESSAGE_BYTES);
     m_messageSequence = m_messageCount = 0;
     m_messageFrames.clear();
-    return true;
+    return Refuse(ZfkRecvError::kMessageTooLarge);
   }
   m_messageFrames.insert(m_messageFrames.end(), frame + 4, frame + frameBytes);
   if (h.last) {
@@ -181,7 +212,7 @@ bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* fram
     if (Decode(m_messageSource, m_messageFrames, source, message)) {
       if (m_sink) m_sink->OnPeerMessage(std::move(source), std::move(message));
     } else {
-      ZfkLogWrite("message dropped: cannot decode (sequence %d)", static_cast<int>(m_messageSequence));
+      Log("message dropped: cannot decode (sequence %d)", static_cast<int>(m_messageSequence));
     }
     m_messageSequence = m_messageCount = 0;
     m_messageFrames.clear();
@@ -232,7 +263,7 @@ bool ZfkPeer::OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame,
       m_replyCv.notify_all();
     } else {
       // Not decodable: the waiting sender runs into its time-out.
-      ZfkLogWrite("reply dropped: cannot decode (sequence %d)", static_cast<int>(h.sequence));
+      Log("reply dropped: cannot decode (sequence %d)", static_cast<int>(h.sequence));
       m_replyFrames.clear();
     }
   }
@@ -277,7 +308,8 @@ void ZfkPeer::GetReplyState(std::int32_t& sequence, std::int32_t& count) {
   count = m_replyCount;
 }
 
-int ZfkPeer::WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply) {
+int ZfkPeer::WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply,
+                       std::optional<DWORD> since) {
   // A reply on a sound link comes within tens of microseconds, and the waiting thread has nothing
   // else to do: it watches for it a short while before it sleeps, which spares the wake-up that
   // would otherwise cost as much as the trip itself.
@@ -296,7 +328,15 @@ int ZfkPeer::WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply
   if (timeoutMs == INFINITE) {
     m_replyCv.wait(lock, ready);
   } else {
-    m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    // The time-out runs on the process's tick count (a test's clock when one is installed); the
+    // wait wakes in slices to look at it.
+    const DWORD start = since ? *since : GetTickCount();
+    while (!ready()) {
+      const DWORD spent = GetTickCount() - start;
+      if (spent >= timeoutMs) break;
+      const DWORD slice = std::min<DWORD>(timeoutMs - spent, kWaitSliceMs);
+      m_replyCv.wait_for(lock, std::chrono::milliseconds(slice), ready);
+    }
   }
   if (!mine() || m_closing.load() > 0) return 0;
   // The caller takes the record's data block: the same as a deep copy followed by freeing it.

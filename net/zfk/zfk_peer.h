@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "net/base/byte_buffer.h"
@@ -35,6 +36,7 @@ enum class ZfkRecvError {
   kReplyAhead,       // a reply to a later request than the one waiting
   kReplyFragmentAhead,
   kReplyTooLarge,
+  kMessageTooLarge,  // a notification above the message size cap
 };
 const char* ZfkRecvErrorName(ZfkRecvError error);
 
@@ -47,6 +49,8 @@ class ZfkPeer {
   ZfkPeer& operator=(const ZfkPeer&) = delete;
 
   void SetCodec(const ZfkCodecParams& params);
+  // With it, a received packet without a checksum is refused as a bad one (a strict peer).
+  void SetRequireChecksum(bool require) { m_requireChecksum = require; }
   // The socket handle and connection id written into every ZfkSource.
   void SetIdentity(std::intptr_t socket, std::int32_t connectionId);
 
@@ -78,10 +82,11 @@ class ZfkPeer {
   // earlier request can never be taken for this one.
   void ExpectReply(std::int32_t sequence);
   void GetReplyState(std::int32_t& sequence, std::int32_t& count);
-  // Waits up to timeoutMs for the reply to `sequence`: 1 with a deep copy of it in reply (the
-  // record's own data is freed); 0 on time-out or when the peer is being closed. The reply is taken
-  // once: a second waiter, or a waiter for another sequence, never gets it.
-  int WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply);
+  // Waits up to timeoutMs (counted on the tick count from `since`, else from now) for the reply
+  // to `sequence`: 1 with a deep copy of it in reply (the record's own data is freed); 0 on
+  // time-out or when the peer is being closed. The reply is taken once: a second waiter, or a
+  // waiter for another sequence, never gets it.
+  int WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply, std::optional<DWORD> since = {});
   // Whether a reply arrived since the last ExpectReply (tests).
   bool ReplySignalled();
 
@@ -91,6 +96,11 @@ class ZfkPeer {
 
  private:
   bool Refuse(ZfkRecvError error);
+  // A line in the network log about received input, within the peer's budget of lines.
+  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  static constexpr int kLogLineBudget = 32;
+  int m_logLines = 0;  // receive side only
+  bool m_requireChecksum = false;
   bool LengthOk(std::int32_t length) const;
   bool OnPacket(const std::uint8_t* packet, std::size_t size);
   bool OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);

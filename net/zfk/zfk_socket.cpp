@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "net/base/zfk_log.h"
-#include "net/zfk/zfk_bytes.h"
+#include "platform/base/byte_reader.h"
+#include "platform/base/clock.h"
 
 namespace {
 
@@ -72,8 +73,13 @@ BOOL CZfkSocket::SetCodec(const std::uint8_t* key, int keyBits, std::uint32_t ci
     m_params.compressionFlags = compressionFlags;
     params = m_params;
   }
-  std::lock_guard lock(m_peerLock);
-  for (auto& [key_, peer] : m_peers) peer->SetCodec(params);
+  // Peer locks are never taken under the map lock (the order Close and the worker keep).
+  std::vector<PeerPtr> peers;
+  {
+    std::lock_guard lock(m_peerLock);
+    for (auto& [key_, peer] : m_peers) peers.push_back(peer);
+  }
+  for (auto& peer : peers) peer->SetCodec(params);
   return TRUE;
 }
 
@@ -106,6 +112,7 @@ BOOL CZfkSocket::Start(SOCKET s, TargetPtr notifyWindow, TargetPtr notifyThread,
   m_greetingDone = !acceptMode;
   m_greetingEvent.Reset();
   m_inputOpen.store(true);
+  m_ended.store(false);
   m_socket.store(s);
   m_connectionId.store(ZfkNextConnectionId());
 
@@ -217,6 +224,14 @@ int CZfkSocket::OnSocketEvent(int event, int error) {
   // The end or a failure of the socket: reading stops and one notice goes out (none after broken
   // input, which had its own).
   if (!m_inputOpen.exchange(false)) return SOCKET_READ_DRAINED;
+  MarkEnded();
+  // A peer that closes in the middle of a packet or a message has failed, not finished.
+  PeerPtr peer = FirstPeer();
+  const std::size_t partial = peer ? peer->BufferedBytes() + peer->MessageBytes() : 0;
+  if (error == 0 && partial != 0) {
+    ZfkLogWrite("connection closed inside a packet: %zu bytes of it unfinished", partial);
+    error = WSAECONNRESET;
+  }
   if (error != 0) {
     OnError();
   } else {
@@ -265,16 +280,35 @@ int CZfkSocket::OnReceive() {
 // The input is broken: one error notice, and the socket is read no more.
 void CZfkSocket::BreakInput() {
   if (!m_inputOpen.exchange(false)) return;
+  MarkEnded();
   m_watcher.StopInput();
   OnError();
+}
+
+void CZfkSocket::MarkEnded() {
+  m_ended.store(true);
+  MarkPeersClosing();
+}
+
+void CZfkSocket::BreakConnection() {
+  ZfkLogWrite("send broken off inside a message: the connection ends");
+  MarkEnded();
+  const SOCKET s = m_socket.load();
+  if (s != INVALID_SOCKET) ShutdownSocket(s);
+  // The worker sees the end of the stream; its notice is the error one, sent once from here.
+  if (m_inputOpen.exchange(false)) {
+    if (!m_watcher.IsWorkerThread()) m_watcher.StopInput();
+    OnError();
+  }
 }
 
 std::size_t CZfkSocket::ConsumeGreeting(const std::uint8_t* data, std::size_t n) {
   std::size_t used = 0;
   while (used < n && !m_greetingDone) {
     std::size_t need = 4;
-    if (m_greeting.size() >= 4) {
-      const std::uint32_t length = ZfkGetU32(m_greeting.data());
+    platform::ByteReader head(m_greeting.data(), m_greeting.size());
+    const std::uint32_t length = head.U32();
+    if (head.Ok()) {
       if (length > kMaxGreeting) {
         ZfkLogWrite("greeting refused: %u bytes", length);
         return static_cast<std::size_t>(-1);
@@ -284,7 +318,8 @@ std::size_t CZfkSocket::ConsumeGreeting(const std::uint8_t* data, std::size_t n)
     const std::size_t take = std::min(need - m_greeting.size(), n - used);
     m_greeting.insert(m_greeting.end(), data + used, data + used + take);
     used += take;
-    if (m_greeting.size() >= 4 && m_greeting.size() == 4 + ZfkGetU32(m_greeting.data())) {
+    if (m_greeting.size() >= 4 &&
+        m_greeting.size() == 4 + std::size_t{platform::ByteReader(m_greeting.data(), 4).U32()}) {
       m_greetingDone = true;
       m_greetingEvent.Set();
     }
@@ -360,12 +395,25 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
   } busy(*this);
 
   if (timedOut) *timedOut = FALSE;
+  const DWORD startTick = GetTickCount();  // the reply wait counts from here
+  const bool replyWanted = source.replyWanted != 0;
+  // A request that waits for its reply holds the exchange from its send to its reply; the time
+  // spent waiting for its turn counts against its own time-out (the reply wait counts from the
+  // start tick).
+  std::unique_lock<std::timed_mutex> exchange(m_exchangeLock, std::defer_lock);
+  if (replyWanted) {
+    const bool mine = timeoutMs == INFINITE ? (exchange.lock(), true)
+                                            : exchange.try_lock_for(std::chrono::milliseconds(timeoutMs));
+    if (!mine) {
+      if (timedOut) *timedOut = TRUE;
+      return FALSE;
+    }
+  }
   PeerPtr peer = FindPeer(host, port);
   if (!peer) peer = FirstPeer();
-  if (!peer || peer->IsClosing() || m_stop.IsSet()) return FALSE;
+  if (!peer || peer->IsClosing() || m_stop.IsSet() || m_ended.load()) return FALSE;
 
   const ZfkCodecParams params = Params();
-  const bool replyWanted = source.replyWanted != 0;
   std::int32_t awaited = 0;
   {
     // One message at a time on the wire; the lock is not held while the reply is awaited.
@@ -395,10 +443,17 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
                                   forceChecksum || params.checksum, m_wire)) {
       return FALSE;
     }
-    if (SendAll(m_wire.data(), m_wire.size()) != m_wire.size()) return FALSE;
+    const std::size_t sent = SendAll(m_wire.data(), m_wire.size());
+    if (sent != m_wire.size()) {
+      // Nothing of it left: the stream is still in step and the connection may go on. Part of
+      // it left: the other side would read the next message as the rest of this one.
+      if (sent != 0) BreakConnection();
+      if (replyWanted) peer->ExpectReply(0);
+      return FALSE;
+    }
   }
   if (!replyWanted) return TRUE;
-  if (!peer->WaitReply(awaited, timeoutMs, reply)) {
+  if (!peer->WaitReply(awaited, timeoutMs, reply, startTick)) {
     if (timedOut) *timedOut = TRUE;
     return FALSE;
   }

@@ -61,8 +61,11 @@ class CZfkSocket : private IZfkMessageSink {
 
   // Sends message as a request and, when source.replyWanted, waits up to timeoutMs for its
   // reply: 1 with a deep copy in reply (the caller frees its data); 0 on any failure, with
-  // timedOut = 1 when no reply came (also when Close stopped the wait). Cipher and compression
-  // flags 0 take the connection's.
+  // timedOut = 1 when no reply came (also when the connection ended during the wait). Requests
+  // that wait for a reply run one whole exchange (send and wait) at a time; a second one waits
+  // its turn within its own time-out. A send that leaves part of a message unsent breaks the
+  // connection, so the stream never goes out of step. Cipher and compression flags 0 take the
+  // connection's.
   virtual BOOL SendRequest(const ZfkSource& source, const ZfkMessage& message, ZfkMessage* reply,
                            BOOL* timedOut, DWORD timeoutMs, std::uint32_t cipherFlags = 0,
                            std::uint32_t compressionFlags = 0, BOOL forceChecksum = FALSE,
@@ -71,7 +74,8 @@ class CZfkSocket : private IZfkMessageSink {
   virtual SOCKET GetSocket() const { return m_socket.load(); }
   virtual std::int32_t GetConnectionId() const { return m_connectionId.load(); }
   virtual void SetConnectionId(std::int32_t id) { m_connectionId.store(id); }
-  virtual BOOL IsConnected() const { return ZfkIsSocketConnected(m_socket.load()); }
+  // False once the connection ended (closed by either side, failed, or its input broken).
+  virtual BOOL IsConnected() const { return !m_ended.load() && ZfkIsSocketConnected(m_socket.load()); }
   // Stores the codec settings (the key bytes must outlive the connection); 1.
   virtual BOOL SetCodec(const std::uint8_t* key, int keyBits, std::uint32_t cipherFlags,
                         std::uint32_t compressionFlags);
@@ -117,6 +121,10 @@ class CZfkSocket : private IZfkMessageSink {
   std::size_t ConsumeGreeting(const std::uint8_t* data, std::size_t n);
   void OnError();
   void OnClose();
+  // The connection ended: waiting requests wake, later ones fail at once.
+  void MarkEnded();
+  // A send left part of a message unsent: the connection breaks with one error notice.
+  void BreakConnection();
   void PostNotice(std::int32_t code);
   void Deliver(ZfkSourcePtr source, ZfkMessagePtr message);
   void OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) override;
@@ -140,6 +148,8 @@ class CZfkSocket : private IZfkMessageSink {
 
   // The worker reads until the end, an error or broken input.
   std::atomic<bool> m_inputOpen{false};
+  // Set when the connection ended; IsConnected answers false from then on.
+  std::atomic<bool> m_ended{false};
 
   // Accepting side: the greeting under way and its signal.
   std::vector<std::uint8_t> m_greeting;
@@ -154,6 +164,9 @@ class CZfkSocket : private IZfkMessageSink {
   std::condition_variable m_busyCv;
   int m_busy = 0;
 
+  // One exchange (send and reply wait) at a time among the requests that want a reply: the peer
+  // keeps one reply expectation. Taken before m_sendLock.
+  std::timed_mutex m_exchangeLock;
   // One message at a time on the wire; the encoder is kept between requests.
   std::mutex m_sendLock;
   CZfkPacketCodec m_sendCodec{nullptr, 0, 0, 0};

@@ -173,7 +173,7 @@ BOOL ConnectWithTimeout(SOCKET s, const sockaddr_in& address, DWORD timeoutMs) {
 }
 
 BOOL IsSocketConnected(SOCKET s) {
-  if (s == INVALID_SOCKET || s == 0) return FALSE;
+  if (s == INVALID_SOCKET) return FALSE;  // descriptor 0 is a socket like any other
   sockaddr_in peer{};
   socklen_t length = sizeof peer;
   return getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) == 0 ? TRUE : FALSE;

@@ -12,7 +12,7 @@
 
 #include "net/client/game_keys.h"
 #include "net/client/mj_connection.h"
-#include "net/zfk/zfk_bytes.h"
+#include "platform/base/byte_reader.h"
 #include "tools/game_server.h"
 
 namespace clienttest {
@@ -117,8 +117,8 @@ class ConnectionTest : public ::testing::Test {
   }
   static Bytes Words(std::initializer_list<std::int32_t> words) {
     Bytes b(4 * words.size());
-    std::size_t i = 0;
-    for (std::int32_t w : words) ZfkPutU32(b.data() + 4 * i++, static_cast<std::uint32_t>(w));
+    platform::ByteWriter out(b.data(), b.size());
+    for (std::int32_t w : words) out.I32(w);
     return b;
   }
 

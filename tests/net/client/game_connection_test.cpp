@@ -1,14 +1,22 @@
 #include "net/client/game_connection.h"
+#include "net/client/qubo_server_client.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/base/clock.h"
 #include "platform/base/text.h"
+#include "platform/window/window.h"
 #include "tests/net/client/fake_app.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace clienttest {
 namespace {
+
+constexpr DWORD kLongWaitMs = 10000;
 
 TEST_F(ConnectionTest, VersionTable) {
   struct Case {
@@ -97,12 +105,15 @@ TEST_F(ConnectionTest, EnterTableRoads) {
 }
 
 TEST_F(ConnectionTest, TableDataNeverPassesTheBufferCapacity) {
-  Answer(REQ_ENTER_TABLE, RC_ENTER_OK, Bytes(app_.dataBuffer.size(), 0x11));
   Connect();
-  std::string text;
-  ASSERT_TRUE(conn_.EnterTable(text));
-  EXPECT_EQ(app_.dataBuffer[app_.capacity - 1], 0x11);
-  EXPECT_EQ(app_.dataBuffer[app_.capacity], 0xEE);
+  for (const std::size_t n : {app_.capacity, app_.capacity + 1, app_.dataBuffer.size()}) {
+    app_.dataBuffer.fill(0xEE);
+    Answer(REQ_ENTER_TABLE, RC_ENTER_OK, Bytes(n, 0x11));
+    std::string text;
+    ASSERT_TRUE(conn_.EnterTable(text)) << n;
+    EXPECT_EQ(app_.dataBuffer[app_.capacity - 1], 0x11) << n;
+    EXPECT_EQ(app_.dataBuffer[app_.capacity], 0xEE) << n << ": the byte after the block is untouched";
+  }
 }
 
 TEST_F(ConnectionTest, ResultTextTable) {
@@ -131,46 +142,118 @@ TEST_F(ConnectionTest, ResultTextTable) {
   }
 }
 
-// Not connected and timed out: a defined code and its text, no reply data.
+// Not connected and timed out: a defined code and its text, no reply data; a reply owns its bytes.
 TEST_F(ConnectionTest, FailedRequestsGiveDefinedCodes) {
   std::string text;
-  std::int32_t length = 16, code = 12345;
-  std::uint8_t* reply = reinterpret_cast<std::uint8_t*>(&code);
+  GameReply reply;
+  reply.code = 12345;
+  reply.data = {7};
   const Bytes record(16, 1);
-  EXPECT_FALSE(conn_.Request(text, REQ_KEEPALIVE, length, record.data(), code, reply, FALSE));
-  EXPECT_EQ(code, RC_DISCONNECTED);
+  EXPECT_FALSE(conn_.Request(text, {REQ_KEEPALIVE, record.data(), record.size(), FALSE}, reply));
+  EXPECT_EQ(reply.code, RC_DISCONNECTED);
   EXPECT_EQ(text, "与服务器连接已经断开。");
-  EXPECT_EQ(reply, nullptr);
-  EXPECT_EQ(length, 0);
+  EXPECT_TRUE(reply.data.empty());
 
   Connect();
   Silent(REQ_LEAVE_TABLE);
-  length = 0;
-  code = 12345;
-  EXPECT_FALSE(conn_.Request(text, REQ_LEAVE_TABLE, length, nullptr, code, reply, TRUE));
-  EXPECT_EQ(code, RC_TIMEOUT);
+  reply.code = 12345;
+  EXPECT_FALSE(conn_.Request(text, {REQ_LEAVE_TABLE, nullptr, 0, TRUE}, reply));
+  EXPECT_EQ(reply.code, RC_TIMEOUT);
   EXPECT_EQ(text, "请求处理超时。");
 
   Answer(201999, 1234, {9, 9});
-  length = 0;
   text = "kept";
-  ASSERT_TRUE(conn_.Request(text, 201999, length, nullptr, code, reply, TRUE));
-  EXPECT_EQ(code, 1234);
+  ASSERT_TRUE(conn_.Request(text, {201999, nullptr, 0, TRUE}, reply));
+  EXPECT_EQ(reply.code, 1234);
   EXPECT_EQ(text, "kept");
-  ASSERT_EQ(length, 2);
-  EXPECT_EQ(reply[1], 9);
-  FreeReplyData(reply);
+  EXPECT_EQ(reply.data, Bytes({9, 9}));
+}
+
+// The server closing the connection wakes a waiting request at once with 1031; the connection
+// then says so, and later requests fail at once with 1031 too.
+TEST_F(ConnectionTest, AnEndedConnectionAnswersDisconnectedAtOnce) {
+  GameServerRule close;
+  close.action = GameServerRule::Action::kClose;
+  server_->SetRule(REQ_LEAVE_TABLE, close);
+  conn_.SetReplyWaitForTests(60000);
+  Connect();
+  std::string text;
+  GameReply reply;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(conn_.Request(text, {REQ_LEAVE_TABLE, nullptr, 0, TRUE}, reply));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(reply.code, RC_DISCONNECTED);
+  EXPECT_EQ(text, "与服务器连接已经断开。");
+  EXPECT_FALSE(conn_.IsConnected());
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_FALSE(conn_.Request(text, {REQ_RESUME, nullptr, 0, TRUE}, reply));
+  EXPECT_EQ(reply.code, RC_DISCONNECTED);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(1));
+}
+
+// The wait cursor shows for the whole request and the cursor before comes back after it.
+TEST_F(ConnectionTest, TheWaitCursorShowsDuringARequest) {
+  Connect();
+  Silent(REQ_LEAVE_TABLE);
+  conn_.SetReplyWaitForTests(kLongWaitMs);
+  const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  HCURSOR during = nullptr;
+  std::thread requester([&] { conn_.LeaveTable(); });
+  GameServerRequest seen;
+  ASSERT_TRUE(server_->WaitRequest(seen, 5000));
+  during = GetCursor();
+  server_->SendReply(seen.sequence, RC_LEAVE_OK, {});
+  requester.join();
+  EXPECT_EQ(during, LoadCursor(nullptr, IDC_WAIT));
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+// The real reply waits, on a test clock: a reply that comes a millisecond before the wait is over
+// is taken; at the wait's end the request gives up with 1030.
+TEST_F(ConnectionTest, RequestTimeoutsOnTheClock) {
+  const struct {
+    std::int32_t id;
+    DWORD ms;
+  } cases[] = {
+      {REQ_LEAVE_TABLE, 5000}, {REQ_VERSION_CHECK, 15000}, {REQ_ENTER_TABLE, 30000}, {REQ_DRAW, 10000}};
+  platform::FakeClock clock;
+  platform::ScopedTimeSource time(&clock);
+  conn_.SetReplyWaitForTests(0);
+  Connect();
+  for (const auto& c : cases) {
+    Silent(c.id);
+    conn_.SetReplyWaitForTests(0);
+    for (const bool late : {false, true}) {
+      std::string text;
+      GameReply reply;
+      BOOL ok = FALSE;
+      std::thread requester([&] {
+        ok = conn_.CGameConnection::Request(text, {c.id, nullptr, 0, TRUE}, reply);
+      });
+      GameServerRequest seen;
+      ASSERT_TRUE(server_->WaitRequest(seen, 5000)) << c.id;
+      clock.Advance(late ? c.ms : c.ms - 1);
+      if (!late) server_->SendReply(seen.sequence, RC_OK, {});
+      requester.join();
+      EXPECT_EQ(ok, late ? FALSE : TRUE) << c.id << (late ? " at the end" : " just before");
+      EXPECT_EQ(reply.code, late ? RC_TIMEOUT : RC_OK) << c.id;
+    }
+  }
 }
 
 TEST(GameConnection, RequestTimeouts) {
   CMJConnection mj;
-  CGameConnection& base = mj;
+  CQuboServerClient qubo;
   const struct {
     std::int32_t id;
     int seconds;
   } cases[] = {{REQ_ENTER_TABLE, 30}, {REQ_VERSION_CHECK, 15}, {REQ_LEAVE_TABLE, 5}, {REQ_KEEPALIVE, 10},
                {REQ_DISCARD, 10},     {REQ_DRAW, 10},          {REQ_WIN, 10}};
-  for (const auto& c : cases) EXPECT_EQ(base.GetRequestTimeout(c.id), c.seconds) << c.id;
+  for (CGameConnection* connection :
+       {static_cast<CGameConnection*>(&mj), static_cast<CGameConnection*>(&qubo)}) {
+    for (const auto& c : cases) EXPECT_EQ(connection->GetRequestTimeout(c.id), c.seconds) << c.id;
+  }
 }
 
 TEST_F(ConnectionTest, LeaveAndResume) {

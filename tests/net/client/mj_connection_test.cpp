@@ -14,7 +14,7 @@ namespace {
 Bytes GameRecord(std::int32_t discardCount = 3) {
   Bytes r(DISCARD_REQUEST_BYTES);
   for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<std::uint8_t>(i + 1);
-  ZfkPutU32(r.data() + 100, static_cast<std::uint32_t>(discardCount));
+  platform::ByteWriter(r.data() + 100, 4).I32(discardCount);
   return r;
 }
 
@@ -148,7 +148,7 @@ TEST_F(ConnectionTest, DrawWithNoTileMarksTheBlock) {
   std::memset(block, 0x11, sizeof block);
   Answer(REQ_DRAW, RC_NO_TILE, Words({5, 6}));
   EXPECT_FALSE(conn_.Draw(text, GameRecord().data(), block));
-  EXPECT_EQ(ZfkGetI32(block + 4), -1);
+  EXPECT_EQ(platform::ByteReader(block + 4, 4).I32(), -1);
   EXPECT_EQ(block[0], 0x11) << "nothing else is copied";
   EXPECT_EQ(block[8], 0x11);
   ASSERT_EQ(app_.game.logged.size(), 1u);
@@ -182,20 +182,24 @@ TEST_F(ConnectionTest, NetworkErrorOnceForAFailedWaitingGameRequest) {
   Connect();
   Silent(REQ_PUNG);
   std::string text;
-  std::int32_t code = 0;
+  std::int32_t code = 4321;
   EXPECT_FALSE(conn_.Pung(text, GameRecord().data(), code));
   EXPECT_EQ(app_.networkErrors, 1);
-  EXPECT_EQ(code, RC_TIMEOUT) << "the code is defined";
+  EXPECT_EQ(code, 4321) << "a pung that failed leaves the code alone";
   EXPECT_TRUE(app_.game.logged.empty());
+  Silent(REQ_CHOW);
+  EXPECT_FALSE(conn_.Chow(text, GameRecord().data(), code));
+  EXPECT_EQ(code, RC_TIMEOUT) << "a chow writes the code on every road";
+  EXPECT_EQ(app_.networkErrors, 2);
 
   conn_.Close();
   EXPECT_TRUE(conn_.ClaimPung(text, GameRecord().data()));
-  EXPECT_EQ(app_.networkErrors, 1) << "no reply wanted: nothing shown";
+  EXPECT_EQ(app_.networkErrors, 2) << "no reply wanted: nothing shown";
   EXPECT_EQ(conn_.DiscardForCode(text, GameRecord().data()), RC_SEND_FAILED);
-  EXPECT_EQ(app_.networkErrors, 2);
+  EXPECT_EQ(app_.networkErrors, 3);
   // Room requests never take the game road.
   EXPECT_FALSE(conn_.LeaveTable());
-  EXPECT_EQ(app_.networkErrors, 2);
+  EXPECT_EQ(app_.networkErrors, 3);
 }
 
 }  // namespace

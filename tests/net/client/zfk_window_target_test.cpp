@@ -88,6 +88,27 @@ TEST_F(WindowTargetTest, ServerNotificationsReachTheWindow) {
   EXPECT_EQ(taken_[0].data, std::vector<std::uint8_t>(9000, 7));
 }
 
+// A connection with both targets gives each its own records of one notification.
+TEST_F(WindowTargetTest, ANotificationReachesAWindowAndAThreadQueue) {
+  CZfkSocket socket(kGameKeyTable, GAME_KEY_BITS, ZFK_CIPHER_AES, 0, TRUE, ZFK_GAME_LARGEST_PAYLOAD);
+  const auto window = std::make_shared<CZfkWindowTarget>(window_);  // held weakly by the socket
+  ASSERT_TRUE(socket.StartNew("127.0.0.1", server_->Port(), 5, window, queue_, FALSE, ZFK_GREETING,
+                              ZFK_GREETING_LENGTH, 0));
+  std::vector<std::uint8_t> greeting;
+  ASSERT_TRUE(server_->WaitGreeting(greeting, 5000));
+  ASSERT_TRUE(server_->PushNotification(229160, std::vector<std::uint8_t>(100, 3)));
+  Pump([&] { return !taken_.empty(); });
+  ASSERT_EQ(taken_.size(), 1u);
+  EXPECT_EQ(taken_[0].code, 229160);
+  EXPECT_EQ(taken_[0].data, std::vector<std::uint8_t>(100, 3));
+  ZfkNotice notice;
+  ASSERT_TRUE(queue_->Get(notice, 5000));
+  EXPECT_EQ(notice.record->code, 229160);
+  EXPECT_EQ(std::vector<std::uint8_t>(notice.record->data, notice.record->data + notice.record->length),
+            std::vector<std::uint8_t>(100, 3));
+  socket.Close();
+}
+
 TEST_F(WindowTargetTest, ThreadTargetsAndGoneWindows) {
   // To a thread's own queue, from another thread.
   auto thread = CZfkWindowTarget::ForThread(GetCurrentThreadId());

@@ -157,21 +157,28 @@ TEST(ProxyHandshake, Socks5WholeRoadsDribbled) {
 
 TEST(ProxyHandshake, NeverAsksBeyondItsReply) {
   // The method reply and the request's answer come in one burst with game bytes behind them:
-  // fed as the machine asks, it stops exactly at the end of the handshake.
-  ProxyHandshake h(PROXY_SOCKS5, ByName("h", 80), "", "", false);
-  h.Start();
-  h.TakeOutput();
-  const std::string stream = Bytes({5, 0, 5, 0, 0, 1, 9, 9, 9, 9, 0, 80}) + "GAME";
-  size_t pos = 0;
-  while (h.GetStatus() == Status::Running) {
-    const size_t want = h.BytesWanted();
-    ASSERT_GT(want, 0u);
-    ASSERT_LE(pos + want, stream.size() - 4) << "asked for a byte of the game stream";
-    h.Feed(reinterpret_cast<const std::uint8_t*>(stream.data() + pos), want);
-    pos += want;
+  // fed as the machine asks, it stops exactly at the end of the handshake, whatever form the
+  // bound address in the answer takes.
+  const std::string replies[] = {
+      Bytes({5, 0, 5, 0, 0, 1, 9, 9, 9, 9, 0, 80}),
+      Bytes({5, 0, 5, 0, 0, 3, 11}) + "proxy.local" + Bytes({0, 80}),
+  };
+  for (const std::string& reply : replies) {
+    ProxyHandshake h(PROXY_SOCKS5, ByName("h", 80), "", "", false);
+    h.Start();
+    h.TakeOutput();
+    const std::string stream = reply + "GAME";
+    size_t pos = 0;
+    while (h.GetStatus() == Status::Running) {
+      const size_t want = h.BytesWanted();
+      ASSERT_GT(want, 0u);
+      ASSERT_LE(pos + want, stream.size() - 4) << "asked for a byte of the game stream";
+      h.Feed(reinterpret_cast<const std::uint8_t*>(stream.data() + pos), want);
+      pos += want;
+    }
+    EXPECT_EQ(h.GetStatus(), Status::Ready);
+    EXPECT_EQ(stream.substr(pos), "GAME") << "exactly the game bytes are left unread";
   }
-  EXPECT_EQ(h.GetStatus(), Status::Ready);
-  EXPECT_EQ(stream.substr(pos), "GAME");
 }
 
 TEST(ProxyHandshake, Socks4Replies) {

@@ -222,6 +222,28 @@ TEST_F(ProxySocketTest, AQuitMessageEndsTheWait) {
   EXPECT_EQ(rounds, 3);
 }
 
+// A message dispatched by the pump closes the socket (the user closed the window): the wait
+// notices, in the connect and in the handshake, and fails cleanly without touching what is gone.
+TEST_F(ProxySocketTest, APumpThatClosesTheSocketEndsTheWait) {
+  CScriptedProxy proxy({CScriptedProxy::StallForever()});
+  ASSERT_TRUE(proxy.Start());
+  for (const int closeOnRound : {1, 3}) {
+    CEventProxySocket socket;
+    int rounds = 0;
+    socket.SetMessagePump([&] {
+      if (++rounds == closeOnRound) socket.Close();
+      return true;
+    });
+    EXPECT_EQ(
+        socket.ConnectBlocking("game.invalid", 8000, PROXY_SOCKS5, "127.0.0.1", proxy.Port(), "", "", 30), 0)
+        << closeOnRound;
+    EXPECT_EQ(rounds, closeOnRound);
+    EXPECT_EQ(socket.GetProxyError(), PROXY_ERR_CONNECT);
+    EXPECT_FALSE(socket.IsHandshaking());
+    EXPECT_EQ(socket.GetHandle(), INVALID_SOCKET);
+  }
+}
+
 TEST_F(ProxySocketTest, SendAndReceiveWaitForTheHandshake) {
   CEventProxySocket idle;
   char c = 'x';

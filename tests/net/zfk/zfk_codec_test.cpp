@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "net/base/zfk_log.h"
-#include "net/zfk/zfk_bytes.h"
 #include "platform/base/clock.h"
 #include "tests/net/zfk/zfk_test_util.h"
 #include "tests/support/log_capture.h"
@@ -17,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t Word(const Bytes& b, std::size_t at) { return ZfkGetU32(b.data() + at); }
+std::uint32_t Word(const Bytes& b, std::size_t at) { return zfktest::GetU32(b.data() + at); }
 
 CZfkPacketCodec GameCodec() { return CZfkPacketCodec(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0); }
 
@@ -67,8 +66,8 @@ TEST(ZfkCodec, PlainInputOfWholeBlocksGivesBodyOfExactlyThatLength) {
 
 TEST(ZfkCodec, CipherFrameWithFlagsZeroPassesUnchanged) {
   Bytes frame(20, 0);
-  ZfkPutU32(frame.data() + 4, 5);
-  ZfkPutU32(frame.data() + 16, 5);
+  zfktest::PutU32(frame.data() + 4, 5);
+  zfktest::PutU32(frame.data() + 16, 5);
   const Bytes body = {1, 2, 3, 4, 5};
   frame.insert(frame.end(), body.begin(), body.end());
   auto codec = GameCodec();
@@ -91,9 +90,9 @@ TEST(ZfkCodec, MalformedCipherFramesAreRefused) {
   };
   for (const Case& c : cases) {
     Bytes frame(20, 0);
-    ZfkPutU32(frame.data(), c.flags);
-    ZfkPutU32(frame.data() + 4, c.input);
-    ZfkPutU32(frame.data() + 16, c.body);
+    zfktest::PutU32(frame.data(), c.flags);
+    zfktest::PutU32(frame.data() + 4, c.input);
+    zfktest::PutU32(frame.data() + 16, c.body);
     const Bytes rest = zfktest::Pattern(c.bytes);
     frame.insert(frame.end(), rest.begin(), rest.end());
     auto codec = GameCodec();
@@ -158,8 +157,8 @@ TEST(ZfkCodec, CompressionStepRoundTripAndFallback) {
 
 Bytes CompressionFrame(const Bytes& body) {
   Bytes frame(20 + body.size(), 0);
-  ZfkPutU32(frame.data(), ZFK_COMPRESS_ZLIB);
-  ZfkPutU32(frame.data() + 16, static_cast<std::uint32_t>(body.size()));
+  zfktest::PutU32(frame.data(), ZFK_COMPRESS_ZLIB);
+  zfktest::PutU32(frame.data() + 16, static_cast<std::uint32_t>(body.size()));
   std::copy(body.begin(), body.end(), frame.begin() + 20);
   return frame;
 }
@@ -238,7 +237,7 @@ TEST(ZfkChunks, SplitTable) {
     std::size_t at = 0;
     for (std::uint32_t f : c.frames) {
       ASSERT_LE(at + 4, chunks.GetSize());
-      EXPECT_EQ(ZfkGetU32(chunks.GetData(at)), f);
+      EXPECT_EQ(zfktest::GetU32(chunks.GetData(at)), f);
       at += 4 + f;
     }
     EXPECT_EQ(at, chunks.GetSize());
@@ -269,7 +268,7 @@ TEST_F(ZfkJoinLogTest, RefusedFramesAreLogged) {
   std::string expected;
   for (const Case& c : cases) {
     Bytes frames(4);
-    ZfkPutU32(frames.data(), static_cast<std::uint32_t>(c.length));
+    zfktest::PutU32(frames.data(), static_cast<std::uint32_t>(c.length));
     const Bytes rest = zfktest::Pattern(c.bytes);
     frames.insert(frames.end(), rest.begin(), rest.end());
     Bytes joined;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "net/zfk/zfk_bytes.h"
 #include "net/zfk/zfk_peer.h"
 #include "tests/net/zfk/zfk_test_util.h"
 
@@ -17,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put(Bytes& b, std::uint32_t v) { ZfkAppendU32(b, v); }
+void Put(Bytes& b, std::uint32_t v) { zfktest::AppendU32(b, v); }
 
 std::string HexOf(const Bytes& b) {
   static const char* digits = "0123456789abcdef";
@@ -76,8 +75,8 @@ TEST(ZfkWire, SixteenByteRequestGoldenBytes) {
   expected.insert(expected.end(), cipher.begin(), cipher.end());
   const std::uint32_t crc =
       static_cast<std::uint32_t>(crc32(0, expected.data(), static_cast<uInt>(expected.size())));
-  ZfkPutU32(expected.data() + 12, 1);
-  ZfkPutU32(expected.data() + 16, crc);
+  zfktest::PutU32(expected.data() + 12, 1);
+  zfktest::PutU32(expected.data() + 16, crc);
 
   ASSERT_EQ(wire.size(), 144u);
   EXPECT_EQ(HexOf(wire), HexOf(expected));
@@ -87,6 +86,47 @@ TEST(ZfkWire, SixteenByteRequestGoldenBytes) {
       "8c000000010000000100000001000000fc75824f00000000000000000100000001000000010000000000000001000000"
       "0000000000000000540000000001000040000000000000000000000040000000ad7b323422da132873371a9c1606fa82"
       "9c925dba10a6acf78f07b24484f6cd533763e7f26d16d377d68b3c3e79a73c333a152cbb41b51fe8f9bd4784fed1bf21");
+}
+
+// The road requests really take (the encoded stream cut into packets as it lies) gives the
+// same bytes as the chunk road pinned above.
+TEST(ZfkWire, StreamPacketsGiveTheGoldenBytes) {
+  Bytes record;
+  for (std::uint32_t w : {12345u, 0u, 0u, 0u}) Put(record, w);
+  ZfkMessage message = zfktest::MessageOf(201020, record);
+  CZfkPacketCodec codec(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0);
+  Bytes plain, encoded, wire;
+  ASSERT_EQ(ZfkBuildPlainMessage(message, plain), 1);
+  ASSERT_EQ(codec.Encode(plain.data(), plain.size(), encoded), 1);
+  ZfkPeer peer(nullptr, zfktest::GameParams());
+  ASSERT_EQ(peer.BuildStreamPackets(encoded.data(), encoded.size(), 1, true, true, wire), 1);
+  EXPECT_EQ(
+      HexOf(wire),
+      "8c000000010000000100000001000000fc75824f00000000000000000100000001000000010000000000000001000000"
+      "0000000000000000540000000001000040000000000000000000000040000000ad7b323422da132873371a9c1606fa82"
+      "9c925dba10a6acf78f07b24484f6cd533763e7f26d16d377d68b3c3e79a73c333a152cbb41b51fe8f9bd4784fed1bf21");
+}
+
+// Sizes around the checksum words and the largest payload a peer accepts.
+TEST(ZfkWire, ChecksumAndPacketSizeEdges) {
+  for (std::size_t n = 16; n < 20; ++n) {
+    const Bytes tooShort(n, 0xFF);  // exactly n bytes on the heap: a read past them is caught
+    EXPECT_FALSE(ZfkPacketChecksumOk(tooShort.data(), tooShort.size())) << n;
+  }
+  for (const std::size_t n : {std::size_t{4000}, std::size_t{4001}}) {
+    CByteBuffer chunks;
+    std::uint8_t length[4];
+    zfktest::PutU32(length, static_cast<std::uint32_t>(n));
+    const Bytes payload(n, 1);
+    ASSERT_TRUE(chunks.Append(length, 4));
+    ASSERT_TRUE(chunks.Append(payload.data(), n));
+    ZfkPacketHeader h;
+    h.kind = ZFK_KIND_MESSAGE;
+    h.sequence = 1;
+    std::atomic<std::uint32_t> serial{0};
+    Bytes wire;
+    EXPECT_EQ(ZfkBuildPackets(chunks, h, serial, true, 4000, wire), n <= 4000 ? 1 : 0) << n;
+  }
 }
 
 TEST(ZfkWire, HeaderWordsRoundTripLittleEndian) {
@@ -126,13 +166,13 @@ TEST(ZfkWire, PlainMessageChecksItsDataLength) {
   ASSERT_EQ(back->length, 3);
   EXPECT_EQ(Bytes(back->data, back->data + 3), data);
 
-  ZfkPutU32(plain.data() + 24, 4);
+  zfktest::PutU32(plain.data() + 24, 4);
   EXPECT_EQ(ZfkParsePlainMessage(plain.data(), plain.size(), back), 0) << "data length beyond the bytes";
-  ZfkPutU32(plain.data() + 24, 0xFFFFFFFF);
+  zfktest::PutU32(plain.data() + 24, 0xFFFFFFFF);
   EXPECT_EQ(ZfkParsePlainMessage(plain.data(), plain.size(), back), 0) << "negative length";
   EXPECT_EQ(ZfkParsePlainMessage(plain.data(), 27, back), 0) << "shorter than its head";
 
-  ZfkPutU32(plain.data() + 24, 0);
+  zfktest::PutU32(plain.data() + 24, 0);
   ASSERT_EQ(ZfkParsePlainMessage(plain.data(), 28, back), 1);
   EXPECT_EQ(back->length, 0);
   EXPECT_EQ(back->data, nullptr) << "no data block for length 0";

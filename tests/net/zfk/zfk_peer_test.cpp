@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "net/zfk/zfk_bytes.h"
 #include "tests/net/zfk/zfk_test_util.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -40,12 +40,12 @@ struct Receiver {
 // A packet from raw fields: [L][header][P][payload], optionally with a right CRC.
 Bytes RawPacket(std::uint32_t L, ZfkPacketHeader h, std::uint32_t P, const Bytes& payload) {
   Bytes b(4 + L, 0);
-  ZfkPutU32(b.data(), L);
+  zfktest::PutU32(b.data(), L);
   std::uint8_t head[52];
   h.Write(head);
   std::memcpy(b.data() + 4, head, std::min<std::size_t>(52, L));
   if (L >= 56) {
-    ZfkPutU32(b.data() + 56, P);
+    zfktest::PutU32(b.data() + 56, P);
     std::memcpy(b.data() + 60, payload.data(), std::min<std::size_t>(payload.size(), L - 56));
   }
   return b;
@@ -78,8 +78,8 @@ TEST(ZfkPeerSend, FragmentationTable) {
     for (std::size_t i = 0; i < c.payloads.size(); ++i) {
       ASSERT_LE(at + 60, wire.size());
       const ZfkPacketHeader h = ZfkPacketHeader::Read(wire.data() + at + 4);
-      EXPECT_EQ(ZfkGetU32(wire.data() + at), 56 + c.payloads[i]);
-      EXPECT_EQ(ZfkGetU32(wire.data() + at + 56), c.payloads[i]);
+      EXPECT_EQ(zfktest::GetU32(wire.data() + at), 56 + c.payloads[i]);
+      EXPECT_EQ(zfktest::GetU32(wire.data() + at + 56), c.payloads[i]);
       EXPECT_EQ(h.kind, ZFK_KIND_MESSAGE);
       EXPECT_EQ(h.serial, i + 1);
       EXPECT_EQ(h.sequence, 1);
@@ -104,7 +104,7 @@ TEST(ZfkPeerReceive, LengthRuleTable) {
   for (const Case& c : cases) {
     Receiver r;
     std::uint8_t length[4];
-    ZfkPutU32(length, static_cast<std::uint32_t>(c.L));
+    zfktest::PutU32(length, static_cast<std::uint32_t>(c.L));
     const bool firstFour = r.peer.Feed(length, 4);
     EXPECT_EQ(firstFour, c.accepted) << c.L;
     if (!c.accepted) {
@@ -180,7 +180,7 @@ TEST(ZfkPeerReceive, OutOfOrderFragmentsDropOnlyThatMessage) {
   // Take packets 1 and 3 of the first message.
   std::vector<Bytes> packets;
   for (std::size_t at = 0; at < first.size();) {
-    const std::size_t n = ZfkGetU32(first.data() + at) + 4;
+    const std::size_t n = zfktest::GetU32(first.data() + at) + 4;
     packets.emplace_back(first.begin() + at, first.begin() + at + n);
     at += n;
   }
@@ -196,26 +196,55 @@ TEST(ZfkPeerReceive, OutOfOrderFragmentsDropOnlyThatMessage) {
   EXPECT_FALSE(r.peer.IsBroken());
 }
 
-TEST(ZfkPeerReceive, OversizedMessageIsDroppedAndTheNextArrives) {
-  const auto params = zfktest::GameParams();
-  Receiver r(params);
-  // Fragments of one message that never ends, past the limit.
-  std::uint32_t serial = 0;
-  const Bytes payload(4000, 0xAB);
-  const std::size_t count = ZFK_MAX_MESSAGE_BYTES / 4004 + 2;
-  for (std::size_t i = 1; i <= count; ++i) {
-    ZfkPacketHeader h = Head(ZFK_KIND_MESSAGE, 1, static_cast<std::int32_t>(i), false);
-    h.serial = ++serial;
-    Bytes wire;
-    ZfkBuildPacket(h, payload.data(), payload.size(), true, wire);
-    ASSERT_TRUE(r.peer.Feed(wire.data(), wire.size()));
-    ASSERT_LE(r.peer.MessageBytes(), ZFK_MAX_MESSAGE_BYTES);
+// A message above the size cap breaks the input with one refusal, a notification as a reply.
+TEST(ZfkPeerReceive, OversizedMessagesAreRefusedOnce) {
+  const struct {
+    std::uint32_t kind;
+    ZfkRecvError error;
+  } cases[] = {{ZFK_KIND_MESSAGE, ZfkRecvError::kMessageTooLarge},
+               {ZFK_KIND_REPLY, ZfkRecvError::kReplyTooLarge}};
+  for (const auto& c : cases) {
+    Receiver r;
+    r.peer.ExpectReply(1);
+    std::uint32_t serial = 0;
+    const Bytes payload(4000, 0xAB);
+    const std::size_t count = ZFK_MAX_MESSAGE_BYTES / 4000 + 2;
+    int refusals = 0;
+    for (std::size_t i = 1; i <= count; ++i) {
+      ZfkPacketHeader h = Head(c.kind, 1, static_cast<std::int32_t>(i), false);
+      h.serial = ++serial;
+      Bytes wire;
+      ZfkBuildPacket(h, payload.data(), payload.size(), true, wire);
+      if (!r.peer.Feed(wire.data(), wire.size())) ++refusals;
+      ASSERT_LE(r.peer.MessageBytes(), ZFK_MAX_MESSAGE_BYTES);
+    }
+    EXPECT_EQ(refusals, 1) << c.kind;
+    EXPECT_EQ(r.peer.LastError(), c.error) << c.kind;
+    EXPECT_TRUE(r.sink.got.empty());
   }
-  std::atomic<std::uint32_t> s{serial};
-  const Bytes next = zfktest::WireOf(ZFK_KIND_MESSAGE, 2, 9, {1, 2}, params, s);
-  ASSERT_TRUE(r.peer.Feed(next.data(), next.size()));
-  ASSERT_EQ(r.sink.got.size(), 1u);
-  EXPECT_EQ(r.sink.got[0].code, 9);
+}
+
+// Fragment 1 starts a message: a receiver that joins in the middle of one skips its rest, and a
+// message that never finished gives way to the next one.
+TEST(ZfkPeerReceive, FragmentOneStartsAMessage) {
+  const auto params = zfktest::GameParams(32);
+  std::atomic<std::uint32_t> serial{0};
+  const Bytes first = zfktest::WireOf(ZFK_KIND_MESSAGE, 1, 300, zfktest::Pattern(100, 1), params, serial);
+  const Bytes second = zfktest::WireOf(ZFK_KIND_MESSAGE, 2, 301, zfktest::Pattern(90, 2), params, serial);
+  const std::size_t firstPacket = zfktest::GetU32(first.data()) + 4;
+  Receiver joinsLate(params);
+  ASSERT_TRUE(joinsLate.peer.Feed(first.data() + firstPacket, first.size() - firstPacket));
+  ASSERT_TRUE(joinsLate.peer.Feed(second.data(), second.size()));
+  ASSERT_EQ(joinsLate.sink.got.size(), 1u);
+  EXPECT_EQ(joinsLate.sink.got[0].code, 301);
+
+  Receiver unfinished(params);
+  ASSERT_TRUE(unfinished.peer.Feed(first.data(), firstPacket));
+  ASSERT_TRUE(unfinished.peer.Feed(second.data(), second.size()));
+  ASSERT_EQ(unfinished.sink.got.size(), 1u);
+  EXPECT_EQ(unfinished.sink.got[0].code, 301);
+  EXPECT_EQ(unfinished.sink.got[0].data, zfktest::Pattern(90, 2));
+  EXPECT_FALSE(unfinished.peer.IsBroken());
 }
 
 TEST(ZfkPeerReply, ReplyRoad) {
@@ -276,11 +305,53 @@ TEST(ZfkPeerReply, ReplyAheadClearsTheExpectation) {
   EXPECT_EQ(r.peer.WaitReply(5, 0, &got), 0);
 }
 
+// A reply fragment that comes twice (fed 1, 2, 2, 3) is passed over: the reply is intact.
+TEST(ZfkPeerReply, RepeatedFragmentIsPassedOver) {
+  const auto params = zfktest::GameParams(32);
+  std::atomic<std::uint32_t> serial{0};
+  const Bytes data = zfktest::Pattern(70, 4);
+  const Bytes reply = zfktest::WireOf(ZFK_KIND_REPLY, 1, 10, data, params, serial);
+  std::vector<Bytes> packets;
+  for (std::size_t at = 0; at < reply.size();) {
+    const std::size_t n = zfktest::GetU32(reply.data() + at) + 4;
+    packets.emplace_back(reply.begin() + static_cast<std::ptrdiff_t>(at),
+                         reply.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  }
+  ASSERT_GE(packets.size(), 3u);
+  std::vector<std::size_t> order = {0, 1, 1};  // then the rest in order
+  for (std::size_t i = 2; i < packets.size(); ++i) order.push_back(i);
+  Receiver r(params);
+  r.peer.ExpectReply(1);
+  for (const std::size_t i : order) ASSERT_TRUE(r.peer.Feed(packets[i].data(), packets[i].size())) << i;
+  ZfkMessage got;
+  ASSERT_EQ(r.peer.WaitReply(1, 0, &got), 1);
+  EXPECT_EQ(Bytes(got.data, got.data + got.length), data);
+  ZfkFreeMessageData(&got);
+}
+
+// Input the other side chooses writes a bounded number of log lines per connection.
+class ZfkPeerLog : public testsupport::NetLogTest {};
+TEST_F(ZfkPeerLog, UndecodableMessagesWriteABoundedLog) {
+  Receiver r;
+  for (std::int32_t i = 1; i <= 100; ++i) {
+    const Bytes junk = RawPacket(56 + 32, Head(ZFK_KIND_MESSAGE, i, 1, true), 32, Bytes(32, 0x5A));
+    ASSERT_TRUE(r.peer.Feed(junk.data(), junk.size())) << i;
+  }
+  EXPECT_TRUE(r.sink.got.empty());
+  const std::string log = LogText();
+  std::size_t lines = 0;
+  for (char ch : log) lines += ch == '\n';
+  EXPECT_GE(lines, 2u);
+  EXPECT_LE(lines, 40u) << log;
+  EXPECT_NE(log.find("not logged"), std::string::npos);
+}
+
 TEST(ZfkPeerReply, ReplyFragmentAheadIsRefused) {
   const auto params = zfktest::GameParams(64);
   std::atomic<std::uint32_t> serial{0};
   const Bytes reply = zfktest::WireOf(ZFK_KIND_REPLY, 1, 10, zfktest::Pattern(200), params, serial);
-  const std::size_t firstLength = ZfkGetU32(reply.data()) + 4;
+  const std::size_t firstLength = zfktest::GetU32(reply.data()) + 4;
   Receiver r(params);
   r.peer.ExpectReply(1);
   // Skip the first fragment.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -217,6 +219,153 @@ TEST_F(ZfkSocketTest, OthersSendWhileARequestWaits) {
   waiter.join();
 }
 
+// Two threads with requests that want replies: the second waits for the first's whole exchange,
+// so the first's reply is never lost to the second's expectation.
+TEST_F(ZfkSocketTest, ExchangesWaitForEachOther) {
+  server_->SetRule(229010, Silent());
+  server_->SetRule(229020, Reply(20, {2}));
+  ASSERT_TRUE(Connect());
+  BOOL firstOk = FALSE;
+  ZfkMessage firstReply;
+  std::thread first([&] {
+    ZfkSource source;
+    source.replyWanted = 1;
+    Bytes none;
+    ZfkMessage message = zfktest::MessageOf(229010, none);
+    BOOL timedOut = FALSE;
+    firstOk = socket_.SendRequest(source, message, &firstReply, &timedOut, kWait);
+  });
+  GameServerRequest seen;
+  ASSERT_TRUE(server_->WaitRequest(seen, kWait));
+  ASSERT_EQ(seen.code, 229010);
+  BOOL secondOk = FALSE;
+  std::thread second([&] { secondOk = Request(229020, {}, true, kWait); });
+  GameServerRequest early;
+  EXPECT_FALSE(server_->WaitRequest(early, 200)) << "the second request waits for the first exchange";
+  ASSERT_TRUE(server_->SendReply(seen.sequence, 10, {1}));
+  first.join();
+  second.join();
+  EXPECT_TRUE(firstOk);
+  EXPECT_EQ(firstReply.code, 10);
+  EXPECT_TRUE(secondOk);
+  EXPECT_EQ(reply_.code, 20);
+  ZfkFreeMessageData(&firstReply);
+}
+
+// The end of the connection (the other side closes, or closes inside a packet) wakes a waiting
+// request at once; from then on the connection says it is not connected and requests fail at once.
+TEST_F(ZfkSocketTest, TheEndOfTheConnectionWakesTheWaitingRequest) {
+  struct Case {
+    const char* what;
+    bool cutShort;
+    std::int32_t notice;
+  } cases[] = {{"close", false, NTF_SOCKET_CLOSED}, {"close inside a packet", true, NTF_SOCKET_ERROR}};
+  for (const Case& c : cases) {
+    if (c.cutShort) {
+      GameServerRule cut = Reply(10, zfktest::Pattern(100));
+      cut.faults.cutShort = true;
+      server_->SetRule(229010, cut);
+    } else {
+      GameServerRule close;
+      close.action = GameServerRule::Action::kClose;
+      server_->SetRule(229010, close);
+    }
+    ASSERT_TRUE(Connect()) << c.what;
+    EXPECT_TRUE(socket_.IsConnected());
+    const auto start = Clock::now();
+    BOOL timedOut = FALSE;
+    EXPECT_FALSE(Request(229010, {}, true, 60000, &timedOut)) << c.what;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << c.what << ": not its time-out";
+    EXPECT_FALSE(socket_.IsConnected()) << c.what;
+    ZfkNotice notice;
+    ASSERT_TRUE(Next(notice)) << c.what;
+    EXPECT_EQ(notice.record->code, c.notice) << c.what;
+    EXPECT_FALSE(Next(notice, 100)) << c.what << ": one notice";
+    const auto again = Clock::now();
+    EXPECT_FALSE(Request(229010, {}, true, 60000)) << c.what;
+    EXPECT_LT(Clock::now() - again, std::chrono::seconds(1)) << c.what;
+    socket_.Close();
+  }
+}
+
+// A send that stops inside a message would put the stream out of step: the connection breaks
+// with one error notice instead of sending the next message as the rest of this one.
+TEST(ZfkSocket, APartialSendBreaksTheConnection) {
+  class CutSocket : public CZfkSocket {
+   public:
+    CutSocket() : CZfkSocket(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0, TRUE, 4000) {}
+    ~CutSocket() override { Close(); }
+    bool cut = false;
+
+   protected:
+    int Send(const void* data, std::size_t n) override {
+      if (!cut) return CZfkSocket::Send(data, n);
+      if (sentHalf) {
+        WSASetLastError(WSAECONNRESET);
+        return SOCKET_ERROR;
+      }
+      sentHalf = true;
+      return CZfkSocket::Send(data, n / 2);
+    }
+
+   private:
+    bool sentHalf = false;
+  };
+  CTestGameServer::Options options;
+  options.key = zfktest::TestKey().data();
+  CTestGameServer server(options);
+  ASSERT_TRUE(server.Start());
+  auto queue = std::make_shared<CZfkThreadQueue>();
+  CutSocket socket;
+  ASSERT_TRUE(socket.StartNew("127.0.0.1", server.Port(), 5, nullptr, queue, FALSE, ZFK_GREETING,
+                              ZFK_GREETING_LENGTH, 0));
+  socket.cut = true;
+  ZfkSource source;
+  Bytes data = zfktest::Pattern(500);
+  ZfkMessage message = zfktest::MessageOf(201020, data);
+  EXPECT_FALSE(socket.SendRequest(source, message, nullptr, nullptr, 0));
+  EXPECT_FALSE(socket.IsConnected());
+  ZfkNotice notice;
+  ASSERT_TRUE(queue->Get(notice, kWait));
+  EXPECT_EQ(notice.record->code, NTF_SOCKET_ERROR);
+  EXPECT_FALSE(queue->Get(notice, 100)) << "one notice";
+  EXPECT_FALSE(socket.SendRequest(source, message, nullptr, nullptr, 0)) << "nothing more goes out";
+}
+
+// With standard input closed a new socket gets descriptor 0: it is a connection like any other.
+TEST(ZfkSocket, DescriptorZeroIsASocket) {
+  CTestGameServer::Options options;
+  options.key = zfktest::TestKey().data();
+  CTestGameServer server(options);
+  ASSERT_TRUE(server.Start());
+  GameServerRule reply;
+  reply.code = 10;
+  server.SetRule(201001, reply);
+  CZfkSocket socket(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0, TRUE, 4000);
+  const int savedInput = dup(0);
+  ASSERT_GE(savedInput, 0);
+  close(0);
+  const BOOL started = socket.StartNew("127.0.0.1", server.Port(), 5, nullptr, nullptr, FALSE, ZFK_GREETING,
+                                       ZFK_GREETING_LENGTH, 0);
+  const SOCKET s = socket.GetSocket();
+  const BOOL connected = socket.IsConnected();
+  ZfkSource source;
+  source.replyWanted = 1;
+  Bytes none;
+  ZfkMessage message = zfktest::MessageOf(201001, none);
+  ZfkMessage answer;
+  const BOOL answered = socket.SendRequest(source, message, &answer, nullptr, kWait);
+  socket.Close();
+  dup2(savedInput, 0);
+  close(savedInput);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(s, 0);
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(answer.code, 10);
+  ZfkFreeMessageData(&answer);
+}
+
 TEST_F(ZfkSocketTest, RefusedPortFailsFast) {
   const int port = server_->Port();
   server_.reset();  // nobody listens there now
@@ -321,6 +470,72 @@ TEST(ZfkSocket, AcceptModeTakesTheGreetingThenMessages) {
   closesocket(listener);
 }
 
+// The accepting side refuses a greeting that announces more than its limit: one error notice.
+TEST(ZfkSocket, AGreetingAboveItsLimitIsRefused) {
+  SOCKET listener = CreateTcpSocket();
+  ASSERT_TRUE(BindSocket(listener, "127.0.0.1", 0));
+  ASSERT_TRUE(ListenSocket(listener, 1));
+  const SOCKET client = CreateTcpSocket();
+  sockaddr_in address{};
+  ASSERT_TRUE(ResolveAddressIPv4("127.0.0.1", GetSocketPort(listener), &address));
+  ASSERT_TRUE(ConnectWithTimeout(client, address, kWait));
+  const SOCKET accepted = AcceptSocket(listener, kWait);
+  ASSERT_NE(accepted, INVALID_SOCKET);
+  Bytes greeting;
+  zfktest::AppendU32(greeting, 1025);
+  greeting.resize(4 + 1025, 'x');
+  ASSERT_EQ(SocketSend(client, greeting.data(), greeting.size()), static_cast<int>(greeting.size()));
+  auto queue = std::make_shared<CZfkThreadQueue>();
+  CZfkSocket server(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0, TRUE, 4000);
+  EXPECT_FALSE(server.StartOnSocket(accepted, nullptr, queue, TRUE, nullptr, 0, 300, "", 0, 0));
+  ZfkNotice notice;
+  ASSERT_TRUE(queue->Get(notice, kWait));
+  EXPECT_EQ(notice.record->code, NTF_SOCKET_ERROR);
+  server.Close();
+  closesocket(client);
+  closesocket(listener);
+}
+
+// SetCodec with the same key and other cipher flags changes what goes out from the next request.
+TEST(ZfkSocket, SetCodecWithOnlyOtherCipherFlagsTakesEffect) {
+  SOCKET listener = CreateTcpSocket();
+  ASSERT_TRUE(BindSocket(listener, "127.0.0.1", 0));
+  ASSERT_TRUE(ListenSocket(listener, 1));
+  CZfkSocket client(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0, TRUE, 4000);
+  ASSERT_TRUE(client.StartNew("127.0.0.1", GetSocketPort(listener), 5, nullptr, nullptr, FALSE, ZFK_GREETING,
+                              ZFK_GREETING_LENGTH, 0));
+  const SOCKET accepted = AcceptSocket(listener, kWait);
+  ASSERT_NE(accepted, INVALID_SOCKET);
+  SetSocketNonBlocking(accepted, FALSE);
+  const auto readExactly = [accepted](std::size_t n) {
+    Bytes b(n);
+    for (std::size_t at = 0; at < n;) {
+      const int got = SocketRecv(accepted, b.data() + at, n - at);
+      if (got <= 0) return Bytes();
+      at += static_cast<std::size_t>(got);
+    }
+    return b;
+  };
+  ASSERT_EQ(readExactly(25).size(), 25u);  // the greeting
+  // The first word of the encoded stream (after L, the header and P) is the cipher frame's flags.
+  const auto sendAndReadFlags = [&] {
+    ZfkSource source;
+    Bytes data = {1, 2, 3};
+    ZfkMessage message = zfktest::MessageOf(42, data);
+    EXPECT_TRUE(client.SendRequest(source, message, nullptr, nullptr, 0));
+    const Bytes length = readExactly(4);
+    if (length.size() != 4) return ~0u;
+    const Bytes rest = readExactly(zfktest::GetU32(length.data()));
+    return rest.size() >= 60 ? zfktest::GetU32(rest.data() + 56) : ~0u;
+  };
+  EXPECT_EQ(sendAndReadFlags(), ZFK_CIPHER_AES);
+  ASSERT_TRUE(client.SetCodec(zfktest::TestKey().data(), 128, 0, 0));
+  EXPECT_EQ(sendAndReadFlags(), 0u);
+  client.Close();
+  closesocket(accepted);
+  closesocket(listener);
+}
+
 TEST(ZfkSocket, CloseWithoutStartIsSafe) {
   CZfkSocket socket(nullptr, 0, 0, 0, TRUE, 4000);
   socket.Close();
@@ -349,7 +564,14 @@ TEST(ZfkThreadQueue, HoldsABoundedNumberOfDeliveries) {
   for (std::size_t i = 0; i < CZfkThreadQueue::kCapacity; ++i) ASSERT_TRUE(post()) << i;
   EXPECT_FALSE(post());
   EXPECT_EQ(queue.Size(), CZfkThreadQueue::kCapacity);
+  // The notice that the connection ended is never the one that is lost.
+  for (const std::int32_t code : {NTF_SOCKET_CLOSED, NTF_SOCKET_ERROR}) {
+    ZfkMessagePtr notice = ZfkNewMessage();
+    notice->code = code;
+    EXPECT_TRUE(queue.PostNotify(std::make_unique<ZfkSource>(), std::move(notice))) << code;
+  }
+  EXPECT_EQ(queue.Size(), CZfkThreadQueue::kCapacity + 2);
   ZfkNotice notice;
-  ASSERT_TRUE(queue.Get(notice, 0));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(queue.Get(notice, 0));
   EXPECT_TRUE(post());
 }

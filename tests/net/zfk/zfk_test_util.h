@@ -9,8 +9,18 @@
 #include <vector>
 
 #include "net/zfk/zfk_packet.h"
+#include "platform/base/byte_reader.h"
 
 namespace zfktest {
+
+// Little-endian words of wire bytes the test built or received (4 bytes there).
+inline std::uint32_t GetU32(const std::uint8_t* p) { return platform::ByteReader(p, 4).U32(); }
+inline std::int32_t GetI32(const std::uint8_t* p) { return platform::ByteReader(p, 4).I32(); }
+inline void PutU32(std::uint8_t* p, std::uint32_t v) { platform::ByteWriter(p, 4).U32(v); }
+inline void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.resize(out.size() + 4);
+  PutU32(out.data() + out.size() - 4, v);
+}
 
 // A fixed 128-byte key table; AES-128 uses its first 16 bytes.
 inline const std::array<std::uint8_t, 128>& TestKey() {
