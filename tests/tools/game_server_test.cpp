@@ -26,10 +26,12 @@ TEST(GameServerScript, ParsesRules) {
   EXPECT_TRUE(rule.faults.badChecksum);
   EXPECT_FALSE(rule.faults.badLengthWord);
 
-  ASSERT_TRUE(ParseGameServerRule("reply 5 -3 badlength unknownseq", id, rule, error)) << error;
+  EXPECT_FALSE(rule.faults.cutShort);
+  ASSERT_TRUE(ParseGameServerRule("reply 5 -3 badlength unknownseq cutshort", id, rule, error)) << error;
   EXPECT_EQ(rule.code, -3);
   EXPECT_TRUE(rule.data.empty());
   EXPECT_TRUE(rule.faults.badLengthWord);
+  EXPECT_TRUE(rule.faults.cutShort);
   EXPECT_NE(rule.sequenceOffset, 0);
 
   const struct {
@@ -112,6 +114,21 @@ TEST_F(GameServerTest, StallStopsReading) {
   ASSERT_TRUE(server_->WaitRequest(request, 5000));
   ASSERT_TRUE(Send(socket, 2));
   EXPECT_FALSE(server_->WaitRequest(request, 200));
+}
+
+// The server checks every client packet's CRC: a client that sends packets without one loses
+// its connection, and nothing it sent reaches the script.
+TEST_F(GameServerTest, PacketsWithoutAChecksumAreRefused) {
+  CZfkSocket socket(key_, 128, 0x100, 0, FALSE, 4000);
+  auto queue = std::make_shared<CZfkThreadQueue>();
+  ASSERT_TRUE(socket.StartNew("127.0.0.1", server_->Port(), 5, nullptr, queue, FALSE, ZFK_GREETING,
+                              ZFK_GREETING_LENGTH, 0));
+  ASSERT_TRUE(Send(socket, 1));
+  GameServerRequest request;
+  EXPECT_FALSE(server_->WaitRequest(request, 200));
+  ZfkNotice notice;
+  ASSERT_TRUE(queue->Get(notice, 5000));
+  EXPECT_EQ(notice.record->code, NTF_SOCKET_CLOSED);
 }
 
 // A request encoded with another key does not decode: the server drops it and sees nothing.
