@@ -3,6 +3,7 @@
 // and decoding see them) instead of feeding them raw, bit 1 awaits a reply, bits 2-3 pick the
 // largest payload, bits 4-7 the size of the pieces the stream is fed in. Invariants: the peer
 // never holds more than one packet and one capped message, and nothing leaks or crashes.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
