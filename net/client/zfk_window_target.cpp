@@ -1,5 +1,30 @@
 #include "net/client/zfk_window_target.h"
 
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<std::uint64_t> g_droppedNotices{0};
+
+// The window services call this for a ZFK_MSG_NOTIFY that is discarded undelivered (its window or
+// thread is gone): the records it carries are freed here, and counted.
+void DropNotify(UINT, WPARAM wParam, LPARAM lParam) {
+  ZfkSourcePtr source;
+  ZfkMessagePtr message;
+  ZfkTakeNotify(wParam, lParam, source, message);
+  g_droppedNotices.fetch_add(1);
+}
+
+void RegisterDrop() {
+  static std::once_flag once;
+  std::call_once(once, [] { platform::SetMessageDropFunction(ZFK_MSG_NOTIFY, &DropNotify); });
+}
+
+}  // namespace
+
+CZfkWindowTarget::CZfkWindowTarget(HWND window) : m_window(window) { RegisterDrop(); }
+
 std::shared_ptr<CZfkWindowTarget> CZfkWindowTarget::ForThread(DWORD threadId) {
   auto target = std::make_shared<CZfkWindowTarget>(nullptr);
   target->m_thread = threadId;
@@ -12,7 +37,7 @@ bool CZfkWindowTarget::PostNotify(ZfkSourcePtr source, ZfkMessagePtr message) {
   const BOOL posted = m_thread != 0 ? PostThreadMessage(m_thread, ZFK_MSG_NOTIFY, wParam, lParam)
                                     : PostMessage(m_window, ZFK_MSG_NOTIFY, wParam, lParam);
   if (!posted) return false;  // the owners still hold the records and free them
-  source.release();           // the receiver owns them now
+  source.release();           // the receiver (or the drop function) owns them now
   message.release();
   return true;
 }
@@ -21,3 +46,5 @@ void ZfkTakeNotify(WPARAM wParam, LPARAM lParam, ZfkSourcePtr& source, ZfkMessag
   source.reset(reinterpret_cast<ZfkSource*>(wParam));
   message.reset(reinterpret_cast<ZfkMessage*>(lParam));
 }
+
+std::uint64_t ZfkDroppedNotifyCount() { return g_droppedNotices.load(); }

@@ -211,6 +211,15 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // FALSE when no thread of that id has a queue.
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace platform {
+// Frees what a posted message owns when it is discarded without reaching a procedure: the
+// messages left in the queue of a thread that ends or of a window that is destroyed, and one
+// dispatched to a window that no longer exists (or to no window). One function per message id
+// (null removes it); it runs without the window services' lock held.
+using MessageDropFunction = void (*)(UINT message, WPARAM wParam, LPARAM lParam);
+void SetMessageDropFunction(UINT message, MessageDropFunction drop);
+}  // namespace platform
 // GetMessage answers WM_QUIT with this exit code once the posted messages are taken.
 void PostQuitMessage(int exitCode);
 

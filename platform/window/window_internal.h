@@ -82,6 +82,9 @@ bool VisibleLocked(HWND hwnd);                                            // loc
 Window* TopLevel(Window* w, POINT* offset);                               // lock held; offset of w inside it
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // lock not held
 
+// Hands messages discarded undelivered to their drop functions (window_queue.cpp). Lock not held.
+void DropMessages(const std::vector<MSG>& messages);
+
 // Whether a message passes a get/peek filter (window_queue.cpp). Lock held.
 bool Matches(const MSG& m, HWND hwnd, UINT min, UINT max);
 

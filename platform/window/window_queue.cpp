@@ -1,6 +1,9 @@
 // The queues: get, peek and dispatch, posts to windows and threads, and the quit message.
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/window/window_internal.h"
@@ -67,6 +70,40 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
   }
 }
 
+namespace {
+
+std::mutex& DropLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<UINT, platform::MessageDropFunction>& DropFunctions() {
+  static std::map<UINT, platform::MessageDropFunction> functions;
+  return functions;
+}
+
+}  // namespace
+
+void platform::SetMessageDropFunction(UINT message, MessageDropFunction drop) {
+  std::lock_guard<std::mutex> lock(DropLock());
+  if (drop) {
+    DropFunctions()[message] = drop;
+  } else {
+    DropFunctions().erase(message);
+  }
+}
+
+void platform::window_detail::DropMessages(const std::vector<MSG>& messages) {
+  for (const MSG& m : messages) {
+    platform::MessageDropFunction drop = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(DropLock());
+      const auto it = DropFunctions().find(m.message);
+      if (it != DropFunctions().end()) drop = it->second;
+    }
+    if (drop) drop(m.message, m.wParam, m.lParam);
+  }
+}
+
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
@@ -82,7 +119,15 @@ LRESULT DispatchMessage(const MSG* msg) {
       return 0;
     }
   }
-  if (!msg->hwnd) return 0;
+  bool windowThere = false;
+  if (msg->hwnd) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    windowThere = Find(msg->hwnd) != nullptr;
+  }
+  if (!windowThere) {
+    DropMessages({*msg});  // nobody takes it: what it owns is freed
+    return 0;
+  }
   return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -23,16 +23,21 @@ struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
   ~QueueHolder() {
     if (!queue) return;
-    std::lock_guard<std::mutex> lock(Mutex());
-    queue->alive = false;
-    for (auto& sent : queue->sent) {
-      sent->done = true;
-      if (sent->sender) sent->sender->cv.notify_all();
+    std::vector<MSG> dropped;
+    {
+      std::lock_guard<std::mutex> lock(Mutex());
+      queue->alive = false;
+      for (auto& sent : queue->sent) {
+        sent->done = true;
+        if (sent->sender) sent->sender->cv.notify_all();
+      }
+      queue->sent.clear();
+      dropped.assign(queue->posted.begin(), queue->posted.end());
+      queue->posted.clear();
+      queue->timers.clear();
+      Queues().erase(queue->threadId);
     }
-    queue->sent.clear();
-    queue->posted.clear();
-    queue->timers.clear();
-    Queues().erase(queue->threadId);
+    DropMessages(dropped);  // what the posted messages own is freed, not lost
   }
 };
 thread_local QueueHolder t_queue;
@@ -201,19 +206,29 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND h : order) Find(h)->destroying = true;
   }
   for (HWND h : order) CallProc(h, WM_DESTROY, 0, 0);
-  std::lock_guard<std::mutex> lock(Mutex());
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    Window* w = Find(*it);
-    if (!w) continue;
-    ThreadQueue& q = *w->queue;
-    std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == *it; });
-    if (q.focus == *it) q.focus = nullptr;
-    if (q.capture == *it) q.capture = nullptr;
-    if (q.mainWindow == *it) q.mainWindow = nullptr;
-    if (w->parent)
-      if (Window* p = Find(w->parent)) std::erase(p->children, *it);
-    Windows().erase(Key(*it));
+  std::vector<MSG> dropped;
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      Window* w = Find(*it);
+      if (!w) continue;
+      ThreadQueue& q = *w->queue;
+      std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == *it; });
+      // The window's posted messages can reach nobody now.
+      std::erase_if(q.posted, [&](const MSG& m) {
+        if (m.hwnd != *it) return false;
+        dropped.push_back(m);
+        return true;
+      });
+      if (q.focus == *it) q.focus = nullptr;
+      if (q.capture == *it) q.capture = nullptr;
+      if (q.mainWindow == *it) q.mainWindow = nullptr;
+      if (w->parent)
+        if (Window* p = Find(w->parent)) std::erase(p->children, *it);
+      Windows().erase(Key(*it));
+    }
   }
+  DropMessages(dropped);
   return TRUE;
 }
 

@@ -129,5 +129,38 @@ TEST_F(WindowTargetTest, ThreadTargetsAndGoneWindows) {
   EXPECT_FALSE(gone.PostNotify(std::make_unique<ZfkSource>(), Record(6, 16)));
 }
 
+// Deliveries that never reach a procedure are freed by the drop function, and counted: those
+// left in the queue of a destroyed window, one taken off the queue but dispatched after its window
+// went, and those left in the queue of a thread that ends.
+TEST_F(WindowTargetTest, UndeliveredNotificationsAreFreed) {
+  CZfkWindowTarget target(window_);
+  const std::uint64_t before = ZfkDroppedNotifyCount();
+  ASSERT_TRUE(target.PostNotify(std::make_unique<ZfkSource>(), Record(7, 32)));
+  ASSERT_TRUE(target.PostNotify(std::make_unique<ZfkSource>(), Record(8, 32)));
+  MSG taken;
+  ASSERT_TRUE(PeekMessage(&taken, window_, ZFK_MSG_NOTIFY, ZFK_MSG_NOTIFY, PM_REMOVE));
+  DestroyWindow(window_);
+  EXPECT_EQ(ZfkDroppedNotifyCount(), before + 1) << "the one still queued";
+  DispatchMessage(&taken);
+  EXPECT_EQ(ZfkDroppedNotifyCount(), before + 2) << "the one dispatched to a window that is gone";
+  EXPECT_TRUE(taken_.empty());
+
+  CEvent ready, posted;
+  DWORD threadId = 0;
+  CThread receiver([&] {
+    MSG none;
+    PeekMessage(&none, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists from here
+    threadId = GetCurrentThreadId();
+    ready.Set();
+    posted.Wait(5000);
+  });  // ends without taking what was posted
+  ASSERT_EQ(ready.Wait(5000), WAIT_OBJECT_0);
+  auto toThread = CZfkWindowTarget::ForThread(threadId);
+  ASSERT_TRUE(toThread->PostNotify(std::make_unique<ZfkSource>(), Record(9, 32)));
+  posted.Set();
+  receiver.Join();
+  EXPECT_EQ(ZfkDroppedNotifyCount(), before + 3) << "the one left in the ended thread's queue";
+}
+
 }  // namespace
 }  // namespace clienttest
