@@ -292,14 +292,14 @@ void CZfkSocket::MarkEnded() {
 
 void CZfkSocket::BreakConnection() {
   ZfkLogWrite("send broken off inside a message: the connection ends");
+  // The input is closed first, so the worker, which sees the end of the stream next, sends no
+  // notice of its own: the one notice is this error.
+  const bool notify = m_inputOpen.exchange(false);
+  if (notify) m_watcher.StopInput();
   MarkEnded();
   const SOCKET s = m_socket.load();
   if (s != INVALID_SOCKET) ShutdownSocket(s);
-  // The worker sees the end of the stream; its notice is the error one, sent once from here.
-  if (m_inputOpen.exchange(false)) {
-    if (!m_watcher.IsWorkerThread()) m_watcher.StopInput();
-    OnError();
-  }
+  if (notify) OnError();
 }
 
 std::size_t CZfkSocket::ConsumeGreeting(const std::uint8_t* data, std::size_t n) {
