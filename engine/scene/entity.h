@@ -109,6 +109,8 @@ class Entity {
   void SetId(UINT id) { m_id = id; }
   // Takes ownership of a kind data block built by the kind's set-up (null clears).
   void SetKindData(EntityKindData* data);
+  // The function that frees the kind's own block; a kind's set-up installs its own.
+  void SetReleaseFunction(EntityReleaseFn release) { m_release = release; }
   // The item handle on layer, or 0 when refused (a kind other than ENTITY_BASE without kind data,
   // or the screen refused the item). The screen is kept either way.
   UINT AddToScreen(Screen* screen, int layer);
