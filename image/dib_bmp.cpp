@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/byte_reader.h"
+
 namespace {
 
 constexpr WORD kBitmapType = 0x4D42;  // "BM"
@@ -74,7 +76,8 @@ void CDibImage::ExpandBitFields(const BYTE* source, DWORD redMask, DWORD greenMa
     const BYTE* from = source + static_cast<size_t>(row) * sourceStride;
     BYTE* to = m_bits + static_cast<size_t>(row) * m_info.effWidth;
     for (std::int32_t x = width - 1; x >= 0; --x) {
-      const DWORD w = bits == 16 ? DibGet16(from + 2 * x) : DibGet32(from + 4 * x);
+      platform::ByteReader pixel(from + (bits / 8) * x, bits / 8);
+      const DWORD w = bits == 16 ? pixel.U16() : pixel.U32();
       to[3 * x] = blue.Of(w);
       to[3 * x + 1] = green.Of(w);
       to[3 * x + 2] = red.Of(w);
@@ -97,12 +100,13 @@ bool CDibImageBMP::ReadInfoHeader(CDibFile* file, DibHeader& header, DWORD* mask
   if (header.size == 12) {
     if (got < 12) return false;
     // The core header: 16-bit width, height, planes and bit count.
+    platform::ByteReader r(bytes + 4, 8);
     DibHeader core;
     core.size = 12;
-    core.width = DibGet16(bytes + 4);
-    core.height = DibGet16(bytes + 6);
-    core.planes = DibGet16(bytes + 8);
-    core.bitCount = DibGet16(bytes + 10);
+    core.width = r.U16();
+    core.height = r.U16();
+    core.planes = r.U16();
+    core.bitCount = r.U16();
     header = core;
     file->Seek(-static_cast<std::int32_t>(got - 12), 1);  // the file had only 12 header bytes
   } else {
@@ -119,8 +123,9 @@ bool CDibImageBMP::ReadInfoHeader(CDibFile* file, DibHeader& header, DWORD* mask
       BYTE extra[16] = {};
       const DWORD maskBytes = std::min<DWORD>(header.size - DIB_HEADER_SIZE, 16) / 4 * 4;
       if (file->Read(extra, 1, maskBytes) != maskBytes) return false;
+      platform::ByteReader r(extra, maskBytes);
       if (masks != nullptr)
-        for (DWORD i = 0; i < maskBytes / 4; ++i) masks[i] = DibGet32(extra + 4 * i);
+        for (DWORD i = 0; i < maskBytes / 4; ++i) masks[i] = r.U32();
       Skip(file, header.size - DIB_HEADER_SIZE - maskBytes);
     }
   }
@@ -145,8 +150,11 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
   const std::int32_t start = file->Tell();
   BYTE fileHeader[14];
   if (file->Read(fileHeader, 14, 1) == 0) throw "Not a BMP";
-  std::uint64_t dataOffset = DibGet32(fileHeader + 10);
-  if (DibGet16(fileHeader) != kBitmapType) {
+  platform::ByteReader fileFields(fileHeader, sizeof fileHeader);
+  const WORD type = fileFields.U16();
+  fileFields.Skip(8);  // file size, two reserved words
+  std::uint64_t dataOffset = fileFields.U32();
+  if (type != kBitmapType) {
     // A bare bitmap: info header, palette and pixels without a file header.
     file->Seek(start, 0);
     dataOffset = 0;
@@ -223,7 +231,8 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
     }
     BYTE bytes[12];
     if (file->Read(bytes, 12, 1) != 1) throw "Error reading BMP info";
-    for (int i = 0; i < 3; ++i) masks[i] = DibGet32(bytes + 4 * i);
+    platform::ByteReader r(bytes, sizeof bytes);
+    for (int i = 0; i < 3; ++i) masks[i] = r.U32();
   };
   // An alpha channel whose bytes are all 0 was left empty by its writer: the picture is opaque.
   auto keepAlpha = [&] {
@@ -365,16 +374,19 @@ bool CDibImageICO::DecodeBody(CDibFile* file) {
   const std::int32_t frame = m_info.currentFrame;
   BYTE head[6];
   if (file->Read(head, 6, 1) != 1) return false;
-  const WORD type = DibGet16(head + 2);
-  if (DibGet16(head) != 0 || (type != 1 && type != 2)) return false;
-  const WORD count = DibGet16(head + 4);
+  platform::ByteReader fields(head, sizeof head);
+  const WORD reserved = fields.U16();
+  const WORD type = fields.U16();
+  if (reserved != 0 || (type != 1 && type != 2)) return false;
+  const WORD count = fields.U16();
   m_info.frameCount = count;
   std::vector<BYTE> entries(static_cast<size_t>(count) * 16);
   if (count != 0 && file->Read(entries.data(), 16, count) != count) throw "Error reading ICO directory";
   if (frame < 0 || frame >= count) return false;
-  const BYTE* entry = entries.data() + static_cast<size_t>(frame) * 16;
-  const DWORD entryWidth = entry[0], entryHeight = entry[1];
-  const DWORD imageOffset = DibGet32(entry + 12);
+  platform::ByteReader entry(entries.data() + static_cast<size_t>(frame) * 16, 16);
+  const DWORD entryWidth = entry.U8(), entryHeight = entry.U8();
+  entry.Skip(10);  // colour count, reserved, planes, bit count, bytes in resource
+  const DWORD imageOffset = entry.U32();
 
   // A PNG image in the entry, known by its signature whatever size the entry states (and by the
   // size 0 x 0 that marks the large ones), decoded through the dispatcher.

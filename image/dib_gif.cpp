@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/byte_reader.h"
+
 namespace {
 
 constexpr BYTE kExtension = 0x21;  // '!'
@@ -30,23 +32,25 @@ bool CDibImageGIF::Decode(CDibFile* file) {
 bool CDibImageGIF::ReadImageDescriptor(CDibFile* file, ImageDescriptor& d) {
   BYTE b[9];
   if (file->Read(b, 9, 1) != 1) return false;
-  d.left = DibGet16(b);
-  d.top = DibGet16(b + 2);
-  d.width = DibGet16(b + 4);
-  d.height = DibGet16(b + 6);
-  d.flags = b[8];
+  platform::ByteReader r(b, sizeof b);
+  d.left = r.U16();
+  d.top = r.U16();
+  d.width = r.U16();
+  d.height = r.U16();
+  d.flags = r.U8();
   return true;
 }
 
 bool CDibImageGIF::DecodeBody(CDibFile* file) {
   BYTE head[13];
   if (file->Read(head, 13, 1) != 1 || std::memcmp(head, "GIF8", 4) != 0) return false;
+  platform::ByteReader r(head + 6, sizeof head - 6);
   ScreenDescriptor screen;
-  screen.width = DibGet16(head + 6);
-  screen.height = DibGet16(head + 8);
-  screen.flags = head[10];
-  screen.background = head[11];
-  screen.aspect = head[12];
+  screen.width = r.U16();
+  screen.height = r.U16();
+  screen.flags = r.U8();
+  screen.background = r.U8();
+  screen.aspect = r.U8();
 
   BYTE globalTable[256 * 3] = {};
   const bool hasGlobal = (screen.flags & 0x80) != 0;
@@ -264,7 +268,7 @@ bool CDibImageGIF::ReadExtension(CDibFile* file) {
       good = size == got;
       if (good) {
         m_info.transIndex = (m_control[0] & 1) ? m_control[3] : -1;
-        m_info.frameDelay = DibGet16(m_control + 1);
+        m_info.frameDelay = platform::ByteReader(m_control + 1, 2).U16();
         SetDisposal(static_cast<BYTE>((m_control[0] >> 2) & 7));
       }
       break;

@@ -8,32 +8,36 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/base/byte_reader.h"
+
 void ReadDibHeader(const BYTE* p, DibHeader& h) {
-  h.size = DibGet32(p);
-  h.width = static_cast<std::int32_t>(DibGet32(p + 4));
-  h.height = static_cast<std::int32_t>(DibGet32(p + 8));
-  h.planes = DibGet16(p + 12);
-  h.bitCount = DibGet16(p + 14);
-  h.compression = DibGet32(p + 16);
-  h.imageSize = DibGet32(p + 20);
-  h.xPelsPerMeter = static_cast<std::int32_t>(DibGet32(p + 24));
-  h.yPelsPerMeter = static_cast<std::int32_t>(DibGet32(p + 28));
-  h.colorsUsed = DibGet32(p + 32);
-  h.colorsImportant = DibGet32(p + 36);
+  platform::ByteReader r(p, DIB_HEADER_SIZE);
+  h.size = r.U32();
+  h.width = r.I32();
+  h.height = r.I32();
+  h.planes = r.U16();
+  h.bitCount = r.U16();
+  h.compression = r.U32();
+  h.imageSize = r.U32();
+  h.xPelsPerMeter = r.I32();
+  h.yPelsPerMeter = r.I32();
+  h.colorsUsed = r.U32();
+  h.colorsImportant = r.U32();
 }
 
 void WriteDibHeader(const DibHeader& h, BYTE* p) {
-  DibPut32(p, h.size);
-  DibPut32(p + 4, static_cast<DWORD>(h.width));
-  DibPut32(p + 8, static_cast<DWORD>(h.height));
-  DibPut16(p + 12, h.planes);
-  DibPut16(p + 14, h.bitCount);
-  DibPut32(p + 16, h.compression);
-  DibPut32(p + 20, h.imageSize);
-  DibPut32(p + 24, static_cast<DWORD>(h.xPelsPerMeter));
-  DibPut32(p + 28, static_cast<DWORD>(h.yPelsPerMeter));
-  DibPut32(p + 32, h.colorsUsed);
-  DibPut32(p + 36, h.colorsImportant);
+  platform::ByteWriter w(p, DIB_HEADER_SIZE);
+  w.U32(h.size);
+  w.I32(h.width);
+  w.I32(h.height);
+  w.U16(h.planes);
+  w.U16(h.bitCount);
+  w.U32(h.compression);
+  w.U32(h.imageSize);
+  w.I32(h.xPelsPerMeter);
+  w.I32(h.yPelsPerMeter);
+  w.U32(h.colorsUsed);
+  w.U32(h.colorsImportant);
 }
 
 namespace {

@@ -86,19 +86,7 @@ struct DibHeader {
 
 inline constexpr DWORD DIB_HEADER_SIZE = 40;
 
-// Little-endian field access for the on-disk records.
-inline WORD DibGet16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-inline DWORD DibGet32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-         (static_cast<DWORD>(p[3]) << 24);
-}
-inline void DibPut16(BYTE* p, WORD v) {
-  p[0] = static_cast<BYTE>(v);
-  p[1] = static_cast<BYTE>(v >> 8);
-}
-inline void DibPut32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
+// The 40 bytes of a header, field by field through the library's bounded reader and writer.
 void ReadDibHeader(const BYTE* bytes, DibHeader& header);
 void WriteDibHeader(const DibHeader& header, BYTE* bytes);
 

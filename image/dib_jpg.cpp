@@ -92,17 +92,6 @@ void CDibExifReader::DropLastSection() {
   m_sections[m_sectionsRead] = Section{};
 }
 
-WORD CDibExifReader::ReadU16(const BYTE* p) const {
-  return m_motorola ? static_cast<WORD>((p[0] << 8) | p[1]) : static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-DWORD CDibExifReader::ReadU32(const BYTE* p) const {
-  if (m_motorola)
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) |
-           (static_cast<DWORD>(p[2]) << 8) | p[3];
-  return DibGet32(p);
-}
-
 bool CDibExifReader::ReadSections(CDibFile* file, std::int32_t readMode) {
   if (file == nullptr) return false;
   if (file->GetC() != 0xFF || file->GetC() != 0xD8) return false;
@@ -219,22 +208,23 @@ bool CDibExifReader::ProcessExif(const BYTE* data, DWORD length) {
     SetError("Invalid Exif alignment marker.");
     return false;
   }
-  if (ReadU16(data + 8) != 42) {
+  // Every offset is counted from the TIFF header, so the block read from here on starts there.
+  const platform::ByteReader block(data + 6, length - 6);
+  platform::ByteReader head = block;
+  head.Skip(2);  // the byte order, read above
+  if (head.U16Order(m_motorola) != 42) {
     SetError("Invalid Exif start (1)");
     return false;
   }
-  const BYTE* base = data + 6;
-  const DWORD exifLength = length - 6;
-  const DWORD first = ReadU32(data + 10);
-  const BYTE* lastEnd = base;
-  if (!ProcessDirectory(base + 8, base, exifLength, m_info, &lastEnd, 0)) return false;
+  const DWORD first = head.U32Order(m_motorola);
+  if (!ProcessDirectory(block, 8, m_info, 0)) return false;
   if (first > 8) {
     // The offset comes from the file: the directory's entry count must lie inside the block.
-    if (static_cast<std::uint64_t>(first) + 2 > exifLength) {
+    if (static_cast<std::uint64_t>(first) + 2 > block.Size()) {
       SetError("Illegal subdirectory link");
       return false;
     }
-    if (!ProcessDirectory(base + first, base, exifLength, m_info, &lastEnd, 0)) return false;
+    if (!ProcessDirectory(block, first, m_info, 0)) return false;
   }
   if (m_info->focalPlaneXRes != 0)
     m_info->sensorWidth =
@@ -242,8 +232,8 @@ bool CDibExifReader::ProcessExif(const BYTE* data, DWORD length) {
   return true;
 }
 
-bool CDibExifReader::ProcessDirectory(const BYTE* start, const BYTE* base, DWORD length, DibExifInfo* info,
-                                      const BYTE** lastEnd, std::int32_t level) {
+bool CDibExifReader::ProcessDirectory(const platform::ByteReader& block, std::uint64_t at, DibExifInfo* info,
+                                      std::int32_t level) {
   if (level > kMaxNesting) {
     SetError("Maximum directory nesting exceeded (corrupt exif header)");
     return false;
@@ -252,13 +242,16 @@ bool CDibExifReader::ProcessDirectory(const BYTE* start, const BYTE* base, DWORD
     SetError("Too many directories in EXIF");
     return false;
   }
-  // Offsets from the base, in 64 bits: nothing is read before its end is known to be inside.
-  const std::uint64_t at = static_cast<std::uint64_t>(start - base);
-  if (start < base || at + 2 > length) {
+  // Offsets from the block's start, in 64 bits: nothing is read before its end is known to be
+  // inside (and the reader itself never reads past the block).
+  const std::uint64_t length = block.Size();
+  const BYTE* const base = block.Data();
+  platform::ByteReader r = block;
+  if (at + 2 > length || !r.Seek(static_cast<size_t>(at))) {
     SetError("Illegally sized directory");
     return false;
   }
-  const DWORD count = ReadU16(start);
+  const DWORD count = r.U16Order(m_motorola);
   const std::uint64_t end = at + 2 + 12ull * count;
   if (end > length) {
     SetError("Illegally sized directory");
@@ -266,27 +259,29 @@ bool CDibExifReader::ProcessDirectory(const BYTE* start, const BYTE* base, DWORD
   }
   DWORD thumbOffset = 0, thumbLength = 0;
   for (DWORD i = 0; i < count; ++i) {
-    const BYTE* entry = start + 2 + 12 * i;
-    const WORD tag = ReadU16(entry);
-    const WORD format = ReadU16(entry + 2);
-    const DWORD components = ReadU32(entry + 4);
+    const WORD tag = r.U16Order(m_motorola);
+    const WORD format = r.U16Order(m_motorola);
+    const DWORD components = r.U32Order(m_motorola);
+    const std::uint64_t valueField = r.Position();  // the value itself, or its offset
+    const DWORD offset = r.U32Order(m_motorola);
     if (format < 1 || format > 12) {
       SetError("Illegal format code in EXIF dir");
       return false;
     }
     const std::uint64_t bytes = static_cast<std::uint64_t>(components) * kFormatBytes[format];
-    const BYTE* value = entry + 8;
+    std::uint64_t valueAt = valueField;
     if (bytes > 4) {
-      const DWORD offset = ReadU32(entry + 8);
       if (offset + bytes > length) {
         SetError("Illegal pointer offset value in EXIF.");
         return false;
       }
-      value = base + offset;
+      valueAt = offset;
     }
-    if (lastEnd != nullptr && value + bytes > *lastEnd) *lastEnd = value + bytes;
+    const BYTE* value = base + valueAt;
+    platform::ByteReader valueReader = block;
+    valueReader.Seek(static_cast<size_t>(valueAt));
     // A number needs one whole value of its format; a count of 0 gives 0.
-    const double number = bytes >= kFormatBytes[format] ? ConvertValue(value, format) : 0.0;
+    const double number = bytes >= kFormatBytes[format] ? ConvertValue(valueReader, format) : 0.0;
     const std::int32_t whole = ToInt(number);
 
     switch (tag) {
@@ -398,13 +393,12 @@ bool CDibExifReader::ProcessDirectory(const BYTE* start, const BYTE* base, DWORD
         break;
       case 0x8769:
       case 0xA005: {
-        const DWORD offset = ReadU32(entry + 8);
         if (offset > 8) {
           if (static_cast<std::uint64_t>(offset) + 2 > length) {
             SetError("Illegal subdirectory link");
             return false;
           }
-          if (!ProcessDirectory(base + offset, base, length, info, lastEnd, level + 1)) return false;
+          if (!ProcessDirectory(block, offset, info, level + 1)) return false;
         }
         break;
       }
@@ -414,13 +408,13 @@ bool CDibExifReader::ProcessDirectory(const BYTE* start, const BYTE* base, DWORD
   }
   // The offset of a following directory (0 for none), when the directory has room for it.
   if (end + 4 <= length) {
-    const DWORD link = ReadU32(start + 2 + 12 * count);
+    const DWORD link = r.U32Order(m_motorola);
     if (link != 0) {
       if (static_cast<std::uint64_t>(link) + 2 > length) {
         SetError("Illegal subdirectory link");
         return false;
       }
-      if (!ProcessDirectory(base + link, base, length, info, lastEnd, level + 1)) return false;
+      if (!ProcessDirectory(block, link, info, level + 1)) return false;
     }
   }
   if (thumbOffset != 0 && thumbLength != 0 &&
@@ -431,39 +425,42 @@ bool CDibExifReader::ProcessDirectory(const BYTE* start, const BYTE* base, DWORD
   return true;
 }
 
-double CDibExifReader::ConvertValue(const BYTE* value, std::int32_t format) const {
+double CDibExifReader::ConvertValue(platform::ByteReader value, std::int32_t format) const {
+  const bool m = m_motorola != 0;
   switch (format) {
     case 1:
-      return value[0];
+      return value.U8();
     case 3:
-      return ReadU16(value);
+      return value.U16Order(m);
     case 4:
-      return ReadU32(value);
+      return value.U32Order(m);
     // Rationals are real quotients, so 1/250 s is no 0 s (see README).
     case 5: {
-      const DWORD den = ReadU32(value + 4);
-      return den == 0 ? 0.0 : static_cast<double>(ReadU32(value)) / den;
+      const DWORD num = value.U32Order(m);
+      const DWORD den = value.U32Order(m);
+      return den == 0 ? 0.0 : static_cast<double>(num) / den;
     }
     case 10: {
-      const std::int32_t den = ReadI32(value + 4);
-      return den == 0 ? 0.0 : static_cast<double>(ReadI32(value)) / den;
+      const auto num = static_cast<std::int32_t>(value.U32Order(m));
+      const auto den = static_cast<std::int32_t>(value.U32Order(m));
+      return den == 0 ? 0.0 : static_cast<double>(num) / den;
     }
     case 6:
-      return static_cast<signed char>(value[0]);
+      return value.I8();
     case 8:
-      return static_cast<std::int16_t>(ReadU16(value));
+      return static_cast<std::int16_t>(value.U16Order(m));
     case 9:
-      return ReadI32(value);
+      return static_cast<std::int32_t>(value.U32Order(m));
     case 11: {
-      const DWORD bits = ReadU32(value);
+      const DWORD bits = value.U32Order(m);
       float f = 0;
       std::memcpy(&f, &bits, sizeof f);
       return f;
     }
     case 12: {
-      const std::uint64_t high = ReadU32(value + (m_motorola ? 0 : 4));
-      const std::uint64_t low = ReadU32(value + (m_motorola ? 4 : 0));
-      const std::uint64_t bits = (high << 32) | low;
+      const std::uint64_t first = value.U32Order(m);
+      const std::uint64_t second = value.U32Order(m);
+      const std::uint64_t bits = m ? (first << 32) | second : (second << 32) | first;
       double d = 0;
       std::memcpy(&d, &bits, sizeof d);
       return d;
@@ -486,8 +483,9 @@ void CDibExifReader::ProcessComment(const BYTE* data, std::int32_t length) {
 
 void CDibExifReader::ProcessFrameHeader(const BYTE* data, std::int32_t length, std::int32_t marker) {
   if (length < 8) return;
-  m_info->height = ReadMotorola16(data + 3);
-  m_info->width = ReadMotorola16(data + 5);
+  platform::ByteReader r(data + 3, 4);  // the frame header's sizes are big-endian
+  m_info->height = r.U16BE();
+  m_info->width = r.U16BE();
   m_info->isColor = data[7] == 3 ? 1 : 0;
   m_info->process = marker;
 }

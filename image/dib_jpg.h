@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "image/dib_image.h"
+#include "platform/base/byte_reader.h"
 
 // What the Exif reader gathers from a JPEG file. Texts are zero-terminated.
 struct DibExifInfo {
@@ -60,17 +61,14 @@ class CDibExifReader {
   bool ReadSections(CDibFile* file, std::int32_t readMode);
   // `data` is the APP1 payload after the 2 length bytes; `length` its byte count.
   bool ProcessExif(const BYTE* data, DWORD length);
-  bool ProcessDirectory(const BYTE* start, const BYTE* base, DWORD length, DibExifInfo* info,
-                        const BYTE** lastEnd, std::int32_t level);
-  double ConvertValue(const BYTE* value, std::int32_t format) const;
+  // One directory at offset `at` of the Exif block (counted from its TIFF header).
+  bool ProcessDirectory(const platform::ByteReader& block, std::uint64_t at, DibExifInfo* info,
+                        std::int32_t level);
+  // One value of the format, read at the reader's position in the block's byte order.
+  double ConvertValue(platform::ByteReader value, std::int32_t format) const;
   // `data` is a whole section, its 2 length bytes first.
   void ProcessComment(const BYTE* data, std::int32_t length);
   void ProcessFrameHeader(const BYTE* data, std::int32_t length, std::int32_t marker);
-
-  WORD ReadMotorola16(const BYTE* p) const { return static_cast<WORD>((p[0] << 8) | p[1]); }
-  WORD ReadU16(const BYTE* p) const;
-  std::int32_t ReadI32(const BYTE* p) const { return static_cast<std::int32_t>(ReadU32(p)); }
-  DWORD ReadU32(const BYTE* p) const;
 
   const char* LastErrorText() const { return m_lastError; }
   DibExifInfo* Info() const { return m_info; }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/base/byte_reader.h"
+
 namespace {
 
 // Five bits widened to eight by repeating their top bits, so 31 is 255 and white stays white.
@@ -40,7 +42,7 @@ void CDibImageTGA::ReadColorMap(const TgaHeader& h, CDibFile* file) {
     if (entryBytes != 0 && file->Read(entry, entryBytes, 1) != 1) throw "corrupted TGA";
     BYTE bgr[3] = {0, 0, 0};
     if (entryBytes == 2) {
-      Expand555(DibGet16(entry), bgr);
+      Expand555(platform::ByteReader(entry, 2).U16(), bgr);
     } else if (entryBytes == 1) {
       bgr[0] = bgr[1] = bgr[2] = entry[0];
     } else if (entryBytes >= 3) {
@@ -53,19 +55,20 @@ void CDibImageTGA::ReadColorMap(const TgaHeader& h, CDibFile* file) {
 bool CDibImageTGA::DecodeBody(CDibFile* file) {
   BYTE b[18];
   if (file->Read(b, 18, 1) == 0) throw "Not a TGA";
+  platform::ByteReader r(b, sizeof b);
   TgaHeader h;
-  h.idLength = b[0];
-  h.colorMapType = b[1];
-  h.imageType = b[2];
-  h.colorMapFirst = DibGet16(b + 3);
-  h.colorMapLength = DibGet16(b + 5);
-  h.colorMapEntrySize = b[7];
-  h.xOrigin = DibGet16(b + 8);
-  h.yOrigin = DibGet16(b + 10);
-  h.width = DibGet16(b + 12);
-  h.height = DibGet16(b + 14);
-  h.pixelDepth = b[16];
-  h.descriptor = b[17];
+  h.idLength = r.U8();
+  h.colorMapType = r.U8();
+  h.imageType = r.U8();
+  h.colorMapFirst = r.U16();
+  h.colorMapLength = r.U16();
+  h.colorMapEntrySize = r.U8();
+  h.xOrigin = r.U16();
+  h.yOrigin = r.U16();
+  h.width = r.U16();
+  h.height = r.U16();
+  h.pixelDepth = r.U8();
+  h.descriptor = r.U8();
   HeaderToHost(h);
 
   bool rle = false;
@@ -135,7 +138,8 @@ void CDibImageTGA::ReadRawPixels(BYTE* row, const TgaHeader& h, CDibFile* file, 
       for (std::int32_t done = 0; done < count;) {
         const std::int32_t n = count - done < 128 ? count - done : 128;
         if (file->Read(pixels, static_cast<DWORD>(2 * n), 1) != 1) throw "corrupted TGA";
-        for (std::int32_t i = 0; i < n; ++i, ++done) Expand555(DibGet16(pixels + 2 * i), row + 3 * done);
+        platform::ByteReader r(pixels, static_cast<size_t>(2 * n));
+        for (std::int32_t i = 0; i < n; ++i, ++done) Expand555(r.U16(), row + 3 * done);
       }
       return;
     }
@@ -190,7 +194,7 @@ BYTE CDibImageTGA::ReadRleRow(BYTE* row, const TgaHeader& h, CDibFile* file, std
           break;
         case 15:
         case 16:
-          Expand555(DibGet16(value), pixel);
+          Expand555(platform::ByteReader(value, 2).U16(), pixel);
           break;
         default:
           std::memcpy(pixel, value, 3);

@@ -384,8 +384,12 @@ TEST(DibBmpTest, BitFieldLayouts) {
           const int n = field(c.masks[ch], shift);
           EXPECT_NEAR(channels[ch], Scaled(channel(ch, x, y), n), 1) << "channel " << ch;
         }
-        if (x == 0 && y == 0) EXPECT_EQ(got, MakeDibColor(255, 255, 255, c.masks[3] != 0 ? 255 : got.alpha));
-        if (x == 1 && y == 0) EXPECT_EQ(got, MakeDibColor(0, 0, 0, got.alpha));
+        if (x == 0 && y == 0) {
+          EXPECT_EQ(got, MakeDibColor(255, 255, 255, c.masks[3] != 0 ? 255 : got.alpha));
+        }
+        if (x == 1 && y == 0) {
+          EXPECT_EQ(got, MakeDibColor(0, 0, 0, got.alpha));
+        }
       }
   }
 }
@@ -750,7 +754,9 @@ TEST(DibIcoTest, PngEntry) {
     ASSERT_TRUE(DecodeIcon(small, stated)) << small.LastErrorText();
     EXPECT_EQ(small.GetWidth(), 4u);
     EXPECT_EQ(small.GetHeight(), 3u);
-    if (stop == 0) EXPECT_EQ(Rgb(small, 3, 2), 0x786407u);
+    if (stop == 0) {
+      EXPECT_EQ(Rgb(small, 3, 2), 0x786407u);
+    }
   }
 
   // A broken PNG entry fails with the PNG decoder's text.

@@ -343,7 +343,9 @@ TEST(DibGifTest, FrameCountAndKeptFramesAreLimited) {
     EXPECT_EQ(DecodeGif(image, file), c.error[0] == 0);
     EXPECT_STREQ(image.LastErrorText(), c.error);
     EXPECT_EQ(image.IsValid(), c.error[0] == 0);
-    if (c.all && c.error[0] == 0) EXPECT_NE(image.GetFrame(2), nullptr);
+    if (c.all && c.error[0] == 0) {
+      EXPECT_NE(image.GetFrame(2), nullptr);
+    }
   }
 }
 
@@ -396,7 +398,9 @@ TEST(DibGifTest, TruncatedAndGarbageData) {
     noise.data.push_back(0);
     Bytes file = GifFile(noise.width, noise.height, GifTable(256), {noise});
     CDibImage any;
-    if (!DecodeGif(any, file)) EXPECT_STREQ(any.LastErrorText(), "GIF: LZW code not defined");
+    if (!DecodeGif(any, file)) {
+      EXPECT_STREQ(any.LastErrorText(), "GIF: LZW code not defined");
+    }
   }
 }
 

@@ -105,7 +105,9 @@ TEST(DibImageTest, SidesAboveTheSignedHeaderFieldsAreRefused) {
     EXPECT_EQ(sized.SetSizeOnly(c.width, c.height, DIBIMAGE_FORMAT_GIF), c.error[0] == 0);
     EXPECT_STREQ(sized.LastErrorText(), c.error);
     EXPECT_EQ(sized.GetType(), c.error[0] == 0 ? DIBIMAGE_FORMAT_GIF : 0u);
-    if (c.error[0] == 0) EXPECT_EQ(sized.GetWidth(), c.width);
+    if (c.error[0] == 0) {
+      EXPECT_EQ(sized.GetWidth(), c.width);
+    }
   }
 }
 
