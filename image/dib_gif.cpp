@@ -124,8 +124,13 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
       if (frameIndex != m_info.currentFrame)
         previous = std::make_unique<CDibImage>(*background, true, true, true);
     } else if (m_frameDisposal == 2) {
-      background->Copy(this, false, false, false);
-      background->FillPixels(static_cast<BYTE>(firstTransIndex));
+      // Restore to background: only the previous frame's own rectangle is cleared (to the first
+      // transparent index, this decoder's background); the rest of the canvas stays as it was.
+      background->Copy(this, true, true, true);
+      const std::int32_t screenHeight = static_cast<std::int32_t>(background->GetHeight());
+      for (std::int32_t y = m_previousFrame.top; y < m_previousFrame.top + m_previousFrame.height; ++y)
+        for (std::int32_t x = m_previousFrame.left; x < m_previousFrame.left + m_previousFrame.width; ++x)
+          background->SetPixelIndex(x, screenHeight - 1 - y, static_cast<BYTE>(firstTransIndex));
     } else if (m_frameDisposal == 3 && previous && previous->IsValid()) {
       // The saved previous frame's pixels under this frame's information.
       const DibInfo info = background->GetInfo();
@@ -185,6 +190,7 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
       }
     }
     m_frameDisposal = static_cast<BYTE>((m_control[0] >> 2) & 7);
+    m_previousFrame = d;
     Reposition(file, dataStart, badCodes);
 
     if (m_info.retrieveAllFrames && normalMode && frameIndex < frameCount) {

@@ -95,6 +95,7 @@ class CDibImageGIF : public CDibImage {
 
   char m_comment[256] = {};
   std::int32_t m_loopCount = 0;
-  BYTE m_frameDisposal = 0;      // disposal method of the frame decoded last
-  bool m_undefinedCode = false;  // the frame decoded last held a code its table did not define
+  BYTE m_frameDisposal = 0;         // disposal method of the frame decoded last
+  ImageDescriptor m_previousFrame;  // and its place on the screen
+  bool m_undefinedCode = false;     // the frame decoded last held a code its table did not define
 };

@@ -140,7 +140,7 @@ TEST(DibGifTest, InterlacedRowOrder) {
 
 TEST(DibGifTest, AnimationFramesComposedByDisposal) {
   // Screen 4 x 4; index 3 transparent. Frame 0 full screen (disposal 1: kept), frame 1 at (1, 1)
-  // 2 x 2 (disposal 2: background to the first transparent index), frame 2 at (0, 0) 1 x 1
+  // 2 x 2 (disposal 2: its rectangle back to the first transparent index), frame 2 at (0, 0) 1 x 1
   // (disposal 3: back to the saved frame), frame 3 at (3, 3) 1 x 1.
   std::vector<GifFrame> frames(4);
   frames[0].control = true;
@@ -185,8 +185,9 @@ TEST(DibGifTest, AnimationFramesComposedByDisposal) {
       {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 1, 2, 0, 1, 2, 0},
       // frame 1 over frame 0 (its own 3 is transparent)
       {0, 1, 2, 0, 1, 2, 0, 1, 2, 1, 1, 2, 0, 1, 2, 0},
-      // disposal 2: everything the first transparent index, then frame 2's pixel
-      {1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+      // disposal 2: frame 1's own rectangle back to the first transparent index, the rest of the
+      // canvas as it was; then frame 2's pixel
+      {1, 1, 2, 0, 1, 3, 3, 1, 2, 3, 3, 2, 0, 1, 2, 0},
       // disposal 3: back to the saved frame 0, then frame 3's pixel
       {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 1, 2, 0, 1, 2, 2},
   };
@@ -219,6 +220,26 @@ TEST(DibGifTest, AnimationFramesComposedByDisposal) {
   beyond.SetFrame(5);
   EXPECT_FALSE(DecodeGif(beyond, file));
   EXPECT_EQ(beyond.GetNumFrames(), 4);
+}
+
+TEST(DibGifTest, EightBitFramesComposeAroundTheirTransparentIndex) {
+  // Both 8 bits a pixel: frame 1's index 200 is transparent, so frame 0 shows through there.
+  std::vector<GifFrame> frames(2);
+  frames[0].width = 3;
+  frames[0].height = 2;
+  frames[0].pixels = {10, 11, 12, 13, 14, 15};
+  frames[1].control = true;
+  frames[1].transIndex = 200;
+  frames[1].width = 3;
+  frames[1].height = 2;
+  frames[1].pixels = {200, 50, 200, 51, 200, 52};
+  Bytes file = GifFile(3, 2, GifTable(256), frames);
+  CDibImage image;
+  image.SetFrame(1);
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+  ASSERT_EQ(image.GetBitCount(), 8);
+  const int expected[6] = {10, 50, 12, 51, 14, 52};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(At(image, i % 3, i / 3), expected[i]) << i;
 }
 
 TEST(DibGifTest, SmallLocalTableOverALargerBackground) {
