@@ -7,6 +7,7 @@
 
 #include "engine/base/day_log.h"
 #include "engine/resources/resource_manager.h"
+#include "engine/scene/picture_entity.h"
 
 namespace {
 constexpr UINT kIdWarning = 2000000000u;
@@ -16,6 +17,9 @@ constexpr UINT kModalEnd = 16;
 }  // namespace
 
 EngineCore::EngineCore() : m_screen(std::make_unique<Screen>()) {
+  m_pictures.Install(m_screen.get());
+  // Entities and the screen find their pictures in the resource manager.
+  SetPictureLookup([](UINT id) -> const ImageRecord* { return ResourceManager::Instance().GetImage(id); });
   // The log settings file of earlier versions is removed at start; nothing writes it now.
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::current_path(ec);
@@ -97,7 +101,9 @@ Entity* EngineCore::CreateEntity(UINT kind, const char* /*name*/, int x, int y, 
     default:
       return nullptr;  // no id is used up
   }
-  Entity entity(kind);
+  // The kind's release function frees its own block when the entity lets its kind data go; the
+  // kind data itself is built by the kind's set-up (ImageEntity::SetImage, AnimationEntity::Setup).
+  Entity entity(kind, KindReleaseFunction(kind));
   entity.Init(x, y, width, height, angle, z, visible, blend);
   entity.SetId(NextEntityId());
   auto [it, inserted] = m_entities.emplace(entity.GetId(), std::move(entity));

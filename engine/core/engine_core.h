@@ -25,6 +25,7 @@
 #include "engine/core/engine_object.h"
 #include "engine/resources/sound_object.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/picture_painter.h"
 #include "engine/scene/screen.h"
 #include "platform/gdi/gdi.h"
 
@@ -199,6 +200,7 @@ class EngineCore : public ApplyHost {
   Apply* FindActive(UINT id);
   void RestartTiming(Apply& apply);
 
+  PicturePainter m_pictures;  // declared before the screen, which keeps a pointer to it
   std::unique_ptr<Screen> m_screen;
   std::map<UINT, Entity> m_entities;
   std::map<UINT, ControlRecord> m_controls;

@@ -54,5 +54,10 @@ int FadeTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now);
 int ResizeTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now);
 // Word 1 duration ms; 6 started flag; 7 start time.
 int WaitTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now);
+// Steps an image entity's frames. Word 7 mode: 0 play by time (word 1 time limit, word 8 times
+// the last frame is reached), 1 step count (word 8), 2 time limit (word 8; word 1 receives the
+// elapsed time), 3 show frame word 8 once. Word 2 start time and word 6 step count are written;
+// word 3 becomes the shown frame's duration.
+int FrameAnimationTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now);
 // Word 1 remaining count; the completion record is the command fired once per step.
 int RepeatCommandTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now);

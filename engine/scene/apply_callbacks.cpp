@@ -5,6 +5,7 @@
 
 #include "engine/scene/apply.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/picture_entity.h"
 
 namespace {
 
@@ -119,6 +120,48 @@ int WaitTick(Entity* /*owner*/, ApplyParams* p, ApplyHost* /*core*/, DWORD now) 
     w[6] = 1;
   }
   return now - static_cast<DWORD>(w[7]) >= static_cast<DWORD>(w[1]) ? 1 : 0;
+}
+
+int FrameAnimationTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now) {
+  if (!owner) return 1;
+  std::int32_t* w = p->w;
+  if (w[6] == 0) w[ApplyParams::kStartTime] = static_cast<std::int32_t>(now);
+  ++w[6];
+  const DWORD start = static_cast<DWORD>(w[ApplyParams::kStartTime]);
+  switch (w[7]) {
+    case 0: {  // play by time
+      const UINT count = ImageEntity::GetFrameCount(owner);
+      if (count == 0) return 1;
+      if (w[1] != 0 && now - start > static_cast<DWORD>(w[1])) {
+        ImageEntity::SetFrame(owner, count - 1);
+        return 1;
+      }
+      // Word 8 counts down on every step that finds the last frame shown, not once per pass:
+      // the engine's counting, which the games' counts are made for, so it stays.
+      if (ImageEntity::GetFrame(owner) == count - 1 && w[8] >= 0) {
+        if (w[8]-- == 1) return 1;
+      }
+      break;
+    }
+    case 1:  // a number of steps
+      if (w[8] <= 0) return 1;
+      --w[8];
+      w[ApplyParams::kInterval] = static_cast<std::int32_t>(ImageEntity::NextFrame(owner));
+      return w[8] == 0 ? 1 : 0;
+    case 2:  // a time limit
+      w[1] = static_cast<std::int32_t>(now - start);
+      if (w[8] >= 0 && now - start > static_cast<DWORD>(w[8])) return 1;
+      break;
+    case 3:  // one frame
+      ImageEntity::SetFrame(owner, static_cast<UINT>(w[8]) & 0xFFFF);
+      return 1;
+    default:
+      break;
+  }
+  if (now == start) return 0;
+  const UINT r = ImageEntity::SetFrameAtTime(owner, now - start);
+  w[ApplyParams::kInterval] = static_cast<std::int32_t>(r != 0 ? r : (core ? core->GetFrameInterval() : 30));
+  return 0;
 }
 
 int RepeatCommandTick(Entity* /*owner*/, ApplyParams* p, ApplyHost* core, DWORD /*now*/) {

@@ -1,0 +1,808 @@
+#include "engine/resources/image_blitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "engine/base/day_log.h"
+
+// The members are three walkers (unturned, turned by nearest sampling, turned by bilinear
+// sampling) over a pixel fetch (true colour, indexed, indexed with alpha) and a pixel rule
+// (K keyed, A alpha, O onto opaque, S smooth, I invert). A fetch answers 0xAARRGGBB with alpha 0
+// for a pixel that is not visible (alpha 0, or the colour key of an indexed picture).
+
+namespace {
+
+constexpr double kPi = 3.14159;  // the engine's value of pi, not a more precise one
+constexpr std::uint32_t kRedBlue = 0x00FF00FF;
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+// s = trunc(b * 255), full strength at 1 and above.
+int BlendByte(double b) {
+  if (b >= 1.0) return 255;
+  if (b <= 0.0) return 0;
+  return static_cast<int>(b * 255);
+}
+
+// Colour bytes of (src * a + base * (255 - a)) >> 8, two channels at a time; alpha byte 0.
+inline std::uint32_t Mix(std::uint32_t src, std::uint32_t base, std::uint32_t a) {
+  const std::uint32_t na = 255 - a;
+  const std::uint32_t rb = (((src & kRedBlue) * a + (base & kRedBlue) * na) >> 8) & kRedBlue;
+  const std::uint32_t g = (((src & 0xFF00u) * a + (base & 0xFF00u) * na) >> 8) & 0xFF00u;
+  return rb | g;
+}
+
+// A Windows colour 0x00BBGGRR as a pixel's colour bytes 0x00RRGGBB.
+std::uint32_t MatteColour(UINT matte) {
+  return ((matte & 0xFF) << 16) | (matte & 0xFF00) | ((matte >> 16) & 0xFF);
+}
+
+int Radius(int w, int h) {
+  if (w < 1 || h < 1) return 0;
+  const double hw = (w + 1) / 2, hh = (h + 1) / 2;
+  return static_cast<int>(std::sqrt(hw * hw + hh * hh) + 0.5);
+}
+
+// The member's clip rectangle cut to the target.
+RECT CutClip(const BlitArgs& a) {
+  return RECT{std::max<LONG>(a.clip.left, 0), std::max<LONG>(a.clip.top, 0),
+              std::min<LONG>(a.clip.right, a.target.width), std::min<LONG>(a.clip.bottom, a.target.height)};
+}
+
+// --- Fetches: (x, y) counted from the source corner ------------------------------------------
+
+struct TrueColourFetch {
+  const std::uint32_t* base;
+  std::size_t row;
+  explicit TrueColourFetch(const BlitArgs& a)
+      : base(reinterpret_cast<const std::uint32_t*>(a.pixels) +
+             static_cast<std::size_t>(a.srcY) * a.rowPixels + a.srcX),
+        row(static_cast<std::size_t>(a.rowPixels)) {}
+  std::uint32_t operator()(int x, int y) const { return base[y * row + x]; }
+};
+
+// The palette as opaque pixels; entries beyond the palette are black.
+struct PaletteTable {
+  std::uint32_t colour[256];
+  explicit PaletteTable(const BlitArgs& a) {
+    for (int i = 0; i < 256; ++i) {
+      if (a.palette && i < a.paletteCount) {
+        const BYTE* e = a.palette + 3 * i;
+        colour[i] = kOpaque | (std::uint32_t{e[0]} << 16) | (std::uint32_t{e[1]} << 8) | e[2];
+      } else {
+        colour[i] = kOpaque;
+      }
+    }
+  }
+};
+
+struct IndexedFetch {
+  const BYTE* base;
+  std::size_t row;
+  UINT key;
+  const PaletteTable* table;
+  IndexedFetch(const BlitArgs& a, const PaletteTable& t)
+      : base(a.pixels + static_cast<std::size_t>(a.srcY) * a.rowPixels + a.srcX),
+        row(static_cast<std::size_t>(a.rowPixels)),
+        key(a.colorKey),
+        table(&t) {}
+  std::uint32_t operator()(int x, int y) const {
+    const BYTE i = base[y * row + x];
+    return i == key ? 0 : table->colour[i];
+  }
+};
+
+struct IndexedAlphaFetch {
+  const BYTE* base;
+  std::size_t row;
+  UINT key;
+  const PaletteTable* table;
+  IndexedAlphaFetch(const BlitArgs& a, const PaletteTable& t)
+      : base(a.pixels + 2 * (static_cast<std::size_t>(a.srcY) * a.rowPixels + a.srcX)),
+        row(static_cast<std::size_t>(a.rowPixels)),
+        key(a.colorKey),
+        table(&t) {}
+  std::uint32_t operator()(int x, int y) const {
+    const BYTE* p = base + 2 * (y * row + x);
+    if (p[0] == key || p[1] == 0) return 0;
+    return (table->colour[p[0]] & 0xFFFFFFu) | (std::uint32_t{p[1]} << 24);
+  }
+};
+
+// --- Rules: called for visible pixels only ----------------------------------------------------
+
+// K: pictures without per-pixel alpha. Full strength copies the pixel (true colour: its four
+// bytes); below it mixes with the target, or with the matte, and makes the pixel opaque.
+struct RuleK {
+  std::uint32_t s;
+  bool mix;
+  bool hasMatte;
+  std::uint32_t matte;
+  RuleK(const BlitArgs& a)
+      : s(BlendByte(a.blend)),
+        mix(a.blend < 1.0),
+        hasMatte(a.matte != BLIT_NO_MATTE),
+        matte(MatteColour(a.matte)) {}
+  void operator()(std::uint32_t& d, std::uint32_t p) const {
+    if (!mix) {
+      d = p;
+      return;
+    }
+    d = Mix(p, hasMatte ? matte : d, s) | kOpaque;
+  }
+};
+
+// A: per-pixel alpha, scaled by the blend below full strength. A target pixel with nothing drawn
+// yet takes the picture's pixel; others are mixed and keep the larger alpha.
+struct RuleA {
+  std::uint32_t s;
+  bool scale;
+  bool hasMatte;
+  std::uint32_t matte;
+  RuleA(const BlitArgs& a)
+      : s(BlendByte(a.blend)),
+        scale(a.blend < 1.0),
+        hasMatte(a.matte != BLIT_NO_MATTE),
+        matte(MatteColour(a.matte)) {}
+  void operator()(std::uint32_t& d, std::uint32_t p) const {
+    std::uint32_t a = p >> 24;
+    if (scale) a = (a * s) >> 8;
+    if (hasMatte) {
+      d = Mix(p, matte, a) | kOpaque;
+      return;
+    }
+    const std::uint32_t da = d >> 24;
+    if (da == 0) {
+      d = (p & 0xFFFFFFu) | (a << 24);
+      return;
+    }
+    d = Mix(p, d, a) | (std::max(da, a) << 24);
+  }
+};
+
+// O: as A, but only onto opaque target pixels, always mixed, the target's alpha kept.
+struct RuleO : RuleA {
+  using RuleA::RuleA;
+  void operator()(std::uint32_t& d, std::uint32_t p) const {
+    if ((d >> 24) != 255) return;
+    std::uint32_t a = p >> 24;
+    if (scale) a = (a * s) >> 8;
+    d = Mix(p, hasMatte ? matte : d, a) | (d & kOpaque);
+  }
+};
+
+// S: the smooth rule; no matte.
+struct RuleS {
+  int s;
+  RuleS(const BlitArgs& a) : s(BlendByte(a.blend)) {}
+  void operator()(std::uint32_t& d, std::uint32_t p) const { d = ImageBlitter::BlendPixel(d, p, s); }
+};
+
+// I: inverts the target's colour under the picture; opaque.
+struct RuleI {
+  RuleI(const BlitArgs&) {}
+  void operator()(std::uint32_t& d, std::uint32_t) const { d = (~d & 0xFFFFFFu) | kOpaque; }
+};
+
+// --- Walkers ----------------------------------------------------------------------------------
+
+template <class Fetch, class Rule>
+void WalkUnturned(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
+  const RECT c = CutClip(a);
+  const int x0 = std::max<int>(a.left, c.left),
+            x1 = std::min<long long>(static_cast<long long>(a.left) + a.width, c.right);
+  const int y0 = std::max<int>(a.top, c.top),
+            y1 = std::min<long long>(static_cast<long long>(a.top) + a.height, c.bottom);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int y = y0; y < y1; ++y) {
+    std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.width;
+    const int sy = y - a.top;
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t p = fetch(x - a.left, sy);
+      if (p >> 24) rule(d[x], p);
+    }
+  }
+}
+
+// The turned square of a member: side 2R from the corner, R from the drawn size; each
+// destination pixel samples the picture at the turned position of its centre, turned about the
+// picture's own centre, so a turn by a multiple of 90 degrees shows every pixel once.
+struct TurnedSquare {
+  int w, h, hw, hh, r;
+  RECT area;  // the square cut to the clip and the target
+  explicit TurnedSquare(const BlitArgs& a)
+      : w(a.width), h(a.height), hw((a.width + 1) / 2), hh((a.height + 1) / 2), r(Radius(a.width, a.height)) {
+    const RECT c = CutClip(a);
+    area = RECT{std::max<LONG>(a.left, c.left), std::max<LONG>(a.top, c.top),
+                std::min<LONG>(a.left + 2 * r, c.right), std::min<LONG>(a.top + 2 * r, c.bottom)};
+  }
+  bool Empty() const { return r == 0 || area.left >= area.right || area.top >= area.bottom; }
+  // Twice the offset of the destination pixel's centre from the picture's centre.
+  long long Ox2(int i) const { return 2LL * (i - r) + 1 + 2 * hw - w; }
+  long long Oy2(int j) const { return 2LL * (j - r) + 1 + 2 * hh - h; }
+};
+
+template <class Fetch, class Rule>
+void WalkTurned(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
+  const TurnedSquare q(a);
+  if (q.Empty()) return;
+  long long cs, sn;
+  ImageBlitter::TurnConstants(a.angle, 10, &cs, &sn);
+  for (int y = q.area.top; y < q.area.bottom; ++y) {
+    std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.width;
+    const long long oy = q.Oy2(y - a.top);
+    for (int x = q.area.left; x < q.area.right; ++x) {
+      const long long ox = q.Ox2(x - a.left);
+      // 22.10 fixed point on doubled offsets: the source x is w/2 + (ox cos - oy sin).
+      const long long sx = (q.w * 1024LL + ox * cs - oy * sn) >> 11;
+      const long long sy = (q.h * 1024LL + oy * cs + ox * sn) >> 11;
+      if (sx < 0 || sy < 0 || sx >= q.w || sy >= q.h) continue;
+      const std::uint32_t p = fetch(static_cast<int>(sx), static_cast<int>(sy));
+      if (p >> 24) rule(d[x], p);
+    }
+  }
+}
+
+// Bilinear mix of four neighbours with 8-bit fractions; weights sum to 256.
+inline std::uint32_t Bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11,
+                              std::uint32_t fx, std::uint32_t fy) {
+  const std::uint32_t w11 = (fx * fy) >> 8, wx = fx - w11, wy = fy - w11, w00 = 256 - wx - wy - w11;
+  const std::uint32_t rb =
+      (((p00 & kRedBlue) * w00 + (p10 & kRedBlue) * wx + (p01 & kRedBlue) * wy + (p11 & kRedBlue) * w11) >>
+       8) &
+      kRedBlue;
+  const std::uint32_t ag = ((((p00 >> 8) & kRedBlue) * w00 + ((p10 >> 8) & kRedBlue) * wx +
+                             ((p01 >> 8) & kRedBlue) * wy + ((p11 >> 8) & kRedBlue) * w11) >>
+                            8) &
+                           kRedBlue;
+  return rb | (ag << 8);
+}
+
+template <class Fetch, class Rule>
+void WalkSmooth(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
+  const TurnedSquare q(a);
+  if (q.Empty()) return;
+  long long cs, sn;
+  ImageBlitter::TurnConstants(a.angle, 16, &cs, &sn);
+  for (int y = q.area.top; y < q.area.bottom; ++y) {
+    std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.width;
+    const long long oy = q.Oy2(y - a.top);
+    for (int x = q.area.left; x < q.area.right; ++x) {
+      const long long ox = q.Ox2(x - a.left);
+      // 16.16 fixed point with pixel centres at whole numbers.
+      const long long fxp = ((ox * cs - oy * sn) >> 1) + (q.w - 1) * 32768LL;
+      const long long fyp = ((oy * cs + ox * sn) >> 1) + (q.h - 1) * 32768LL;
+      const long long nx = (fxp + 32768) >> 16, ny = (fyp + 32768) >> 16;
+      if (nx < 0 || ny < 0 || nx >= q.w || ny >= q.h) continue;
+      std::uint32_t sample;
+      if (nx == 0 || ny == 0 || nx == q.w - 1 || ny == q.h - 1) {
+        sample = fetch(static_cast<int>(nx), static_cast<int>(ny));  // the picture's border: the pixel itself
+      } else {
+        const int bx = static_cast<int>(fxp >> 16), by = static_cast<int>(fyp >> 16);
+        sample = Bilinear(fetch(bx, by), fetch(bx + 1, by), fetch(bx, by + 1), fetch(bx + 1, by + 1),
+                          static_cast<std::uint32_t>((fxp >> 8) & 255),
+                          static_cast<std::uint32_t>((fyp >> 8) & 255));
+      }
+      rule(d[x], sample);
+    }
+  }
+}
+
+// --- Row kernels of the two commonest draws ----------------------------------------------------
+//
+// Unturned true-colour pictures at full strength without a matte: rule K (copy every visible
+// pixel) and rule A (mix by alpha). Plain, SSE2 (4 pixels at a time) and AVX2 (8 at a time)
+// versions give exactly the results of the rules above; the best the processor has is used.
+
+[[gnu::always_inline]] inline void RowKeyedScalar(std::uint32_t* d, const std::uint32_t* s, int n) {
+  for (int x = 0; x < n; ++x)
+    if (s[x] >> 24) d[x] = s[x];
+}
+
+[[gnu::always_inline]] inline void RowAlphaScalar(std::uint32_t* d, const std::uint32_t* s, int n) {
+  for (int x = 0; x < n; ++x) {
+    const std::uint32_t p = s[x], a = p >> 24;
+    if (a == 0) continue;
+    const std::uint32_t da = d[x] >> 24;
+    d[x] = da == 0 ? p : Mix(p, d[x], a) | (std::max(da, a) << 24);
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QUBO_BLIT_X86 1
+
+[[gnu::always_inline]] inline void RowKeyedSse2(std::uint32_t* d, const std::uint32_t* s, int n) {
+  int x = 0;
+  const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(static_cast<int>(kOpaque));
+  for (; x + 4 <= n; x += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), zero);
+    const int mask = _mm_movemask_epi8(clear);
+    if (mask == 0xFFFF) continue;  // nothing visible
+    __m128i* dp = reinterpret_cast<__m128i*>(d + x);
+    if (mask == 0) {
+      _mm_storeu_si128(dp, sv);
+      continue;
+    }
+    const __m128i dv = _mm_loadu_si128(dp);
+    _mm_storeu_si128(dp, _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, sv)));
+  }
+  RowKeyedScalar(d + x, s + x, n - x);
+}
+
+[[gnu::always_inline]] inline void RowAlphaSse2(std::uint32_t* d, const std::uint32_t* s, int n) {
+  int x = 0;
+  const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(static_cast<int>(kOpaque));
+  const __m128i c255 = _mm_set1_epi16(255), ones = _mm_set1_epi32(0x00010101);
+  for (; x + 4 <= n; x += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    const __m128i sa = _mm_and_si128(sv, alphaMask);
+    const __m128i srcClear = _mm_cmpeq_epi32(sa, zero);
+    if (_mm_movemask_epi8(srcClear) == 0xFFFF) continue;
+    __m128i* dp = reinterpret_cast<__m128i*>(d + x);
+    const __m128i dv = _mm_loadu_si128(dp);
+    const __m128i da = _mm_and_si128(dv, alphaMask);
+    const __m128i dstClear = _mm_cmpeq_epi32(da, zero);
+    __m128i mixed;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xFFFF) {
+      // All four opaque: (c * 255) >> 8 is c - 1 for every colour byte above 0, alpha 255.
+      mixed = _mm_or_si128(_mm_subs_epu8(sv, ones), alphaMask);
+    } else {
+      // (src * a + dst * (255 - a)) >> 8 in 16-bit lanes; the sum never exceeds 255 * 255.
+      const __m128i sLo = _mm_unpacklo_epi8(sv, zero), sHi = _mm_unpackhi_epi8(sv, zero);
+      const __m128i dLo = _mm_unpacklo_epi8(dv, zero), dHi = _mm_unpackhi_epi8(dv, zero);
+      const __m128i aLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF);
+      const __m128i aHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF);
+      const __m128i mLo = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(sLo, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(c255, aLo))), 8);
+      const __m128i mHi = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(sHi, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(c255, aHi))), 8);
+      mixed = _mm_or_si128(_mm_andnot_si128(alphaMask, _mm_packus_epi16(mLo, mHi)), _mm_max_epu8(da, sa));
+    }
+    __m128i r = _mm_or_si128(_mm_and_si128(dstClear, sv), _mm_andnot_si128(dstClear, mixed));
+    r = _mm_or_si128(_mm_and_si128(srcClear, dv), _mm_andnot_si128(srcClear, r));
+    _mm_storeu_si128(dp, r);
+  }
+  RowAlphaScalar(d + x, s + x, n - x);
+}
+
+[[gnu::always_inline]] [[gnu::target("avx2")]] inline void RowKeyedAvx2(std::uint32_t* d,
+                                                                        const std::uint32_t* s, int n) {
+  int x = 0;
+  // Without branches: the visible pixels of each group are stored under a mask. Adding 0x7F to
+  // the alpha byte with saturation sets its top bit exactly when the alpha is not 0.
+  const __m256i toTopBit = _mm256_set1_epi32(0x7F000000);
+  for (; x + 8 <= n; x += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + x), _mm256_adds_epu8(sv, toTopBit), sv);
+  }
+  RowKeyedSse2(d + x, s + x, n - x);
+}
+
+[[gnu::always_inline]] [[gnu::target("avx2")]] inline void RowAlphaAvx2(std::uint32_t* d,
+                                                                        const std::uint32_t* s, int n) {
+  int x = 0;
+  const __m256i zero = _mm256_setzero_si256(), alphaMask = _mm256_set1_epi32(static_cast<int>(kOpaque));
+  const __m256i c255 = _mm256_set1_epi16(255), ones = _mm256_set1_epi32(0x00010101);
+  for (; x + 8 <= n; x += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+    const __m256i sa = _mm256_and_si256(sv, alphaMask);
+    const __m256i srcClear = _mm256_cmpeq_epi32(sa, zero);
+    if (static_cast<unsigned>(_mm256_movemask_epi8(srcClear)) == 0xFFFFFFFFu) continue;
+    __m256i* dp = reinterpret_cast<__m256i*>(d + x);
+    const __m256i dv = _mm256_loadu_si256(dp);
+    const __m256i da = _mm256_and_si256(dv, alphaMask);
+    const __m256i dstClear = _mm256_cmpeq_epi32(da, zero);
+    __m256i mixed;
+    if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask))) == 0xFFFFFFFFu) {
+      mixed = _mm256_or_si256(_mm256_subs_epu8(sv, ones), alphaMask);
+    } else {
+      const __m256i sLo = _mm256_unpacklo_epi8(sv, zero), sHi = _mm256_unpackhi_epi8(sv, zero);
+      const __m256i dLo = _mm256_unpacklo_epi8(dv, zero), dHi = _mm256_unpackhi_epi8(dv, zero);
+      const __m256i aLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xFF), 0xFF);
+      const __m256i aHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xFF), 0xFF);
+      const __m256i mLo =
+          _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(sLo, aLo),
+                                             _mm256_mullo_epi16(dLo, _mm256_sub_epi16(c255, aLo))),
+                            8);
+      const __m256i mHi =
+          _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(sHi, aHi),
+                                             _mm256_mullo_epi16(dHi, _mm256_sub_epi16(c255, aHi))),
+                            8);
+      mixed = _mm256_or_si256(_mm256_andnot_si256(alphaMask, _mm256_packus_epi16(mLo, mHi)),
+                              _mm256_max_epu8(da, sa));
+    }
+    const __m256i r = _mm256_blendv_epi8(mixed, sv, dstClear);
+    _mm256_storeu_si256(dp, _mm256_blendv_epi8(r, dv, srcClear));
+  }
+  RowAlphaSse2(d + x, s + x, n - x);
+}
+#endif
+
+// A kernel draws a whole rectangle of w x h pixels (strides in pixels), so the choice of code
+// costs one call per picture, not one per row.
+using RowKernel = void (*)(std::uint32_t* d, std::size_t dStride, const std::uint32_t* s, std::size_t sStride,
+                           int w, int h);
+
+#define QUBO_RECT_KERNEL(name, row, ...)                                                                    \
+  __VA_ARGS__ void name(std::uint32_t* d, std::size_t dStride, const std::uint32_t* s, std::size_t sStride, \
+                        int w, int h) {                                                                     \
+    for (int y = 0; y < h; ++y, d += dStride, s += sStride) row(d, s, w);                                   \
+  }
+QUBO_RECT_KERNEL(RectKeyedScalar, RowKeyedScalar)
+QUBO_RECT_KERNEL(RectAlphaScalar, RowAlphaScalar)
+#if defined(QUBO_BLIT_X86)
+QUBO_RECT_KERNEL(RectKeyedSse2, RowKeyedSse2)
+QUBO_RECT_KERNEL(RectAlphaSse2, RowAlphaSse2)
+QUBO_RECT_KERNEL(RectKeyedAvx2, RowKeyedAvx2, [[gnu::target("avx2")]])
+QUBO_RECT_KERNEL(RectAlphaAvx2, RowAlphaAvx2, [[gnu::target("avx2")]])
+#endif
+#undef QUBO_RECT_KERNEL
+
+struct RowKernels {
+  RowKernel keyed;
+  RowKernel alpha;
+  int level;
+};
+
+int BestVectorLevel() {
+#if defined(QUBO_BLIT_X86)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? 2 : 1;
+#else
+  return 0;
+#endif
+}
+
+RowKernels KernelsFor(int level) {
+#if defined(QUBO_BLIT_X86)
+  if (level >= 2) return RowKernels{RectKeyedAvx2, RectAlphaAvx2, 2};
+  if (level == 1) return RowKernels{RectKeyedSse2, RectAlphaSse2, 1};
+#endif
+  return RowKernels{RectKeyedScalar, RectAlphaScalar, 0};
+}
+
+RowKernels& Kernels() {
+  static RowKernels kernels = KernelsFor(BestVectorLevel());
+  return kernels;
+}
+
+// The unturned walk for a true-colour source with a rectangle kernel.
+void WalkRows(const BlitArgs& a, RowKernel kernel) {
+  const RECT c = CutClip(a);
+  const int x0 = std::max<int>(a.left, c.left),
+            x1 = std::min<long long>(static_cast<long long>(a.left) + a.width, c.right);
+  const int y0 = std::max<int>(a.top, c.top),
+            y1 = std::min<long long>(static_cast<long long>(a.top) + a.height, c.bottom);
+  if (x0 >= x1 || y0 >= y1) return;
+  const TrueColourFetch src(a);
+  kernel(a.target.pixels + static_cast<std::size_t>(y0) * a.target.width + x0,
+         static_cast<std::size_t>(a.target.width), src.base + (y0 - a.top) * src.row + (x0 - a.left), src.row,
+         x1 - x0, y1 - y0);
+}
+
+// --- Source rectangles ------------------------------------------------------------------------
+
+// The source column (or row) that destination column i of n shows, for a source run of len
+// starting at start: nearest pixel in 22.10 fixed point when scaled.
+struct Axis {
+  long long start, len, n, step;
+  bool scaled;
+  Axis(int start_, int len_, int n_)
+      : start(start_),
+        len(len_),
+        n(n_),
+        step(n_ > 0 ? static_cast<long long>(len_) * 1024 / n_ : 0),
+        scaled(len_ != n_) {}
+  long long At(long long i) const { return start + (scaled ? std::min(i * step / 1024, len - 1) : i); }
+  // The destination range whose source lies in [0, limit): the map never goes back, so it is
+  // one run.
+  void Inside(long long limit, int* from, int* to) const {
+    int i = 0;
+    while (i < n && At(i) < 0) ++i;
+    int j = i;
+    while (j < n && At(j) < limit) ++j;
+    *from = i;
+    *to = j;
+  }
+};
+
+template <class Pixel>
+std::vector<Pixel> Resample(const Pixel* pixels, int pictureWidth, int unit, const Axis& ax, const Axis& ay,
+                            int x0, int x1, int y0, int y1) {
+  const int nw = x1 - x0, nh = y1 - y0;
+  std::vector<Pixel> out(static_cast<std::size_t>(nw) * nh * unit);
+  Pixel* o = out.data();
+  for (int j = y0; j < y1; ++j) {
+    const Pixel* row = pixels + static_cast<std::size_t>(ay.At(j)) * pictureWidth * unit;
+    for (int i = x0; i < x1; ++i) {
+      const Pixel* p = row + static_cast<std::size_t>(ax.At(i)) * unit;
+      for (int k = 0; k < unit; ++k) *o++ = p[k];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- Members ------------------------------------------------------------------------------------
+
+void ImageBlitter::DrawKeyed(const BlitArgs& a) {
+  if (a.blend >= 1.0)
+    WalkRows(a, Kernels().keyed);
+  else if (a.blend > 0)
+    WalkUnturned(a, TrueColourFetch(a), RuleK(a));
+}
+void ImageBlitter::DrawKeyedRotated(const BlitArgs& a) {
+  if (a.blend > 0) WalkTurned(a, TrueColourFetch(a), RuleK(a));
+}
+void ImageBlitter::DrawAlpha(const BlitArgs& a) {
+  if (a.blend >= 1.0 && a.matte == BLIT_NO_MATTE)
+    WalkRows(a, Kernels().alpha);
+  else if (a.blend > 0)
+    WalkUnturned(a, TrueColourFetch(a), RuleA(a));
+}
+void ImageBlitter::DrawAlphaOntoOpaque(const BlitArgs& a) {
+  if (a.blend > 0) WalkUnturned(a, TrueColourFetch(a), RuleO(a));
+}
+void ImageBlitter::DrawAlphaRotated(const BlitArgs& a) {
+  if (a.blend > 0) WalkTurned(a, TrueColourFetch(a), RuleA(a));
+}
+void ImageBlitter::DrawSmooth(const BlitArgs& a) {
+  if (a.blend > 0) WalkSmooth(a, TrueColourFetch(a), RuleS(a));
+}
+void ImageBlitter::DrawIndexed(const BlitArgs& a) {
+  if (a.blend <= 0) return;
+  const PaletteTable t(a);
+  WalkUnturned(a, IndexedFetch(a, t), RuleK(a));
+}
+void ImageBlitter::DrawIndexedRotated(const BlitArgs& a) {
+  if (a.blend <= 0) return;
+  const PaletteTable t(a);
+  WalkTurned(a, IndexedFetch(a, t), RuleK(a));
+}
+void ImageBlitter::DrawIndexedSmooth(const BlitArgs& a) {
+  if (a.blend <= 0) return;
+  // Key pixels sample as transparent, so a keyed picture turned smoothly shows no key colour.
+  const PaletteTable t(a);
+  WalkSmooth(a, IndexedFetch(a, t), RuleS(a));
+}
+void ImageBlitter::DrawIndexedAlpha(const BlitArgs& a) {
+  if (a.blend <= 0) return;
+  const PaletteTable t(a);
+  WalkUnturned(a, IndexedAlphaFetch(a, t), RuleA(a));
+}
+void ImageBlitter::DrawIndexedAlphaOntoOpaque(const BlitArgs& a) {
+  if (a.blend <= 0) return;
+  const PaletteTable t(a);
+  WalkUnturned(a, IndexedAlphaFetch(a, t), RuleO(a));
+}
+void ImageBlitter::DrawIndexedAlphaRotated(const BlitArgs& a) {
+  if (a.blend <= 0) return;
+  const PaletteTable t(a);
+  WalkTurned(a, IndexedAlphaFetch(a, t), RuleA(a));
+}
+void ImageBlitter::DrawIndexedAlphaSmooth(const BlitArgs& a) {
+  if (a.blend <= 0) return;
+  const PaletteTable t(a);
+  WalkSmooth(a, IndexedAlphaFetch(a, t), RuleS(a));
+}
+
+void ImageBlitter::InvertIndexed(const BlitArgs& a, int bytesPerPixel) {
+  if (a.blend <= 0) return;
+  if (bytesPerPixel == 4) {
+    Invert(a);
+    return;
+  }
+  const PaletteTable t(a);
+  if (bytesPerPixel == 2) {
+    if (a.angle == 0.0)
+      WalkUnturned(a, IndexedAlphaFetch(a, t), RuleI(a));
+    else
+      WalkTurned(a, IndexedAlphaFetch(a, t), RuleI(a));
+  } else if (a.angle == 0.0) {
+    WalkUnturned(a, IndexedFetch(a, t), RuleI(a));
+  } else {
+    WalkTurned(a, IndexedFetch(a, t), RuleI(a));
+  }
+}
+
+void ImageBlitter::Invert(const BlitArgs& a) {
+  if (a.blend <= 0) return;
+  if (a.angle == 0.0)
+    WalkUnturned(a, TrueColourFetch(a), RuleI(a));
+  else
+    WalkTurned(a, TrueColourFetch(a), RuleI(a));
+}
+
+void ImageBlitter::CopyRows(const BlitArgs& a) {
+  const RECT c = CutClip(a);
+  const int x0 = std::max<int>(a.left, c.left),
+            x1 = std::min<long long>(static_cast<long long>(a.left) + a.width, c.right);
+  const int y0 = std::max<int>(a.top, c.top),
+            y1 = std::min<long long>(static_cast<long long>(a.top) + a.height, c.bottom);
+  if (x0 >= x1 || y0 >= y1) return;
+  const TrueColourFetch src(a);
+  for (int y = y0; y < y1; ++y)
+    std::memcpy(a.target.pixels + static_cast<std::size_t>(y) * a.target.width + x0,
+                src.base + (y - a.top) * src.row + (x0 - a.left), static_cast<std::size_t>(x1 - x0) * 4);
+}
+
+// --- Helpers ------------------------------------------------------------------------------------
+
+std::vector<BYTE> ImageBlitter::ScaleIndexed(const BYTE* pixels, int pictureWidth, int sx, int sy, int w,
+                                             int h, int nw, int nh, UINT flags) {
+  if (!pixels || nw < 1 || nh < 1 || w < 1 || h < 1) return {};
+  const Axis ax(sx, w, nw), ay(sy, h, nh);
+  return Resample(pixels, pictureWidth, (flags & IMGF_ALPHA) ? 2 : 1, ax, ay, 0, nw, 0, nh);
+}
+
+std::vector<std::uint32_t> ImageBlitter::ScaleCopy32(const std::uint32_t* pixels, int pictureWidth, int sx,
+                                                     int sy, int w, int h, int nw, int nh) {
+  if (!pixels || nw < 1 || nh < 1 || w < 1 || h < 1) return {};
+  const Axis ax(sx, w, nw), ay(sy, h, nh);
+  return Resample(pixels, pictureWidth, 1, ax, ay, 0, nw, 0, nh);
+}
+
+RECT ImageBlitter::ClipRect(const BlitTarget& target, const EntityPlacement& p) {
+  const LONG dx = p.x - p.viewX, dy = p.y - p.viewY;
+  return RECT{std::max<LONG>(p.clip.left + dx, 0), std::max<LONG>(p.clip.top + dy, 0),
+              std::min<LONG>(p.clip.right + dx, target.width),
+              std::min<LONG>(p.clip.bottom + dy, target.height)};
+}
+
+const BYTE* ImageBlitter::PixelAt(const ImageRecord& image, int x, int y) {
+  if (!image.pixels || x < 0 || y < 0 || x >= image.width) return nullptr;
+  const std::size_t unit = ImageBytesPerPixel(image);
+  const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * unit;
+  if (at + unit > image.pixelBytes) return nullptr;
+  return image.pixels + at;
+}
+
+int ImageBlitter::SetVectorLevel(int level) {
+  Kernels() = KernelsFor(std::min(level, BestVectorLevel()));
+  return Kernels().level;
+}
+
+void ImageBlitter::TurnConstants(double angle, int bits, long long* c, long long* s) {
+  const double rad = angle * kPi / 180;
+  const double unit = static_cast<double>(1LL << bits);
+  *c = static_cast<long long>(std::cos(rad) * unit);
+  *s = static_cast<long long>(std::sin(rad) * unit);
+}
+
+std::uint32_t ImageBlitter::BlendPixel(std::uint32_t d, std::uint32_t p, int s) {
+  const std::uint32_t a = ((p >> 24) * static_cast<std::uint32_t>(s)) >> 8;
+  if (a == 0) return d;  // nothing of the sample shows
+  const std::uint32_t da = d >> 24;
+  if (da == 0) return (p & 0xFFFFFFu) | (a << 24);
+  return Mix(p, d, a) | (std::max(da, a) << 24);
+}
+
+void BlitDirtyRects(HDC target, HDC source, const std::vector<RECT>& rects) {
+  for (const RECT& r : rects)
+    BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left, r.top, SRCCOPY);
+}
+
+// --- The dispatcher -----------------------------------------------------------------------------
+
+void ImageBlitter::Draw(const BlitTarget& target, EntityPlacement& placement, ImageRecord image, int sx,
+                        int sy, int sw, int sh, double blend, UINT matte) {
+  const int w = placement.w, h = placement.h;
+  if (!target.pixels || target.width < 1 || target.height < 1 || !image.pixels || image.width == 0) return;
+  if (w < 1 || h < 1 || blend <= 0.0 || sw < 1 || sh < 1) return;  // nothing to draw
+  const bool indexed = ImageIsIndexed(image);
+  if (indexed && !image.palette) {
+    GameLog("256color pic without rgbquad!");
+    return;
+  }
+  if (placement.radius < 1) placement.radius = Radius(w, h);
+  const int r = placement.radius;
+  const int unit = static_cast<int>(ImageBytesPerPixel(image));
+  // The rows the buffer really holds: all frames, but never more than its bytes.
+  const long long frames = image.frameCount > 1 ? image.frameCount : 1;
+  const long long rows = std::min<long long>(image.height * frames,
+                                             image.pixelBytes / (static_cast<long long>(image.width) * unit));
+
+  // The requested rectangle is scaled to the drawn size; only the destination pixels whose source
+  // lies inside the picture are drawn, whichever side the rectangle sticks out.
+  const Axis ax(sx, sw, w), ay(sy, sh, h);
+  int x0, x1, y0, y1;
+  ax.Inside(image.width, &x0, &x1);
+  ay.Inside(rows, &y0, &y1);
+  if (x0 >= x1 || y0 >= y1) return;
+
+  BlitArgs a;
+  a.target = target;
+  a.width = x1 - x0;
+  a.height = y1 - y0;
+  a.angle = placement.angle;
+  a.blend = blend;
+  a.matte = matte;
+  a.colorKey = image.colorKey;
+  a.palette = image.palette;
+  a.paletteCount = image.paletteCount;
+  std::vector<BYTE> scaledBytes;
+  std::vector<std::uint32_t> scaled32;
+  if (ax.scaled || ay.scaled) {
+    if (indexed) {
+      scaledBytes = Resample(image.pixels, image.width, unit, ax, ay, x0, x1, y0, y1);
+      a.pixels = scaledBytes.data();
+    } else {
+      scaled32 = Resample(reinterpret_cast<const std::uint32_t*>(image.pixels), image.width, 1, ax, ay, x0,
+                          x1, y0, y1);
+      a.pixels = reinterpret_cast<const BYTE*>(scaled32.data());
+    }
+    a.rowPixels = a.width;
+  } else {
+    a.pixels = image.pixels;
+    a.rowPixels = image.width;
+    a.srcX = static_cast<int>(ax.At(x0));
+    a.srcY = static_cast<int>(ay.At(y0));
+  }
+  a.clip = (placement.drawFlags & DRAW_CLIP) ? ClipRect(target, placement)
+                                             : RECT{0, 0, target.width, target.height};
+
+  // Unturned pictures have their corner at the rectangle's; with any angle the corner is the
+  // turned square's (view x - r, view y - r). A picture without per-pixel alpha at an angle
+  // whose whole part is 0 is drawn unturned, but from that square's corner: kept as the engine
+  // places such pictures.
+  const bool exactlyUnturned = placement.angle == 0.0;
+  const bool nearlyUnturned = std::trunc(placement.angle) == 0.0;
+  const int cornerX = exactlyUnturned ? placement.viewX - (w + 1) / 2 : placement.viewX - r;
+  const int cornerY = exactlyUnturned ? placement.viewY - (h + 1) / 2 : placement.viewY - r;
+  auto unturned = [&] {
+    a.left = cornerX + x0;
+    a.top = cornerY + y0;
+  };
+  // A turned picture never draws outside the square the screen marks dirty for it.
+  auto turned = [&] {
+    a.left = placement.viewX - r;
+    a.top = placement.viewY - r;
+    a.clip = RECT{std::max<LONG>(a.clip.left, a.left), std::max<LONG>(a.clip.top, a.top),
+                  std::min<LONG>(a.clip.right, a.left + 2 * r), std::min<LONG>(a.clip.bottom, a.top + 2 * r)};
+  };
+  const UINT flags = placement.drawFlags;
+  const bool alpha = (image.flags & IMGF_ALPHA) != 0;
+
+  if ((flags & DRAW_INVERT) && (image.flags & IMGF_TRANSPARENT)) {
+    exactlyUnturned ? unturned() : turned();
+    InvertIndexed(a, unit);
+    return;
+  }
+  if (alpha) {
+    if (exactlyUnturned) {
+      unturned();
+      if (indexed)
+        (flags & DRAW_ONTO_OPAQUE) ? DrawIndexedAlphaOntoOpaque(a) : DrawIndexedAlpha(a);
+      else
+        (flags & DRAW_ONTO_OPAQUE) ? DrawAlphaOntoOpaque(a) : DrawAlpha(a);
+    } else {
+      turned();
+      if (indexed)
+        (flags & DRAW_SMOOTH) ? DrawIndexedAlphaSmooth(a) : DrawIndexedAlphaRotated(a);
+      else
+        (flags & DRAW_SMOOTH) ? DrawSmooth(a) : DrawAlphaRotated(a);
+    }
+    return;
+  }
+  if (nearlyUnturned) {
+    unturned();
+    if (indexed)
+      DrawIndexed(a);
+    else if ((image.flags & IMGF_TRANSPARENT) || blend < 1.0)
+      DrawKeyed(a);
+    else
+      CopyRows(a);
+    return;
+  }
+  turned();
+  if (indexed)
+    (flags & DRAW_SMOOTH) ? DrawIndexedSmooth(a) : DrawIndexedRotated(a);
+  else
+    (flags & DRAW_SMOOTH) ? DrawSmooth(a) : DrawKeyedRotated(a);
+}

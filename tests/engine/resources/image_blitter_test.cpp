@@ -1,0 +1,471 @@
+// The blitters on small pictures made here, checked pixel by pixel against the integer rules.
+#include "engine/resources/image_blitter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+// A picture over a vector the test keeps; never passed to FreeImageRecord.
+struct Picture {
+  std::vector<std::uint32_t> pixels32;
+  std::vector<BYTE> bytes;
+  std::vector<BYTE> palette;
+  ImageRecord record;
+
+  // A true-colour picture of w x h pixels of one value.
+  static Picture TrueColour(int w, int h, std::uint32_t value, UINT flags = 0) {
+    Picture p;
+    p.pixels32.assign(static_cast<std::size_t>(w) * h, value);
+    p.Bind32(w, h, flags);
+    return p;
+  }
+  // A true-colour picture from rows of pixels.
+  static Picture FromRows(const std::vector<std::vector<std::uint32_t>>& rows, UINT flags = 0) {
+    Picture p;
+    for (const auto& row : rows) p.pixels32.insert(p.pixels32.end(), row.begin(), row.end());
+    p.Bind32(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), flags);
+    return p;
+  }
+  // An indexed picture from index rows with a palette of {r, g, b} entries.
+  static Picture Indexed(const std::vector<std::vector<BYTE>>& rows, const std::vector<std::uint32_t>& rgb,
+                         UINT key, UINT flags = IMGF_OWN_PALETTE) {
+    Picture p;
+    for (const auto& row : rows) p.bytes.insert(p.bytes.end(), row.begin(), row.end());
+    for (std::uint32_t c : rgb) {
+      p.palette.push_back(static_cast<BYTE>(c >> 16));
+      p.palette.push_back(static_cast<BYTE>(c >> 8));
+      p.palette.push_back(static_cast<BYTE>(c));
+    }
+    p.record.width = static_cast<WORD>(rows[0].size());
+    p.record.height = static_cast<WORD>(rows.size());
+    p.record.frameCount = 1;
+    p.record.flags = flags;
+    p.record.colorKey = key;
+    p.record.pixels = p.bytes.data();
+    p.record.pixelBytes = static_cast<UINT>(p.bytes.size());
+    p.record.palette = p.palette.data();
+    p.record.paletteCount = static_cast<WORD>(rgb.size());
+    return p;
+  }
+  void Bind32(int w, int h, UINT flags) {
+    record.width = static_cast<WORD>(w);
+    record.height = static_cast<WORD>(h);
+    record.frameCount = 1;
+    record.flags = flags;
+    record.colorKey = IMAGE_DEFAULT_COLOR_KEY;
+    record.pixels = reinterpret_cast<BYTE*>(pixels32.data());
+    record.pixelBytes = static_cast<UINT>(pixels32.size() * 4);
+  }
+};
+
+// A target of w x h pixels of one value.
+struct Target {
+  Target(int w, int h, std::uint32_t fill = 0)
+      : pixels(static_cast<std::size_t>(w) * h, fill), width(w), height(h) {}
+  BlitTarget Blit() { return BlitTarget{pixels.data(), width, height}; }
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  int CountNot(std::uint32_t value) const {
+    int n = 0;
+    for (std::uint32_t p : pixels) n += p != value;
+    return n;
+  }
+  std::vector<std::uint32_t> pixels;
+  int width, height;
+};
+
+// A placement of w x h centred at (cx, cy).
+EntityPlacement At(int cx, int cy, int w, int h, double angle = 0.0, UINT flags = 0) {
+  EntityPlacement p;
+  p.viewX = p.x = cx;
+  p.viewY = p.y = cy;
+  p.w = w;
+  p.h = h;
+  p.angle = angle;
+  p.drawFlags = flags;
+  return p;
+}
+
+void Draw(Target& t, EntityPlacement p, const Picture& pic, double blend = 1.0, UINT matte = BLIT_NO_MATTE) {
+  ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, pic.record.width, pic.record.height, blend, matte);
+}
+
+std::uint32_t Channel(std::uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+
+TEST(ImageBlitterTest, HalfAlphaOntoAClearedTargetCopiesThenMixesDividingBy256) {
+  const std::uint32_t colour = 0x80C86432u;  // alpha 128, red 200, green 100, blue 50
+  const Picture pic = Picture::TrueColour(10, 10, colour, IMGF_ALPHA);
+  Target t(20, 20);
+  Draw(t, At(10, 10, 10, 10), pic);
+  EXPECT_EQ(t.At(5, 5), colour);
+  EXPECT_EQ(t.At(14, 14), colour);
+  EXPECT_EQ(t.At(4, 4), 0u);
+  EXPECT_EQ(t.At(15, 15), 0u);
+  Draw(t, At(10, 10, 10, 10), pic);
+  const std::uint32_t twice = t.At(7, 7);
+  for (int shift : {0, 8, 16}) {
+    const std::uint32_t c = Channel(colour, shift);
+    EXPECT_EQ(Channel(twice, shift), (c * 128 + c * 127) >> 8) << shift;
+  }
+  EXPECT_EQ(twice >> 24, 128u);
+}
+
+// One pixel drawn by each rule onto one target pixel: the expected word.
+TEST(ImageBlitterTest, PixelRules) {
+  struct Case {
+    const char* name;
+    std::uint32_t source;
+    UINT flags;
+    UINT drawFlags;
+    double blend;
+    UINT matte;
+    std::uint32_t target, expected;
+  };
+  const std::uint32_t grey = 0xFF404040u;
+  const Case cases[] = {
+      {"keyed at full strength copies", 0xFF102030u, IMGF_TRANSPARENT, 0, 1.0, BLIT_NO_MATTE, grey,
+       0xFF102030u},
+      {"keyed alpha-0 pixel is the key", 0x00FF00FFu, IMGF_TRANSPARENT, 0, 1.0, BLIT_NO_MATTE, grey, grey},
+      {"blend 0.5 mixes with s = 127", 0xFFC80000u, IMGF_TRANSPARENT, 0, 0.5, BLIT_NO_MATTE, grey,
+       0xFF000000u | ((200 * 127 + 0x40 * 128) >> 8) << 16 | ((0x40 * 128) >> 8) << 8 | ((0x40 * 128) >> 8)},
+      {"blend 0.5 with a matte mixes with the matte", 0xFFC80000u, IMGF_TRANSPARENT, 0, 0.5, 0x0000FF, grey,
+       0xFF000000u | ((200 * 127 + 255 * 128) >> 8) << 16},
+      {"opaque copy keeps the four bytes", 0xFF123456u, 0, 0, 1.0, BLIT_NO_MATTE, grey, 0xFF123456u},
+      {"a black matte darkens a half pixel and makes it opaque", 0x80FFFFFFu, IMGF_ALPHA, 0, 1.0, 0x000000, 0,
+       0xFF7F7F7Fu},
+      {"alpha onto a drawn pixel keeps the larger alpha", 0x40FF0000u, IMGF_ALPHA, 0, 1.0, BLIT_NO_MATTE,
+       0x80000000u, 0x803F0000u},
+      {"alpha at blend 0.5 scales alpha", 0xFFFFFFFFu, IMGF_ALPHA, 0, 0.5, BLIT_NO_MATTE, 0xFF000000u,
+       0xFF7D7D7Du},
+      {"onto opaque mixes and keeps the target alpha", 0x80FFFFFFu, IMGF_ALPHA, DRAW_ONTO_OPAQUE, 1.0,
+       BLIT_NO_MATTE, 0xFF000000u, 0xFF7F7F7Fu},
+      {"onto opaque leaves a clear target pixel alone", 0x80FFFFFFu, IMGF_ALPHA, DRAW_ONTO_OPAQUE, 1.0,
+       BLIT_NO_MATTE, 0x00000000u, 0x00000000u},
+      {"onto opaque leaves a half target pixel alone", 0x80FFFFFFu, IMGF_ALPHA, DRAW_ONTO_OPAQUE, 1.0,
+       BLIT_NO_MATTE, 0x80101010u, 0x80101010u},
+      {"invert over white gives black", 0xFF00FF00u, IMGF_TRANSPARENT, DRAW_INVERT, 1.0, BLIT_NO_MATTE,
+       kWhite, 0xFF000000u},
+      {"invert skips invisible pixels", 0x00000000u, IMGF_TRANSPARENT, DRAW_INVERT, 1.0, BLIT_NO_MATTE,
+       kWhite, kWhite},
+      {"blend 0 draws nothing", 0xFF123456u, 0, 0, 0.0, BLIT_NO_MATTE, grey, grey},
+      {"negative blend draws nothing", 0xFF123456u, IMGF_ALPHA, 0, -0.5, BLIT_NO_MATTE, grey, grey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture pic = Picture::TrueColour(1, 1, c.source, c.flags);
+    Target t(3, 3, c.target);
+    Draw(t, At(1, 1, 1, 1, 0.0, c.drawFlags), pic, c.blend, c.matte);
+    // Centre (1, 1) and size 1: the corner is (1 - (1 + 1) / 2, ...) = (0, 0).
+    EXPECT_EQ(t.At(0, 0), c.expected) << std::hex << t.At(0, 0);
+    EXPECT_EQ(t.At(1, 1), c.target);
+  }
+}
+
+TEST(ImageBlitterTest, TurnConstantsUseTheEnginesPi) {
+  struct Case {
+    double angle;
+    int bits;
+    long long c, s;
+  };
+  const Case cases[] = {{0, 10, 1024, 0}, {90, 10, 0, 1023}, {180, 10, -1023, 0}, {90, 16, 0, 65535}};
+  for (const Case& c : cases) {
+    long long cs = -1, sn = -1;
+    ImageBlitter::TurnConstants(c.angle, c.bits, &cs, &sn);
+    EXPECT_EQ(cs, c.c) << c.angle;
+    EXPECT_EQ(sn, c.s) << c.angle;
+  }
+}
+
+// A 3 x 1 picture (red, green, blue) turned in steps of 90 degrees: every pixel shows exactly
+// once, inside the square of side 2r around the centre, in the turned order.
+TEST(ImageBlitterTest, AThreeByOnePictureTurnedShowsEachPixelOnce) {
+  const std::uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+  const Picture pic = Picture::FromRows({{red, green, blue}});
+  struct Case {
+    double angle;
+    std::vector<std::pair<POINT, std::uint32_t>> expected;  // the only pixels drawn
+  };
+  // Centre (10, 10): unturned the picture covers x 8-10 of row 9 (corner 10 - 2, 10 - 1).
+  const Case cases[] = {
+      {0.0, {{{8, 9}, red}, {{9, 9}, green}, {{10, 9}, blue}}},
+      {180.0, {{{8, 9}, blue}, {{9, 9}, green}, {{10, 9}, red}}},
+      // A point right of the centre turned by 90 lies above it.
+      {90.0, {{{9, 8}, blue}, {{9, 9}, green}, {{9, 10}, red}}},
+      {270.0, {{{9, 8}, red}, {{9, 9}, green}, {{9, 10}, blue}}},
+  };
+  for (UINT flags : {0u, static_cast<UINT>(DRAW_SMOOTH)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "angle " << c.angle << " flags " << flags);
+      Target t(20, 20);
+      Draw(t, At(10, 10, 3, 1, c.angle, flags), pic);
+      int drawn = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+          if (t.At(x, y) != 0) {
+            ++drawn;
+            EXPECT_GE(x, 10 - 2);  // r = trunc(sqrt(2*2 + 1*1) + 0.5) = 2
+            EXPECT_LT(x, 10 + 2);
+            EXPECT_GE(y, 10 - 2);
+            EXPECT_LT(y, 10 + 2);
+          }
+      EXPECT_EQ(drawn, 3);
+      for (const auto& [pt, colour] : c.expected) {
+        // Turned smoothly, the smooth rule scales a full alpha by 255/256; at 0 nothing turns.
+        const std::uint32_t want = flags && c.angle != 0.0 ? (colour & 0xFFFFFFu) | 0xFE000000u : colour;
+        EXPECT_EQ(t.At(pt.x, pt.y), want) << pt.x << "," << pt.y;
+      }
+    }
+  }
+}
+
+// Every drawn pixel of a turned picture stays inside the square the screen marks dirty, for any
+// angle, size and position.
+TEST(ImageBlitterTest, TurnedPicturesStayInsideTheirSquare) {
+  for (int w : {1, 2, 5, 8}) {
+    for (int h : {1, 3, 6}) {
+      const Picture pic = Picture::TrueColour(w, h, 0xFF336699u);
+      for (double angle = 1; angle < 360; angle += 7.5) {
+        for (UINT flags : {0u, static_cast<UINT>(DRAW_SMOOTH)}) {
+          Target t(30, 30);
+          EntityPlacement p = At(15, 15, w, h, angle, flags);
+          ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, w, h, 1.0, BLIT_NO_MATTE);
+          for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+              if (t.At(x, y) != 0)
+                ASSERT_TRUE(x >= 15 - p.radius && x < 15 + p.radius && y >= 15 - p.radius &&
+                            y < 15 + p.radius)
+                    << w << "x" << h << " at " << angle << " drew (" << x << "," << y << ")";
+        }
+      }
+    }
+  }
+}
+
+TEST(ImageBlitterTest, SmoothSamplesOfAUniformPictureKeepItsColour) {
+  // The four bilinear weights sum to 256, so a picture of one colour stays that colour at every
+  // fraction; the smooth rule's alpha is (255 * 255) >> 8.
+  const Picture pic = Picture::TrueColour(9, 7, 0xFF336699u, IMGF_ALPHA);
+  for (double angle : {13.0, 33.3, 45.0, 71.0, 200.5}) {
+    Target t(30, 30);
+    Draw(t, At(15, 15, 9, 7, angle, DRAW_SMOOTH), pic);
+    int drawn = 0;
+    for (std::uint32_t px : t.pixels) {
+      if (px == 0) continue;
+      ++drawn;
+      ASSERT_EQ(px, 0xFE336699u) << angle;
+    }
+    EXPECT_GT(drawn, 40) << angle;
+  }
+}
+
+TEST(ImageBlitterTest, NearZeroAnglesPlaceUnturnedPicturesAtTheSquaresCorner) {
+  const Picture keyed = Picture::TrueColour(4, 2, 0xFF00FF00u, IMGF_TRANSPARENT);
+  Target t(20, 20);
+  EntityPlacement p = At(10, 10, 4, 2, 0.5);
+  ImageBlitter::Draw(t.Blit(), p, keyed.record, 0, 0, 4, 2, 1.0, BLIT_NO_MATTE);
+  // r = trunc(sqrt(2*2 + 1*1) + 0.5) = 2: the corner is (8, 8), not the unturned (8, 9).
+  EXPECT_EQ(p.radius, 2);
+  EXPECT_EQ(t.At(8, 8), 0xFF00FF00u);
+  EXPECT_EQ(t.At(11, 9), 0xFF00FF00u);
+  EXPECT_EQ(t.At(8, 10), 0u);
+  EXPECT_EQ(t.CountNot(0), 8);
+  // A picture with per-pixel alpha is turned at the same angle.
+  const Picture alpha = Picture::TrueColour(4, 2, 0xFF00FF00u, IMGF_ALPHA);
+  Target u(20, 20);
+  EntityPlacement q = At(10, 10, 4, 2, 0.5);
+  ImageBlitter::Draw(u.Blit(), q, alpha.record, 0, 0, 4, 2, 1.0, BLIT_NO_MATTE);
+  EXPECT_EQ(u.At(8, 9), 0xFF00FF00u);
+  EXPECT_EQ(u.At(8, 8), 0u);
+}
+
+TEST(ImageBlitterTest, IndexedColourKeysAndPalettes) {
+  const std::vector<std::uint32_t> rgb = {0x000000, 0xFF0000, 0x00FF00, 0xFF00FF};
+  const std::vector<std::vector<BYTE>> rows = {{1, 3, 2}, {3, 200, 1}};  // 200 lies beyond the palette
+  struct Case {
+    const char* name;
+    UINT key;
+    UINT drawFlags;
+    double angle;
+    std::vector<std::uint32_t> row0, row1;
+  };
+  const std::uint32_t g = 0xFF202020u;
+  const Case cases[] = {
+      {"key 3 is transparent", 3, 0, 0.0, {0xFFFF0000u, g, 0xFF00FF00u}, {g, 0xFF000000u, 0xFFFF0000u}},
+      {"a key of 256 or above matches no index",
+       256,
+       0,
+       0.0,
+       {0xFFFF0000u, 0xFFFF00FFu, 0xFF00FF00u},
+       {0xFFFF00FFu, 0xFF000000u, 0xFFFF0000u}},
+      {"turned by 180", 3, 0, 180.0, {0xFFFF0000u, 0xFF000000u, g}, {0xFF00FF00u, g, 0xFFFF0000u}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture pic = Picture::Indexed(rows, rgb, c.key);
+    Target t(7, 6, g);
+    Draw(t, At(3, 3, 3, 2, c.angle, c.drawFlags), pic);
+    // Unturned corner (3 - 2, 3 - 1) = (1, 2); turned by 180 the same cells, mirrored.
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_EQ(t.At(1 + x, 2), c.row0[x]) << x;
+      EXPECT_EQ(t.At(1 + x, 3), c.row1[x]) << x;
+    }
+  }
+}
+
+TEST(ImageBlitterTest, AKeyedIndexedPictureTurnedSmoothlyShowsNoKeyColour) {
+  const std::vector<std::uint32_t> rgb = {0xFF00FF, 0x00FF00};
+  std::vector<std::vector<BYTE>> rows(8, std::vector<BYTE>(8, 0));
+  for (int y = 2; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) rows[y][x] = 1;
+  const Picture pic = Picture::Indexed(rows, rgb, 0);
+  Target t(24, 24);
+  Draw(t, At(12, 12, 8, 8, 30.0, DRAW_SMOOTH), pic);
+  int green = 0;
+  for (std::uint32_t px : t.pixels) {
+    if (px == 0) continue;
+    EXPECT_EQ(px & 0x00FF00FFu, 0u) << std::hex << px;  // no red or blue from the key colour
+    green += (px & 0xFF00u) != 0;
+  }
+  EXPECT_GT(green, 10);
+}
+
+TEST(ImageBlitterTest, SourceRectanglesAreCutOnEverySide) {
+  const Picture pic = Picture::TrueColour(4, 4, 0xFF112233u);
+  struct Case {
+    const char* name;
+    int sx, sy, sw, sh;
+    int drawn;
+  };
+  const Case cases[] = {
+      {"inside", 0, 0, 4, 4, 16},
+      {"wider than the picture: only the part inside", 2, 0, 4, 4, 8},
+      {"negative x never reads before the picture", -2, 0, 4, 4, 8},
+      {"negative y", 0, -3, 4, 4, 4},
+      {"entirely outside", 4, 0, 4, 4, 0},
+      {"below the last frame", 0, 4, 4, 4, 0},
+      {"zero width", 0, 0, 0, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t(10, 10);
+    EntityPlacement p = At(5, 5, 4, 4);
+    ImageBlitter::Draw(t.Blit(), p, pic.record, c.sx, c.sy, c.sw, c.sh, 1.0, BLIT_NO_MATTE);
+    EXPECT_EQ(t.CountNot(0), c.drawn);
+  }
+  // The part inside stays where it lies in the requested rectangle: a source x of -2 leaves the
+  // first two columns empty.
+  Target t(10, 10);
+  EntityPlacement p = At(5, 5, 4, 4);
+  ImageBlitter::Draw(t.Blit(), p, pic.record, -2, 0, 4, 4, 1.0, BLIT_NO_MATTE);
+  EXPECT_EQ(t.At(3, 3), 0u);
+  EXPECT_EQ(t.At(5, 3), 0xFF112233u);
+}
+
+TEST(ImageBlitterTest, SizesBelowOneAndClipsOutsideTheTargetDrawNothing) {
+  const Picture pic = Picture::TrueColour(4, 4, 0xFF112233u);
+  for (auto [w, h] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{-3, 4}}) {
+    Target t(10, 10);
+    EntityPlacement p = At(5, 5, w, h);
+    ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, 4, 4, 1.0, BLIT_NO_MATTE);
+    EXPECT_EQ(t.CountNot(0), 0) << w << "x" << h;
+  }
+  Target t(10, 10);
+  EntityPlacement p = At(5, 5, 4, 4, 0.0, DRAW_CLIP);
+  p.clip = RECT{20, 20, 30, 30};
+  ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, 4, 4, 1.0, BLIT_NO_MATTE);
+  EXPECT_EQ(t.CountNot(0), 0);
+  p.clip = RECT{4, 4, 6, 5};  // two pixels of the picture
+  ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, 4, 4, 1.0, BLIT_NO_MATTE);
+  EXPECT_EQ(t.CountNot(0), 2);
+  EXPECT_EQ(t.At(4, 4), 0xFF112233u);
+}
+
+TEST(ImageBlitterTest, ScalingTakesTheNearestPixelIn22Point10) {
+  // Columns 0..3 coloured 0..3: scaled to 6 the step is 4 * 1024 / 6 = 682.
+  const Picture pic = Picture::FromRows({{0xFF000000u, 0xFF000001u, 0xFF000002u, 0xFF000003u}});
+  const std::vector<std::uint32_t> scaled =
+      ImageBlitter::ScaleCopy32(pic.pixels32.data(), 4, 0, 0, 4, 1, 6, 2);
+  ASSERT_EQ(scaled.size(), 12u);
+  const std::uint32_t expected[] = {0, 0, 1, 1, 2, 3};  // i * 682 / 1024
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(scaled[i] & 0xFF, expected[i]) << i;
+    EXPECT_EQ(scaled[6 + i], scaled[i]);
+  }
+  EXPECT_TRUE(ImageBlitter::ScaleCopy32(pic.pixels32.data(), 4, 0, 0, 4, 1, 0, 2).empty());
+  // The dispatcher scales the same way.
+  Target t(8, 3);
+  EntityPlacement p = At(3, 1, 6, 1);
+  ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, 4, 1, 1.0, BLIT_NO_MATTE);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(t.At(i, 0) & 0xFF, expected[i]) << i;
+  // The indexed scaler keeps two bytes per pixel with alpha.
+  const BYTE pair[] = {1, 10, 2, 20};
+  const std::vector<BYTE> idx =
+      ImageBlitter::ScaleIndexed(pair, 2, 0, 0, 2, 1, 4, 1, IMGF_OWN_PALETTE | IMGF_ALPHA);
+  EXPECT_EQ(idx, (std::vector<BYTE>{1, 10, 1, 10, 2, 20, 2, 20}));
+}
+
+TEST(ImageBlitterTest, ClipRectPixelAtAndBlendPixel) {
+  Target t(100, 50);
+  EntityPlacement p = At(10, 10, 4, 4);
+  p.x = 15;  // a layer whose view moved by 5
+  p.clip = RECT{-10, 5, 200, 40};
+  const RECT r = ImageBlitter::ClipRect(t.Blit(), p);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 5);
+  EXPECT_EQ(r.right, 100);
+  EXPECT_EQ(r.bottom, 40);
+  const Picture pic = Picture::TrueColour(3, 2, 0xFF010203u);
+  EXPECT_EQ(ImageBlitter::PixelAt(pic.record, 2, 1), pic.record.pixels + 20);
+  EXPECT_EQ(ImageBlitter::PixelAt(pic.record, 3, 0), nullptr);
+  EXPECT_EQ(ImageBlitter::PixelAt(pic.record, 0, 2), nullptr);
+  EXPECT_EQ(ImageBlitter::PixelAt(pic.record, -1, 0), nullptr);
+  EXPECT_EQ(ImageBlitter::BlendPixel(0, 0xFF102030u, 255), 0xFE102030u);
+  EXPECT_EQ(ImageBlitter::BlendPixel(0xFF000000u, 0xFFFFFFFFu, 255), 0xFFFDFDFDu);  // (255 * 254) >> 8
+}
+
+TEST(ImageBlitterTest, IndexedPicturesWithoutAPaletteDrawNothing) {
+  Picture pic = Picture::Indexed({{1, 1}}, {0x00FF00, 0xFF0000}, 256);
+  pic.record.palette = nullptr;
+  Target t(4, 4);
+  Draw(t, At(2, 2, 2, 1), pic);
+  EXPECT_EQ(t.CountNot(0), 0);
+}
+
+// The row code of the commonest draws exists plain and vectorised: every level the processor has
+// gives the same pixels, odd widths and every alpha included.
+TEST(ImageBlitterTest, EveryVectorLevelGivesTheSamePixels) {
+  std::uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (UINT flags : {static_cast<UINT>(IMGF_ALPHA), static_cast<UINT>(IMGF_TRANSPARENT)}) {
+    Picture pic = Picture::TrueColour(37, 5, 0);
+    for (std::uint32_t& p : pic.pixels32) {
+      const std::uint32_t r = next();
+      const std::uint32_t a = (r >> 29) == 0 ? 0 : (r >> 29) == 1 ? 255 : (r >> 24);
+      p = (a << 24) | (next() & 0xFFFFFF);
+    }
+    pic.record.flags = flags;
+    std::vector<std::uint32_t> start(40 * 8);
+    for (std::uint32_t& p : start) {
+      const std::uint32_t r = next();
+      p = ((r >> 30) == 0 ? 0 : (r & 0xFF000000u)) | (next() & 0xFFFFFF);
+    }
+    std::vector<std::vector<std::uint32_t>> results;
+    for (int level = 0; level <= 2; ++level) {
+      const int used = ImageBlitter::SetVectorLevel(level);
+      Target t(40, 8);
+      t.pixels = start;
+      EntityPlacement p = At(20, 4, 37, 5);
+      ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, 37, 5, 1.0, BLIT_NO_MATTE);
+      if (used == level) results.push_back(t.pixels);
+    }
+    ImageBlitter::SetVectorLevel(2);
+    ASSERT_GE(results.size(), 1u);
+    for (std::size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "level " << i;
+  }
+}
+
+}  // namespace
