@@ -323,7 +323,11 @@ bool ScreenLayer::Meets(const ScreenItem& item, const RECT& rect) const {
     const int left = p.viewX - HalfSide(p.w), top = p.viewY - HalfSide(p.h);
     return Intersects(RECT{left, top, left + p.w + 1, top + p.h + 1}, rect);
   }
-  return TurnedRectMeets(p, rect);
+  // A turned entity is drawn inside the square the layer marks dirty for it (the blitters keep
+  // to it, also where a nearly unturned picture sits at the square's corner), so that square,
+  // not the turned rectangle, decides whether it is redrawn for an area.
+  const int r = p.radius >= 1 ? p.radius : EntityRadius(p.w, p.h);
+  return Intersects(RECT{p.viewX - r, p.viewY - r, p.viewX + r, p.viewY + r}, rect);
 }
 
 void ScreenLayer::BuildDrawList(const std::vector<RECT>& dirty) {
