@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/base/engine_util.h"
+#include "engine/scene/picture_entity.h"
 #include "engine/scene/screen.h"
 
 namespace {
@@ -84,7 +85,10 @@ void Entity::SetKindData(EntityKindData* data) {
 
 void Entity::FreeKindData() {
   if (!m_kindData) return;
-  if (m_release && m_kindData->own) m_release(m_kindData->own, m_kindData->sizeWord);
+  // The block is the kind data's kind's: an entity made without a release function still frees
+  // the block of the kind data it was given.
+  const EntityReleaseFn release = m_release ? m_release : KindReleaseFunction(m_kindData->kind);
+  if (release && m_kindData->own) release(m_kindData->own, m_kindData->sizeWord);
   delete m_kindData;
   m_kindData = nullptr;
   m_kindDataPresent = 0;

@@ -12,6 +12,7 @@
 #include "engine/resources/resource_manager.h"
 #include "platform/window/window.h"
 #include "tests/engine/core/engine_test_support.h"
+#include "tests/engine/scene/scene_test_support.h"
 
 namespace {
 
@@ -384,25 +385,10 @@ TEST_F(FrameLoopTest, TheOverlayWritesTheAverageFrameTimeInRedAtTheTopLeft) {
   DeleteDC(probe);
 }
 
-// A kind that fills its rectangle with the colour in its picture word.
-class FillPainter : public ScreenKindPainter {
- public:
-  void Draw(const ScreenTarget& target, const ScreenItem& item, const EntityPlacement& p, DWORD) override {
-    const int left = p.viewX - HalfSide(p.w), top = p.viewY - HalfSide(p.h);
-    for (int y = std::max(top, 0); y < std::min(top + p.h, target.height); ++y)
-      for (int x = std::max(left, 0); x < std::min(left + p.w, target.width); ++x)
-        target.pixels[y * target.width + x] = item.kindData->pictureId;
-  }
-};
-
 TEST_F(FrameLoopTest, AFrameRedrawsTheOldAndNewPlaceOfAMovedEntity) {
-  FillPainter painter;
-  Core().GetScreen()->SetKindPainter(0x7E57, &painter);
-  Entity* e = Core().CreateEntity(ENTITY_BASE, "e", 20, 20, 10, 10, 0.0, 1, 1, 1.0);
-  auto* data = new EntityKindData;
-  data->kind = 0x7E57;
-  data->pictureId = 0xFFFF0000u;
-  e->SetKindData(data);
+  // A red picture through the core's own picture painter.
+  Entity* e = Core().CreateEntity(ENTITY_IMAGE, "e", 20, 20, 10, 10, 0.0, 1, 1, 1.0);
+  scenetest::MakeFilled(*e, 0xFFFF0000u);
   ASSERT_NE(e->AddToScreen(Core().GetScreen(), 2), 0u);
   game.Compose();
   HDC probe = CreateCompatibleDC(nullptr);

@@ -1,5 +1,5 @@
-// Shared pieces of the scene tests: a test-only entity kind that fills its rectangle with one
-// colour, a picture source of solid pictures, and a pixel comparison that writes both pictures as
+// Shared pieces of the scene tests: solid pictures that the engine's picture painter draws for
+// the test entities, a picture source of solid pictures, and a pixel comparison that writes both pictures as
 // PNG files and names the first differing pixel when they differ.
 #pragma once
 
@@ -9,57 +9,79 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/scene/entity.h"
+#include "engine/scene/picture_entity.h"
+#include "engine/scene/picture_painter.h"
 #include "engine/scene/screen.h"
 #include "platform/display/display.h"
 #include "platform/gdi/gdi.h"
 
 namespace scenetest {
 
-// The test kind: fills the entity's rectangle (left = view x - (w+1)/2, w x h) with the colour in
-// the kind data's picture word, cut to the clip rectangle under DRAW_CLIP. The left half of the
-// rectangle is solid for pixel hit tests.
-inline constexpr UINT kFillKind = 0x7E57;
-
-class FillPainter : public ScreenKindPainter {
+// Pictures of one colour for the entities of the scene tests, drawn and hit-tested by the
+// engine's own picture painter: a 1 x 1 picture scaled to the entity fills its rectangle.
+class TestPictures {
  public:
-  void Draw(const ScreenTarget& target, const ScreenItem& item, const EntityPlacement& p, DWORD) override {
-    drawn.push_back(item.id);
-    RECT r{p.viewX - HalfSide(p.w), p.viewY - HalfSide(p.h), 0, 0};
-    r.right = r.left + p.w;
-    r.bottom = r.top + p.h;
-    if (p.drawFlags & DRAW_CLIP) {
-      r.left = std::max(r.left, p.clip.left);
-      r.top = std::max(r.top, p.clip.top);
-      r.right = std::min(r.right, p.clip.right);
-      r.bottom = std::min(r.bottom, p.clip.bottom);
-    }
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, target.width);
-    r.bottom = std::min(r.bottom, target.height);
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) target.pixels[y * target.width + x] = item.kindData->pictureId;
+  // The id of a 1 x 1 picture of colour (0xAARRGGBB; made on first use).
+  static UINT Solid(std::uint32_t colour) { return Instance().Make(colour, false); }
+  // A 2 x 1 picture: colour on the left, transparent on the right, so the left half of an
+  // entity showing it is solid.
+  static UINT LeftHalf(std::uint32_t colour) { return Instance().Make(colour, true); }
+
+ private:
+  struct Picture {
+    std::uint32_t pixels[2];
+    ImageRecord record;
+  };
+  static TestPictures& Instance() {
+    static TestPictures pictures;
+    SetPictureLookup(&Lookup);
+    return pictures;
   }
-  bool IsSolid(const ScreenItem& item, int lx, int ly) const override {
-    const EntityPlacement& p = *item.placement;
-    return lx >= 0 && ly >= 0 && lx < p.w / 2 && ly < p.h;
+  static const ImageRecord* Lookup(UINT id) {
+    auto& all = Instance().m_pictures;
+    return id >= 1 && id <= all.size() ? &all[id - 1]->record : nullptr;
+  }
+  UINT Make(std::uint32_t colour, bool half) {
+    const auto key = std::make_pair(colour, half);
+    if (auto found = m_ids.find(key); found != m_ids.end()) return found->second;
+    auto& p = m_pictures.emplace_back(std::make_unique<Picture>());
+    p->pixels[0] = colour;
+    p->pixels[1] = half ? 0u : colour;
+    p->record.id = static_cast<UINT>(m_pictures.size());
+    p->record.width = half ? 2 : 1;
+    p->record.height = 1;
+    p->record.frameCount = 1;
+    p->record.flags = half ? IMGF_TRANSPARENT : 0;
+    p->record.colorKey = IMAGE_DEFAULT_COLOR_KEY;
+    p->record.pixels = reinterpret_cast<BYTE*>(p->pixels);
+    p->record.pixelBytes = sizeof p->pixels;
+    return m_ids[key] = p->record.id;
+  }
+  std::vector<std::unique_ptr<Picture>> m_pictures;
+  std::map<std::pair<std::uint32_t, bool>, UINT> m_ids;
+};
+
+// Gives an entity image kind data showing a solid picture of colour over its whole rectangle.
+inline void MakeFilled(Entity& e, std::uint32_t colour) {
+  const UINT id = TestPictures::Solid(colour);
+  ImageEntity::SetImage(&e, id, 0, 0, 1, 1, 0xFF00FF);
+}
+
+// The engine's picture painter, keeping the ids of the items it draws.
+class RecordingPainter : public PicturePainter {
+ public:
+  void Draw(const ScreenTarget& target, const ScreenItem& item, const EntityPlacement& p,
+            DWORD time) override {
+    drawn.push_back(item.id);
+    PicturePainter::Draw(target, item, p, time);
   }
   std::vector<UINT> drawn;
 };
-
-// Gives an entity the fill kind's data with colour (0xAARRGGBB).
-inline void MakeFilled(Entity& e, std::uint32_t colour) {
-  auto* data = new EntityKindData;
-  data->kind = kFillKind;
-  data->pictureId = colour;
-  data->width = e.GetWidth();
-  data->height = e.GetHeight();
-  e.SetKindData(data);
-}
 
 // Pictures of one colour each, drawn centred over the placement's rectangle.
 class SolidPictures : public ScreenPictureSource {

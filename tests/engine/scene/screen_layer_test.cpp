@@ -76,7 +76,7 @@ class LayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     screen.Create(nullptr, 200, 100);
-    screen.SetKindPainter(scenetest::kFillKind, &painter);
+    painter.Install(&screen);
   }
   Entity& Make(int layer, int x, int y, int w, int h, int z, UINT id = 0) {
     Entity& e = pool.emplace_back();
@@ -90,7 +90,7 @@ class LayerTest : public ::testing::Test {
   ScreenLayer& Layer(int i) { return *screen.GetLayer(i); }
 
   Screen screen;
-  scenetest::FillPainter painter;
+  scenetest::RecordingPainter painter;
   std::deque<Entity> pool;
   UINT lastId = 0;
 };
@@ -148,6 +148,7 @@ TEST_F(LayerTest, HitTestsGoFromTheTopLayerDownAndTurnThePointBack) {
 
 TEST_F(LayerTest, PixelHitTestsAskTheKindAndAPointOutsideItsPixelsIsNotSolid) {
   Entity& e = Make(2, 100, 50, 20, 10, 1);
+  ImageEntity::SetImage(&e, scenetest::TestPictures::LeftHalf(0xFF00FF00u), 0, 0, 2, 1, 0xFF00FF);
   e.SetDrawFlags(DRAW_HIT_PIXELS);
   e.Redraw();
   EXPECT_EQ(screen.HitTest(95, 50), e.GetId());  // left half: solid

@@ -28,7 +28,7 @@ class ScreenTest : public ::testing::Test {
   ScreenTest() { m_clock.SetLocalTime(2026, 3, 4, 10, 0, 0); }
   void SetUp() override {
     screen.Create(nullptr, 200, 100);
-    screen.SetKindPainter(scenetest::kFillKind, &painter);
+    painter.Install(&screen);
   }
   Entity& Make(int layer, int x, int y, int w, int h, std::uint32_t colour, int z = 1) {
     Entity& e = pool.emplace_back();
@@ -45,7 +45,7 @@ class ScreenTest : public ::testing::Test {
   platform::FakeClock m_clock;
   platform::ScopedTimeSource m_time{&m_clock};
   Screen screen;
-  scenetest::FillPainter painter;
+  scenetest::RecordingPainter painter;
   std::deque<Entity> pool;
   UINT lastId = 0;
 };
@@ -193,6 +193,7 @@ TEST_F(ScreenTest, EntitiesOfNoSizeOrWithoutAPainterDrawNothing) {
   ASSERT_EQ(screen.Render(0, target.dc), 0);
   EXPECT_TRUE(painter.drawn.empty());
   for (int x : {50, 100, 150}) EXPECT_EQ(target.Pixel(x, 50), kBlack) << x;
+  unknown.GetKindData()->kind = ENTITY_IMAGE;  // released as what it is
 }
 
 TEST_F(ScreenTest, AnInvalidatedRectangleIsRedrawnExactlyAlsoForOddSizes) {
@@ -247,6 +248,7 @@ TEST_F(ScreenTest, FullRedrawComposesEveryFrameAndKeepsNoPendingAreas) {
 
 TEST_F(ScreenTest, BackgroundPictures) {
   // No source, an unknown id, a rectangle outside the picture: refused with a log line each.
+  screen.SetPictureSource(nullptr);
   EXPECT_EQ(screen.SetBackgroundImage(7, 0, 0, 200, 100, 0), 0);
   scenetest::SolidPictures pictures;
   pictures.pictures[7] = {60, 40, 0xFF0000FFu};
@@ -337,8 +339,8 @@ TEST_P(Scenes, DirtyEqualsFull) {
   auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   Screen screen;
   screen.Create(nullptr, 160, 120);
-  scenetest::FillPainter painter;
-  screen.SetKindPainter(scenetest::kFillKind, &painter);
+  scenetest::RecordingPainter painter;
+  painter.Install(&screen);
   std::deque<Entity> pool;
   for (int i = 0; i < 40; ++i) {
     Entity& e = pool.emplace_back();
