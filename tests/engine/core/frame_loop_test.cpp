@@ -407,7 +407,6 @@ TEST_F(FrameLoopTest, AFrameRedrawsTheOldAndNewPlaceOfAMovedEntity) {
   SelectObject(probe, old);
   DeleteObject(target);
   DeleteDC(probe);
-  Core().GetScreen()->SetKindPainter(0x7E57, nullptr);
 }
 
 }  // namespace
