@@ -1,0 +1,44 @@
+// What the game object needs of the application around it, as one small interface: the client
+// implements it, tests use a fake. It grows as the game's operations need more.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/types.h"
+#include "platform/window/window.h"
+
+class CMJGameData;
+
+class CMJGameHost {
+ public:
+  virtual ~CMJGameHost() = default;
+  // The chair of this client at the table (0-3).
+  virtual std::int32_t GetChairId() const = 0;
+  // Non-zero when this client only looks on.
+  virtual BOOL IsLookOn() const = 0;
+  // Non-zero on a small screen (the table uses its smaller layout).
+  virtual BOOL IsSmallScreen() const = 0;
+  // The game's ini file (settings written by the game).
+  virtual const char* GetGameIniPath() const = 0;
+  // Non-zero when every voice and resource effect is silenced.
+  virtual BOOL IsSilent() const = 0;
+  // The room's option word.
+  virtual std::int32_t GetRoomOptionWord() const = 0;
+  // The table view's window, which carries every game timer; null when there is none (timer
+  // calls are then skipped).
+  virtual HWND GetTableViewWindow() const = 0;
+  // The id of the turn clock's timer on that window.
+  virtual UINT_PTR GetClockTimerId() const = 0;
+  // Width and height of the table-view pane.
+  virtual int GetTableViewWidth() const = 0;
+  virtual int GetTableViewHeight() const = 0;
+  // Plays a sound resource of type "SOUND" unless silenced.
+  virtual void PlaySoundRes(int id, int flags) = 0;
+  // The round's game data (seat map, start and end blocks); null before the table is ready.
+  virtual CMJGameData* GetGameData() = 0;
+};
+
+// The host the game object reaches, or null before the application registered one.
+CMJGameHost* GetMJGameHost();
+// Registers the host (null unregisters); tests install fakes this way.
+void SetMJGameHost(CMJGameHost* host);

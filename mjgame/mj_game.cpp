@@ -1,0 +1,183 @@
+#include "mjgame/mj_game.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+CMJGameHost* g_host = nullptr;
+
+// Bytes of the request record that each logged id comes with; the log keeps at most 16 words,
+// and never reads past the end of a shorter record.
+int LoggedRecordWords(std::int32_t id) {
+  switch (id) {
+    case 229080:  // win request: 48 bytes
+      return 12;
+    case 221170:  // discard: 104 bytes or more
+    case 229185:  // pung: 64 bytes
+    case 229190:  // chow
+    case 229195:  // kongs
+    case 229197:
+    case 229199:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+CMJGameHost* GetMJGameHost() { return g_host; }
+void SetMJGameHost(CMJGameHost* host) { g_host = host; }
+
+CMJGame::CMJGame() { ZeroAreas(); }
+
+CMJGame::~CMJGame() = default;
+
+void CMJGame::ZeroAreas() {
+  std::memset(m_wall, 0, sizeof m_wall);
+  std::memset(m_hand, 0, sizeof m_hand);
+  std::memset(m_discard, 0, sizeof m_discard);
+  std::memset(m_flower, 0, sizeof m_flower);
+  std::memset(m_outTile, 0, sizeof m_outTile);
+  std::memset(m_dragBlock, 0, sizeof m_dragBlock);
+  std::memset(&m_clock, 0, sizeof m_clock);
+  std::memset(m_claimBlock, 0, sizeof m_claimBlock);
+}
+
+CMJGameData* CMJGame::GetGameData() {
+  CMJGameHost* host = GetMJGameHost();
+  return host ? host->GetGameData() : nullptr;
+}
+
+int CMJGame::GetOwnChair() const {
+  const CMJGameHost* host = GetMJGameHost();
+  return host ? host->GetChairId() : 0;
+}
+
+void CMJGame::RecordGameMessage(std::int32_t id, const void* record) {
+  const int words = LoggedRecordWords(id);
+  if (words == 0) {
+    OnUnloggedGameMessage(id, record);
+    return;
+  }
+  GameMessageLogRecord entry{};
+  if (record) std::memcpy(entry.words, record, static_cast<std::size_t>(words) * 4);
+  ++m_msgSerial;
+  entry.seat = entry.words[11];
+  entry.serial = m_msgSerial;
+  entry.id = id;
+  if (entry.seat == GetOwnChair()) ++m_ownMsgCount;
+  m_msgLog.push_back(entry);
+}
+
+void CMJGame::ClearMessageLog() {
+  m_msgLog.clear();
+  m_msgSerial = 0;
+  m_ownMsgCount = 0;
+}
+
+// --- Seat maths ---------------------------------------------------------------------------------
+
+int CMJGame::NextChair(int chair) const { return m_playerCount > 0 ? (chair + 1) % m_playerCount : -1; }
+
+int CMJGame::PrevChair(int chair) const {
+  return m_playerCount > 0 ? (m_playerCount - 1 + chair) % m_playerCount : -1;
+}
+
+int CMJGame::OppositeChair(int chair) const { return (chair + 2) % 4; }
+
+int CMJGame::ChairToView(int chair) const {
+  const int own = GetOwnChair();
+  if (chair == own) return 3;
+  if (chair == NextChair(own)) return 0;
+  if (chair == PrevChair(own)) return 2;
+  if (chair == OppositeChair(own)) return 1;
+  return -1;
+}
+
+int CMJGame::ViewToChair(int view) const {
+  const int own = GetOwnChair();
+  switch (view) {
+    case 3:
+      return own;
+    case 0:
+      return NextChair(own);
+    case 1:
+      return OppositeChair(own);
+    case 2:
+      return PrevChair(own);
+    default:
+      return -1;
+  }
+}
+
+int CMJGame::NextActingView(int view) const {
+  if (view == 2 && m_playerCount == 3) return 0;
+  return (view + 3) % 4;
+}
+
+int CMJGame::PrevActingView(int view) const {
+  if (view == 0 && m_playerCount == 3) return 2;
+  return (view + 1) % 4;
+}
+
+void CMJGame::NeighbourPairA(int view, int* a, int* b) const {
+  static const int kFour[4][2] = {{1, 3}, {0, 2}, {1, 3}, {0, 2}};
+  static const int kThree[4][2] = {{2, 3}, {0, 2}, {0, 3}, {0, 2}};
+  *a = -1;
+  *b = -1;
+  if (view < 0 || view > 3) return;
+  if (m_playerCount == 4) {
+    *a = kFour[view][0];
+    *b = kFour[view][1];
+  } else if (m_playerCount == 3) {
+    *a = kThree[view][0];
+    *b = kThree[view][1];
+  }
+}
+
+void CMJGame::NeighbourPairB(int view, int* a, int* b) const {
+  // Both outputs start at -1 so that a view without a pair (3) never leaves them unset.
+  *a = -1;
+  *b = -1;
+  switch (view) {
+    case 0:
+      *a = 2;
+      *b = 1;
+      break;
+    case 1:
+      *a = 0;
+      *b = 2;
+      break;
+    case 2:
+      *a = 0;
+      *b = 1;
+      break;
+    default:
+      break;
+  }
+  if (m_playerCount == 3 && *a == 1) {
+    *a = *b;
+    *b = 1;
+  }
+}
+
+int CMJGame::GetTableViewWidth() const {
+  const CMJGameHost* host = GetMJGameHost();
+  return host ? host->GetTableViewWidth() : 0;
+}
+
+int CMJGame::GetTableViewHeight() const {
+  const CMJGameHost* host = GetMJGameHost();
+  return host ? host->GetTableViewHeight() : 0;
+}
+
+void CMJGame::PlaySoundRes(int id, int flags) {
+  if (CMJGameHost* host = GetMJGameHost()) host->PlaySoundRes(id, flags);
+}
+
+BOOL CMJGame::HasDrawnTile(int view) const {
+  if (view < 0 || view >= MJ_SEATS) return FALSE;
+  return m_hand[view][0].nUsed ? TRUE : FALSE;
+}
