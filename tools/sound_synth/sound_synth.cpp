@@ -221,13 +221,17 @@ Buffer Make(int id) {
   }
 }
 
-// Scales to a peak of -3 dB, fades the last 10 ms and writes a PCM WAV file.
+// Scales to a peak of -3 dB, lets the last third die away smoothly (a ringing bell is never cut
+// off) and writes a PCM WAV file.
 bool WriteWav(const std::string& path, Buffer samples) {
   double peak = 0;
   for (double v : samples) peak = std::max(peak, std::fabs(v));
   const double scale = peak > 0 ? 0.7 / peak : 0;
-  const size_t fade = std::min<size_t>(samples.size(), kRate / 100);
-  for (size_t i = 0; i < fade; ++i) samples[samples.size() - 1 - i] *= static_cast<double>(i) / fade;
+  const size_t fade = std::min(samples.size(), std::max<size_t>(kRate / 100, samples.size() / 3));
+  for (size_t i = 0; i < fade; ++i) {
+    const double left = static_cast<double>(i) / fade;  // 0 at the very end
+    samples[samples.size() - 1 - i] *= std::sin(left * kPi / 2) * std::sin(left * kPi / 2);
+  }
 
   std::vector<std::int16_t> pcm(samples.size());
   for (size_t i = 0; i < samples.size(); ++i)
