@@ -28,7 +28,10 @@ std::string CutAtCharacter(const char* text, size_t limit) {
 SoundObject::SoundObject()
     : m_system{&PlaySoundA, &sndPlaySoundA, [](const char* command, char* answer, UINT length) {
                  return mciSendStringA(command, answer, length, nullptr);
-               }} {}
+               }} {
+  // What the platform's sound cannot play is a line of the engine's day log.
+  platform::SetSoundLog([](const char* line) { GameLog("%s", line); });
+}
 
 SoundObject::~SoundObject() {
   CloseMusic();

@@ -5,9 +5,10 @@
 #include <array>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 
-#include "net/base/zfk_log.h"
 #include "platform/base/text.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
@@ -16,6 +17,9 @@ namespace platform::audio {
 namespace {
 
 enum class State { kClosed, kOpen, kNone };
+
+std::mutex g_logMutex;
+std::function<void(const char*)> g_logSink;
 
 std::mutex g_deviceMutex;
 State g_state = State::kClosed;
@@ -129,12 +133,25 @@ void Log(const char* format, ...) {
   va_start(args, format);
   const std::string line = platform::FormatV(1024, format, args);
   va_end(args);
-  ZfkLogWrite("%s", line.c_str());
+  std::function<void(const char*)> sink;
+  {
+    std::lock_guard lock(g_logMutex);
+    sink = g_logSink;
+  }
+  if (sink)
+    sink(line.c_str());
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace platform::audio
 
 namespace platform {
+
+void SetSoundLog(std::function<void(const char*)> sink) {
+  std::lock_guard lock(audio::g_logMutex);
+  audio::g_logSink = std::move(sink);
+}
 
 void ShutdownAudio() {
   // Each part frees what it holds first; they take their own locks, never inside the device's.

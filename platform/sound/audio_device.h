@@ -33,7 +33,7 @@ std::uint64_t FinishedCount(int channel);
 // Waits until the channel's end count passes `seen`, at most `timeoutMs`; true when it did.
 bool WaitFinished(int channel, std::uint64_t seen, std::uint32_t timeoutMs);
 
-// One log line of the sound layer (the program's log file).
+// One log line of the sound layer, to the sink SetSoundLog names.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform::audio

@@ -5,6 +5,8 @@
 // to the program's log and plays nothing.
 #pragma once
 
+#include <functional>
+
 #include "platform/base/module.h"
 #include "platform/base/types.h"
 
@@ -47,6 +49,11 @@ namespace platform {
 // Makes the effects library loadable as "bass.dll" (LoadLibraryA): the in-process mixer that
 // plays several loaded samples at once. The program calls it at start.
 void RegisterEffectsLibrary();
+
+// Where the sound layer's log lines go (one line each, without a line end): standard error
+// until the program names its log (the engine hands them to its day log). An empty function
+// goes back to standard error.
+void SetSoundLog(std::function<void(const char* line)> sink);
 
 // Stops every sound, frees everything loaded and closes the device; the next sound opens it
 // again, with the driver SDL_AUDIODRIVER names then (tests switch drivers this way).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +199,17 @@ TEST_F(SoundObjectTest, NoLibraryWithoutItsFileOrWithAMissingEntryPoint) {
   // Effects then go to the system player.
   sound.PlaySoundFile("a.wav");
   EXPECT_EQ(system, Calls{"sndPlaySound(a.wav,131089)"});
+}
+
+TEST_F(SoundObjectTest, AMissingSoundIsOneLineOfTheDayLogAndPlaysNothing) {
+  SoundObject sound;
+  sound.SetMusicDirectory("sound\\putong\\");
+  sound.PlaySoundFile("voices/missing.wav");
+  sound.PlayDirSound("gone.wav");
+  const std::string log = LogText();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_NE(log.find("no sound file voices/missing.wav"), std::string::npos) << log;
+  EXPECT_NE(log.find("gone.wav"), std::string::npos) << log;
 }
 
 TEST_F(SoundObjectTest, WithoutEffectsEveryEffectGoesToTheSystemPlayerWithNoStopAndMutedNothingDoes) {

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/sound/sound.h"
+#include "tests/platform/sound/sound_log.h"
 #include "tests/platform/sound/wav_fixture.h"
-#include "tests/support/log_capture.h"
 
 namespace {
 
 using namespace platform::effects;
 
-class EffectsLibraryTest : public testsupport::NetLogTest {
+class EffectsLibraryTest : public testsupport::SoundLogTest {
  protected:
   void SetUp() override {
-    NetLogTest::SetUp();
+    SoundLogTest::SetUp();
     platform::RegisterEffectsLibrary();
     module = LoadLibraryA("bass.dll");
     ASSERT_NE(module, nullptr);
@@ -23,7 +23,7 @@ class EffectsLibraryTest : public testsupport::NetLogTest {
       Find<FreeFn>("BASS_Free")();
       FreeLibrary(module);
     }
-    platform::ShutdownAudio();
+    SoundLogTest::TearDown();
   }
   template <typename Fn>
   Fn Find(const char* name) {

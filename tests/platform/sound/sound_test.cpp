@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/resources/resources.h"
+#include "tests/platform/sound/sound_log.h"
 #include "tests/platform/sound/wav_fixture.h"
-#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -16,10 +16,7 @@ int CountLines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-class SoundTest : public testsupport::NetLogTest {
- protected:
-  void TearDown() override { platform::ShutdownAudio(); }
-};
+using SoundTest = testsupport::SoundLogTest;
 
 TEST_F(SoundTest, SystemPlayerPlaysFilesResourcesAndMemoryAndLogsWhatItCannot) {
   dir_.Write("voice folder/tone.wav", testsupport::ToneWav(80));
