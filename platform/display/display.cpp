@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display/memory/memory_display.h"
+#include "platform/display/sdl/sdl_display.h"
 
 namespace platform {
 namespace {
@@ -22,6 +23,7 @@ struct BackendEntry {
 // The backends, tried in this order when none is named.
 const BackendEntry kBackends[] = {
     {"memory", &CreateMemoryDisplay, true},
+    {"sdl", &CreateSdlDisplay, false},
 };
 
 std::mutex g_displayMutex;

@@ -2,6 +2,7 @@
 // that makes them. display.h chooses among the backends; each backend includes only this.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,34 @@
 #include "platform/gdi/surface.h"
 
 namespace platform {
+
+// Input that a display gives a top-level window, in the window's client coordinates.
+struct DisplayInput {
+  enum class Kind {
+    kMouseMove,
+    kButtonDown,  // clicks = 2 for the second press of a double click
+    kButtonUp,
+    kWheel,  // wheel: steps, positive away from the user
+    kKeyDown,
+    kKeyUp,
+    kText,  // text: UTF-8, typed or from an input method
+    kClose,
+    kFocusGained,
+    kFocusLost,
+    kMouseLeave,
+  };
+  Kind kind = Kind::kMouseMove;
+  int x = 0;
+  int y = 0;
+  int button = 0;  // 1 left, 2 middle, 3 right
+  int clicks = 1;
+  int wheel = 0;
+  UINT virtualKey = 0;  // the key's VK_ code
+  std::string text;
+};
+
+// Where a display window delivers its input; may be called on a thread of the display's own.
+using DisplayInputSink = std::function<void(const DisplayInput&)>;
 
 // One top-level window as the display sees it.
 class DisplayWindow {
@@ -22,6 +51,13 @@ class DisplayWindow {
   virtual void SetPosition(int /*x*/, int /*y*/) {}
   // Called when the window is shown or hidden.
   virtual void SetVisible(bool /*visible*/) {}
+  enum class ShowState { kNormal, kMaximized, kMinimized };
+  // Called when the window is shown maximised, minimised or restored.
+  virtual void SetShowState(ShowState /*state*/) {}
+  // The window's title (UTF-8).
+  virtual void SetTitle(const std::string& /*title*/) {}
+  // Where the window's input goes; a backend without input never calls it.
+  virtual void SetInputSink(DisplayInputSink /*sink*/) {}
   // Called after painting with the rectangles that changed: the backend shows them.
   virtual void Present(const RECT* rects, int count) = 0;
   // How many times Present was called (what a test waits for).

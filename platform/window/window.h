@@ -11,6 +11,10 @@
 #include "platform/base/types.h"
 #include "platform/gdi/gdi.h"
 
+namespace platform {
+struct DisplayInput;
+}
+
 struct HWND__;
 using HWND = HWND__*;  // a 32-bit number, stable while the window lives; never dereferenced
 struct HCURSOR__;
@@ -80,11 +84,14 @@ inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
 inline constexpr UINT WM_MBUTTONUP = 0x0208;
+inline constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
 inline constexpr UINT WM_MOUSELAST = 0x020A;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
+inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 
@@ -98,6 +105,7 @@ inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr int SW_MINIMIZE = 6;
 inline constexpr UINT SIZE_RESTORED = 0;
 
 inline constexpr UINT PM_NOREMOVE = 0x0000;
@@ -288,6 +296,11 @@ void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler);
 const Surface* GetWindowSurface(HWND hwnd);
 // How often the window's surface was presented.
 int GetWindowPresentCount(HWND hwnd);
+// The input road: what the display reports for a top-level window becomes posted messages of the
+// window that should have it (mouse: the capture window, else the deepest visible child under
+// the point; keys, wheel and text, one WM_CHAR per character as its code point: the focus
+// window when it lies inside, else the top-level window; close: WM_CLOSE). Any thread.
+void DeliverDisplayInput(HWND topLevel, const DisplayInput& input);
 // Waits up to timeoutMs until another thread has sent a message to a window of the calling
 // thread, and leaves it waiting unanswered; true when one is there. Lets a test end a thread
 // while a sender is known to wait for it.

@@ -14,6 +14,7 @@ HCURSOR g_cursor = nullptr;
 }  // namespace
 
 POINT CursorPosLocked() { return g_cursorPos; }
+void SetCursorPosLocked(POINT p) { g_cursorPos = p; }
 
 }  // namespace platform::window_detail
 

@@ -102,5 +102,6 @@ bool TakePaintLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max);
 
 // The cursor's position, stamped on posted messages (window_focus.cpp). Lock held.
 POINT CursorPosLocked();
+void SetCursorPosLocked(POINT p);
 
 }  // namespace platform::window_detail

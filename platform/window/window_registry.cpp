@@ -171,6 +171,11 @@ HWND CreateWindowEx(DWORD, const char* className, const char* title, DWORD style
     if (!parentWindow) {
       if (platform::DisplayBackend* display = platform::GetDisplay())
         w->display = display->CreateWindow(x, y, width, height);
+      if (w->display) {
+        w->display->SetTitle(title ? title : "");
+        w->display->SetInputSink(
+            [hwnd](const platform::DisplayInput& in) { platform::DeliverDisplayInput(hwnd, in); });
+      }
     } else {
       parentWindow->children.push_back(hwnd);
     }
@@ -294,7 +299,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (!w) return FALSE;
     was = w->shown;
     w->shown = show;
-    if (w->display) w->display->SetVisible(show);
+    if (w->display) {
+      w->display->SetVisible(show);
+      if (show)
+        w->display->SetShowState(command == SW_SHOWMAXIMIZED ? platform::DisplayWindow::ShowState::kMaximized
+                                 : command == SW_MINIMIZE    ? platform::DisplayWindow::ShowState::kMinimized
+                                                             : platform::DisplayWindow::ShowState::kNormal);
+    }
     if (show && !was) {  // a window that appears is painted whole
       w->invalid = RECT{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
       w->hasInvalid = !IsRectEmpty(&w->invalid);

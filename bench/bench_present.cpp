@@ -1,0 +1,66 @@
+// Presenting a window of the sdl display on a virtual X server the benchmark starts itself: one
+// changed 64 x 64 block of a 1024 x 768 window (BM_PresentDirty) against the whole window
+// (BM_PresentFull). Each iteration waits until the display has handed the pixels to X.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/display/sdl/sdl_display.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+struct Screen {
+  testsupport::XvfbServer server{kWidth + 64, kHeight + 64};
+  std::unique_ptr<platform::DisplayBackend> display;
+  std::unique_ptr<platform::DisplayWindow> window;
+
+  Screen() {
+    if (!server.Started()) return;
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    display = platform::CreateSdlDisplay();
+    if (!display) return;
+    window = display->CreateWindow(0, 0, kWidth, kHeight);
+    window->SetVisible(true);
+    window->GetSurface().Fill(0xFF204060);
+    RECT all{0, 0, kWidth, kHeight};
+    window->Present(&all, 1);
+    platform::SyncSdlDisplay(display.get());
+  }
+};
+
+Screen& TheScreen() {
+  static Screen screen;
+  return screen;
+}
+
+void Present(benchmark::State& state, const RECT& rect) {
+  Screen& screen = TheScreen();
+  if (!screen.window) {
+    state.SkipWithError("no virtual X server or sdl display");
+    return;
+  }
+  std::uint32_t colour = 0xFF000000;
+  for (auto _ : state) {
+    // A changed block, then its present, carried out to the X server.
+    colour += 0x010203;
+    for (int y = 512; y < 576; ++y)
+      for (int x = 512; x < 576; ++x) screen.window->GetSurface().SetPixel(x, y, colour);
+    screen.window->Present(&rect, 1);
+    platform::SyncSdlDisplay(screen.display.get());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PresentDirty(benchmark::State& state) { Present(state, RECT{512, 512, 576, 576}); }
+void BM_PresentFull(benchmark::State& state) { Present(state, RECT{0, 0, kWidth, kHeight}); }
+
+BENCHMARK(BM_PresentDirty)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFull)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

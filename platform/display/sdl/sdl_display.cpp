@@ -1,0 +1,471 @@
+#include "platform/display/sdl/sdl_display.h"
+
+#include <SDL2/SDL.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Virtual key codes of the keys the client reads.
+UINT VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<UINT>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<UINT>('0' + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<UINT>(key - SDLK_F1);
+  switch (key) {
+    case SDLK_BACKSPACE:
+      return 0x08;
+    case SDLK_TAB:
+      return 0x09;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 0x0D;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return 0x11;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return 0x12;
+    case SDLK_ESCAPE:
+      return 0x1B;
+    case SDLK_SPACE:
+      return 0x20;
+    case SDLK_PAGEUP:
+      return 0x21;
+    case SDLK_PAGEDOWN:
+      return 0x22;
+    case SDLK_END:
+      return 0x23;
+    case SDLK_HOME:
+      return 0x24;
+    case SDLK_LEFT:
+      return 0x25;
+    case SDLK_UP:
+      return 0x26;
+    case SDLK_RIGHT:
+      return 0x27;
+    case SDLK_DOWN:
+      return 0x28;
+    case SDLK_INSERT:
+      return 0x2D;
+    case SDLK_DELETE:
+      return 0x2E;
+    default:
+      return 0;
+  }
+}
+
+class SdlDisplay;
+
+// What the display's thread keeps of one window.
+struct NativeWindow {
+  SDL_Window* window = nullptr;
+  DisplayInputSink sink;
+};
+
+class SdlWindow final : public DisplayWindow {
+ public:
+  SdlWindow(SdlDisplay* display, int id, int width, int height);
+  ~SdlWindow() override;
+  Surface& GetSurface() override { return m_surface; }
+  void SetSize(int width, int height) override;
+  void SetPosition(int x, int y) override;
+  void SetVisible(bool visible) override;
+  void SetTitle(const std::string& title) override;
+  void SetShowState(ShowState state) override;
+  void SetInputSink(DisplayInputSink sink) override;
+  void Present(const RECT* rects, int count) override;
+  int PresentCount() const override { return m_presents; }
+
+ private:
+  SdlDisplay* m_display;
+  int m_id;
+  Surface m_surface;
+  int m_presents = 0;
+};
+
+class SdlDisplay final : public DisplayBackend {
+ public:
+  bool Start();
+  ~SdlDisplay() override;
+  const char* Name() const override { return "sdl"; }
+  std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) override;
+  SIZE GetScreenSize() const override { return m_screen; }
+
+  // Runs `request` on the display's thread, in the order given; never waits.
+  void Request(std::function<void(std::map<int, NativeWindow>&)> request);
+  bool Sync(int timeoutMs);
+
+ private:
+  void Run();
+  void RunRequests();
+  void Deliver(Uint32 windowId, const DisplayInput& input);
+  void HandleEvent(const SDL_Event& event);
+
+  std::thread m_thread;
+  Uint32 m_wakeEvent = 0;
+  SIZE m_screen{};
+  int m_nextId = 0;
+
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_started = false;
+  bool m_failed = false;
+  bool m_stop = false;
+  std::deque<std::function<void(std::map<int, NativeWindow>&)>> m_requests;
+  std::uint64_t m_requested = 0;
+  std::uint64_t m_done = 0;
+
+  // The display thread's own: windows by our id, and our id by SDL's window id.
+  std::map<int, NativeWindow> m_windows;
+};
+
+// --- Windows -------------------------------------------------------------------------------
+
+SdlWindow::SdlWindow(SdlDisplay* display, int id, int width, int height)
+    : m_display(display), m_id(id), m_surface(width, height) {}
+
+SdlWindow::~SdlWindow() {
+  const int id = m_id;
+  m_display->Request([id](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return;
+    SDL_DestroyWindow(it->second.window);
+    windows.erase(it);
+  });
+}
+
+void SdlWindow::SetSize(int width, int height) {
+  if (width == m_surface.Width() && height == m_surface.Height()) return;
+  m_surface.Resize(width, height);
+  const int id = m_id;
+  m_display->Request([id, width, height](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it != windows.end()) SDL_SetWindowSize(it->second.window, std::max(1, width), std::max(1, height));
+  });
+}
+
+void SdlWindow::SetPosition(int x, int y) {
+  const int id = m_id;
+  m_display->Request([id, x, y](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it != windows.end()) SDL_SetWindowPosition(it->second.window, x, y);
+  });
+}
+
+void SdlWindow::SetVisible(bool visible) {
+  const int id = m_id;
+  m_display->Request([id, visible](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return;
+    if (visible)
+      SDL_ShowWindow(it->second.window);
+    else
+      SDL_HideWindow(it->second.window);
+  });
+}
+
+void SdlWindow::SetTitle(const std::string& title) {
+  const int id = m_id;
+  m_display->Request([id, title](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it != windows.end()) SDL_SetWindowTitle(it->second.window, title.c_str());
+  });
+}
+
+void SdlWindow::SetShowState(ShowState state) {
+  const int id = m_id;
+  m_display->Request([id, state](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return;
+    switch (state) {
+      case ShowState::kMaximized:
+        SDL_MaximizeWindow(it->second.window);
+        break;
+      case ShowState::kMinimized:
+        SDL_MinimizeWindow(it->second.window);
+        break;
+      case ShowState::kNormal:
+        SDL_RestoreWindow(it->second.window);
+        break;
+    }
+  });
+}
+
+void SdlWindow::SetInputSink(DisplayInputSink sink) {
+  const int id = m_id;
+  m_display->Request([id, sink = std::move(sink)](std::map<int, NativeWindow>& windows) mutable {
+    auto it = windows.find(id);
+    if (it != windows.end()) it->second.sink = std::move(sink);
+  });
+}
+
+void SdlWindow::Present(const RECT* rects, int count) {
+  ++m_presents;
+  // The changed pixels are copied now: the surface goes on changing on the caller's thread.
+  struct Block {
+    SDL_Rect rect;
+    std::vector<std::uint32_t> pixels;
+  };
+  std::vector<Block> blocks;
+  for (int i = 0; i < count; ++i) {
+    const int left = std::max<int>(0, rects[i].left), top = std::max<int>(0, rects[i].top);
+    const int right = std::min<int>(m_surface.Width(), rects[i].right);
+    const int bottom = std::min<int>(m_surface.Height(), rects[i].bottom);
+    if (left >= right || top >= bottom) continue;
+    Block block{{left, top, right - left, bottom - top}, {}};
+    block.pixels.resize(static_cast<size_t>(block.rect.w) * block.rect.h);
+    for (int y = top; y < bottom; ++y) {
+      std::memcpy(&block.pixels[static_cast<size_t>(y - top) * block.rect.w], m_surface.Row(y) + left,
+                  static_cast<size_t>(block.rect.w) * 4);
+    }
+    blocks.push_back(std::move(block));
+  }
+  if (blocks.empty()) return;
+  const int id = m_id;
+  m_display->Request([id, blocks = std::move(blocks)](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return;
+    SDL_Surface* target = SDL_GetWindowSurface(it->second.window);
+    if (!target || SDL_MUSTLOCK(target) || target->format->BytesPerPixel != 4) return;
+    std::vector<SDL_Rect> shown;
+    for (const Block& block : blocks) {
+      SDL_Rect r = block.rect;
+      if (r.x + r.w > target->w) r.w = target->w - r.x;
+      if (r.y + r.h > target->h) r.h = target->h - r.y;
+      if (r.w <= 0 || r.h <= 0) continue;
+      for (int y = 0; y < r.h; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint8_t*>(target->pixels) + static_cast<size_t>(r.y + y) * target->pitch;
+        std::memcpy(row + static_cast<size_t>(r.x) * 4, &block.pixels[static_cast<size_t>(y) * block.rect.w],
+                    static_cast<size_t>(r.w) * 4);
+      }
+      shown.push_back(r);
+    }
+    if (!shown.empty())
+      SDL_UpdateWindowSurfaceRects(it->second.window, shown.data(), static_cast<int>(shown.size()));
+  });
+}
+
+// --- The display and its thread ------------------------------------------------------------
+
+bool SdlDisplay::Start() {
+  m_thread = std::thread([this] { Run(); });
+  std::unique_lock lock(m_mutex);
+  m_cv.wait(lock, [this] { return m_started || m_failed; });
+  if (m_failed) {
+    lock.unlock();
+    m_thread.join();
+    return false;
+  }
+  return true;
+}
+
+SdlDisplay::~SdlDisplay() {
+  if (!m_thread.joinable()) return;
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  SDL_Event wake{};
+  wake.type = m_wakeEvent;
+  SDL_PushEvent(&wake);
+  m_thread.join();
+}
+
+std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width, int height) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  int id;
+  {
+    std::lock_guard lock(m_mutex);
+    id = ++m_nextId;
+  }
+  Request([id, x, y, width, height](std::map<int, NativeWindow>& windows) {
+    // Hidden until shown; the surface is filled by the first paint.
+    SDL_Window* window = SDL_CreateWindow("", x, y, std::max(1, width), std::max(1, height),
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window) {
+      std::fprintf(stderr, "display: cannot make a window: %s\n", SDL_GetError());
+      return;
+    }
+    windows[id].window = window;
+  });
+  return std::make_unique<SdlWindow>(this, id, width, height);
+}
+
+void SdlDisplay::Request(std::function<void(std::map<int, NativeWindow>&)> request) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_stop) return;
+    m_requests.push_back(std::move(request));
+    ++m_requested;
+  }
+  SDL_Event wake{};
+  wake.type = m_wakeEvent;
+  SDL_PushEvent(&wake);
+}
+
+bool SdlDisplay::Sync(int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  const std::uint64_t target = m_requested;
+  return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_done >= target; });
+}
+
+void SdlDisplay::RunRequests() {
+  for (;;) {
+    std::function<void(std::map<int, NativeWindow>&)> request;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_requests.empty()) return;
+      request = std::move(m_requests.front());
+      m_requests.pop_front();
+    }
+    request(m_windows);
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_done;
+    }
+    m_cv.notify_all();
+  }
+}
+
+void SdlDisplay::Deliver(Uint32 windowId, const DisplayInput& input) {
+  SDL_Window* window = SDL_GetWindowFromID(windowId);
+  for (auto& [id, native] : m_windows) {
+    if (native.window == window && native.sink) {
+      native.sink(input);
+      return;
+    }
+  }
+}
+
+void SdlDisplay::HandleEvent(const SDL_Event& e) {
+  DisplayInput in;
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      in.kind = DisplayInput::Kind::kMouseMove;
+      in.x = e.motion.x;
+      in.y = e.motion.y;
+      return Deliver(e.motion.windowID, in);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      in.kind =
+          e.type == SDL_MOUSEBUTTONDOWN ? DisplayInput::Kind::kButtonDown : DisplayInput::Kind::kButtonUp;
+      in.x = e.button.x;
+      in.y = e.button.y;
+      in.button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 3;
+      if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_MIDDLE &&
+          e.button.button != SDL_BUTTON_RIGHT)
+        return;
+      in.clicks = e.button.clicks;
+      return Deliver(e.button.windowID, in);
+    case SDL_MOUSEWHEEL: {
+      in.kind = DisplayInput::Kind::kWheel;
+      in.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (in.wheel == 0) return;
+      SDL_GetMouseState(&in.x, &in.y);
+      return Deliver(e.wheel.windowID, in);
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      in.kind = e.type == SDL_KEYDOWN ? DisplayInput::Kind::kKeyDown : DisplayInput::Kind::kKeyUp;
+      in.virtualKey = VirtualKey(e.key.keysym.sym);
+      if (in.virtualKey == 0) return;
+      return Deliver(e.key.windowID, in);
+    case SDL_TEXTINPUT:
+      in.kind = DisplayInput::Kind::kText;
+      in.text = e.text.text;
+      return Deliver(e.text.windowID, in);
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          in.kind = DisplayInput::Kind::kClose;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          in.kind = DisplayInput::Kind::kFocusGained;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          in.kind = DisplayInput::Kind::kFocusLost;
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          in.kind = DisplayInput::Kind::kMouseLeave;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          // The window surface still holds the last picture: show it again.
+          if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) SDL_UpdateWindowSurface(window);
+          return;
+        default:
+          return;
+      }
+      return Deliver(e.window.windowID, in);
+    default:
+      return;
+  }
+}
+
+void SdlDisplay::Run() {
+  // Closing the last window is the program's business (WM_CLOSE), never SDL's quit.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // A click that brings a window to the front is a click too, as the client's users expect.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  SDL_DisplayMode mode{};
+  if (ok) {
+    m_wakeEvent = SDL_RegisterEvents(1);
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) m_screen = SIZE{mode.w, mode.h};
+    SDL_StartTextInput();
+  } else {
+    std::fprintf(stderr,
+                 "display: no screen to show windows on (%s); is DISPLAY set and the X server running?\n",
+                 SDL_GetError());
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    (ok ? m_started : m_failed) = true;
+  }
+  m_cv.notify_all();
+  if (!ok) return;
+
+  for (;;) {
+    SDL_Event e;
+    if (!SDL_WaitEvent(&e)) continue;
+    if (e.type == m_wakeEvent) {
+      RunRequests();
+      std::lock_guard lock(m_mutex);
+      if (m_stop) break;
+      continue;
+    }
+    HandleEvent(e);
+  }
+  for (auto& [id, native] : m_windows) SDL_DestroyWindow(native.window);
+  m_windows.clear();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> CreateSdlDisplay() {
+  auto display = std::make_unique<SdlDisplay>();
+  if (!display->Start()) return nullptr;
+  return display;
+}
+
+bool SyncSdlDisplay(DisplayBackend* display, int timeoutMs) {
+  auto* sdl = dynamic_cast<SdlDisplay*>(display);
+  return sdl && sdl->Sync(timeoutMs);
+}
+
+}  // namespace platform

@@ -1,0 +1,321 @@
+// The sdl display on a virtual X server that the test starts itself: what the client's windows
+// show and what a person's mouse and keyboard do to them, read and played through X.
+#include "platform/display/sdl/sdl_display.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/window/window.h"
+#include "tests/support/xvfb.h"
+
+// Last: X's headers define short macro names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+struct Seen {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Seen> g_seen;
+
+// Paints four coloured quarters, and keeps a WM_CLOSE without closing.
+LRESULT CALLBACK_Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT && message != WM_TIMER) g_seen.push_back({hwnd, message, wParam, lParam});
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int w = client.right, h = client.bottom;
+    const COLORREF colours[4] = {RGB(200, 30, 30), RGB(30, 160, 60), RGB(40, 60, 220), RGB(240, 200, 40)};
+    for (int i = 0; i < 4; ++i) {
+      RECT r{(i % 2) * w / 2, (i / 2) * h / 2, (i % 2 + 1) * w / 2, (i / 2 + 1) * h / 2};
+      HBRUSH brush = CreateSolidBrush(colours[i]);
+      FillRect(dc, &r, brush);
+      DeleteObject(brush);
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (message == WM_CLOSE) return 0;  // the client's own close road decides
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class SdlDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new testsupport::XvfbServer;
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (!server->Started()) return;
+    setenv("DISPLAY", server->Display().c_str(), 1);
+    previous = platform::SetDisplay(platform::CreateDisplayBackend("sdl")).release();
+    x = XOpenDisplay(server->Display().c_str());
+    WNDCLASS wc;
+    wc.lpfnWndProc = &CALLBACK_Proc;
+    wc.lpszClassName = "SdlDisplayTest";
+    RegisterClass(&wc);
+  }
+  static void TearDownTestSuite() {
+    if (x) XCloseDisplay(x);
+    if (server->Started()) platform::SetDisplay(std::unique_ptr<platform::DisplayBackend>(previous));
+    delete server;
+  }
+  void SetUp() override {
+    QUBO_NEED_XVFB(*server);
+    ASSERT_NE(platform::GetDisplay(), nullptr);
+    ASSERT_STREQ(platform::GetDisplay()->Name(), "sdl");
+    ASSERT_NE(x, nullptr);
+    g_seen.clear();
+  }
+  void TearDown() override {
+    for (HWND w : windows) DestroyWindow(w);
+    windows.clear();
+    if (server->Started()) platform::SyncSdlDisplay(platform::GetDisplay());
+  }
+
+  HWND Make(const char* title, int left, int top, int width, int height, HWND parent = nullptr) {
+    HWND w = CreateWindowEx(0, "SdlDisplayTest", title,
+                            parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW | WS_VISIBLE, left, top,
+                            width, height, parent, nullptr, nullptr, nullptr);
+    if (!parent) windows.push_back(w);
+    return w;
+  }
+
+  // Handles the thread's messages until `done` holds; false after timeoutMs without it.
+  static bool PumpUntil(const std::function<bool()>& done, UINT timeoutMs = 5000) {
+    const UINT_PTR guard = SetTimer(nullptr, 0, timeoutMs, nullptr);
+    MSG msg;
+    bool ok = done();
+    while (!ok && GetMessage(&msg, nullptr, 0, 0)) {
+      if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == guard) break;
+      DispatchMessage(&msg);
+      ok = done();
+    }
+    KillTimer(nullptr, guard);
+    return ok;
+  }
+  static bool SawMessage(UINT message, HWND hwnd = nullptr) {
+    for (const Seen& s : g_seen)
+      if (s.message == message && (!hwnd || s.hwnd == hwnd)) return true;
+    return false;
+  }
+  static const Seen* Find(UINT message) {
+    for (const Seen& s : g_seen)
+      if (s.message == message) return &s;
+    return nullptr;
+  }
+
+  // The X window with that title (read from X), or 0.
+  static Window FindXWindow(const std::string& title) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+      if (TitleOf(children[i]) == title) found = children[i];
+    if (children) XFree(children);
+    return found;
+  }
+  static std::string TitleOf(Window w) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+      title.assign(reinterpret_cast<char*>(data), items);
+      XFree(data);
+    }
+    return title;
+  }
+  // Waits until the display has drawn everything asked of it and X has it.
+  static void Settle() {
+    platform::SyncSdlDisplay(platform::GetDisplay());
+    XSync(x, False);
+  }
+  // Where the window's client area starts on the screen.
+  static POINT ScreenOrigin(Window w) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &sx, &sy, &child);
+    return POINT{sx, sy};
+  }
+  static void Click(int button, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      XTestFakeButtonEvent(x, button, True, CurrentTime);
+      XTestFakeButtonEvent(x, button, False, CurrentTime);
+    }
+    XFlush(x);
+  }
+
+  static testsupport::XvfbServer* server;
+  static platform::DisplayBackend* previous;
+  static Display* x;
+  std::vector<HWND> windows;
+};
+
+testsupport::XvfbServer* SdlDisplayTest::server = nullptr;
+platform::DisplayBackend* SdlDisplayTest::previous = nullptr;
+Display* SdlDisplayTest::x = nullptr;
+
+TEST_F(SdlDisplayTest, AWindowAppearsWithItsTitleAndShowsWhatWasPaintedPixelForPixel) {
+  HWND hwnd = Make("麻将 Qubo 窗口", 100, 50, 160, 120);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  Settle();
+  const Window xw = FindXWindow("麻将 Qubo 窗口");
+  ASSERT_NE(xw, 0u);
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(x, xw, &attributes));
+  EXPECT_EQ(attributes.width, 160);
+  EXPECT_EQ(attributes.height, 120);
+  EXPECT_EQ(attributes.map_state, IsViewable);
+
+  XImage* image = XGetImage(x, xw, 0, 0, 160, 120, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  const platform::Surface* painted = platform::GetWindowSurface(hwnd);
+  ASSERT_NE(painted, nullptr);
+  platform::Surface shown(160, 120);
+  int differing = 0;
+  for (int py = 0; py < 120; ++py) {
+    for (int px = 0; px < 160; ++px) {
+      const std::uint32_t on = static_cast<std::uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
+      shown.SetPixel(px, py, 0xFF000000u | on);
+      if (on != (painted->Pixel(px, py) & 0xFFFFFF) && differing++ == 0)
+        ADD_FAILURE() << "first differing pixel at " << px << "," << py;
+    }
+  }
+  XDestroyImage(image);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(shown.Pixel(10, 10) & 0xFFFFFF, 0xC81E1Eu);  // the red quarter, read from X
+  EXPECT_TRUE(platform::SaveSurfacePng(shown, "sdl_window_from_x.png"));
+}
+
+TEST_F(SdlDisplayTest, MouseWheelKeysAndTextArriveAsTheRightWindowMessages) {
+  HWND top = Make("input", 100, 50, 160, 120);
+  HWND right = Make("right", 80, 0, 80, 120, top);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(top) > 0; }));
+  Settle();
+  const Window xw = FindXWindow("input");
+  ASSERT_NE(xw, 0u);
+  const POINT origin = ScreenOrigin(xw);
+  XSetInputFocus(x, xw, RevertToParent, CurrentTime);
+
+  // A click on the left half goes to the top-level window, in its own coordinates.
+  XTestFakeMotionEvent(x, -1, origin.x + 20, origin.y + 30, CurrentTime);
+  Click(1);
+  ASSERT_TRUE(PumpUntil([&] { return SawMessage(WM_LBUTTONUP, top); }));
+  const Seen* down = Find(WM_LBUTTONDOWN);
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(down->hwnd, top);
+  EXPECT_EQ(GET_X_LPARAM(down->lParam), 20);
+  EXPECT_EQ(GET_Y_LPARAM(down->lParam), 30);
+
+  // A double click on the right half goes to the child, the second press as a double click.
+  g_seen.clear();
+  XTestFakeMotionEvent(x, -1, origin.x + 100, origin.y + 10, CurrentTime);
+  Click(1, 2);
+  ASSERT_TRUE(PumpUntil([&] { return SawMessage(WM_LBUTTONDBLCLK, right); }));
+  const Seen* dbl = Find(WM_LBUTTONDBLCLK);
+  EXPECT_EQ(GET_X_LPARAM(dbl->lParam), 20);
+  EXPECT_EQ(GET_Y_LPARAM(dbl->lParam), 10);
+
+  // The wheel: one step away from the user is +120.
+  g_seen.clear();
+  Click(4);
+  ASSERT_TRUE(PumpUntil([&] { return SawMessage(WM_MOUSEWHEEL); }));
+  EXPECT_EQ(static_cast<short>(HIWORD(Find(WM_MOUSEWHEEL)->wParam)), 120);
+
+  // A key gives its virtual key and its character; a Chinese character comes through the text
+  // road (a spare key code is given the character's key symbol, as an input method would).
+  g_seen.clear();
+  const KeyCode a = XKeysymToKeycode(x, XK_a);
+  XTestFakeKeyEvent(x, a, True, CurrentTime);
+  XTestFakeKeyEvent(x, a, False, CurrentTime);
+  KeySym zhong = 0x1004E2D;  // U+4E2D
+  int minCode = 0, maxCode = 0;
+  XDisplayKeycodes(x, &minCode, &maxCode);
+  XChangeKeyboardMapping(x, maxCode, 1, &zhong, 1);
+  XSync(x, False);
+  XTestFakeKeyEvent(x, maxCode, True, CurrentTime);
+  XTestFakeKeyEvent(x, maxCode, False, CurrentTime);
+  XFlush(x);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const Seen& s : g_seen)
+      if (s.message == WM_CHAR && s.wParam == 0x4E2D) return true;
+    return false;
+  }));
+  std::vector<std::pair<UINT, WPARAM>> keys;
+  for (const Seen& s : g_seen)
+    if (s.message == WM_KEYDOWN || s.message == WM_KEYUP || s.message == WM_CHAR)
+      keys.push_back({s.message, s.wParam});
+  EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{
+                      {WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}, {WM_CHAR, 0x4E2D}}));
+}
+
+TEST_F(SdlDisplayTest, ClosingThroughTheWindowManagerRunsTheCloseRoad) {
+  HWND hwnd = Make("close me", 40, 40, 100, 80);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  Settle();
+  const Window xw = FindXWindow("close me");
+  ASSERT_NE(xw, 0u);
+  // What a window manager sends when the user closes a window.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xw;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, xw, False, NoEventMask, &event);
+  XFlush(x);
+  ASSERT_TRUE(PumpUntil([&] { return SawMessage(WM_CLOSE, hwnd); }));
+  // The procedure kept the window: nothing closed it behind the program's back.
+  EXPECT_TRUE(IsWindow(hwnd));
+  Settle();
+  EXPECT_NE(FindXWindow("close me"), 0u);
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+TEST_F(SdlDisplayTest, AnIdleWindowsThreadSleeps) {
+  HWND hwnd = Make("idle", 10, 10, 200, 150);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  Settle();
+  PumpUntil([] { return false; }, 200);  // what showing the window brought is handled
+  const double before = ThreadCpuSeconds();
+  EXPECT_FALSE(PumpUntil([] { return false; }, 2000));
+  const double used = ThreadCpuSeconds() - before;
+  EXPECT_LT(used, 0.1) << "the UI thread used " << used << " s of CPU in 2 s of idling";
+}
+
+TEST(SdlDisplayNoScreen, WithoutAnXServerTheBackendSaysSoAndIsNotMade) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("DISPLAY", ":9999", 1);
+        std::exit(platform::CreateDisplayBackend("sdl") ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(3), "display: no screen to show windows on");
+}
+
+}  // namespace
