@@ -73,6 +73,9 @@ class DisplayBackend {
   virtual std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) = 0;
   // The size of the screen the windows live on.
   virtual SIZE GetScreenSize() const = 0;
+  // Shows the system cursor of that number (32512 arrow, 32513 I-beam, 32514 wait, 32515 cross,
+  // 32646 size, 32648 no, 32649 hand) over the program's windows; 0 hides it.
+  virtual void SetSystemCursor(int /*id*/) {}
 };
 
 // Writes the surface as an 8-bit RGB PNG (alpha is left out: window pictures are opaque).

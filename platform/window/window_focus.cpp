@@ -84,6 +84,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
   std::lock_guard<std::mutex> lock(Mutex());
   HCURSOR previous = g_cursor;
   g_cursor = cursor;
+  if (cursor != previous)
+    if (platform::DisplayBackend* display = platform::GetDisplay())
+      display->SetSystemCursor(cursor ? static_cast<int>(cursor->id) : 0);
   return previous;
 }
 

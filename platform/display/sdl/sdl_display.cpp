@@ -102,6 +102,7 @@ class SdlDisplay final : public DisplayBackend {
   const char* Name() const override { return "sdl"; }
   std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) override;
   SIZE GetScreenSize() const override { return m_screen; }
+  void SetSystemCursor(int id) override;
 
   // Runs `request` on the display's thread, in the order given; never waits.
   void Request(std::function<void(std::map<int, NativeWindow>&)> request);
@@ -127,8 +128,9 @@ class SdlDisplay final : public DisplayBackend {
   std::uint64_t m_requested = 0;
   std::uint64_t m_done = 0;
 
-  // The display thread's own: windows by our id, and our id by SDL's window id.
+  // The display thread's own: windows by our id, and the system cursors made so far.
   std::map<int, NativeWindow> m_windows;
+  std::map<int, SDL_Cursor*> m_cursors;
 };
 
 // --- Windows -------------------------------------------------------------------------------
@@ -305,6 +307,42 @@ std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width,
   return std::make_unique<SdlWindow>(this, id, width, height);
 }
 
+void SdlDisplay::SetSystemCursor(int id) {
+  Request([this, id](std::map<int, NativeWindow>&) {
+    if (id == 0) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+    switch (id) {
+      case 32513:
+        shape = SDL_SYSTEM_CURSOR_IBEAM;
+        break;
+      case 32514:
+        shape = SDL_SYSTEM_CURSOR_WAIT;
+        break;
+      case 32515:
+        shape = SDL_SYSTEM_CURSOR_CROSSHAIR;
+        break;
+      case 32646:
+        shape = SDL_SYSTEM_CURSOR_SIZEALL;
+        break;
+      case 32648:
+        shape = SDL_SYSTEM_CURSOR_NO;
+        break;
+      case 32649:
+        shape = SDL_SYSTEM_CURSOR_HAND;
+        break;
+      default:
+        break;
+    }
+    SDL_Cursor*& cursor = m_cursors[shape];
+    if (!cursor) cursor = SDL_CreateSystemCursor(shape);
+    if (cursor) SDL_SetCursor(cursor);
+    SDL_ShowCursor(SDL_ENABLE);
+  });
+}
+
 void SdlDisplay::Request(std::function<void(std::map<int, NativeWindow>&)> request) {
   {
     std::lock_guard lock(m_mutex);
@@ -452,6 +490,8 @@ void SdlDisplay::Run() {
   }
   for (auto& [id, native] : m_windows) SDL_DestroyWindow(native.window);
   m_windows.clear();
+  for (auto& [shape, cursor] : m_cursors) SDL_FreeCursor(cursor);
+  m_cursors.clear();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

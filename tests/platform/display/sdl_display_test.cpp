@@ -19,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -289,6 +290,41 @@ TEST_F(SdlDisplayTest, ClosingThroughTheWindowManagerRunsTheCloseRoad) {
   EXPECT_TRUE(IsWindow(hwnd));
   Settle();
   EXPECT_NE(FindXWindow("close me"), 0u);
+}
+
+// The cursor X shows now, as its size and pixels.
+std::vector<unsigned long> CursorOnScreen(Display* x) {
+  XFixesCursorImage* image = XFixesGetCursorImage(x);
+  if (!image) return {};
+  std::vector<unsigned long> out{image->width, image->height};
+  out.insert(out.end(), image->pixels, image->pixels + image->width * image->height);
+  XFree(image);
+  return out;
+}
+
+TEST_F(SdlDisplayTest, TheCursorTheProgramSetsIsTheOneXShows) {
+  HWND hwnd = Make("cursor", 200, 200, 100, 100);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  Settle();
+  const Window xw = FindXWindow("cursor");
+  ASSERT_NE(xw, 0u);
+  const POINT origin = ScreenOrigin(xw);
+  XTestFakeMotionEvent(x, -1, origin.x + 50, origin.y + 50, CurrentTime);
+  XSync(x, False);
+  auto show = [&](const char* name) {
+    SetCursor(LoadCursor(nullptr, name));
+    Settle();
+    return CursorOnScreen(x);
+  };
+  const auto hand = show(IDC_HAND);
+  const auto arrow = show(IDC_ARROW);
+  const auto beam = show(IDC_IBEAM);
+  ASSERT_GT(hand.size(), 2u);
+  EXPECT_NE(hand, arrow);
+  EXPECT_NE(beam, arrow);
+  EXPECT_NE(beam, hand);
+  EXPECT_EQ(show(IDC_HAND), hand);
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
 
 double ThreadCpuSeconds() {
