@@ -61,3 +61,7 @@ int WaitTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now);
 int FrameAnimationTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now);
 // Word 1 remaining count; the completion record is the command fired once per step.
 int RepeatCommandTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now);
+// Runs the owner's particle burst: waits while it is stopped, steps it while it runs, and
+// finishes (stopping it) on the step after the last particle has been emitted and has died.
+// An owner that holds no burst finishes at once.
+int ParticleApplyTick(Entity* owner, ApplyParams* p, ApplyHost* core, DWORD now);

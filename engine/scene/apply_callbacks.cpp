@@ -5,6 +5,7 @@
 
 #include "engine/scene/apply.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/particle_entity.h"
 #include "engine/scene/picture_entity.h"
 
 namespace {
@@ -174,5 +175,19 @@ int RepeatCommandTick(Entity* /*owner*/, ApplyParams* p, ApplyHost* core, DWORD 
   // After the last firing the record is emptied, so the Apply's completion (the same record)
   // does not fire once more when it finishes.
   if (w[1] == 0) p->completion.command = 0;
+  return 0;
+}
+
+int ParticleApplyTick(Entity* owner, ApplyParams*, ApplyHost*, DWORD now) {
+  ParticleBurst* burst = owner ? ParticleEntity::Data(*owner) : nullptr;
+  if (!burst) return 1;
+  if (!burst->running) return 0;
+  if (burst->finishing) {
+    ParticleEntity::Start(*owner, 0);
+    burst->finishing = 0;
+    return 1;
+  }
+  ParticleEntity::Step(*owner, now);
+  if (burst->toEmit == 0 && burst->liveCount == 0) burst->finishing = 1;
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/scene/apply.h"
 #include "engine/scene/screen.h"
 #include "platform/base/clock.h"
 
@@ -102,6 +103,38 @@ TEST_F(ParticleTest, EmissionFollowsTheIntervalAndDropsTheRemainder) {
   EXPECT_EQ(b->liveCount, 0u);
   ParticleEntity::Step(e, 1350 + 1000001);
   EXPECT_EQ(b->liveCount, 1u);
+}
+
+// The timed request that runs a burst: it waits while the burst is stopped, steps it while
+// particles are to come or alive, and ends (stopping the burst) one step after the last died.
+TEST_F(ParticleTest, TheParticleApplyRunsTheBurstToItsEnd) {
+  ApplyParams params;
+  EXPECT_EQ(ParticleApplyTick(nullptr, &params, nullptr, 1000), 1);
+  Entity plain{ENTITY_IMAGE};
+  EXPECT_EQ(ParticleApplyTick(&plain, &params, nullptr, 1000), 1);  // holds no burst
+
+  ASSERT_TRUE(ParticleEntity::Setup(e, 5, &source, 0, 0, 2, 2));
+  ParticleEntity::Restart(e, 2, 100, nullptr);
+  ParticleBurst* b = ParticleEntity::Data(e);
+  EXPECT_EQ(ParticleApplyTick(&e, &params, nullptr, 5000), 0);  // stopped: waits, emits nothing
+  EXPECT_EQ(b->toEmit, 2u);
+  ParticleEntity::Start(e, 1);
+  DWORD now = 1000;
+  int steps = 0;
+  int result = 0;
+  while (result == 0 && steps < 1000) {
+    now += 100;
+    result = ParticleApplyTick(&e, &params, nullptr, now);
+    ++steps;
+  }
+  ASSERT_EQ(result, 1) << "the burst never ended";
+  EXPECT_EQ(b->running, 0u);
+  EXPECT_EQ(b->finishing, 0u);
+  EXPECT_EQ(b->toEmit, 0u);
+  EXPECT_EQ(b->liveCount, 0u);
+  // Two emissions, then the second particle's hundred updates, then one step to finish.
+  EXPECT_GE(steps, 100);
+  EXPECT_LE(steps, 104);
 }
 
 TEST_F(ParticleTest, TheDefaultParticleFadesOverAHundredSteps) {
