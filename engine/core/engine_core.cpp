@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "engine/base/day_log.h"
 #include "engine/resources/resource_manager.h"
@@ -38,8 +39,6 @@ EngineCore::~EngineCore() {
   m_objects.clear();
   for (void* snapshot : m_snapshots) std::free(snapshot);
   m_snapshots.clear();
-  for (auto& [id, record] : m_controls)
-    if ((record.mode & CONTROL_MODE_OWNS_USER_BLOCK) && record.userBlock) std::free(record.userBlock);
 }
 
 UINT EngineCore::NextApplyId() {
@@ -204,7 +203,8 @@ int EngineCore::DrawScreen(HDC target) { return m_screen->Render(m_now, target);
 ControlRecord* EngineCore::CreateControlRecord() {
   ControlRecord record;
   record.id = NextControlId();
-  auto [it, inserted] = m_controls.emplace(record.id, record);
+  const UINT id = record.id;
+  auto [it, inserted] = m_controls.emplace(id, std::move(record));
   return &it->second;
 }
 
@@ -227,9 +227,10 @@ ControlRecord* EngineCore::RequestControl(UINT entityId, UINT mode) {
   }
   record.id = NextControlId();
   entity->SetBoundControl(record.id);
-  if (!entity->IsHitTestable() && record.HasBoundEvent()) entity->SetHitTestable(1);
+  if (!entity->IsHitTestable() && record.HasAnyEvent()) entity->SetHitTestable(1);
   record.mode = mode;
-  auto [it, inserted] = m_controls.emplace(record.id, record);
+  const UINT id = record.id;
+  auto [it, inserted] = m_controls.emplace(id, std::move(record));
   return &it->second;
 }
 
@@ -253,7 +254,7 @@ int EngineCore::BindControl(ControlRecord* record, Entity* entity, UINT mode) {
     }
   }
   entity->SetBoundControl(record->id);
-  if (!entity->IsHitTestable() && record->HasBoundEvent()) entity->SetHitTestable(1);
+  if (!entity->IsHitTestable() && record->HasAnyEvent()) entity->SetHitTestable(1);
   record->mode = mode;
   return 1;
 }
@@ -319,8 +320,6 @@ int EngineCore::AddChildControlRecord(ControlRecord* parent, ControlRecord* chil
 void EngineCore::EraseControl(UINT id) {
   auto it = m_controls.find(id);
   if (it == m_controls.end()) return;
-  if ((it->second.mode & CONTROL_MODE_OWNS_USER_BLOCK) && it->second.userBlock)
-    std::free(it->second.userBlock);
   if (m_focusControl == id) m_focusControl = 0;
   m_controls.erase(it);
 }

@@ -3,10 +3,19 @@
 // object through its control record and calls these operations at fixed points.
 #pragma once
 
+#include "engine/base/system_callback.h"
+#include "engine/scene/apply.h"
 #include "platform/base/types.h"
 
 class EngineCore;
+class Entity;
+class MouseInput;
+class ResourceManager;
+class Screen;
 struct ControlRecord;
+struct ImageFrameRef;
+struct ImageRecord;
+struct ScreenViewport;
 
 // An event delivered to a control's owner object: code and data (a command and its argument
 // when the engine delivers a command).
@@ -51,4 +60,75 @@ class EngineObject : public EngineObjectRoot {
   // A 16-byte command argument block holding value in word 3, from the resource manager's
   // blocks; the engine frees it after the command when the handler says so.
   static void* NewArgBlock(int value);
+
+  // --- Facade: the core's services as every engine object uses them ---------------------------
+  // Apply and Event control. CancelApplies posts a cancel of the entity's Applies up to level
+  // (how: CANCEL_*) and answers the incoming queue's length; SuspendApply answers 999999.
+  int CancelApplies(UINT entityId, UINT level, UINT how);
+  int SuspendApply(UINT applyId, UINT resume);
+  UINT RequestApply(UINT ownerId, const ApplyParams* params, ApplyCallback callback, UINT tag, UINT flags,
+                    UINT startWord, UINT level);
+  // The same through the core's checked variant (a tag above the last Event id is refused).
+  UINT RequestApplyEx(UINT ownerId, const ApplyParams* params, ApplyCallback callback, UINT tag, UINT flags,
+                      UINT startWord, UINT level);
+  UINT NextEventId();
+  int IsApplyActive(UINT tag);
+
+  // Ready-made Applies: the Apply id, or 0 when refused. An interval of 0 (below 1 where said)
+  // takes the core's frame interval; a tag other than 0 joins that chain.
+  // Without a tag the entity's Applies of level up to 3 are cancelled first.
+  UINT MoveEntityTimed(Entity* entity, UINT tag, int x, int y, int speed, int speedLimit, int speedIncrement,
+                       double speedFactor, int interval, UINT c1, void* c2, UINT c3, int deleteFlag);
+  UINT MoveEntityAnimated(Entity* entity, UINT tag, int x, int y, int speed, int interval, UINT c1, void* c2,
+                          UINT c3);
+  UINT StartWait(int duration, UINT c1, void* c2, UINT c3, UINT tag);
+  // Fires its completion one interval (used as given) after it starts.
+  UINT DelayedCommand(int interval, UINT c1, void* c2, UINT c3, UINT tag);
+  // Deletes the entity one default interval after it starts, then fires {command, arg, target}.
+  UINT DeleteEntityLater(Entity* entity, UINT tag, UINT target, UINT command, void* arg);
+  UINT ScheduleShow(Entity* entity, int show, UINT tag, int interval, UINT c1, void* c2, int deleteFlag);
+  UINT FadeEntity(Entity* entity, double step, double target, UINT tag, int interval, UINT c1, void* c2,
+                  int deleteFlag, UINT c3);
+  // Sets the start size at once, then steps towards the final size.
+  UINT ResizeEntityAnimated(Entity* entity, int startWidth, int startHeight, int finalWidth, int finalHeight,
+                            int widthStep, int heightStep, UINT tag, int interval, UINT c1, void* c2,
+                            UINT c3);
+
+  // Commands.
+  int FireCommand(const SystemCallback* record, int mode);
+  int SendControlCommand(UINT command, void* arg, UINT target, int mode);
+
+  // Screen and view.
+  Screen* GetScreen() const;
+  void SetViewCentre(int x, int y);
+  void GetViewport(ScreenViewport* out) const;
+  int GetWorldWidth() const;
+  int GetWorldHeight() const;
+  int GetScreenWidth() const;
+  int GetScreenHeight() const;
+
+  // Objects.
+  UINT GetControlId() const;
+  // The input dispatcher: the owner of the core's mouse control; null when not set.
+  MouseInput* GetMouseInput() const;
+
+  // Memory (a block of the resource manager, released with freeFunction when given).
+  static ResourceManager& GetResourceManager();
+  static void* AllocMem(UINT size, void (*freeFunction)(void*));
+
+  // Resources.
+  static ImageRecord* GetImageInfo(UINT resourceId);
+  // Copy of the picture's record; false (out cleared) when unknown.
+  static bool GetImageRecord(ImageRecord* out, UINT resourceId);
+  // Frame i of a picture with its frames stacked vertically; six zero words when the picture is
+  // unknown or has no frames.
+  static void GetImageFrame(ImageFrameRef* out, UINT resourceId, int frame);
+  static void GetImageFrameByName(ImageFrameRef* out, const char* name, int frame);
+  // Releases every non-zero id of ids[from..to-1]; nothing when from >= to.
+  static void ReleaseResources(const UINT* ids, int from, int to);
+
+ private:
+  // The common tail of the ready-made Applies: cancel level 2, start word 0, checked with a tag.
+  UINT SubmitApply(UINT ownerId, const ApplyParams& params, ApplyCallback callback, UINT tag, UINT flags);
+  int DefaultInterval(int interval, bool belowOne) const;
 };

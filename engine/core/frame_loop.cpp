@@ -58,11 +58,12 @@ int GameBase::DefaultLook(UINT command, void* arg) {
       entity->SetBlend(0.3);
       entity->Redraw();
       break;
-    case SYSCB_FIRE: {
-      const ControlEventSlot slot = *record->GetSlot(kFireSlot);
-      m_engine.FireControlCommand(SystemCallback{slot.command, slot.arg, slot.target}, 0);
+    case SYSCB_FIRE:
+      // Through the slot table only: a disabled control or an empty slot fires nothing.
+      if (const ControlEventSlot* slot = record->GetEventSlot(kFireSlot))
+        m_engine.FireControlCommand(SystemCallback{static_cast<UINT>(slot->command), slot->arg, slot->target},
+                                    0);
       break;
-    }
     case SYSCB_DRAG:
       entity->MoveBy(s.Dx(), s.Dy());
       entity->Redraw();

@@ -193,6 +193,32 @@ TEST_F(FrameLoopTest, DefaultLooksChangeTheEntityAndFireSlot25) {
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnCommand 4000"}));
 }
 
+// The click command kept in slot 25 fires only through the slot table: not from a disabled
+// control, not from an empty or negative slot.
+TEST_F(FrameLoopTest, DefaultLookFireNeedsAnEnabledBoundSlot25) {
+  struct Case {
+    const char* name;
+    int slotCommand;
+    int enabled;
+    bool fires;
+  } cases[] = {
+      {"enabled", 4000, 1, true},
+      {"disabled", 4000, 0, false},
+      {"empty slot", 0, 1, false},
+      {"negative command", -4000, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlRecord* record = ControlWithEntity();
+    record->SetEventCommand(25, c.slotCommand);
+    record->enabled = c.enabled;
+    game.calls.clear();
+    Core().PushSystemCallback(SYSCB_FIRE, Snapshot(record->id));
+    game.PumpCallbacks();
+    EXPECT_EQ(game.calls, c.fires ? std::vector<std::string>{"OnCommand 4000"} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(FrameLoopTest, SnapshotsAreFreedAfterDeliveryAlsoForADeletedControl) {
   ControlRecord* record = ControlWithEntity();
   const UINT id = record->id;
