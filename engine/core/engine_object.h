@@ -3,6 +3,8 @@
 // object through its control record and calls these operations at fixed points.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/base/system_callback.h"
 #include "engine/scene/apply.h"
 #include "platform/base/types.h"
@@ -111,6 +113,8 @@ class EngineObject : public EngineObjectRoot {
   UINT GetControlId() const;
   // The input dispatcher: the owner of the core's mouse control; null when not set.
   MouseInput* GetMouseInput() const;
+  // The input dispatcher's 30-word state block; null without one.
+  const std::int32_t* GetMouseState() const;
 
   // Memory (a block of the resource manager, released with freeFunction when given).
   static ResourceManager& GetResourceManager();

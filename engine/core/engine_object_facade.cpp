@@ -199,6 +199,11 @@ MouseInput* EngineObject::GetMouseInput() const {
   return record ? dynamic_cast<MouseInput*>(record->owner) : nullptr;
 }
 
+const std::int32_t* EngineObject::GetMouseState() const {
+  const MouseInput* input = GetMouseInput();
+  return input ? input->GetState() : nullptr;
+}
+
 // --- Memory and resources ------------------------------------------------------------------------
 
 ResourceManager& EngineObject::GetResourceManager() { return ResourceManager::Instance(); }

@@ -234,7 +234,8 @@ TEST_F(FrameLoopTest, SnapshotsAreFreedAfterDeliveryAlsoForADeletedControl) {
   EXPECT_FALSE(Core().IsMouseSnapshot(live));
   EXPECT_FALSE(Core().IsMouseSnapshot(orphan));
   EXPECT_FALSE(Core().IsMouseSnapshot(targeted));
-  EXPECT_EQ(game.GetMouseInput()->LastCall().what, "refresh");
+  // The re-test ran a hit test at the last point, where nothing lies.
+  EXPECT_EQ(game.GetMouseInput()->GetState()[MouseInput::kHit], 0);
 }
 
 TEST_F(FrameLoopTest, EdgeScrollInACornerScrollsBothWays) {

@@ -64,6 +64,23 @@ class HostTest : public enginetest::LoggedTest {
       if (!host.PreTranslateMessage(&m)) DispatchMessage(&m);
     }
   }
+  // Binds every event of the input's own record to command 1000 + event, so the global events
+  // it sends wait in the command queue for GlobalEvents.
+  void BindGlobalEvents() {
+    ControlRecord* record = game.GetMouseInput()->GetRecord();
+    for (int k = 1; k < ControlRecord::kSlots; ++k) record->SetEventCommand(k, 1000 + k);
+  }
+  // The global events queued since, taken off the queue (their snapshots released).
+  std::vector<int> GlobalEvents() {
+    std::vector<int> out;
+    EngineCore& core = game.Engine();
+    for (QueuedCommand c = core.PopCommand(); c.command != 0; c = core.PopCommand()) {
+      out.push_back(static_cast<int>(c.command) - 1000);
+      core.FinishCommand(c.arg, 1);
+    }
+    return out;
+  }
+  int StateWord(int word) const { return game.GetMouseInput()->GetState()[word]; }
   // Attach, initial update and table entry, as the client's view does them.
   void Start() {
     ASSERT_TRUE(host.Attach(&game));
@@ -292,19 +309,17 @@ TEST_F(HostTest, MouseMovesAreScaledToAFixedLogicalScreenAndButtonsAreNot) {
   Start();
   EXPECT_EQ(game.GetLogicalWidth(), 100);
   EXPECT_EQ(game.GetDeviceWidth(), 200);
-  MouseInput* input = game.GetMouseInput();
-  EXPECT_EQ(input->CallCount(), 0);
+  BindGlobalEvents();
+  EXPECT_EQ(StateWord(MouseInput::kX), 0);
   SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(199, 99));
-  EXPECT_EQ(input->LastCall().what, "move");
-  EXPECT_EQ(input->LastCall().a, 99);
-  EXPECT_EQ(input->LastCall().b, 49);
+  EXPECT_EQ(StateWord(MouseInput::kX), 99);
+  EXPECT_EQ(StateWord(MouseInput::kY), 49);
   SendMessage(view, WM_LBUTTONDOWN, 1, MAKELPARAM(199, 99));
-  EXPECT_EQ(input->LastCall().what, "ldown");
-  EXPECT_EQ(input->LastCall().a, 199);
+  // The double click arrives as a second press; with no control under the pointer the click
+  // timer never restarted, so it is a plain press.
   SendMessage(view, WM_LBUTTONDBLCLK, 1, MAKELPARAM(3, 4));
-  EXPECT_EQ(input->LastCall().what, "ldown");
   SendMessage(view, WM_RBUTTONUP, 0, MAKELPARAM(3, 4));
-  EXPECT_EQ(input->LastCall().what, "rup");
+  EXPECT_EQ(GlobalEvents(), (std::vector<int>{MEV_MOVE, MEV_PRESS, MEV_PRESS, MEV_RIGHT_RELEASE}));
 
   // Resizing keeps the fixed logical size and rebuilds only the device side.
   game.calls.clear();
@@ -313,17 +328,16 @@ TEST_F(HostTest, MouseMovesAreScaledToAFixedLogicalScreenAndButtonsAreNot) {
   EXPECT_EQ(game.GetDeviceWidth(), 300);
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnResized"}));
   SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(150, 75));
-  EXPECT_EQ(input->LastCall().a, 50);
-  EXPECT_EQ(input->LastCall().b, 25);
+  EXPECT_EQ(StateWord(MouseInput::kX), 50);
+  EXPECT_EQ(StateWord(MouseInput::kY), 25);
   host.OnDestroy();
 }
 
 TEST_F(HostTest, EqualSizesPassThePointAndAResizeFollowsTheWindow) {
   Start();
-  MouseInput* input = game.GetMouseInput();
   SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(123, 45));
-  EXPECT_EQ(input->LastCall().a, 123);
-  EXPECT_EQ(input->LastCall().b, 45);
+  EXPECT_EQ(StateWord(MouseInput::kX), 123);
+  EXPECT_EQ(StateWord(MouseInput::kY), 45);
   MoveWindow(view, 30, 40, 160, 90, FALSE);
   EXPECT_EQ(game.GetLogicalWidth(), 160);
   EXPECT_EQ(game.GetDeviceHeight(), 90);
@@ -339,17 +353,16 @@ TEST_F(HostTest, KeysForTheViewOrItsChildrenGoStraightToTheView) {
                               nullptr, nullptr);
   PostMessage(child, WM_KEYDOWN, 'A', MAKELPARAM(1, 0x1E));
   Drain();
-  MouseInput* input = game.GetMouseInput();
-  EXPECT_EQ(input->LastCall().what, "key down");
-  EXPECT_EQ(input->LastCall().a, 'A');
-  EXPECT_EQ(input->LastCall().b, 1);
-  EXPECT_EQ(input->LastCall().c, 0x1E);
+  EXPECT_EQ(StateWord(MouseInput::kKeyDown), 'A');
+  EXPECT_EQ(StateWord(MouseInput::kRepeat), 1);
+  EXPECT_EQ(StateWord(MouseInput::kKeyFlags), 0x1E);
   MSG other{};
   other.hwnd = nullptr;
   other.message = WM_KEYUP;
   EXPECT_FALSE(host.PreTranslateMessage(&other));
+  SetCursor(nullptr);
   EXPECT_EQ(SendMessage(view, WM_SETCURSOR, 0, 0), FALSE);
-  EXPECT_EQ(input->LastCall().what, "set cursor");
+  EXPECT_EQ(GetCursor(), game.GetMouseInput()->GetCursor());  // the input's cursor is shown again
   host.OnDestroy();
 }
 
@@ -365,7 +378,7 @@ TEST_F(HostTest, HoverTimerReportsEnteringTicksAndLeaving) {
   host.OnTimer(77);
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnMouseEnter", "OnMouseTick", "OnMouseTick",
                                                   "OnMouseLeave", "OnTimer 77"}));
-  EXPECT_EQ(game.GetMouseInput()->LastCall().what, "leave");
+  EXPECT_EQ(StateWord(MouseInput::kX), MouseInput::kLeftWindow);  // moved out of the window
   host.OnDestroy();
 }
 
