@@ -276,11 +276,7 @@ TEST_P(PictureScenes, DirtyEqualsFull) {
     screen.Render(static_cast<DWORD>(frame * 30), window.dc);
     ASSERT_TRUE(screen.CheckDirtyRects());
   }
-  TargetDC reference(160, 120);
-  screen.SetFullRedraw(1);
-  screen.Render(1000, reference.dc);
-  const std::string difference =
-      ComparePictures(window.Surface(), reference.Surface(), "picture-scene-seed-" + std::to_string(seed));
+  const std::string difference = CompareWithFullRedraw(screen, window, "picture-scene-seed-" + std::to_string(seed));
   EXPECT_TRUE(difference.empty()) << "seed " << seed << ": " << difference;
 }
 

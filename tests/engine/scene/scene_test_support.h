@@ -154,4 +154,13 @@ inline std::string ComparePictures(const platform::Surface& actual, const platfo
   return difference + "; written to " + a + " and " + e;
 }
 
+// The check of the random scenes: what the dirty rectangles left in `window` equals a full
+// redraw of the same screen. Empty when equal, else where they differ (as ComparePictures).
+inline std::string CompareWithFullRedraw(Screen& screen, const TargetDC& window, const std::string& name) {
+  TargetDC reference(window.Surface().Width(), window.Surface().Height());
+  screen.SetFullRedraw(1);
+  screen.Render(1000, reference.dc);
+  return ComparePictures(window.Surface(), reference.Surface(), name);
+}
+
 }  // namespace scenetest
