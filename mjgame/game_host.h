@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
+#include "mjgame/game_data.h"
 #include "platform/base/types.h"
 #include "platform/window/window.h"
-
-class CMJGameData;
 
 class CMJGameHost {
  public:
