@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "mjgame/game_data.h"
 #include "platform/base/types.h"
@@ -35,6 +36,22 @@ class CMJGameHost {
   virtual void PlaySoundRes(int id, int flags) = 0;
   // The round's game data (seat map, start and end blocks); null before the table is ready.
   virtual CMJGameData* GetGameData() = 0;
+
+  // Arms / kills a game timer on the table view's window; nothing (0) without that window.
+  virtual UINT_PTR SetGameTimer(UINT_PTR id, UINT elapseMs) {
+    HWND view = GetTableViewWindow();
+    return view ? SetTimer(view, id, elapseMs, nullptr) : 0;
+  }
+  virtual BOOL KillGameTimer(UINT_PTR id) {
+    HWND view = GetTableViewWindow();
+    return view ? KillTimer(view, id) : FALSE;
+  }
+  // The voice folder of the seat at a view position (ends in a separator); empty while unknown.
+  virtual std::string GetSeatVoiceFolder(int /*view*/) const { return std::string(); }
+  // Asks the main window to close (WM_CLOSE), so the table ends by the one close road.
+  virtual void CloseMainWindow() {
+    if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);
+  }
 };
 
 // The host the game object reaches, or null before the application registered one.

@@ -181,3 +181,49 @@ BOOL CMJGame::HasDrawnTile(int view) const {
   if (view < 0 || view >= MJ_SEATS) return FALSE;
   return m_hand[view][0].nUsed ? TRUE : FALSE;
 }
+
+// --- Turn clock and hand helpers ----------------------------------------------------------------
+
+void CMJGame::ResetClock() {
+  std::memset(&m_clock, 0, sizeof m_clock);
+  m_clock.words[6] = 4;
+  m_clock.words[7] = 4;
+  m_clock.words[8] = 24;
+  m_clock.words[9] = 25;
+}
+
+int CMJGame::TC_GetPointTo() {
+  const int p = m_clock.words[4];
+  if (p % 2 == 1) Log("Error:TC_GetPointTo():nPointTo%2==1");
+  return p;
+}
+
+int CMJGame::TileImageIndex(int c) const {
+  if (c == 200 || c < 0) return 46;  // the back; a negative code has no face either
+  if (c < 36) return c % 9;
+  if (c < 72) return c % 9 + 9;
+  if (c < 108) return c % 9 + 18;
+  if (c < 136) return (c - 108) % 7 + 27;
+  if (c < 144) return (c - 136) % 8 + 34;
+  if (c < 148) return (c - 144) % 4 + 42;
+  if (c < 152) return 46;
+  return 0;
+}
+
+int CMJGame::FindHandTile(int view, int code) {
+  if (view < 0 || view >= MJ_SEATS) return -1;
+  const int n = std::min(GetMaxHandTiles(), MJ_HAND_ROW_RECORDS);
+  for (int i = 0; i < n; ++i)
+    if (m_hand[view][i].nUsed && m_hand[view][i].nCode == code) return i;
+  return -1;
+}
+
+int CMJGame::CollectRaisedOwnTiles(int* out) {
+  int n = 0;
+  const int last = std::min(GetMaxHandTiles(), MJ_HAND_ROW_RECORDS);
+  for (int i = 0; i < last; ++i) {
+    const MJTileRecord& r = m_hand[3][i];
+    if (r.nInHand == 1 && r.nRaised == 1 && r.nUsed == 1) out[n++] = r.nCode;
+  }
+  return n;
+}

@@ -50,6 +50,43 @@ class CMJGame : public GameBase, public IMJGame {
   // Plays a sound resource through the application (which honours its silence setting).
   virtual void PlaySoundRes(int id, int flags);
 
+  // --- Turn clock data (the clock block's words) ---------------------------------------------
+  virtual int IsClockRunning() const { return m_clock.words[1]; }
+  virtual int GetClockFlag() const { return m_clock.words[11]; }
+  virtual int GetClockSize() const { return 65; }
+  virtual int GetCountdown() const { return m_clock.words[2]; }
+  virtual void SetCountdown(int seconds) { m_clock.words[2] = seconds; }
+  virtual void DecrementCountdown() { --m_clock.words[2]; }
+  // The own seat's operation mode: 0 none, 1 pung wait, 2 kong choice, 3 chow choice, 4 win wait.
+  virtual int GetOperationMode() const { return m_clock.words[10]; }
+  // All words 0, then the GDI offsets of the hand (4, 4) and of the first digit (24, 25).
+  virtual void ResetClock();
+  // The hand position the clock points to (2 x the view position; odd values are in between).
+  virtual int TC_GetPointTo();
+
+  // --- Tiles and the own hand (filled by the hand, rule and geometry operations) -------------
+  // Column of a tile in the tile sheets: 46 the back.
+  virtual int TileImageIndex(int code) const;
+  virtual int QueryIsWild(int /*code*/) { return 0; }
+  virtual int QueryIsFlower(int /*code*/) { return 0; }
+  // The other three ids of a tile's kind into out; their number.
+  virtual int OtherIdsOfKind(int /*code*/, int* /*out*/) { return 0; }
+  // Hand index (0-13) of a tile code in row view, or -1.
+  virtual int FindHandTile(int view, int code);
+  // Codes of the own raised hand tiles into out (up to 14); their number.
+  virtual int CollectRaisedOwnTiles(int* out);
+  virtual int GetLastHandIndex() { return -1; }
+  // The hand area of a view position, relative to the table view; empty until laid out.
+  virtual void GetHandAreaRect(int /*view*/, RECT* /*out*/) {}
+  // The hand index under (x, y) of the own hand area when dropping a dragged tile, or -1.
+  virtual int HitTestRect2(int /*x*/, int /*y*/) { return -1; }
+
+  // --- Own operations and buttons (filled by their issues) ----------------------------------
+  virtual void OnWinButton() {}
+  virtual void OwnChowChoice(const int* /*codes*/, int /*count*/) {}
+  virtual void OwnKongFromHand(int /*code*/) {}
+  virtual void OwnKongOnPung(int /*code*/) {}
+
   // The own chair (0 without a host).
   int GetOwnChair() const;
   int GetViewKind() const { return m_viewKind; }

@@ -1,11 +1,86 @@
 // CMJTableGame: the table drawn with engine entities and controls. This layer owns the images,
-// the tile controls, the system and operation bars, the sounds and the round-running flag.
+// the pools of tile entities and tile controls, the system and operation bars, the sounds, the
+// command dispatch and the round-running flag.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "engine/scene/picture_entity.h"
 #include "mjgame/mj_game.h"
+
+struct ControlRecord;
+class Entity;
+
+// Control commands of the table (the engine queues them; OnCommand dispatches them).
+enum MJTableCommand : UINT {
+  CTL_DICE_DONE = 210002,
+  CTL_DEAL_SEAT_DONE = 210003,
+  CTL_DEAL_STEP = 210004,
+  CTL_DEAL_AREAS_DONE = 210005,
+  CTL_DEAL_FINISH = 210006,
+  CTL_TILE_FIRST = 210008,
+  CTL_TILE_LOOK_ENTER = 210009,
+  CTL_TILE_LOOK_LEAVE = 210010,
+  CTL_TILE_ENTER = 210011,
+  CTL_TILE_LEAVE = 210012,
+  CTL_TILE_CLICK_PUNG = 210013,
+  CTL_TILE_CLICK_KONG = 210014,
+  CTL_TILE_CLICK_CHOW = 210015,
+  CTL_TILE_CLICK_DISCARD = 210016,
+  CTL_TILE_RIGHT_DOWN = 210017,
+  CTL_TILE_RIGHT_DRAG = 210018,
+  CTL_TILE_RIGHT_UP = 210019,
+  CTL_TILE_LAST = 210020,
+  CTL_START = 210021,
+  CTL_LOOKON_ASK = 210022,
+  CTL_CHOW = 210023,
+  CTL_PUNG = 210024,
+  CTL_KONG = 210025,
+  CTL_WIN = 210026,
+  CTL_PASS = 210027,
+  CTL_MUSIC = 210028,
+  CTL_SKIN_STYLE = 210029,
+  CTL_SORT = 210030,
+  CTL_AUTOPLAY = 210031,  // 210031-210033
+  CTL_BAR_ARROW = 210034,
+  CTL_SCREENSHOT = 210035,
+  CTL_CLOCK_STEP = 210038,
+  CTL_PANEL_SLID_IN = 210039,
+  CTL_DEBUG_111 = 210040,  // 210040-210043
+  CTL_DEBUG_222 = 210044,  // 210044-210047
+  CTL_PANEL_HIDE = 210048,
+  CTL_PANEL_SHOW = 210049,
+  CTL_MOUSE_LEAVE = 210050,
+  CTL_BAR_HOVER = 210051,
+  CTL_BAR_HOVER_END = 210052,
+  CTL_DEBUG_MOUSE = 210053,
+  CTL_DRAWN_TILE_SHOWN = 210054,
+  CTL_OWN_DISCARD_SHOWN = 210055,
+  CTL_SORT_SHOWN = 210056,
+  CTL_OWN_HAND_REFRESH = 210057,
+  CTL_DRAWN_TILE_CLEAR = 210058,
+  CTL_QUIT = 210060,
+  CTL_DIALECT = 210062,
+};
+
+// Sound resources of the table.
+inline constexpr int SND_COUNTDOWN_0 = 29000;
+inline constexpr int SND_CLICK = 29010;
+inline constexpr int SND_BAR = 29011;
+inline constexpr int SND_TILE = 29100;
+
+// System cursors the table sets.
+inline constexpr int CURSOR_ARROW = 32512;
+inline constexpr int CURSOR_HAND = 32649;
+
+// The seat info block: the seat's label, its marks and their sprites.
+struct SeatInfoBlock {
+  Entity* label = nullptr;       // 200 x 50 label canvas
+  std::int32_t marks[10] = {};   // mark descriptor indices, packed at the front, 0 = none
+  Entity* markSprites[10] = {};  // the mark sprites, children of the label
+  std::int32_t unused[10] = {};
+};
 
 class CMJTableGame : public CMJGame {
  public:
@@ -16,7 +91,7 @@ class CMJTableGame : public CMJGame {
   // outside 0-3 or an index outside the area. The wall ignores the seat, the out-tiles the index.
   virtual MJTileRecord* GetTileRecord(int kind, int seat, int index);
 
-  // The voice folder of a seat (ends in a separator); empty until the seat voices are known.
+  // The voice folder of a seat (ends in a separator), from the host; empty while unknown.
   virtual void GetSoundFolder(std::string& out, int seat);
 
   // The round-running flag.
@@ -25,19 +100,164 @@ class CMJTableGame : public CMJGame {
   int SetRoundStarted(int v) { return m_roundStarted = v; }
   int IsRoundStarted() const { return m_roundStarted; }
 
-  // Engine shutdown: keeps the skin style and the music flag in the game ini.
+  // Engine shutdown: frees the dice animations' frame tables and keeps the skin style and the
+  // music flag in the game ini.
   void OnDestroy() override;
 
   int GetSkinStyle() const { return m_skinStyle; }
   void SetSkinStyle(int style) { m_skinStyle = style; }
   int IsMusicOn() const { return m_musicOn; }
   void SetMusicOn(int on) { m_musicOn = on; }
+  int GetAutoPlayState() const { return m_autoPlay; }
+  void SetAutoPlayState(int state) { m_autoPlay = state; }
+
+  // --- Command dispatch ----------------------------------------------------------------------
+  // The five command groups; 1 lets the engine free arg, 0 keeps it.
+  int OnCommand(UINT command, void* arg, UINT target) override;
+  virtual int OnAnimationCommand(UINT command, void* arg, UINT target);
+  virtual int OnTileControlEvent(UINT command, void* arg, UINT target);
+  virtual int OnSystemBarEvent(UINT command, void* arg, UINT target);
+  virtual int OnEngineCommand(UINT command, void* arg, UINT target);
+  // Commands outside the groups; the variant handles them.
+  virtual int OnCommandDefault(UINT /*command*/, void* /*arg*/, UINT /*target*/) { return 1; }
+
+  // The table's global mouse events: leaving the view gives the arrow (210050); hover after 500 ms.
+  virtual void SetupMouseEvents();
+
+  // --- Tile entity pool and tile controls ----------------------------------------------------
+  // Clears the pool and makes its entities (face-down tiles off screen) and the flying tile.
+  virtual void InitEntityTable();
+  // 31 empty engine controls for the own tiles.
+  virtual void CreateTileControls();
+  // Index 1-336 of the first free entry; 0 (and a log line) when none is free.
+  virtual int AllocEntitySlot();
+  // Index 1-31 of the first tile control not bound to an entity; 0 (and a log line) when none.
+  virtual int AllocControlSlot();
+  // Lends an entry to a record in use that has none: fills the entry's copies; the entry's
+  // index, or 0 when the pool is empty.
+  virtual int BindRecord(MJTileRecord* record, int kind, int seat, int index);
+  virtual void BindTileControl(TileEntityBinding* binding);
+  virtual void RebindTileControls();
+  virtual void UnbindTile(MJTileRecord* record, TileEntityBinding* binding);
+  virtual void UnbindRecord(MJTileRecord* record);
+  virtual void UnbindAllTiles();
+  // Gives back every entry whose record changed or left its area.
+  virtual void CheckTileBindings();
+  int TakeRedrawFlag() override;
+
+  TileEntityBinding* GetBinding(int i) {
+    return i > 0 && i < MJ_TILE_ENTITY_ENTRIES ? &m_tileBinding[i] : nullptr;
+  }
+  ControlRecord* GetTileControl(int i) const {
+    return i > 0 && i < MJ_TILE_CONTROL_ENTRIES ? m_tileControls[i] : nullptr;
+  }
+  Entity* GetFlyingTile() const { return m_flyingTile; }
+  void SetTileImageSize(int width, int height) {
+    m_tileImageWidth = width;
+    m_tileImageHeight = height;
+  }
+
+  // --- Own-hand helpers ----------------------------------------------------------------------
+  virtual int GetOwnTileRaisedY();
+  virtual int GetOwnTileNormalY() { return GetOwnTileRaisedY() + 10; }
+  virtual int AnyOwnTileDimmed();
+  virtual void ResetOwnTilePositions() {}
+  virtual void MoveHandTile(int /*from*/, int /*to*/) {}
+  // Operation mode: a change rebinds the tile controls.
+  virtual void SetOperationMode(int mode);
+
+  // Tile-control handlers.
+  virtual void OnTileControlClick(TileEntityBinding* binding, MJTileRecord* record);
+  virtual void OnTileClickMode2(TileEntityBinding* binding, MJTileRecord* record);
+  virtual void OnTileClickMode3(TileEntityBinding* binding, MJTileRecord* record);
+  virtual void OnTileControlDown(TileEntityBinding* binding, MJTileRecord* record);
+  virtual void OnTileControlDrop(TileEntityBinding* binding, MJTileRecord* record);
+  virtual void OnTileControlUp(TileEntityBinding* binding, MJTileRecord* record);
+
+  // --- System bar ----------------------------------------------------------------------------
+  // A bar button at (x, y) showing the 6-word picture frame, with its tooltip; null when the
+  // engine is not running.
+  virtual ControlRecord* CreateBarControl(int x, int y, const ImageFrameRef& frame, int layer,
+                                          const char* tooltip, COLORREF textColor);
+  virtual void SetBarButtonState(ControlRecord* record, int enabled);
+  // Shows the tooltip board with text at the mouse.
+  virtual void UpdateBarText(const char* text);
+
+  // --- Work of later parts, reached through the commands (empty here) ----------------------
+  virtual void PlayDealAnimationFwd() {}
+  virtual void PaintSeatHandWithSound(int /*view*/) {}
+  virtual void DealAnimationStep() {}
+  virtual void ShowFlowersWithSound(int /*view*/) {}
+  virtual void FinishDealSequence() {}
+  virtual void OnStartButton() {}
+  virtual void RequestLookOn() {}
+  virtual void OnChowButton() {}
+  virtual void OnPungButton() {}
+  virtual void OnKongButton() {}
+  virtual void OnPassButton() {}
+  virtual void ToggleMusic() {}
+  virtual void NextSkinStyle() {}
+  virtual void SortOwnHand() {}
+  virtual void ToggleAutoPlay() {}
+  virtual void SaveScreenshot() {}
+  // One step of the clock hand's move (the argument is the step list, which stays in use).
+  virtual void TC_Moveing(void* /*steps*/) {}
+  virtual void OnPanelSlidIn() {}
+  virtual void HideSlidingPanel() {}
+  virtual void ShowSlidingPanel() {}
+  virtual void PaintClock() {}
+  virtual void PaintOutTile(int /*view*/) {}
+  virtual void PlayTileSound(int /*view*/, int /*code*/) {}
+  virtual void MarkWildDrawnTile() {}
+  virtual void SortHandTiles(int /*noDrawnTile*/, int /*selected*/) {}
+  virtual void ApplyHandData(int /*view*/) {}
+  virtual void OwnDiscard(int /*handIndex*/) {}
+  virtual void OwnFlower(int /*handIndex*/) {}
 
  protected:
-  std::int32_t m_imageTable[51] = {};
+  // The control named by word 3 of a mouse-bound command's argument, when it has an entity.
+  ControlRecord* ControlOfArg(void* arg);
+  // Index of a tile control record (1-31), 0 when it is none of them.
+  int TileControlIndex(const ControlRecord* record) const;
+  // The mouse position from the input's state (0, 0 without input).
+  POINT MousePosition() const;
+
+  // Turn clock entities and the hand's movement.
+  Entity* m_clockFace = nullptr;
+  Entity* m_clockHand = nullptr;
+  Entity* m_clockDigits[2] = {};
+  std::int32_t m_clockHandMove[4] = {};
+  UINT m_clockApplyGroup = 0;
+  // Dice: twelve animations (one per dice picture), four animation entities, two Apply groups.
+  AnimationDesc m_diceAnims[12];
+  Entity* m_diceEntities[4] = {};
+  UINT m_diceApplyGroups[2] = {};
+  // The bar tooltip and the automatic-play sign.
+  Entity* m_barText = nullptr;
+  Entity* m_autoPlaySign = nullptr;
+  SeatInfoBlock m_seatInfo[MJ_SEATS];
+  // Engine resource ids of the loaded pictures, 0 = not loaded.
+  UINT m_imageTable[51] = {};
+  // Controls and UI objects.
+  ControlRecord* m_tileControls[MJ_TILE_CONTROL_ENTRIES] = {};  // 1-31
+  ControlRecord* m_opButtons[5] = {};                           // pung, kong, chow, win, pass
+  ControlRecord* m_startButton = nullptr;
+  ControlRecord* m_lookOnButton = nullptr;
+  ControlRecord* m_systemBar[6] = {};
+  ControlRecord* m_slidingPanel = nullptr;
+  std::int32_t m_slidingPanelHidden = 0;
+  // The sort sparkle and its Apply group.
+  Entity* m_sortSparkle = nullptr;
+  UINT m_sortSparkleApply = 0;
   std::int32_t m_roundStarted = 0;
+  TileEntityBinding m_tileBinding[MJ_TILE_ENTITY_ENTRIES] = {};
+  Entity* m_flyingTile = nullptr;
+  UINT m_flyingTileApply = 0;
   std::int32_t m_skinStyle = 0;
   std::int32_t m_musicOn = 0;
+  std::int32_t m_tileImageWidth = 0;
+  std::int32_t m_tileImageHeight = 0;
+  std::string m_styleNames[3];
   std::int32_t m_modeWord = 0;
   std::int32_t m_flagWord = 0;
   // 3 = automatic play on, 0 = off.

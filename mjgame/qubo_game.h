@@ -33,10 +33,63 @@ class CQuboGame : public CMJTableGame {
   void SetResultDlg(CResultDlg* dlg) { m_resultDlg = dlg; }
 
   int GetSeatLeft(int view) const { return view >= 0 && view < MJ_SEATS ? m_seatLeft[view] : 0; }
+  void SetSeatLeft(int view, int flag) {
+    if (view >= 0 && view < MJ_SEATS) m_seatLeft[view] = flag;
+  }
+
+  // --- Commands and timers -------------------------------------------------------------------
+  // 210060 (leave the table) and 210062 (dialect switch); 1.
+  int OnCommandDefault(UINT command, void* arg, UINT target) override;
+  // 2009 sprites, 7 look-on lock, 9-11 seat-left play, the view's clock timer; others ignored.
+  void OnTimer(UINT_PTR id) override;
+  // One second of the turn clock.
+  virtual void ClockTick();
+  // Arms the automatic play of the current seat when its player left (once per turn).
+  virtual void ArmSeatAutoPlay(int view);
+  // 1 + the view positions 0..v-1 whose player is still there.
+  int CountLiveSeatsBefore(int view) const;
+  void ArmTimer9(UINT ms);
+  void KillTimer9();
+  // Kills timers 9, 10 and 11 and clears the latch (the turn moved on).
+  virtual void KillAutoTimers();
+  // The view position the clock points to.
+  int CurrentSeat() { return TC_GetPointTo() / 2; }
+  UINT_PTR GetTimer9() const { return m_timer9; }
+  UINT_PTR GetTimer10() const { return m_timer10; }
+  UINT_PTR GetTimer11() const { return m_timer11; }
+  int GetTimer9Latch() const { return m_timer9Latch; }
+
+  // Work of later parts (empty here).
+  virtual void OnClockTimeout() {}
+  virtual void AutoPlayTick() {}
+  virtual void SendAutoDraw() {}
+  virtual void SendAutoDiscard() {}
+  virtual void ToggleDialect() {}
+
+  static constexpr UINT_PTR kSpriteTimer = 2009;
+  static constexpr UINT_PTR kLookOnTimer = 7;
+  static constexpr UINT_PTR kTimer9 = 9;
+  static constexpr UINT_PTR kAutoDrawTimer = 10;
+  static constexpr UINT_PTR kAutoDiscardTimer = 11;
 
  protected:
+  // Arms timer 10 or 11 (1000 ms) for a seat without / with a drawn tile, unless it is armed.
+  void ArmAutoTimer(int view);
+  // The engine runs a table and this client plays (not looking on).
+  bool PlaysAtRunningTable() const;
+
+  // The ready picture and the four ready signs, one per chair.
+  UINT m_readyPicture = 0;
+  Entity* m_readySigns[MJ_SEATS] = {};
+  // The treasure caption and tile canvases (97 x 83) and the table logo.
+  Entity* m_wildCaption = nullptr;
+  Entity* m_wildTileCanvas = nullptr;
+  Entity* m_logo = nullptr;
+  // Per-seat pop-up canvases (the player-left notices).
+  Entity* m_seatPopups[MJ_SEATS] = {};
   std::int32_t m_seatLeft[MJ_SEATS] = {};
   UINT_PTR m_timer9 = 0;
   std::int32_t m_timer9Latch = 0;
+  ControlRecord* m_dialectButton = nullptr;
   CResultDlg* m_resultDlg = nullptr;
 };

@@ -63,3 +63,25 @@ struct GameMessageLogRecord {
   std::int32_t words[16];
 };
 static_assert(sizeof(GameMessageLogRecord) == 80);
+
+class Entity;
+
+// One entry of the tile entity pool: the image entity lent to a shown record, with copies of the
+// record's fields taken when it was bound, so a painter finds out-of-date entries by comparing.
+struct TileEntityBinding {
+  Entity* entity;        // word 0: made once for the entry
+  std::int32_t kind;     // word 1: area kind of the bound record (MJAreaKind), 0 = free
+  std::int32_t unused;   // word 2
+  std::int32_t seat;     // word 3: copy of nRow
+  std::int32_t index;    // word 4: index of the record in its seat's array
+  std::int32_t face;     // word 5: copy of nFace
+  std::int32_t dir;      // word 6: copy of nDir
+  std::int32_t code;     // word 7: copy of nCode; -1 when made, 200 after unbinding
+  std::int32_t dimmed;   // word 8: copy of nDimmed
+  std::int32_t control;  // word 9: tile control lent to the entry (1-31), 0 = none
+  std::int32_t raised;   // word 10: copy of nRaised
+};
+
+// Sizes of the pools of tile entities and tile controls (entry 0 of each is never lent).
+inline constexpr int MJ_TILE_ENTITY_ENTRIES = 337;
+inline constexpr int MJ_TILE_CONTROL_ENTRIES = 32;

@@ -26,6 +26,20 @@ class FakeGameHost : public CMJGameHost {
   int GetTableViewHeight() const override { return viewHeight; }
   void PlaySoundRes(int id, int flags) override { sounds.emplace_back(id, flags); }
   CMJGameData* GetGameData() override { return gameData; }
+  // Timers are recorded ("set <id> <ms>", "kill <id>") and handed out as their ids; with
+  // realTimers they are also armed on the table view's window.
+  UINT_PTR SetGameTimer(UINT_PTR id, UINT elapseMs) override {
+    timers.push_back("set " + std::to_string(id) + " " + std::to_string(elapseMs));
+    return realTimers ? CMJGameHost::SetGameTimer(id, elapseMs) : id;
+  }
+  BOOL KillGameTimer(UINT_PTR id) override {
+    timers.push_back("kill " + std::to_string(id));
+    return realTimers ? CMJGameHost::KillGameTimer(id) : TRUE;
+  }
+  std::string GetSeatVoiceFolder(int view) const override {
+    return view >= 0 && view < 4 ? voiceFolders[view] : std::string();
+  }
+  void CloseMainWindow() override { ++closeRequests; }
 
   std::int32_t chair = 0;
   BOOL lookOn = FALSE;
@@ -39,4 +53,8 @@ class FakeGameHost : public CMJGameHost {
   int viewHeight = 738;
   std::vector<std::pair<int, int>> sounds;
   CMJGameData* gameData = nullptr;
+  std::vector<std::string> timers;
+  bool realTimers = false;
+  std::string voiceFolders[4];
+  int closeRequests = 0;
 };

@@ -58,11 +58,26 @@ TEST_F(QuboGameTest, TileRecordLookUpByKindSeatAndIndex) {
     bool found;
   };
   const Case cases[] = {
-      {1, 0, 0, true},  {1, 9, 167, true}, {1, 0, 168, false}, {1, 0, -1, false},  // the wall ignores the
-                                                                                   // seat
-      {2, 3, 31, true}, {2, 4, 0, false},  {2, -1, 0, false},  {2, 0, 32, false}, {3, 0, 17, true},
-      {4, 3, 35, true}, {4, 0, 36, false}, {5, 2, 35, true},   {5, 1, 36, false}, {5, 4, 0, false},
-      {6, 3, 99, true}, {6, 4, 0, false},  {6, -1, 0, false},  {0, 0, 0, false},  {7, 0, 0, false},
+      {1, 0, 0, true},
+      {1, 9, 167, true},
+      {1, 0, 168, false},
+      {1, 0, -1, false},  // the wall ignores the
+                          // seat
+      {2, 3, 31, true},
+      {2, 4, 0, false},
+      {2, -1, 0, false},
+      {2, 0, 32, false},
+      {3, 0, 17, true},
+      {4, 3, 35, true},
+      {4, 0, 36, false},
+      {5, 2, 35, true},
+      {5, 1, 36, false},
+      {5, 4, 0, false},
+      {6, 3, 99, true},
+      {6, 4, 0, false},
+      {6, -1, 0, false},
+      {0, 0, 0, false},
+      {7, 0, 0, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(game.GetTileRecord(c.kind, c.seat, c.index) != nullptr, c.found)
