@@ -4,11 +4,16 @@
 #include "engine/scene/picture_entity.h"
 #include "mjgame/mj_table_game.h"
 
+namespace {
+// Hit tests take only entities above z 0; the bar lies above the table's felt.
+constexpr int kBarZ = 10;
+}  // namespace
+
 bool CMJBarControl::Create(int x, int y, const ImageFrameRef& frame, int layer) {
   EngineCore* core = GetCore();
   if (!core || !core->GetScreen() || !GetRecord()) return false;
   Entity* e = core->CreateEntity(ENTITY_IMAGE, "", x + frame.width / 2, y + frame.height / 2, frame.width,
-                                 frame.height, 0.0, 0, 1, 1.0);
+                                 frame.height, 0.0, kBarZ, 1, 1.0);
   if (!e) return false;
   ImageEntity::SetImage(e, frame.id, frame.x, frame.y, frame.width, frame.height, 0xFF00FF);
   e->AddToScreen(core->GetScreen(), layer);

@@ -425,6 +425,7 @@ ControlRecord* CMJTableGame::CreateBarControl(int x, int y, const ImageFrameRef&
   if (!m_engine.GetScreen()) return nullptr;
   auto* bar = new CMJBarControl();
   m_engine.RegisterObject(bar);
+  bar->SetCore(&m_engine);
   ControlRecord* record = m_engine.CreateControlRecord();
   record->owner = bar;
   bar->SetRecord(record);

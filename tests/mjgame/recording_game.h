@@ -8,6 +8,8 @@
 #include "engine/core/engine_core.h"
 #include "mjgame/qubo_game.h"
 
+using Calls = std::vector<std::string>;
+
 class RecordingQuboGame : public CQuboGame {
  public:
   std::vector<std::string> calls;

@@ -11,8 +11,6 @@
 
 namespace {
 
-using Calls = std::vector<std::string>;
-
 std::vector<std::string>* g_chat = nullptr;
 void ChatSink(const char* text) {
   if (g_chat) g_chat->push_back(text);

@@ -95,6 +95,7 @@ class TableHarness {
     viewHost.OnInitialUpdate();
     PostMessage(window, UM_TABLE_READY, 0, 0);
     Drain();
+    game.SetLogFlag(1);  // the game's error lines go to the day log
   }
   // Handles every message waiting now.
   void Drain() {
@@ -109,8 +110,9 @@ class TableHarness {
       Drain();
     }
   }
-  // The mouse at (x, y) of the view, then one frame.
+  // The mouse at (x, y) of the view (the window lies at the screen's origin), then one frame.
   void MoveMouse(int x, int y) {
+    SetCursorPos(x, y);
     SendMessage(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
     Run();
   }
