@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mjrules/table_helpers.h"
+
 namespace {
 
 CMJGameHost* g_host = nullptr;
@@ -226,4 +228,128 @@ int CMJGame::CollectRaisedOwnTiles(int* out) {
     if (r.nInHand == 1 && r.nRaised == 1 && r.nUsed == 1) out[n++] = r.nCode;
   }
   return n;
+}
+
+// --- Geometry and wall counts -------------------------------------------------------------------
+
+BOOL CMJGame::IsSmallScreen() const {
+  const CMJGameHost* host = GetMJGameHost();
+  return host && host->IsSmallScreen() ? TRUE : FALSE;
+}
+
+int CMJGame::GetInfoPanelMargin() { return IsSmallScreen() ? 10 : 30; }
+
+void CMJGame::GetClockFaceRect(RECT* out) {
+  RECT p{};
+  GetInfoPanelRect(&p);
+  const int size = GetClockSize();
+  out->left = p.left + 10;
+  out->top = p.top + (p.bottom - p.top - size) / 2;
+  out->right = out->left + size;
+  out->bottom = out->top + size;
+}
+
+void CMJGame::GetInfoTextRect(RECT* out) {
+  RECT f{}, p{};
+  GetClockFaceRect(&f);
+  GetInfoPanelRect(&p);
+  *out = RECT{f.left + f.right - p.left, p.top, p.right, p.bottom};
+}
+
+void CMJGame::GetDiceRect(RECT* out) {
+  RECT p{};
+  GetInfoPanelRect(&p);
+  out->left = p.left + (GetInfoPanelWidth() / 2 - 106);
+  out->top = p.top + (GetInfoPanelHeight() / 2 - 49);
+  out->right = out->left + 212;
+  out->bottom = out->top + 99;
+}
+
+void CMJGame::GetStacksPerSide(int out[4]) {
+  const int t = GetTileCount(), s = GetSeatCount();
+  if (s != 3 && s != 4) return;
+  const int q = t / (2 * s), r = t % (2 * s);
+  int c[4];
+  if (s == 4 && r == 0) {
+    c[0] = q, c[1] = q, c[2] = q, c[3] = q;
+  } else if (s == 4 && r == 2) {
+    c[0] = q + 1, c[1] = q, c[2] = q, c[3] = q;
+  } else if (s == 4 && r == 4) {
+    c[0] = q + 1, c[1] = q, c[2] = q + 1, c[3] = q;
+  } else if (s == 4 && r == 6) {
+    c[0] = q + 1, c[1] = q + 1, c[2] = q + 1, c[3] = q;
+  } else if (s == 3 && r == 0) {
+    c[0] = q, c[1] = q, c[2] = 0, c[3] = q;
+  } else if (s == 3 && r == 2) {
+    c[0] = q + 1, c[1] = q, c[2] = 0, c[3] = q;
+  } else if (s == 3 && r == 4) {
+    c[0] = q + 1, c[1] = q, c[2] = 0, c[3] = q + 1;
+  } else {
+    return;
+  }
+  for (int i = 0; i < 4; ++i) out[i] = c[i];
+}
+
+int CMJGame::GetWallSideCount(int view) {
+  if (view < 0 || view > 3) return 0;
+  int c[4] = {0, 0, 0, 0};
+  GetStacksPerSide(c);
+  const int k = GetOwnChair();
+  if (m_playerCount == 4) return c[((k + view) % 4 + 4) % 4];
+  static const int kThree[4][4] = {{0, 2, 1, 3}, {1, 2, 3, 0}, {3, 2, 0, 1}, {2, 2, 2, 2}};
+  return c[kThree[k >= 0 && k <= 2 ? k : 3][view]];
+}
+
+int CMJGame::GetWallSideStart(int view) {
+  if (view < 0 || view > 3) return 0;
+  int c[4] = {0, 0, 0, 0};
+  GetStacksPerSide(c);
+  const int k = GetOwnChair();
+  if (GetSeatCount() == 4) {
+    const int t = ((k + view) % 4 + 4) % 4;
+    int start = 0;
+    for (int i = 0; i < t; ++i) start += 2 * c[i];
+    return start;
+  }
+  const int a = 2 * c[0], ab = 2 * (c[0] + c[1]);
+  const int starts[4][4] = {{0, 0, a, ab}, {a, 0, ab, 0}, {ab, 0, 0, a}, {0, 0, 0, 0}};
+  return starts[k >= 0 && k <= 2 ? k : 3][view];
+}
+
+void CMJGame::SetWallUsed(int flag) {
+  const int t = std::min(GetTileCount(), MJ_WALL_RECORDS);
+  for (int i = 0; i < t; ++i) m_wall[i].nUsed = flag;
+}
+
+void CMJGame::SetWallFromGameState() {
+  CMJGameData* data = GetGameData();
+  if (!data) return;
+  const int t = std::min(GetTileCount(), MJ_WALL_RECORDS);
+  const int indicator = data->GetWildIndicatorIndex();
+  if (data->HasWildIndicator()) {
+    if (indicator >= 0 && indicator < t) {
+      m_wall[indicator].nFace = 1;
+      m_wall[indicator].nCode = data->GetWildIndicatorTile();
+    } else if (!m_badIndicatorLogged) {
+      // A bad record from the server: nothing outside the wall is written.
+      m_badIndicatorLogged = true;
+      Log("wall: the wild indicator index lies outside the wall; ignored");
+    }
+  }
+  // The tail walk skips the indicator two counter steps at a time, so it can step over the tail
+  // count: it runs while the counter is below the count, and never more than T times.
+  const int start = data->GetWallStart(), tail = data->GetTailCount();
+  int counter = 0;
+  for (int steps = 0; counter < tail && steps < t; ++steps) {
+    const int i = WallTailIndex(start, indicator, t, &counter, nullptr);  // advances the counter
+    if (i >= 0 && i < t) m_wall[i].nUsed = 0;
+  }
+  // A front index outside the wall never meets the walk, which then clears all T records (kept:
+  // bounded by T).
+  const int front = data->GetFrontIndex();
+  for (int m = 0; m < t; ++m) {
+    const int i = ((start + m) % t + t) % t;
+    if (i == front) break;
+    m_wall[i].nUsed = 0;
+  }
 }

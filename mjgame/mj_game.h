@@ -76,8 +76,33 @@ class CMJGame : public GameBase, public IMJGame {
   // Codes of the own raised hand tiles into out (up to 14); their number.
   virtual int CollectRaisedOwnTiles(int* out);
   virtual int GetLastHandIndex() { return -1; }
-  // The hand area of a view position, relative to the table view; empty until laid out.
+  // The hand area of a view position in world coordinates; a view outside 0-3 leaves out as it is.
   virtual void GetHandAreaRect(int /*view*/, RECT* /*out*/) {}
+  // --- Table geometry shared by the layers ---------------------------------------------------
+  virtual int GetInfoPanelMargin();
+  virtual int GetInfoPanelWidth() { return 212; }
+  virtual int GetInfoPanelHeight() { return 120; }
+  virtual void GetInfoPanelRect(RECT* /*out*/) {}
+  // The clock face: 65 x 65, 10 right of the panel's left edge, centred in its height.
+  virtual void GetClockFaceRect(RECT* out);
+  // The panel right of the clock face.
+  virtual void GetInfoTextRect(RECT* out);
+  // Room for two 106 x 99 dice side by side.
+  virtual void GetDiceRect(RECT* out);
+  // --- Wall counts ---------------------------------------------------------------------------
+  // Stacks per side for the tile count and seat count; other combinations leave out untouched.
+  virtual void GetStacksPerSide(int out[4]);
+  virtual int GetWallSideCount(int view);
+  virtual int GetWallSideStart(int view);
+  // nUsed = flag on wall records 0 .. T - 1.
+  virtual void SetWallUsed(int flag);
+  // Applies the game data: the wild indicator face up, the tiles drawn from the tail and front.
+  virtual void SetWallFromGameState();
+  // The seats of the table (the wall, discard and flower layouts test it against 4).
+  int GetSeatCount() const { return m_seatCount2; }
+  void SetSeatCount(int n) { m_seatCount2 = n; }
+  // Non-zero on a small screen (through the host).
+  BOOL IsSmallScreen() const;
   // The hand index under (x, y) of the own hand area when dropping a dragged tile, or -1.
   virtual int HitTestRect2(int /*x*/, int /*y*/) { return -1; }
 
@@ -125,4 +150,5 @@ class CMJGame : public GameBase, public IMJGame {
   std::int32_t m_playerCount = 4;
   std::int32_t m_seatCount2 = 4;
   std::int32_t m_word1 = 1;
+  bool m_badIndicatorLogged = false;
 };

@@ -11,6 +11,7 @@ CMJTableGame::CMJTableGame() {
   m_timer11 = 0;
   m_viewKind = 2;
   ZeroAreas();
+  SetTileDimensions(FALSE);
 }
 
 CMJTableGame::~CMJTableGame() {

@@ -82,6 +82,14 @@ struct SeatInfoBlock {
   std::int32_t unused[10] = {};
 };
 
+// A tile picture's dimensions: {step along the row, extent across, thickness}.
+struct MJTileDims {
+  std::int32_t w, h, d;
+};
+
+// Draws a picture frame into a canvas entity with its top-left at (x, y), at its own size.
+void DrawFrameIntoCanvas(Entity& canvas, const ImageFrameRef& frame, int x, int y);
+
 class CMJTableGame : public CMJGame {
  public:
   CMJTableGame();
@@ -153,9 +161,49 @@ class CMJTableGame : public CMJGame {
   }
   Entity* GetFlyingTile() const { return m_flyingTile; }
   void SetTileImageSize(int width, int height) {
-    m_tileImageWidth = width;
-    m_tileImageHeight = height;
+    OwnTileWidth = width;
+    OwnTileHeight = height;
   }
+  // The tile dimension members as the tile pictures give them (own tiles 42 x 60 on a small
+  // screen, else 54 x 77); LoadTileImages runs it.
+  void SetTileDimensions(BOOL small);
+
+  // --- Table geometry (world coordinates; a view outside 0-3 leaves out untouched) ------------
+  void GetInfoPanelRect(RECT* out) override;
+  virtual void GetOutTileRect(int view, RECT* out);
+  // The own tile (hand record index) at (x, y) of the own hand area, or -1.
+  virtual int HitTestRect1(int x, int y);
+  int HitTestRect2(int x, int y) override;
+  virtual int GetHandRowOffsetX(int view);
+  virtual int GetHandRowOffsetY(int view);
+  void GetHandAreaRect(int view, RECT* out) override;
+  virtual int GetHandAreaWidth(int view);
+  virtual int GetHandAreaDepth(int view);
+  virtual void GetWallSideRect(int view, RECT* out);
+  virtual void GetDiscardAreaRect(int view, RECT* out);
+  virtual void GetFlowerAreaRect(int view, RECT* out);
+  virtual void GetUsedFlowerRect(int view, RECT* out);
+  // Flower records in use among the first GetFlowerCount of a view.
+  virtual int CountFlowerRecords(int view);
+  // The height of the system bar (the hand areas keep it free at the table's edge).
+  virtual int GetSystemBarHeight() { return m_systemBarHeight; }
+  void SetSystemBarHeight(int height) { m_systemBarHeight = height; }
+
+  // --- Areas for a round -----------------------------------------------------------------------
+  // Resets every area: tracked entities, tile bindings, wall, hand rows, discards and flowers,
+  // clock, seat info.
+  virtual void LayoutAllAreas();
+  // Gives back every tile binding (and the control it lent) and hides its entity.
+  virtual void ReleaseAllEntities();
+  virtual void ResetHandRows();
+  virtual void LayoutWall();
+  // Shows every remaining wall tile that has no entity.
+  virtual void PaintWall();
+  virtual void GetWallTileRect(int index, RECT* out);
+  virtual void LayoutDiscards() {}
+  virtual void ClearOutTiles() {}
+  virtual void LayoutFlowers() {}
+  virtual void ResetSeatInfo() {}
 
   // --- Own-hand helpers ----------------------------------------------------------------------
   virtual int GetOwnTileRaisedY();
@@ -255,8 +303,14 @@ class CMJTableGame : public CMJGame {
   UINT m_flyingTileApply = 0;
   std::int32_t m_skinStyle = 0;
   std::int32_t m_musicOn = 0;
-  std::int32_t m_tileImageWidth = 0;
-  std::int32_t m_tileImageHeight = 0;
+  // Tile dimensions (set with the tile pictures).
+  std::int32_t OwnTileWidth = 0;
+  std::int32_t OwnTileHeight = 0;
+  std::int32_t WallTileDims[5] = {};
+  MJTileDims TileDims[7] = {};
+  SIZE OpButtonFrame{40, 40};
+  SIZE StakeIconSize{30, 30};
+  std::int32_t m_systemBarHeight = 0;
   std::string m_styleNames[3];
   std::int32_t m_modeWord = 0;
   std::int32_t m_flagWord = 0;

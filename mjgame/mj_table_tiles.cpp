@@ -29,32 +29,18 @@ enum DragWord {
   kDragZOrder
 };
 
-// Draws a picture frame into a canvas with its top-left at (x, y), at its own size.
-void DrawFrameIntoCanvas(Entity& canvas, const ImageFrameRef& frame, int x, int y) {
-  CanvasData* data = CanvasEntity::Data(canvas);
-  ImageRecord* image = ResourceManager::Instance().GetImage(frame.id);
-  if (!data || !image || frame.width < 1 || frame.height < 1) return;
-  const BlitTarget target{CanvasEntity::GetPixels(canvas), data->width, data->height};
-  EntityPlacement p;
-  p.w = frame.width;
-  p.h = frame.height;
-  p.x = p.viewX = x + frame.width / 2;
-  p.y = p.viewY = y + frame.height / 2;
-  ImageBlitter::Draw(target, p, *image, frame.x, frame.y, frame.width, frame.height, 1.0, BLIT_NO_MATTE);
-}
-
 }  // namespace
 
 // --- Entity pool --------------------------------------------------------------------------------
 
 void CMJTableGame::InitEntityTable() {
   const UINT strip = ResourceManager::Instance().FindImageId("正面大图");
-  const int sx = TileImageIndex(200) * m_tileImageWidth;
+  const int sx = TileImageIndex(200) * OwnTileWidth;
   auto makeTile = [&]() {
-    Entity* e = m_engine.CreateEntity(ENTITY_IMAGE, "", -100, -100, m_tileImageWidth, m_tileImageHeight, 0.0,
-                                      0, 1, 1.0);
+    Entity* e =
+        m_engine.CreateEntity(ENTITY_IMAGE, "", -100, -100, OwnTileWidth, OwnTileHeight, 0.0, 0, 1, 1.0);
     if (!e) return e;
-    ImageEntity::SetImage(e, strip, sx, 0, m_tileImageWidth, m_tileImageHeight, kNoKey);
+    ImageEntity::SetImage(e, strip, sx, 0, OwnTileWidth, OwnTileHeight, kNoKey);
     if (m_engine.GetScreen()) e->AddToScreen(m_engine.GetScreen(), kTileLayer);
     return e;
   };
@@ -240,7 +226,7 @@ void CMJTableGame::SetOperationMode(int mode) {
 int CMJTableGame::GetOwnTileRaisedY() {
   RECT area{};
   GetHandAreaRect(3, &area);
-  return area.top + m_tileImageHeight / 2;
+  return area.top + OwnTileHeight / 2;
 }
 
 int CMJTableGame::AnyOwnTileDimmed() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/engine_core.h"
+#include "engine/scene/canvas_entity.h"
 #include "engine/scene/entity.h"
 #include "mjrules/mj_rule_table.h"
 
@@ -175,4 +176,32 @@ void CQuboGame::KillAutoTimers() {
   m_timer10 = 0;
   m_timer11 = 0;
   m_timer9Latch = 0;
+}
+
+// --- Wall ---------------------------------------------------------------------------------------
+
+void CQuboGame::SetWallFromGameState() {
+  CMJGame::SetWallFromGameState();
+  CMJGameData* data = GetGameData();
+  if (!data || !data->HasWildIndicator()) return;
+  if (Entity* caption = m_wildCaption) {
+    CanvasEntity::Clear(*caption);
+    ImageFrameRef frame{};
+    GetImageFrameByName(&frame, "宝牌", 0);
+    DrawFrameIntoCanvas(*caption, frame, 0, 0);
+    caption->Show();
+    caption->MoveTo(48, 41);
+    caption->Redraw();
+  }
+  if (Entity* tile = m_wildTileCanvas) {
+    CanvasEntity::Clear(*tile);
+    ImageFrameRef frame{};
+    GetImageFrameByName(&frame, "正面大图", 0);
+    frame.x = TileImageIndex(data->GetWildTile()) * OwnTileWidth;
+    frame.width = OwnTileWidth;
+    DrawFrameIntoCanvas(*tile, frame, 40, 2);
+    tile->Show();
+    tile->MoveTo(45, 42);
+    tile->Redraw();
+  }
 }

@@ -37,6 +37,11 @@ class CQuboGame : public CMJTableGame {
     if (view >= 0 && view < MJ_SEATS) m_seatLeft[view] = flag;
   }
 
+  // The wall from the game data, and the round's wild tile shown in the table's top-left corner.
+  void SetWallFromGameState() override;
+  Entity* GetWildCaption() const { return m_wildCaption; }
+  Entity* GetWildTileCanvas() const { return m_wildTileCanvas; }
+
   // --- Commands and timers -------------------------------------------------------------------
   // 210060 (leave the table) and 210062 (dialect switch); 1.
   int OnCommandDefault(UINT command, void* arg, UINT target) override;

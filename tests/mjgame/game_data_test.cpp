@@ -6,19 +6,9 @@
 #include <string>
 
 #include "tests/mjgame/fake_game_host.h"
+#include "tests/mjgame/kept_game_data.h"
 
 namespace {
-
-// Game data that keeps its blocks, as the client's game options do.
-class KeptGameData : public CMJGameData {
- public:
-  std::int32_t* GetStartBlock() override { return start.data(); }
-  std::int32_t* GetRoundEndBlock() override { return end.data(); }
-  std::string GetFanLabel() const override { return "番"; }
-
-  std::array<std::int32_t, MJ_START_BLOCK_WORDS> start{};
-  std::array<std::int32_t, MJ_END_BLOCK_WORDS> end{};
-};
 
 TEST(SeatMap, ChairsAndViewsByOwnChairAndPlayerCount) {
   FakeGameHost host;
