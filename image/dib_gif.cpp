@@ -72,16 +72,20 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
   }
 
   const DibLimits limits = DibGetLimits();
-  const std::int32_t frameCount = CountFrames(file, screen);
+  const std::int32_t frameCount = CountFrames(file, screen, globalTable);
   m_info.frameCount = frameCount;
   if (frameCount > limits.maxFrames) throw "GIF: too many frames";
   if (m_info.currentFrame < 0 || m_info.currentFrame >= frameCount) return false;
   if (frameCount == 1) trueColorPoints = 0;
+  // Frames with tables of their own that differ: the canvas is true colour (below).
+  bool colourCanvas = m_palettesDiffer && trueColorPoints < 2;
   if (m_info.retrieveAllFrames) {
-    // Every frame is kept at screen size (up to 8 bits a pixel, a 256-entry palette): the total
-    // is checked before the first one is made.
-    const std::uint64_t frameBytes =
-        DIB_HEADER_SIZE + 256 * 4 + (static_cast<std::uint64_t>(screen.width) + 3) / 4 * 4 * screen.height;
+    // Every frame is kept at screen size (up to 8 bits a pixel and a 256-entry palette, or true
+    // colour with an alpha mask): the total is checked before the first one is made.
+    const std::uint64_t width = screen.width, height = screen.height;
+    const std::uint64_t frameBytes = colourCanvas
+                                         ? DIB_HEADER_SIZE + (width * 3 + 3) / 4 * 4 * height + width * height
+                                         : DIB_HEADER_SIZE + 256 * 4 + (width + 3) / 4 * 4 * height;
     if (frameBytes * static_cast<std::uint64_t>(frameCount) > limits.maxKeptFrameBytes)
       throw "GIF: the frames exceed the memory limit";
   }
@@ -89,6 +93,9 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
   std::unique_ptr<CDibImage> previous;   // the saved previous frame
   std::unique_ptr<CDibImage> trueColor;  // the true-colour picture
   std::int32_t firstTransIndex = -1;
+  // The true-colour canvas's background: the first frame's colour at the fill index, transparent
+  // (alpha 0) when the first frame has a transparent index.
+  DibColor backgroundColour;
   std::int32_t frameIndex = 0;
   bool afterZero = true;
   for (Block block; (block = NextBlock(file, afterZero)) != Block::End;) {
@@ -105,6 +112,7 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
     if (d.left + d.width > screen.width || d.top + d.height > screen.height) continue;
     if (frameIndex == 0 && d.width != screen.width && d.height != screen.height) ++trueColorPoints;
     const bool normalMode = trueColorPoints < 2;
+    if (!normalMode) colourCanvas = false;  // the true-colour mode paints every frame its own way
 
     BYTE localTable[256 * 3] = {};
     const bool hasLocal = (d.flags & 0x80) != 0;
@@ -113,13 +121,25 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
     const BYTE* table = hasLocal ? localTable : globalTable;
     const DWORD bits = colors <= 2 ? 1 : colors <= 16 ? 4 : 8;
 
+    // This frame's transparent index: from the graphic control extension read last.
+    const std::int32_t frameTransIndex = (m_control[0] & 1) ? m_control[3] : -1;
+
     // The background the frame is composed onto.
     auto background = std::make_unique<CDibImage>(DIBIMAGE_FORMAT_GIF);
     background->CopyInfoFrom(this);
     if (frameIndex == 0) {
-      background->Create(screen.width, screen.height, bits, DIBIMAGE_FORMAT_GIF);
-      background->FillPixels(m_control[3]);
       firstTransIndex = m_info.transIndex;
+      if (colourCanvas) {
+        background->Create(screen.width, screen.height, 24, DIBIMAGE_FORMAT_GIF);
+        const DWORD fill = m_control[3];
+        if (fill < colors)
+          backgroundColour = MakeDibColor(table[3 * fill], table[3 * fill + 1], table[3 * fill + 2]);
+        if (firstTransIndex >= 0) background->AlphaCreate();
+        FillScreenRect(*background, 0, 0, screen.width, screen.height, backgroundColour, 0);
+      } else {
+        background->Create(screen.width, screen.height, bits, DIBIMAGE_FORMAT_GIF);
+        background->FillPixels(m_control[3]);
+      }
       // Saved for a later frame's disposal 3; the last frame decoded needs no copy.
       if (frameIndex != m_info.currentFrame)
         previous = std::make_unique<CDibImage>(*background, true, true, true);
@@ -127,16 +147,22 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
       // Restore to background: only the previous frame's own rectangle is cleared (to the first
       // transparent index, this decoder's background); the rest of the canvas stays as it was.
       background->Copy(this, true, true, true);
-      const std::int32_t screenHeight = static_cast<std::int32_t>(background->GetHeight());
-      for (std::int32_t y = m_previousFrame.top; y < m_previousFrame.top + m_previousFrame.height; ++y)
-        for (std::int32_t x = m_previousFrame.left; x < m_previousFrame.left + m_previousFrame.width; ++x)
-          background->SetPixelIndex(x, screenHeight - 1 - y, static_cast<BYTE>(firstTransIndex));
+      const ImageDescriptor& p = m_previousFrame;
+      if (colourCanvas) {
+        FillScreenRect(*background, p.left, p.top, p.width, p.height, backgroundColour, 0);
+      } else {
+        const std::int32_t screenHeight = static_cast<std::int32_t>(background->GetHeight());
+        for (std::int32_t y = p.top; y < p.top + p.height; ++y)
+          for (std::int32_t x = p.left; x < p.left + p.width; ++x)
+            background->SetPixelIndex(x, screenHeight - 1 - y, static_cast<BYTE>(firstTransIndex));
+      }
     } else if (m_frameDisposal == 3 && previous && previous->IsValid()) {
-      // The saved previous frame's pixels under this frame's information.
+      // The saved previous frame's pixels under this frame's information. A true-colour canvas
+      // keeps its own alpha mask; an indexed one takes a gray-ramp palette's values as alpha.
       const DibInfo info = background->GetInfo();
-      background->Copy(previous.get(), true, false, false);
+      background->Copy(previous.get(), true, false, colourCanvas);
       background->RestoreInfo(info);
-      background->AlphaFromGray(previous.get());
+      if (!colourCanvas) background->AlphaFromGray(previous.get());
     } else {
       background->Copy(this, true, true, true);
     }
@@ -162,7 +188,11 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
     // A code the table does not hold yet has no pixels: the file is damaged, not to be guessed at.
     if (m_undefinedCode) throw "GIF: LZW code not defined";
 
-    if (normalMode) {
+    if (colourCanvas) {
+      if (created) MixFrameColours(*background, *this, d, frameTransIndex);
+      background->SetTransIndex(-1);  // transparency is in the alpha mask
+      TakeOver(background.get(), false);
+    } else if (normalMode) {
       if (created) MixFrame(*background, *this, d);
       background->SetTransIndex(firstTransIndex);
       if (created) {
@@ -220,11 +250,15 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
   return true;
 }
 
-std::int32_t CDibImageGIF::CountFrames(CDibFile* file, ScreenDescriptor& screen) {
+std::int32_t CDibImageGIF::CountFrames(CDibFile* file, ScreenDescriptor& screen, const BYTE* globalTable) {
   const std::int32_t start = file->Tell();
   const std::int32_t limit = DibGetLimits().maxFrames;
   std::int32_t count = 0;
   bool afterZero = true;
+  // The first counted frame's table (entries of 3 bytes), against which the others are compared.
+  const DWORD globalEntries = 2u << (screen.flags & 7);
+  std::vector<BYTE> firstTable, table;
+  m_palettesDiffer = false;
   for (Block block; (block = NextBlock(file, afterZero)) != Block::End;) {
     if (block == Block::Trailer) break;
     if (block == Block::Extension) {
@@ -239,7 +273,19 @@ std::int32_t CDibImageGIF::CountFrames(CDibFile* file, ScreenDescriptor& screen)
     }
     if (d.left + d.width > screen.width || d.top + d.height > screen.height) continue;
     if (++count > limit) break;  // already too many: the decode refuses the file
-    if (d.flags & 0x80) SkipBytes(file, 3 * (2 << (d.flags & 7)));
+    if (d.flags & 0x80) {
+      table.resize(3 * (2u << (d.flags & 7)));
+      if (globalTable == nullptr || file->Read(table.data(), static_cast<DWORD>(table.size()), 1) != 1)
+        SkipBytes(file, static_cast<std::int32_t>(table.size()));
+    } else if (globalTable != nullptr) {
+      table.assign(globalTable, globalTable + 3 * globalEntries);
+    }
+    if (globalTable != nullptr) {
+      if (count == 1)
+        firstTable = table;
+      else if (table != firstTable)
+        m_palettesDiffer = true;
+    }
     StartRows(nullptr, false, d.height);
     const std::int32_t dataStart = file->Tell();
     std::int32_t badCodes = 0;
@@ -741,6 +787,44 @@ void CDibImageGIF::MixFrame(CDibImage& background, const CDibImage& frame, const
     for (std::int32_t column = d.left; column < endColumn; ++column) {
       const BYTE index = frame.GetPixelIndex(column - d.left, frameRow);
       if (index != trans) background.SetPixelIndex(column, row, index);
+    }
+  }
+}
+
+void CDibImageGIF::MixFrameColours(CDibImage& background, const CDibImage& frame, const ImageDescriptor& d,
+                                   std::int32_t transIndex) {
+  if (!background.IsValid() || !frame.IsValid() || background.GetBitCount() != 24) return;
+  DibColor palette[256];
+  for (std::int32_t i = 0; i < 256; ++i) palette[i] = frame.GetPaletteColor(static_cast<BYTE>(i));
+  const std::int32_t screenHeight = static_cast<std::int32_t>(background.GetHeight());
+  const std::int32_t screenWidth = static_cast<std::int32_t>(background.GetWidth());
+  const std::int32_t frameHeight = static_cast<std::int32_t>(frame.GetHeight());
+  const std::int32_t frameWidth =
+      std::min<std::int32_t>(d.width, static_cast<std::int32_t>(frame.GetWidth()));
+  BYTE* const alpha = background.AlphaMask();
+  for (std::int32_t y = 0; y < frameHeight && d.top + y < screenHeight; ++y) {
+    const std::int32_t row = screenHeight - 1 - d.top - y;
+    const std::int32_t frameRow = frameHeight - 1 - y;
+    for (std::int32_t x = 0; x < frameWidth && d.left + x < screenWidth; ++x) {
+      const BYTE index = frame.PixelIndexAt(x, frameRow);
+      if (index == transIndex) continue;
+      background.PutPixelColorAt(d.left + x, row, palette[index]);
+      if (alpha != nullptr) alpha[static_cast<size_t>(row) * screenWidth + d.left + x] = 255;
+    }
+  }
+}
+
+void CDibImageGIF::FillScreenRect(CDibImage& picture, std::int32_t left, std::int32_t top, std::int32_t width,
+                                  std::int32_t height, DibColor colour, BYTE alpha) {
+  if (!picture.IsValid() || picture.GetBitCount() != 24) return;
+  const std::int32_t screenWidth = static_cast<std::int32_t>(picture.GetWidth());
+  const std::int32_t screenHeight = static_cast<std::int32_t>(picture.GetHeight());
+  BYTE* const mask = picture.AlphaMask();
+  for (std::int32_t y = std::max(top, 0); y < std::min(top + height, screenHeight); ++y) {
+    const std::int32_t row = screenHeight - 1 - y;
+    for (std::int32_t x = std::max(left, 0); x < std::min(left + width, screenWidth); ++x) {
+      picture.PutPixelColorAt(x, row, colour);
+      if (mask != nullptr) mask[static_cast<size_t>(row) * screenWidth + x] = alpha;
     }
   }
 }

@@ -39,7 +39,10 @@ class CDibImageGIF : public CDibImage {
   // over data bytes not consumed until a zero byte comes. End: the stream ran out.
   enum class Block { End, Extension, Image, Trailer };
   Block NextBlock(CDibFile* file, bool& afterZero);
-  std::int32_t CountFrames(CDibFile* file, ScreenDescriptor& screen);
+  // Counts the frames inside the screen. With a global table (3 bytes an entry) it also notes in
+  // m_palettesDiffer whether any counted frame's table differs from the first one's in size or
+  // colours.
+  std::int32_t CountFrames(CDibFile* file, ScreenDescriptor& screen, const BYTE* globalTable = nullptr);
   bool ReadExtension(CDibFile* file);
   bool ReadImageDescriptor(CDibFile* file, ImageDescriptor& descriptor);
   // Decodes one frame's data; `target` receives the rows (none: the data is only passed over).
@@ -65,6 +68,13 @@ class CDibImageGIF : public CDibImage {
   void Reposition(CDibFile* file, std::int32_t start, std::int32_t badCodes);
   std::int32_t SkipToNextImage(CDibFile* file, std::int32_t position);
   static void MixFrame(CDibImage& background, const CDibImage& frame, const ImageDescriptor& descriptor);
+  // MixFrame onto a true-colour background: each pixel not of the transparent index takes its
+  // colour from the frame's own palette (and is made opaque where the background has an alpha mask).
+  static void MixFrameColours(CDibImage& background, const CDibImage& frame,
+                              const ImageDescriptor& descriptor, std::int32_t transIndex);
+  // Paints a rectangle (from the top) of a true-colour picture in one colour and alpha.
+  static void FillScreenRect(CDibImage& picture, std::int32_t left, std::int32_t top, std::int32_t width,
+                             std::int32_t height, DibColor colour, BYTE alpha);
 
   BYTE m_control[4] = {};  // the last graphic control extension body
 
@@ -98,4 +108,7 @@ class CDibImageGIF : public CDibImage {
   BYTE m_frameDisposal = 0;         // disposal method of the frame decoded last
   ImageDescriptor m_previousFrame;  // and its place on the screen
   bool m_undefinedCode = false;     // the frame decoded last held a code its table did not define
+  // The frames' colour tables differ (CountFrames): one index means different colours in different
+  // frames, so the animation is composed in true colour.
+  bool m_palettesDiffer = false;
 };

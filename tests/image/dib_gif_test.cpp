@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+
+#include <png.h>
 
 #include "tests/image/image_bytes.h"
+#include "tests/support/test_output.h"
 
 namespace {
 
@@ -242,25 +247,181 @@ TEST(DibGifTest, EightBitFramesComposeAroundTheirTransparentIndex) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(At(image, i % 3, i / 3), expected[i]) << i;
 }
 
-TEST(DibGifTest, SmallLocalTableOverALargerBackground) {
-  // 256 colours on the screen, then a 2-colour frame: the background keeps 8 bits and takes the
-  // frame's two entries, no more.
+// Colours of a true-colour picture by letter, rows from the top; '.' is a transparent pixel.
+const std::map<char, DibColor> kLetters = {
+    {'R', MakeDibColor(255, 0, 0)},   {'G', MakeDibColor(0, 255, 0)},     {'B', MakeDibColor(0, 0, 255)},
+    {'Y', MakeDibColor(255, 255, 0)}, {'C', MakeDibColor(0, 255, 255)},   {'M', MakeDibColor(255, 0, 255)},
+    {'K', MakeDibColor(0, 0, 0)},     {'g', MakeDibColor(128, 128, 128)}, {'o', MakeDibColor(255, 128, 0)},
+};
+
+std::vector<std::uint8_t> Triples(const std::string& letters) {
+  std::vector<std::uint8_t> table;
+  for (char c : letters) {
+    const DibColor colour = c == 'W' ? MakeDibColor(255, 255, 255) : kLetters.at(c);
+    table.insert(table.end(), {colour.red, colour.green, colour.blue});
+  }
+  return table;
+}
+
+void ExpectColours(const CDibImage& image, const std::vector<std::string>& rows) {
+  ASSERT_EQ(image.GetBitCount(), 24);
+  ASSERT_EQ(image.GetHeight(), rows.size());
+  const int height = static_cast<int>(rows.size());
+  for (int y = 0; y < height; ++y) {
+    ASSERT_EQ(image.GetWidth(), rows[y].size());
+    for (int x = 0; x < static_cast<int>(rows[y].size()); ++x) {
+      const int row = height - 1 - y;
+      const char want = rows[y][x];
+      const BYTE alpha = image.AlphaIsValid() ? image.AlphaGet(x, row) : 255;
+      if (want == '.') {
+        EXPECT_EQ(alpha, 0) << x << "," << y;
+        continue;
+      }
+      EXPECT_EQ(alpha, 255) << x << "," << y;
+      EXPECT_EQ(image.GetPixelColor(x, row, false), kLetters.at(want)) << x << "," << y << " " << want;
+    }
+  }
+}
+
+// The composed frames side by side, each pixel a square of `scale`, transparent pixels as a
+// gray checker: a strip a person can open.
+void SaveFramesPng(const CDibImage& all, const std::string& name) {
+  constexpr int scale = 24;
+  const int count = all.GetNumFrames();
+  const int w = static_cast<int>(all.GetWidth()), h = static_cast<int>(all.GetHeight());
+  const int stripWidth = count * (w * scale + scale / 2);
+  std::vector<std::uint8_t> rgba(static_cast<size_t>(stripWidth) * h * scale * 4, 255);
+  for (int f = 0; f < count; ++f) {
+    const CDibImage* frame = all.GetFrame(f);
+    if (frame == nullptr) continue;
+    for (int py = 0; py < h * scale; ++py)
+      for (int px = 0; px < w * scale; ++px) {
+        const int row = h - 1 - py / scale;
+        DibColor c = frame->GetPixelColor(px / scale, row, false);
+        if (frame->AlphaIsValid() && frame->AlphaGet(px / scale, row) == 0) {
+          const BYTE checker = ((px / 6 + py / 6) & 1) ? 200 : 150;
+          c = MakeDibColor(checker, checker, checker);
+        }
+        std::uint8_t* o =
+            &rgba[(static_cast<size_t>(py) * stripWidth + f * (w * scale + scale / 2) + px) * 4];
+        o[0] = c.red, o[1] = c.green, o[2] = c.blue;
+      }
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(stripWidth);
+  image.height = static_cast<png_uint_32>(h * scale);
+  image.format = PNG_FORMAT_RGBA;
+  EXPECT_TRUE(
+      png_image_write_to_file(&image, testsupport::TestOutputFile(name).c_str(), 0, rgba.data(), 0, nullptr));
+}
+
+TEST(DibGifTest, FramesWithTheirOwnPalettesComposeInTrueColour) {
+  // Screen 4 x 3. Frame 0 (global table R G B W, W transparent, disposal 1) fills the screen;
+  // frame 1 (its own table Y C M K, Y transparent, disposal 2) covers the lower right 3 x 2;
+  // frame 2 (its own 2-entry table g o, opaque, disposal 3) the top left 2 x 1; frame 3 (the
+  // global table again) one pixel. Composed in one index space, frame 1 would paint frame 0's
+  // red, green and blue in its own yellow, cyan and magenta.
+  std::vector<GifFrame> frames(4);
+  frames[0].control = true;
+  frames[0].disposal = 1;
+  frames[0].delay = 5;
+  frames[0].transIndex = 3;
+  frames[0].width = 4, frames[0].height = 3;
+  frames[0].pixels = {0, 1, 2, 3, 1, 2, 3, 0, 2, 3, 0, 1};
+  frames[1].control = true;
+  frames[1].disposal = 2;
+  frames[1].delay = 6;
+  frames[1].transIndex = 0;
+  frames[1].left = 1, frames[1].top = 1;
+  frames[1].width = 3, frames[1].height = 2;
+  frames[1].localTable = Triples("YCMK");
+  frames[1].pixels = {0, 1, 2, 3, 0, 1};
+  frames[2].control = true;
+  frames[2].disposal = 3;
+  frames[2].delay = 7;
+  frames[2].width = 2, frames[2].height = 1;
+  frames[2].localTable = Triples("go");
+  frames[2].pixels = {1, 0};
+  frames[3].control = true;
+  frames[3].delay = 8;
+  frames[3].transIndex = 3;
+  frames[3].left = 3, frames[3].top = 2;
+  frames[3].pixels = {2};
+  Bytes file = GifFile(4, 3, Triples("RGBW"), frames);
+
+  const std::vector<std::vector<std::string>> expected = {
+      {"RGB.", "GB.R", "B.RG"},
+      // frame 1's transparent index shows frame 0 in frame 0's colours
+      {"RGB.", "GBCM", "BKRC"},
+      // disposal 2 cleared frame 1's rectangle to the transparent background
+      {"ogB.", "G...", "B..."},
+      // disposal 3 went back to frame 0
+      {"RGB.", "GB.R", "B.RB"},
+  };
+  CDibImage all;
+  all.SetRetrieveAllFrames(true);
+  all.SetFrame(3);
+  ASSERT_TRUE(DecodeGif(all, file)) << all.LastErrorText();
+  ASSERT_EQ(all.GetNumFrames(), 4);
+  for (int f = 0; f < 4; ++f) {
+    SCOPED_TRACE(f);
+    const CDibImage* frame = all.GetFrame(f);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->AlphaIsValid());
+    EXPECT_EQ(frame->GetTransIndex(), -1);  // transparency is the alpha mask's
+    EXPECT_EQ(frame->GetFrameDelay(), static_cast<DWORD>(5 + f));
+    ExpectColours(*frame, expected[f]);
+    // Each frame decoded alone is the same picture.
+    CDibImage one;
+    one.SetFrame(f);
+    ASSERT_TRUE(DecodeGif(one, file)) << one.LastErrorText();
+    ExpectColours(one, expected[f]);
+  }
+  ExpectColours(all, expected[3]);
+  SaveFramesPng(all, "gif_own_palettes.png");
+
+  // Without a transparent index in the first frame the canvas is opaque: no alpha mask.
+  frames[0].transIndex = -1;
+  Bytes opaque = GifFile(4, 3, Triples("RGBW"), frames);
+  CDibImage second;
+  second.SetFrame(1);
+  ASSERT_TRUE(DecodeGif(second, opaque)) << second.LastErrorText();
+  EXPECT_FALSE(second.AlphaIsValid());
+  EXPECT_EQ(second.GetPixelColor(3, 2, false), MakeDibColor(255, 255, 255));  // frame 0's W
+  EXPECT_EQ(second.GetPixelColor(1, 1, false), kLetters.at('B'));
+}
+
+TEST(DibGifTest, OnlyTablesThatDifferMakeTrueColour) {
+  // A local table equal to the global one keeps the picture indexed.
   std::vector<GifFrame> frames(2);
   frames[0].width = frames[0].height = 2;
   frames[0].pixels = {200, 201, 202, 203};
   frames[1].width = 1;
   frames[1].height = 2;
-  frames[1].localTable = {1, 2, 3, 4, 5, 6};
+  frames[1].localTable = GifTable(256);
   frames[1].pixels = {1, 0};
-  Bytes file = GifFile(2, 2, GifTable(256), frames);
-  CDibImage image;
-  image.SetFrame(1);
-  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
-  EXPECT_EQ(image.GetBitCount(), 8);
-  EXPECT_EQ(image.GetPaletteColor(1), MakeDibColor(4, 5, 6));
-  EXPECT_EQ(image.GetPaletteColor(2), MakeDibColor(20, 253, 6));
-  const int expected[4] = {1, 201, 0, 203};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(At(image, i % 2, i / 2), expected[i]) << i;
+  CDibImage same;
+  same.SetFrame(1);
+  Bytes sameFile = GifFile(2, 2, GifTable(256), frames);
+  ASSERT_TRUE(DecodeGif(same, sameFile)) << same.LastErrorText();
+  EXPECT_EQ(same.GetBitCount(), 8);
+  const int indices[4] = {1, 201, 0, 203};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(At(same, i % 2, i / 2), indices[i]) << i;
+
+  // A 2-colour table over a 256-colour screen: the indices 0 and 1 mean other colours in the two
+  // frames, so the canvas is true colour and each pixel keeps its own frame's colour.
+  frames[1].localTable = {1, 2, 3, 4, 5, 6};
+  Bytes smallFile = GifFile(2, 2, GifTable(256), frames);
+  CDibImage small;
+  small.SetFrame(1);
+  ASSERT_TRUE(DecodeGif(small, smallFile)) << small.LastErrorText();
+  ASSERT_EQ(small.GetBitCount(), 24);
+  EXPECT_FALSE(small.AlphaIsValid());
+  auto global = [](int i) { return MakeDibColor(10 * i & 0xFF, 255 - i, 3 * i & 0xFF); };
+  const DibColor colours[4] = {MakeDibColor(4, 5, 6), global(201), MakeDibColor(1, 2, 3), global(203)};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(small.GetPixelColor(i % 2, 1 - i / 2, false), colours[i]) << i;
 }
 
 TEST(DibGifTest, CodeSizesOutsideTheRangeLeaveTheFrameUndecoded) {
