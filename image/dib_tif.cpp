@@ -47,7 +47,17 @@ toff_t SizeProc(thandle_t handle) {
   return size < 0 ? 0 : static_cast<toff_t>(size);
 }
 
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+// A memory stream is mapped: its bytes are there already. libtiff reads some pages only through a
+// map (uncompressed tiles through its RGBA reader fail without one: "Invalid tile byte count").
+// Other streams have no map.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+  auto* memory = dynamic_cast<CDibMemFile*>(static_cast<CDibFile*>(handle));
+  if (memory == nullptr || memory->Buffer() == nullptr || memory->Size() <= 0) return 0;
+  // libtiff opened for reading only reads through the map.
+  *base = const_cast<BYTE*>(memory->Buffer());
+  *size = static_cast<toff_t>(memory->Size());
+  return 1;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 // Answering 1 keeps the library's global handlers (which print) from being called.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "tests/image/tiff_bytes.h"
@@ -236,6 +237,138 @@ TEST(DibTifTest, TiledPageClipsTheLastTileOfEachRow) {
   ASSERT_EQ(image.GetHeight(), 20u);
   for (int i = 0; i < 800; ++i)
     ASSERT_EQ(At(image, i % 40, i / 40), static_cast<std::uint8_t>(i * 7 + 5)) << i;
+}
+
+// A tiled, uncompressed page written byte by byte (not through libtiff's writer, which refuses
+// tile sides that are not multiples of 16 and always writes whole edge tiles): sample k of pixel
+// (x, y) is TiledSample(x, y, k).
+struct HandTiled {
+  std::uint32_t width = 40, height = 20, tileWidth = 16, tileLength = 16;
+  std::uint16_t samples = 1;
+  bool bigEndian = false;
+  bool shortTags = false;  // sizes, tile offsets and byte counts as SHORT
+};
+
+BYTE TiledSample(std::uint32_t x, std::uint32_t y, std::uint32_t k) {
+  return static_cast<BYTE>(x * 7 + y * 13 + k * 85 + 5);
+}
+
+std::vector<std::uint8_t> HandTiledFile(const HandTiled& t) {
+  std::vector<std::uint8_t> out;
+  auto u16 = [&](unsigned v) {
+    const std::uint8_t lo = static_cast<std::uint8_t>(v), hi = static_cast<std::uint8_t>(v >> 8);
+    out.insert(out.end(), t.bigEndian ? std::initializer_list<std::uint8_t>{hi, lo}
+                                      : std::initializer_list<std::uint8_t>{lo, hi});
+  };
+  auto u32 = [&](std::uint32_t v) {
+    if (t.bigEndian) {
+      u16(v >> 16);
+      u16(v & 0xFFFF);
+    } else {
+      u16(v & 0xFFFF);
+      u16(v >> 16);
+    }
+  };
+  const std::uint32_t across = (t.width + t.tileWidth - 1) / t.tileWidth;
+  const std::uint32_t down = (t.height + t.tileLength - 1) / t.tileLength;
+  const std::uint32_t tiles = across * down;
+  const std::uint32_t tileBytes = t.tileWidth * t.tileLength * t.samples;
+  const bool rgb = t.samples == 3;
+  // Entries: width, length, bits, compression, photometric, samples, tile width, tile length,
+  // tile offsets, tile byte counts (tags in ascending order).
+  const std::uint16_t entries = 10;
+  const std::uint32_t ifd = 8;
+  const std::uint32_t bitsAt = ifd + 2 + 12 * entries + 4;
+  const std::uint32_t offsetsAt = bitsAt + 8;
+  const std::uint32_t countSize = t.shortTags ? 2 : 4;
+  const std::uint32_t countsAt = offsetsAt + tiles * countSize + 4;
+  const std::uint32_t dataAt = countsAt + tiles * countSize + 4;
+
+  out.insert(out.end(), t.bigEndian ? std::initializer_list<std::uint8_t>{'M', 'M'}
+                                    : std::initializer_list<std::uint8_t>{'I', 'I'});
+  u16(42);
+  u32(ifd);
+  u16(entries);
+  auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+    u16(tag);
+    u16(type);
+    u32(count);
+    if (type == 3 && count == 1) {  // a SHORT sits in the first two bytes of the field
+      u16(value);
+      u16(0);
+    } else {
+      u32(value);
+    }
+  };
+  const unsigned sizeType = t.shortTags ? 3 : 4;
+  entry(256, sizeType, 1, t.width);
+  entry(257, sizeType, 1, t.height);
+  entry(258, 3, t.samples, rgb ? bitsAt : 8);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, rgb ? 2 : 1);
+  entry(277, 3, 1, t.samples);
+  entry(322, sizeType, 1, t.tileWidth);
+  entry(323, sizeType, 1, t.tileLength);
+  entry(324, sizeType, tiles, tiles * countSize > 4 ? offsetsAt : dataAt);
+  entry(325, sizeType, tiles, tiles * countSize > 4 ? countsAt : tileBytes);
+  u32(0);                              // no next page
+  for (int i = 0; i < 4; ++i) u16(8);  // bits per sample (3 used)
+  auto value = [&](std::uint32_t v) { t.shortTags ? u16(v) : u32(v); };
+  for (std::uint32_t i = 0; i < tiles; ++i) value(dataAt + i * tileBytes);
+  u32(0);
+  for (std::uint32_t i = 0; i < tiles; ++i) value(tileBytes);
+  u32(0);
+  EXPECT_EQ(out.size(), dataAt);
+  for (std::uint32_t ty = 0; ty < down; ++ty)
+    for (std::uint32_t tx = 0; tx < across; ++tx)
+      for (std::uint32_t r = 0; r < t.tileLength; ++r)
+        for (std::uint32_t c = 0; c < t.tileWidth; ++c)
+          for (std::uint32_t k = 0; k < t.samples; ++k) {
+            const std::uint32_t x = tx * t.tileWidth + c, y = ty * t.tileLength + r;
+            // Outside the picture: filler the decoder must never show.
+            out.push_back(x < t.width && y < t.height ? TiledSample(x, y, k) : 0xEE);
+          }
+  return out;
+}
+
+TEST(DibTifTest, UncompressedTilesReadThroughTheStream) {
+  // Files as other programs write them: tile sides that are no multiple of 16, one tile larger
+  // than the picture, big-endian, SHORT tags; gray (our own tile copy) and RGB (libtiff's RGBA
+  // reader, which refuses uncompressed tiles read without a memory map: "Invalid tile byte count
+  // for tile 0"; memory streams give it one).
+  struct Case {
+    const char* name;
+    HandTiled t;
+  } cases[] = {
+      {"gray 16 x 16 tiles", {40, 20, 16, 16, 1, false, false}},
+      {"gray 8 x 8 tiles", {21, 10, 8, 8, 1, false, false}},
+      {"gray 10 x 6 tiles, big-endian", {25, 13, 10, 6, 1, true, false}},
+      {"gray one tile larger than the picture", {5, 3, 16, 16, 1, false, false}},
+      {"gray SHORT tags", {33, 17, 16, 16, 1, false, true}},
+      {"rgb 16 x 16 tiles", {40, 20, 16, 16, 3, false, false}},
+      {"rgb 12 x 4 tiles, big-endian", {30, 9, 12, 4, 3, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> file = HandTiledFile(c.t);
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_EQ(image.GetWidth(), c.t.width);
+    ASSERT_EQ(image.GetHeight(), c.t.height);
+    ASSERT_EQ(image.GetBitCount(), c.t.samples == 3 ? 24 : 8);
+    for (std::uint32_t y = 0; y < c.t.height; ++y)
+      for (std::uint32_t x = 0; x < c.t.width; ++x) {
+        const int row = static_cast<int>(c.t.height - 1 - y);
+        if (c.t.samples == 1) {
+          ASSERT_EQ(At(image, static_cast<int>(x), static_cast<int>(y)), TiledSample(x, y, 0))
+              << x << "," << y;
+        } else {
+          ASSERT_EQ(image.GetPixelColor(static_cast<int>(x), row, false),
+                    MakeDibColor(TiledSample(x, y, 0), TiledSample(x, y, 1), TiledSample(x, y, 2)))
+              << x << "," << y;
+        }
+      }
+  }
 }
 
 TEST(DibTifTest, FourBitGrayAndTwoSamples) {
