@@ -17,6 +17,7 @@
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
+#include "bench/bench_pictures.h"
 #include "image/dib_image.h"
 // After the project's TRUE and FALSE, which the library defines only where they are not.
 // clang-format off
@@ -28,11 +29,8 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 
-// A picture with smooth areas and some noise, as photos and game art have.
-std::uint8_t Sample(int x, int y, int channel, std::uint32_t& noise) {
-  noise = noise * 1103515245u + 12345u;
-  return static_cast<std::uint8_t>((x * (channel + 1) + y * (3 - channel)) / 4 + ((noise >> 16) & 7));
-}
+using benchpictures::PhotoPng;
+using benchpictures::PhotoSample;
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -53,38 +51,9 @@ const std::vector<std::uint8_t>& Bmp24() {
     std::uint32_t noise = 1;
     for (int row = 0; row < kHeight; ++row) {
       for (int x = 0; x < kWidth; ++x)
-        for (int c = 0; c < 3; ++c) out.push_back(Sample(x, row, c, noise));
+        for (int c = 0; c < 3; ++c) out.push_back(PhotoSample(x, row, c, noise));
       out.resize(out.size() + (stride - kWidth * 3), 0);
     }
-    return out;
-  }();
-  return file;
-}
-
-void WriteToVector(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-const std::vector<std::uint8_t>& PngRgb() {
-  static const std::vector<std::uint8_t> file = [] {
-    std::vector<std::uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) std::abort();
-    png_set_write_fn(png, &out, WriteToVector, nullptr);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<std::uint8_t> row(kWidth * 3);
-    std::uint32_t noise = 1;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x)
-        for (int c = 0; c < 3; ++c) row[x * 3 + c] = Sample(x, y, c, noise);
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
     return out;
   }();
   return file;
@@ -233,7 +202,7 @@ void BM_DecodeBmpReference(benchmark::State& state) {
 }
 
 void BM_DecodePng(benchmark::State& state) {
-  std::vector<std::uint8_t> file = PngRgb();
+  std::vector<std::uint8_t> file = PhotoPng();
   for (auto _ : state) {
     CDibImage image(file.data(), static_cast<DWORD>(file.size()), DIBIMAGE_FORMAT_PNG);
     if (!image.IsValid()) state.SkipWithError(image.LastErrorText());
@@ -243,7 +212,7 @@ void BM_DecodePng(benchmark::State& state) {
 }
 
 void BM_DecodePngReference(benchmark::State& state) {
-  const std::vector<std::uint8_t>& file = PngRgb();
+  const std::vector<std::uint8_t>& file = PhotoPng();
   std::vector<std::uint8_t> pixels;
   for (auto _ : state) {
     png_image image;
@@ -281,7 +250,7 @@ const std::vector<std::uint8_t>& JpegRgb() {
     std::uint32_t noise = 5;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x)
-        for (int c = 0; c < 3; ++c) row[x * 3 + c] = Sample(x, y, c, noise);
+        for (int c = 0; c < 3; ++c) row[x * 3 + c] = PhotoSample(x, y, c, noise);
       JSAMPROW rows[1] = {row.data()};
       jpeg_write_scanlines(&cinfo, rows, 1);
     }

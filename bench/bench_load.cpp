@@ -3,12 +3,11 @@
 // bytes (for the GIF both library decodes the loader makes: the first, and the one that keeps
 // every frame). The ratio of the two is what the conversion into the engine's layout costs.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "engine/resources/resource_manager.h"
 #include "image/dib_image.h"
 #include "tests/image/image_bytes.h"
@@ -17,39 +16,6 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kGifWidth = 320, kGifHeight = 240, kGifFrames = 32;
-
-void WriteToVector(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-// A photo-like RGB picture: smooth gradients with a little noise.
-const std::vector<std::uint8_t>& Png() {
-  static const std::vector<std::uint8_t> file = [] {
-    std::vector<std::uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) std::abort();
-    png_set_write_fn(png, &out, WriteToVector, nullptr);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<std::uint8_t> row(kWidth * 3);
-    std::uint32_t noise = 1;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x)
-        for (int c = 0; c < 3; ++c) {
-          noise = noise * 1103515245u + 12345u;
-          row[x * 3 + c] = static_cast<std::uint8_t>((x * (c + 1) + y * (3 - c)) / 4 + ((noise >> 16) & 7));
-        }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-  }();
-  return file;
-}
 
 // 32 full frames over one 256-colour table: a ball rolling over a striped floor.
 const std::vector<std::uint8_t>& Gif() {
@@ -91,10 +57,12 @@ void Load(benchmark::State& state, const std::vector<std::uint8_t>& source, cons
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pixels);
 }
 
-void BM_LoadPng(benchmark::State& state) { Load(state, Png(), ".png", std::int64_t{kWidth} * kHeight); }
+void BM_LoadPng(benchmark::State& state) {
+  Load(state, benchpictures::PhotoPng(), ".png", std::int64_t{kWidth} * kHeight);
+}
 
 void BM_LoadPngReference(benchmark::State& state) {
-  std::vector<std::uint8_t> bytes = Png();
+  std::vector<std::uint8_t> bytes = benchpictures::PhotoPng();
   for (auto _ : state) {
     CDibImage image(bytes.data(), static_cast<DWORD>(bytes.size()), DIBIMAGE_FORMAT_PNG);
     if (!image.IsValid()) state.SkipWithError(image.LastErrorText());
