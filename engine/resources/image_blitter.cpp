@@ -373,12 +373,17 @@ void WalkSmooth(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
 [[gnu::always_inline]] [[gnu::target("avx2")]] inline void RowKeyedAvx2(std::uint32_t* d,
                                                                         const std::uint32_t* s, int n) {
   int x = 0;
-  // Without branches: the visible pixels of each group are stored under a mask. Adding 0x7F to
-  // the alpha byte with saturation sets its top bit exactly when the alpha is not 0.
-  const __m256i toTopBit = _mm256_set1_epi32(0x7F000000);
+  // Groups of 8 without a branch per pixel: a group with nothing visible leaves the target
+  // untouched; any other stores its visible pixels under a mask. Adding 0x7F to the alpha byte
+  // with saturation sets its top bit exactly when the alpha is not 0. (Storing whole groups that
+  // are all visible, or mixing through a load of the target, measured slower: the extra branch
+  // is mispredicted at the edges of the picture, and the target's loads wait for memory.)
+  const __m256i toTopBit = _mm256_set1_epi32(0x7F000000), topBits = _mm256_set1_epi32(INT32_MIN);
   for (; x + 8 <= n; x += 8) {
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + x), _mm256_adds_epu8(sv, toTopBit), sv);
+    const __m256i visible = _mm256_adds_epu8(sv, toTopBit);
+    if (_mm256_testz_si256(visible, topBits)) continue;
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + x), visible, sv);
   }
   RowKeyedSse2(d + x, s + x, n - x);
 }
@@ -500,8 +505,14 @@ struct Axis {
         scaled(len_ != n_) {}
   long long At(long long i) const { return start + (scaled ? std::min(i * step / 1024, len - 1) : i); }
   // The destination range whose source lies in [0, limit): the map never goes back, so it is
-  // one run.
+  // one run. Unscaled, At(i) is start + i and the run is known at once.
   void Inside(long long limit, int* from, int* to) const {
+    if (!scaled) {
+      const long long first = std::clamp(-start, 0LL, n);
+      *from = static_cast<int>(first);
+      *to = static_cast<int>(std::clamp(limit - start, first, n));
+      return;
+    }
     int i = 0;
     while (i < n && At(i) < 0) ++i;
     int j = i;

@@ -440,32 +440,45 @@ TEST(ImageBlitterTest, IndexedPicturesWithoutAPaletteDrawNothing) {
 TEST(ImageBlitterTest, EveryVectorLevelGivesTheSamePixels) {
   std::uint32_t seed = 99;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (UINT flags : {static_cast<UINT>(IMGF_ALPHA), static_cast<UINT>(IMGF_TRANSPARENT)}) {
-    Picture pic = Picture::TrueColour(37, 5, 0);
-    for (std::uint32_t& p : pic.pixels32) {
-      const std::uint32_t r = next();
-      const std::uint32_t a = (r >> 29) == 0 ? 0 : (r >> 29) == 1 ? 255 : (r >> 24);
-      p = (a << 24) | (next() & 0xFFFFFF);
+  // Alphas scattered pixel by pixel, and in runs of 1 to 24 pixels (so whole groups of a vector
+  // row are invisible, visible, or mixed).
+  for (bool runs : {false, true})
+    for (UINT flags : {static_cast<UINT>(IMGF_ALPHA), static_cast<UINT>(IMGF_TRANSPARENT)}) {
+      SCOPED_TRACE(testing::Message() << (runs ? "runs" : "scattered") << " flags " << flags);
+      Picture pic = Picture::TrueColour(37, 5, 0);
+      std::uint32_t runAlpha = 0;
+      int runLeft = 0;
+      for (std::uint32_t& p : pic.pixels32) {
+        const std::uint32_t r = next();
+        std::uint32_t a = (r >> 29) == 0 ? 0 : (r >> 29) == 1 ? 255 : (r >> 24);
+        if (runs) {
+          if (runLeft-- <= 0) {
+            runLeft = static_cast<int>(next() % 24);
+            runAlpha = (next() >> 30) == 0 ? 0 : a;
+          }
+          a = runAlpha;
+        }
+        p = (a << 24) | (next() & 0xFFFFFF);
+      }
+      pic.record.flags = flags;
+      std::vector<std::uint32_t> start(40 * 8);
+      for (std::uint32_t& p : start) {
+        const std::uint32_t r = next();
+        p = ((r >> 30) == 0 ? 0 : (r & 0xFF000000u)) | (next() & 0xFFFFFF);
+      }
+      std::vector<std::vector<std::uint32_t>> results;
+      for (int level = 0; level <= 2; ++level) {
+        const int used = ImageBlitter::SetVectorLevel(level);
+        Target t(40, 8);
+        t.pixels = start;
+        EntityPlacement p = At(20, 4, 37, 5);
+        ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, 37, 5, 1.0, BLIT_NO_MATTE);
+        if (used == level) results.push_back(t.pixels);
+      }
+      ImageBlitter::SetVectorLevel(2);
+      ASSERT_GE(results.size(), 1u);
+      for (std::size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "level " << i;
     }
-    pic.record.flags = flags;
-    std::vector<std::uint32_t> start(40 * 8);
-    for (std::uint32_t& p : start) {
-      const std::uint32_t r = next();
-      p = ((r >> 30) == 0 ? 0 : (r & 0xFF000000u)) | (next() & 0xFFFFFF);
-    }
-    std::vector<std::vector<std::uint32_t>> results;
-    for (int level = 0; level <= 2; ++level) {
-      const int used = ImageBlitter::SetVectorLevel(level);
-      Target t(40, 8);
-      t.pixels = start;
-      EntityPlacement p = At(20, 4, 37, 5);
-      ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, 37, 5, 1.0, BLIT_NO_MATTE);
-      if (used == level) results.push_back(t.pixels);
-    }
-    ImageBlitter::SetVectorLevel(2);
-    ASSERT_GE(results.size(), 1u);
-    for (std::size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "level " << i;
-  }
 }
 
 }  // namespace
