@@ -67,15 +67,33 @@ class CMJGame : public GameBase, public IMJGame {
   // --- Tiles and the own hand (filled by the hand, rule and geometry operations) -------------
   // Column of a tile in the tile sheets: 46 the back.
   virtual int TileImageIndex(int code) const;
-  virtual int QueryIsWild(int /*code*/) { return 0; }
-  virtual int QueryIsFlower(int /*code*/) { return 0; }
-  // The other three ids of a tile's kind into out; their number.
-  virtual int OtherIdsOfKind(int /*code*/, int* /*out*/) { return 0; }
+  // Tile predicates of the rules with the round's wild tiles and the rule word.
+  virtual int QueryIsWild(int code);
+  virtual int QueryIsFlower(int code);
+  virtual int QuerySpecialKind(int code);
+  // Claim queries over a 32-code hand list: 1 when the claim is possible, out the hand codes.
+  virtual int QueryKongClaim(const int* hand, int tile, int* out);
+  virtual int QueryChowClaim(const int* hand, int tile, int* out);
+  virtual int QueryPungClaim(const int* hand, int tile, int* out);
+  // Suit 0-5 (-1 from 152 on, 0 for negative codes) and rank of a tile code.
+  virtual int TileSuit(int code) const;
+  virtual int TileRank(int code) const;
+  // 10 x suit + rank; a special-kind tile sorts as the round's wild tile unless the round's
+  // special-sort switch is set.
+  virtual int TileSortKey(int code);
+  int TileSortKeyOf(int code) { return TileSortKey(code); }
+  // The four ids of a tile's kind into out[4]; their number (1 for kinds of single tiles).
+  virtual int TileIdsOfKind(int code, int* out);
+  // The other three ids of a tile's kind into out[3], in order; their number.
+  virtual int OtherIdsOfKind(int code, int* out);
   // Hand index (0-13) of a tile code in row view, or -1.
   virtual int FindHandTile(int view, int code);
   // Codes of the own raised hand tiles into out (up to 14); their number.
   virtual int CollectRaisedOwnTiles(int* out);
   virtual int GetLastHandIndex() { return -1; }
+  // The round's wild tiles (-1 without game data).
+  int GetWildTile1();
+  int GetWildTile2();
   // The hand area of a view position in world coordinates; a view outside 0-3 leaves out as it is.
   virtual void GetHandAreaRect(int /*view*/, RECT* /*out*/) {}
   // --- Table geometry shared by the layers ---------------------------------------------------

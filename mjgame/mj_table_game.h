@@ -257,7 +257,12 @@ class CMJTableGame : public CMJGame {
   virtual void PaintOutTile(int /*view*/) {}
   virtual void PlayTileSound(int /*view*/, int /*code*/) {}
   virtual void MarkWildDrawnTile() {}
-  virtual void SortHandTiles(int /*noDrawnTile*/, int /*selected*/) {}
+  // Sorts the codes of records first..last of a hand row by descending sort key, stably; wild
+  // tiles (unless the round's wild-sorting switch is set) go last in their order.
+  virtual void SortHandTiles(MJTileRecord* records, int first, int last);
+  // Adds 1 to counts[kind] (64 entries) for each own hand tile of records 0-13 whose kind is not
+  // 0; kinds outside the table are left out. The number counted.
+  virtual int CountOwnKinds(int* counts);
   virtual void ApplyHandData(int /*view*/) {}
   virtual void OwnDiscard(int /*handIndex*/) {}
   virtual void OwnFlower(int /*handIndex*/) {}

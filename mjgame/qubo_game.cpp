@@ -205,3 +205,11 @@ void CQuboGame::SetWallFromGameState() {
     tile->Redraw();
   }
 }
+
+int CQuboGame::TileIdsOfKind(int code, int* out) {
+  if (TileSuit(code) == 4) {
+    for (int i = 0; i < 4; ++i) out[i] = 136 + i;
+    return 4;
+  }
+  return CMJGame::TileIdsOfKind(code, out);
+}

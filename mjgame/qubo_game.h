@@ -22,6 +22,9 @@ class CQuboGame : public CMJTableGame {
   int GetHandRowCapacity() const override { return 18; }
   int GetMaxHandTiles() const override { return 14; }
 
+  // The variant adds the eight special tiles 136-139 as one kind.
+  int TileIdsOfKind(int code, int* out) override;
+
   // Whether bit value 8 of the room option word is set.
   BOOL IsRoomOption8() const;
   // Plays the seat's voice folder + file name through the engine's sound object, unless the

@@ -40,7 +40,9 @@ class RecordingQuboGame : public CQuboGame {
   void PaintOutTile(int v) override { Note("PaintOutTile " + std::to_string(v)); }
   void PlayTileSound(int v, int) override { Note("PlayTileSound " + std::to_string(v)); }
   void MarkWildDrawnTile() override { Note("MarkWildDrawnTile"); }
-  void SortHandTiles(int noDrawn, int) override { Note("SortHandTiles " + std::to_string(noDrawn)); }
+  void SortHandTiles(MJTileRecord*, int first, int) override {
+    Note("SortHandTiles " + std::to_string(first));
+  }
   void ApplyHandData(int v) override { Note("ApplyHandData " + std::to_string(v)); }
   void OwnDiscard(int i) override { Note("OwnDiscard " + std::to_string(i)); }
   void OwnFlower(int i) override { Note("OwnFlower " + std::to_string(i)); }
