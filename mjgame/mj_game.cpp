@@ -214,9 +214,15 @@ int CMJGame::TileImageIndex(int c) const {
 
 int CMJGame::FindHandTile(int view, int code) {
   if (view < 0 || view >= MJ_SEATS) return -1;
-  const int n = std::min(GetMaxHandTiles(), MJ_HAND_ROW_RECORDS);
-  for (int i = 0; i < n; ++i)
+  for (int i = std::min(GetHandRowCapacity(), MJ_HAND_ROW_RECORDS) - 1; i >= 0; --i)
     if (m_hand[view][i].nUsed && m_hand[view][i].nCode == code) return i;
+  return -1;
+}
+
+int CMJGame::GetLastHandIndex(int view) {
+  if (view < 0 || view >= MJ_SEATS) return -1;
+  for (int i = std::min(GetHandRowCapacity(), MJ_HAND_ROW_RECORDS) - 1; i >= 0; --i)
+    if (m_hand[view][i].nUsed && m_hand[view][i].nInHand == 1) return i;
   return -1;
 }
 

@@ -86,11 +86,12 @@ class CMJGame : public GameBase, public IMJGame {
   virtual int TileIdsOfKind(int code, int* out);
   // The other three ids of a tile's kind into out[3], in order; their number.
   virtual int OtherIdsOfKind(int code, int* out);
-  // Hand index (0-13) of a tile code in row view, or -1.
+  // Highest index 17..0 of a record of row view in use with that code, or -1.
   virtual int FindHandTile(int view, int code);
   // Codes of the own raised hand tiles into out (up to 14); their number.
   virtual int CollectRaisedOwnTiles(int* out);
-  virtual int GetLastHandIndex() { return -1; }
+  // Highest index 17..0 of a hand tile of row view (the last tile of the hand), or -1.
+  virtual int GetLastHandIndex(int view);
   // The round's wild tiles (-1 without game data).
   int GetWildTile1();
   int GetWildTile2();

@@ -224,7 +224,7 @@ int CMJTableGame::OnEngineCommand(UINT command, void* arg, UINT /*target*/) {
       ApplyHandData(3);
       return 1;
     case CTL_SORT_SHOWN:
-      SortHandTiles(m_hand[3], HasDrawnTile(3) ? 0 : 1, GetLastHandIndex());
+      SortHandTiles(m_hand[3], HasDrawnTile(3) ? 0 : 1, GetLastHandIndex(3));
       ApplyHandData(3);
       if (m_sortSparkle) FadeEntity(m_sortSparkle, -0.05, 0.0, m_sortSparkleApply, 0, 0, nullptr, 0, 0);
       return 1;

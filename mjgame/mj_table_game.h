@@ -209,8 +209,37 @@ class CMJTableGame : public CMJGame {
   virtual int GetOwnTileRaisedY();
   virtual int GetOwnTileNormalY() { return GetOwnTileRaisedY() + 10; }
   virtual int AnyOwnTileDimmed();
-  virtual void ResetOwnTilePositions() {}
-  virtual void MoveHandTile(int /*from*/, int /*to*/) {}
+  // Puts every own hand tile's entity back at its record's place.
+  virtual void ResetOwnTilePositions();
+  // Completes a drag of an own tile: the dragged tile goes to hand index to (-1: the end).
+  virtual void MoveHandTile(int to);
+
+  // --- Hand rows (view p; records 0-13 are the hand loops', 0 the drawn-tile slot) ------------
+  // Code lists: 32 entries, -1 empty.
+  static int ClearCodeList(int* list);
+  static int CountCodes(const int* list);
+  static void RemoveCodeFromList(int* list, int code);
+  // Stores the codes of a list into records 1, 2, ... (0, 1, ... for StoreHandCodes); at most
+  // record 13 (a surplus is logged and left out). The number stored.
+  virtual int StoreHandCodesFrom1(int p, const int* list);
+  virtual int StoreHandCodes(int p, const int* list);
+  // The hand from a list, from record 1 (0 while a drawn tile is held), marking records in use.
+  virtual void SetSeatHand(int p, const int* list);
+  virtual void SetDrawnTile(int p, int code);
+  // After a claim: the first hand tile becomes the drawn-tile slot.
+  virtual void InsertDrawnRecord(int p);
+  // Removes one tile of that code from the hand (the higher one of two).
+  virtual void RemoveHandTile(int p, int code);
+  virtual int IsHandFaceUp(int p);
+  virtual void MarkSeatHand(int p);
+  // Merges the drawn tile into the sorted hand (a wild tile goes to the end unsorted).
+  virtual void RelayoutSeatHand(int p);
+  // Appends the own hand tiles' codes to list from index count, leaving out the first tile of
+  // code except (-1: none); the new count.
+  virtual int CollectOwnHandCodes(int* list, int count, int except);
+  virtual int CollectHandCodes(int p, int* list);
+  // Flowers first: marks the own tiles that may be chosen; the flowers in the hand.
+  virtual int MarkSelectableTiles() { return 0; }
   // Operation mode: a change rebinds the tile controls.
   virtual void SetOperationMode(int mode);
 

@@ -399,7 +399,7 @@ void CMJTableGame::OnTileControlUp(TileEntityBinding* binding, MJTileRecord* rec
     GetHandAreaRect(3, &area);
     to = HitTestRect2(e->GetX() - area.left, e->GetY() - area.top);
   }
-  MoveHandTile(m_dragBlock[kDragIndex], to);
+  MoveHandTile(to);
   m_dragBlock[kDragging] = 0;
   m_dragBlock[kDropped] = 1;
 }
