@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Draws the table's pictures into a program folder: skins/Common/ (dice, felt, clock digits,
+marks, signs) and skins/<style>/ (tile sheets, clock, operation buttons, bar frames).
+
+    table_art.py PROGRAM_DIR [--sheet CONTACT_SHEET.png]
+
+Needs Python 3 with Pillow and the fonts AR PL UMing and WenQuanYi Zen Hei (found by fc-match).
+Every run writes the same bytes."""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from PIL import Image, ImageChops, ImageDraw  # noqa: E402
+
+import art_common as common  # noqa: E402
+import art_tiles as tiles  # noqa: E402
+from art_base import BLUE_KEY, FELT, GREEN_KEY, MAGENTA, Fonts, hard_alpha, keyed, pps_bytes, rgba  # noqa: E402
+
+STYLES = {"Classic": tiles.CLASSIC}
+
+
+class Writer:
+    """Writes each picture in its file format and remembers it for the contact sheet."""
+
+    def __init__(self, root):
+        self.root = root
+        self.written = []  # (folder, file, picture as it will look, key or None)
+
+    def _path(self, folder, name):
+        path = os.path.join(self.root, "skins", folder)
+        os.makedirs(path, exist_ok=True)
+        return os.path.join(path, name)
+
+    def bmp(self, folder, name, img, key=MAGENTA, beneath=FELT):
+        out = keyed(img, key, beneath) if img.mode == "RGBA" else img
+        self._save(out, self._path(folder, name), "BMP")
+        self.written.append((folder, name, out, key))
+
+    def png(self, folder, name, img, hard=None):
+        out = hard_alpha(img, hard) if hard else img
+        self._save(out, self._path(folder, name), "PNG")
+        self.written.append((folder, name, out, None))
+
+    def pps(self, folder, name, img):
+        data = pps_bytes(img)
+        with open(self._path(folder, name), "wb") as f:
+            f.write(data)
+        self.written.append((folder, name, img, None))
+
+    @staticmethod
+    def _save(img, path, fmt):
+        tmp = path + ".tmp"
+        img.save(tmp, fmt)
+        os.replace(tmp, path)
+
+
+def keyed_pieces(pieces, size, key):
+    """One keyed picture from parts that lie over different things (each part: picture, x,
+    beneath colour)."""
+    out = Image.new("RGB", size, key)
+    for img, x, beneath in pieces:
+        out.paste(keyed(img, key, beneath), (x, 0))
+    return out
+
+
+def common_package(w, fonts):
+    c = "Common"
+    for value in range(1, 7):
+        w.bmp(c, f"dice{value}.bmp", common.dice_strip(value, right=False), key=BLUE_KEY)
+        w.bmp(c, f"dice{value + 6}.bmp", common.dice_strip(value, right=True), key=BLUE_KEY)
+    w.pps(c, "DestTop.pps", common.felt(744, 710))
+    w.pps(c, "baopai.pps", common.baopai(fonts))
+    w.pps(c, "logo2.pps", common.logo(fonts))
+    w.pps(c, "STen.pps", common.bonus(fonts, "-1", gain=False))
+    w.pps(c, "DTen.pps", common.bonus(fonts, "+1", gain=True))
+    w.pps(c, "DThrity.pps", common.bonus(fonts, "+3", gain=True))
+    w.pps(c, "准备.pps", common.plaque(fonts, 76, 32, ["准备"], (90, 200, 110), (20, 120, 50), size=18, radius=15))
+    w.bmp(c, "start.bmp", common.glossy_button(fonts, 80, 30, "开始", (255, 200, 90), (214, 110, 20)))
+    w.bmp(c, "AskKanPai.bmp", common.glossy_button(fonts, 80, 30, "看牌", (110, 170, 250), (30, 80, 180)))
+    w.bmp(c, "clock_digit.bmp", common.clock_digits(fonts), key=GREEN_KEY, beneath=(10, 16, 32))
+    w.png(c, "dnxb.png", common.winds(fonts))
+    parts = common.buff(fonts)
+    buff = keyed_pieces([(parts.crop((0, 0, 60, 30)), 0, FELT), (parts.crop((60, 0, 180, 30)), 60, common.BAR_FACE)],
+                        (180, 30), MAGENTA)
+    w.bmp(c, "buff.bmp", buff)
+    w.bmp(c, "hu.bmp", HU_SHEET[0])
+    w.bmp(c, "arrowhead.bmp", common.arrowhead())
+    w.bmp(c, "Autoplay.bmp", common.autoplay_sign(fonts))
+    w.bmp(c, "note.bmp", common.note_board())
+    w.png(c, "hand.png", common.hand_pointer())
+    w.png(c, "partical.png", common.particles())
+
+
+HU_SHEET = []
+
+
+def style_package(w, fonts, name, style):
+    faces = tiles.FaceCache(fonts)
+    large = tiles.standing_sheet(faces, style, 54, 77)
+    if not HU_SHEET:
+        HU_SHEET.append(tiles.hu_sheet(large, fonts, 54, 77))
+    w.bmp(name, "mj_large1024.bmp", large)
+    w.bmp(name, "mj_large800.bmp", tiles.standing_sheet(faces, style, 42, 60))
+    # Lying faces by direction: 0 top to the left, 1 upright, 2 top to the right, 3 upside down.
+    w.bmp(name, "mj_middle0.bmp", tiles.lying_sheet(faces, style, 33, 32, 21, 0, 2))
+    w.bmp(name, "mj_middle1.bmp", tiles.lying_sheet(faces, style, 26, 36, 25, 1, 2))
+    w.bmp(name, "mj_middle2.bmp", tiles.lying_sheet(faces, style, 33, 32, 21, 2, 2))
+    w.bmp(name, "mj_middle3.bmp", tiles.lying_sheet(faces, style, 26, 36, 25, 3, 2))
+    w.bmp(name, "mj_back0.bmp", tiles.lying_tile(33, 32, 21, style))
+    w.bmp(name, "mj_back1.bmp", tiles.lying_tile(26, 36, 25, style))
+    w.bmp(name, "mj_side0.bmp", tiles.standing_side(19, 49, 26, style, inner_right=True))
+    w.bmp(name, "mj_side1.bmp", tiles.standing_far(26, 37, 12, style))
+    w.bmp(name, "mj_side2.bmp", tiles.standing_side(19, 49, 26, style, inner_right=False))
+    w.bmp(name, "mj_small0.bmp", tiles.lying_sheet(faces, style, 22, 23, 13, 0, 3))
+    w.bmp(name, "mj_small1.bmp", tiles.lying_sheet(faces, style, 17, 26, 16, 1, 3))
+    w.bmp(name, "mj_smallback0.bmp", tiles.lying_tile(22, 23, 13, style))
+    w.bmp(name, "mj_smallback1.bmp", tiles.lying_tile(17, 26, 16, style))
+    w.bmp(name, "clock.bmp", common.clock_face())
+    w.bmp(name, "clock_hand.bmp", common.clock_hands(), beneath=common.CLOCK_FACE)
+    w.bmp(name, "mj_joker.bmp", tiles.joker_mark(fonts, 54, 77), beneath=tiles.IVORY_LO)
+    w.png(name, "PGCHG.png", common.op_buttons(fonts), hard=common.BAR_FACE)
+    for bar, (end, tile, height, hole) in (("frame0", (12, 48, 48, 40)), ("frame1", (10, 36, 38, 30))):
+        left, main, right = common.bar_parts(end, tile, height, hole)
+        w.bmp(name, f"{bar}_left.bmp", left)
+        w.bmp(name, f"{bar}_main.bmp", main)
+        w.bmp(name, f"{bar}_right.bmp", right)
+
+
+def contact_sheet(written, path, fonts):
+    """Every picture on the felt, keyed pixels left out, each with its file name."""
+    pad, label = 8, 14
+    width = 1100
+    x = y = pad
+    row_h = 0
+    placed = []
+    for folder, name, img, key in written:
+        pic = img.convert("RGBA")
+        if key is not None:
+            keyimg = Image.new("RGB", img.size, key)
+            diff = ImageChops.difference(img.convert("RGB"), keyimg).convert("L").point(lambda v: 255 if v else 0)
+            pic.putalpha(diff)
+        if pic.width > width - 2 * pad:
+            scale = (width - 2 * pad) / pic.width
+            pic = pic.resize((width - 2 * pad, max(1, int(pic.height * scale))), Image.NEAREST)
+        if x + pic.width > width - pad:
+            x, y = pad, y + row_h + label + pad
+            row_h = 0
+        placed.append((x, y, pic, f"{folder}/{name}"))
+        x += max(pic.width, 90) + pad
+        row_h = max(row_h, pic.height)
+    height = y + row_h + label + pad
+    sheet = common.felt(width, height)
+    d = ImageDraw.Draw(sheet)
+    for px, py, pic, text in placed:
+        sheet.alpha_composite(pic, (px, py))
+        d.text((px, py + pic.height + 1), text, font=fonts.get("hei", 11), fill=(255, 255, 255, 255))
+    sheet.convert("RGB").save(path, "PNG")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("program_dir")
+    parser.add_argument("--sheet", help="also write a contact sheet of every picture here")
+    args = parser.parse_args()
+    fonts = Fonts()
+    w = Writer(args.program_dir)
+    for name, style in STYLES.items():
+        style_package(w, fonts, name, style)
+    common_package(w, fonts)
+    if args.sheet:
+        contact_sheet(w.written, args.sheet, fonts)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
