@@ -19,6 +19,7 @@ constexpr UINT kModalEnd = 16;
 
 EngineCore::EngineCore() : m_screen(std::make_unique<Screen>()) {
   m_pictures.Install(m_screen.get());
+  m_canvases.Install(m_screen.get());
   // Entities and the screen find their pictures in the resource manager.
   SetPictureLookup([](UINT id) -> const ImageRecord* { return ResourceManager::Instance().GetImage(id); });
   // The log settings file of earlier versions is removed at start; nothing writes it now.

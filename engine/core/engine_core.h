@@ -24,6 +24,7 @@
 #include "engine/core/control_record.h"
 #include "engine/core/engine_object.h"
 #include "engine/resources/sound_object.h"
+#include "engine/scene/canvas_painter.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/picture_painter.h"
 #include "engine/scene/screen.h"
@@ -201,6 +202,7 @@ class EngineCore : public ApplyHost {
   void RestartTiming(Apply& apply);
 
   PicturePainter m_pictures;  // declared before the screen, which keeps a pointer to it
+  CanvasPainter m_canvases;   // likewise
   std::unique_ptr<Screen> m_screen;
   std::map<UINT, Entity> m_entities;
   std::map<UINT, ControlRecord> m_controls;

@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/resources/image_blitter.h"
+#include "engine/scene/picture_entity.h"
+
 namespace {
 
 // (0x00BBGGRR) -> 0xRRGGBB
 std::uint32_t Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+// Sides a canvas can have: at least one pixel, and drawable as a picture.
+bool ValidSides(int width, int height) {
+  return width >= 1 && height >= 1 && width <= CANVAS_MAX_SIDE && height <= CANVAS_MAX_SIDE &&
+         static_cast<long long>(width) * height <= (1LL << 28);
+}
 
 }  // namespace
 
@@ -24,7 +33,7 @@ std::uint32_t CanvasEntity::ColorToPixel(const CanvasData& canvas, COLORREF colo
 
 bool CanvasEntity::Setup(Entity& entity, int width, int height, COLORREF fill) {
   // A size below 1 has no pixels to hold; width x height x 4 must stay a 32-bit byte count.
-  if (width < 1 || height < 1 || static_cast<long long>(width) * height > (1LL << 28)) return false;
+  if (!ValidSides(width, height)) return false;
   entity.SetKindData(nullptr);
   auto canvas = std::make_unique<CanvasData>();
   canvas->width = width;
@@ -92,17 +101,8 @@ void CanvasEntity::DrawBorder(Entity& entity, COLORREF color) {
 
 void CanvasEntity::Resize(Entity& entity, int width, int height) {
   CanvasData* c = Data(entity);
-  if (!c || width < 1 || height < 1 || (width == c->width && height == c->height)) return;
-  if (static_cast<long long>(width) * height > (1LL << 28)) return;
-  std::vector<std::uint32_t> scaled(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* src =
-        c->pixels.data() +
-        static_cast<std::size_t>(static_cast<long long>(y) * c->height / height) * c->width;
-    for (int x = 0; x < width; ++x)
-      scaled[static_cast<std::size_t>(y) * width + x] = src[static_cast<long long>(x) * c->width / width];
-  }
-  c->pixels = std::move(scaled);
+  if (!c || !ValidSides(width, height) || (width == c->width && height == c->height)) return;
+  c->pixels = ImageBlitter::ScaleCopy32(c->pixels.data(), c->width, 0, 0, c->width, c->height, width, height);
   c->width = width;
   c->height = height;
   c->byteSize = static_cast<UINT>(c->pixels.size() * 4);
@@ -167,6 +167,33 @@ void CanvasEntity::FitToText(Entity& entity, const char* text) {
   WithStyledRenderer(*c, [&](RichText& r) { r.MeasureText(0, 0, text, &width, &height); });
   Resize(entity, width, height);
   ApplyColorKeyAlpha(entity);
+}
+
+bool CanvasEntity::DrawImage(Entity& entity, int x, int y, const ImageFrameRef& frame, int width, int height,
+                             double angle, double blend, UINT matte) {
+  CanvasData* c = Data(entity);
+  if (!c || frame.id == 0) return false;
+  const ImageRecord* picture = FindPicture(frame.id);
+  if (!picture) return false;
+  if (width == 0) width = c->width;
+  if (height == 0) height = c->height;
+  EntityPlacement placement;
+  placement.w = width;
+  placement.h = height;
+  placement.angle = angle;
+  placement.x = placement.viewX = x + HalfSide(width);
+  placement.y = placement.viewY = y + HalfSide(height);
+  placement.radius = EntityRadius(width, height);
+  // The extent: the rectangle, or with an angle the circle's square about the centre.
+  const long long hx = angle != 0.0 ? placement.radius : HalfSide(width);
+  const long long hy = angle != 0.0 ? placement.radius : HalfSide(height);
+  if (placement.x + hx < 0 || placement.x - hx >= c->width || placement.y - hy >= c->height ||
+      placement.y + hy < 0)
+    return false;
+  ImageBlitter::Draw(BlitTarget{c->pixels.data(), c->width, c->height}, placement, *picture, frame.x, frame.y,
+                     frame.width, frame.height, blend, matte);
+  ApplyColorKeyAlpha(entity);
+  return true;
 }
 
 void CanvasEntity::ApplyColorKeyAlpha(Entity& entity) {

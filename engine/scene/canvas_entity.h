@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/resources/image_record.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/rich_text.h"
 #include "platform/base/types.h"
@@ -15,6 +16,8 @@
 // The colour that marks transparent pixels, and as a matte "no matte".
 inline constexpr COLORREF CANVAS_COLOR_KEY = 0xFF00FF;
 inline constexpr UINT CANVAS_SIZE_WORD = 112;
+// The screen draws a canvas as a picture, whose sides are 16-bit: no side may be longer.
+inline constexpr int CANVAS_MAX_SIDE = 65535;
 
 struct CanvasData {
   int width = 0;
@@ -32,7 +35,7 @@ class CanvasEntity {
  public:
   // Builds the canvas (old kind data released) with the default style (face "宋体", colour 0,
   // size height / 2, weight 400, wrap on), sizes the entity to it and clears it. False, with
-  // nothing changed, for a width or height below 1.
+  // nothing changed, for a width or height below 1 or above CANVAS_MAX_SIDE.
   static bool Setup(Entity& entity, int width, int height, COLORREF fill);
   // The canvas of an entity, or null when it is none.
   static CanvasData* Data(const Entity& entity);
@@ -49,8 +52,9 @@ class CanvasEntity {
   static void SetPixel(Entity& entity, int x, int y, COLORREF color);
   // The first and last rows and columns.
   static void DrawBorder(Entity& entity, COLORREF color);
-  // Resamples the pixels to width x height (nearest pixel); ignored unless both are above 0 and
-  // differ from the current size. The entity keeps its own size.
+  // Resamples the pixels to width x height (nearest pixel, as the blitter scales); ignored unless
+  // both are above 0 (and at most CANVAS_MAX_SIDE) and differ from the current size. The entity
+  // keeps its own size.
   static void Resize(Entity& entity, int width, int height);
   static void SetCanvasSize(Entity& entity, int width, int height) { Resize(entity, width, height); }
   static std::uint32_t* GetPixels(Entity& entity);
@@ -63,6 +67,13 @@ class CanvasEntity {
   static void DrawText(Entity& entity, int x, int y, const char* text);
   // Measures the text with the style and resizes the canvas to it, then applies the colour key.
   static void FitToText(Entity& entity, const char* text);
+  // Draws the frame's rectangle of its picture into the canvas: scaled to width x height (0: the
+  // canvas's width or height) with its top-left corner at (x, y), turned by angle about its
+  // centre, with blend and matte (BLIT_NO_MATTE: none); then the colour key is applied. False,
+  // with the canvas untouched, for picture id 0, a picture that cannot be found, or a rectangle
+  // (or, turned, the circle about its centre) that misses the canvas.
+  static bool DrawImage(Entity& entity, int x, int y, const ImageFrameRef& frame, int width, int height,
+                        double angle, double blend, UINT matte);
   // Pixels whose red, green and blue are the colour key's get alpha 0; then the entity is redrawn.
   static void ApplyColorKeyAlpha(Entity& entity);
 
