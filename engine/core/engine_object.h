@@ -7,13 +7,17 @@
 
 #include "engine/base/system_callback.h"
 #include "engine/scene/apply.h"
+#include "engine/scene/particle_entity.h"
 #include "platform/base/types.h"
 
 class EngineCore;
 class Entity;
 class MouseInput;
 class ResourceManager;
+class RichText;
 class Screen;
+class ScriptHost;
+struct AnimationDesc;
 struct ControlRecord;
 struct ImageFrameRef;
 struct ImageRecord;
@@ -95,6 +99,15 @@ class EngineObject : public EngineObjectRoot {
   UINT ResizeEntityAnimated(Entity* entity, int startWidth, int startHeight, int finalWidth, int finalHeight,
                             int widthStep, int heightStep, UINT tag, int interval, UINT c1, void* c2,
                             UINT c3);
+  // Steps an image entity's frames (mode 0 by time, 1 by steps, 2 by a time limit, 3 one frame;
+  // count in word 8), showing start frame (wrapped) first; its duration is the first interval.
+  // In mode 0 a count other than -1 limits the run to count passes of the picture (word 1: the
+  // sum of the durations x count, less the time from frame 0 to the start frame). 0 for another
+  // mode, or an entity that is no image entity.
+  UINT StartFrameAnimation(Entity* entity, int mode, int count, int startFrame, UINT tag, UINT c1, void* c2,
+                           UINT c3);
+  // Starts the burst, then runs it through the particle Apply until its last particle died.
+  UINT StartParticles(Entity* entity, UINT tag, UINT c1, void* c2, UINT flags);
 
   // Commands.
   int FireCommand(const SystemCallback* record, int mode);
@@ -130,9 +143,53 @@ class EngineObject : public EngineObjectRoot {
   static void GetImageFrameByName(ImageFrameRef* out, const char* name, int frame);
   // Releases every non-zero id of ids[from..to-1]; nothing when from >= to.
   static void ReleaseResources(const UINT* ids, int from, int to);
+  // Registers a picture file as an ".imge" resource (option: the resource folder goes before
+  // the path when 1); its id, 0 on failure. A key other than 0xFF00FF is applied to the picture
+  // at once: true colour pixels of the key colour get alpha 0 (the others with alpha 0 get 255)
+  // and the picture is keyed; an indexed picture's key becomes the nearest palette index (and,
+  // with per-pixel alpha, that index gets alpha 0, the others with alpha 0 get 255).
+  static UINT LoadImage(const char* file, int loadNow, const char* name, COLORREF key, int option);
+  // The id of the picture named name (without a path: the file name of name, without folder and
+  // extension), registering path (or name) under that name when none is known yet.
+  static UINT LoadImageFile(const char* name, const char* path, int option);
+  // The resource folder becomes the program folder, then sub-folder, then a separator.
+  static void SetResourceDir(const char* subFolder);
+  static ScriptHost* GetScriptHost();
+
+  // Text: the shared renderer of the resource manager (the process's one when none is set).
+  static RichText* GetRichText();
+  static void SetFont(int height, int weight, const char* face);
+  static void SetTextColor(COLORREF colour);
+  static int GetFontHeight();
+
+  // Entity creation: each entity is made hidden, angle 0, z 1, blend 1.0, with its kind set up,
+  // and put on the screen layer; null (and nothing left behind) when the kind refuses its set-up
+  // or the layer refuses the entity. The caller shows it.
+  //
+  // An image entity showing (sx, sy, width, height) of the picture; with a picture, a width or
+  // height below 1 is the picture's width or frame height.
+  Entity* CreateImageEntity(int layer, int x, int y, UINT imageId, int sx, int sy, int width, int height,
+                            const char* name, UINT matte);
+  // The same; the word before the name (a frame reference's pixels) is not used.
+  Entity* CreateImageEntityEx(int layer, int x, int y, UINT imageId, int sx, int sy, int width, int height,
+                              const void* unused, const char* name, UINT matte);
+  // A burst of copies of the picture's rectangle; both callbacks given replace the defaults.
+  Entity* CreateParticleEntity(int layer, int x, int y, UINT imageId, int sx, int sy, int width, int height,
+                               UINT unused, ParticleCreateFn create, ParticleUpdateFn update,
+                               const char* name);
+  // A canvas filled with the colour, writing with the shared renderer (its format not copied).
+  Entity* CreateTextEntity(int layer, int x, int y, int width, int height, COLORREF fill, const char* name);
+  Entity* CreateTextEntityUnnamed(int layer, int x, int y, int width, int height, COLORREF fill);
+  // A frame animation of the description (which the entity owns from then on), sized by its frame
+  // size (0 x 0 without one).
+  Entity* CreateAnimationEntity(int layer, int x, int y, AnimationDesc* desc, const char* name);
 
  private:
   // The common tail of the ready-made Applies: cancel level 2, start word 0, checked with a tag.
   UINT SubmitApply(UINT ownerId, const ApplyParams& params, ApplyCallback callback, UINT tag, UINT flags);
   int DefaultInterval(int interval, bool belowOne) const;
+  // A hidden entity of kind from the core; null without a core.
+  Entity* NewEntity(UINT kind, const char* name, int x, int y, int width, int height);
+  // Puts a set-up entity on layer; deletes it and answers null when that fails.
+  Entity* PlaceEntity(Entity* entity, bool setUp, int layer);
 };

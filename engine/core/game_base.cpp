@@ -288,7 +288,7 @@ int GameBase::BuildLogicalBuffers(HDC dc, int w, int h) {
   m_overlay.bitmap = CreateCompatibleBitmap(dc, w, h);
   if (m_overlay.bitmap) m_overlay.oldBitmap = SelectObject(m_overlay.dc, m_overlay.bitmap);
   SetBkMode(m_overlay.dc, TRANSPARENT);
-  SetTextColor(m_overlay.dc, 255);
+  ::SetTextColor(m_overlay.dc, 255);  // the GDI call, not the facade's text colour
   m_overlay.oldPen = SelectObject(m_overlay.dc, m_overlay.pen);
 
   RECT device;
