@@ -131,27 +131,34 @@ void ParticleEntity::Step(Entity& entity, DWORD now) {
       --b->toEmit;
     }
   }
+  // The step's box holds where every particle was drawn last (its place before the update), so
+  // those pixels are restored, and where each survivor is drawn now, so the new place reaches the
+  // window in this frame; a particle that dies on this step is thus erased too.
   RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-  for (auto it = b->particles.begin(); it != b->particles.end();) {
-    Particle& p = **it;
+  auto widen = [&box](const Particle& p) {
     const int px = p.originX + p.offsetX, py = p.originY + p.offsetY;
     box.left = std::min<LONG>(box.left, px);
     box.top = std::min<LONG>(box.top, py);
     box.right = std::max<LONG>(box.right, px);
     box.bottom = std::max<LONG>(box.bottom, py);
+  };
+  for (auto it = b->particles.begin(); it != b->particles.end();) {
+    Particle& p = **it;
+    widen(p);
     if (b->update(&p, b->params.get()) == 0) {
       it = b->particles.erase(it);
       --b->liveCount;
     } else {
+      widen(p);
       ++it;
     }
   }
-  if (b->liveCount == 0 || !screen || b->layer < 0) return;
+  if (box.left > box.right || !screen || b->layer < 0) return;
   const int hw = (b->width + 1) / 2, hh = (b->height + 1) / 2;
   RECT r{box.left - hw, box.top - hh, box.right + hw, box.bottom + hh};
   if (screen->WorldRectToView(b->layer, &r)) {
     screen->Invalidate(r.left, r.top, r.right, r.bottom);
-    screen->ForceRedrawItem(b->layer, entity.GetHandle());
+    if (b->liveCount > 0) screen->ForceRedrawItem(b->layer, entity.GetHandle());
   }
 }
 

@@ -408,6 +408,25 @@ TEST_F(FacadeEntities, RequestApplyAndItsCheckedVariant) {
   EXPECT_EQ(object.RequestApplyEx(e->GetId() + 100, &p, FadeTick, 0, 0, 0, 2), 0u);
 }
 
+// From 10 x 10 to 50 x 20 by steps of 8 and 0: the height jumps at the first step, the width
+// arrives after five.
+TEST_F(FacadeEntities, AnimatedResizeStepsToItsFinalSize) {
+  Entity* e = object.CreateTextEntityUnnamed(2, 50, 50, 4, 4, 0);
+  const UINT id = object.ResizeEntityAnimated(e, 10, 10, 50, 20, 8, 0, 0, 0, 0, nullptr, 0);
+  Run();
+  std::vector<std::pair<int, int>> sizes;
+  for (int i = 0; i < 8 && core.FindApply(id); ++i) {
+    Advance(30);
+    sizes.emplace_back(e->GetWidth(), e->GetHeight());
+  }
+  const std::vector<std::pair<int, int>> expected = {{18, 20}, {26, 20}, {34, 20}, {42, 20}, {50, 20}};
+  // The step after the last change finds the size reached and ends the Apply.
+  EXPECT_EQ(core.FindApply(id), nullptr);
+  ASSERT_EQ(sizes.size(), 6u);
+  sizes.pop_back();
+  EXPECT_EQ(sizes, expected);
+}
+
 // A deletion chained behind a fade with the same tag waits for the fade to finish.
 TEST_F(FacadeEntities, DeleteEntityLaterBehindAFade) {
   Entity* e = object.CreateTextEntityUnnamed(2, 10, 10, 4, 4, 0);

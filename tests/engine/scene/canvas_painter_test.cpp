@@ -449,6 +449,38 @@ TEST_F(BurstScene, ABurstMidFlight) {
   EXPECT_EQ(window.Pixel(5, 5), Backdrop(5, 5));
 }
 
+// Frames composed through dirty rectangles while bursts fly, speed up and die leave the window as
+// a full composition would: every particle's old place is restored and its new one presented,
+// also on the step where the last one dies.
+TEST_F(BurstScene, DirtyFramesOfFlyingBurstsEqualAFullRedraw) {
+  Entity& rising = Burst(2, 60, 110, disc, 12, 12);
+  ParticleEntity::SetCallbacks(rising, &ParticleEntity::SpawnParticle, &ParticleEntity::UpdateRisingParticle);
+  ParticleEntity::Restart(rising, 12, 40, std::make_unique<SpawnParams>(40, 10, 25, 2, 2));
+  ParticleEntity::Start(rising, 1);
+  Entity& drifting = Burst(3, 110, 60, arrow, 9, 5);
+  ParticleEntity::Restart(drifting, 10, 20, nullptr);
+  ParticleEntity::Start(drifting, 1);
+  TargetDC window(160, 120);
+  DWORD now = GetTickCount();
+  ASSERT_EQ(screen.Render(now, window.dc), 0);
+  for (int frame = 1; frame <= 160; ++frame) {
+    now += 30;
+    ParticleEntity::Step(rising, now);
+    ParticleEntity::Step(drifting, now);
+    screen.Render(now, window.dc);
+    if (frame % 20 == 0) {
+      const std::string difference = scenetest::CompareWithFullRedraw(screen, window, "flying_bursts");
+      ASSERT_TRUE(difference.empty()) << "frame " << frame << ": " << difference;
+      screen.SetFullRedraw(0);
+    }
+  }
+  // Both bursts have ended by now, and nothing of them is left on the window.
+  EXPECT_EQ(ParticleEntity::Data(rising)->liveCount, 0u);
+  EXPECT_EQ(ParticleEntity::Data(drifting)->liveCount, 0u);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) ASSERT_EQ(window.Pixel(x, y), Backdrop(x, y)) << x << "," << y;
+}
+
 TEST_F(BurstScene, ParticlesAreDrawnAtTheirPlaceWithTheirAlphaAndAngle) {
   // Layer 1 scrolls: the view's centre moved by (30, 20) moves every particle by (-30, -20).
   screen.SetWorldSize(320, 240);

@@ -212,17 +212,28 @@ TEST_F(ParticleTest, AStepInvalidatesWhereTheParticlesAreAndForcesTheDrawing) {
   ASSERT_EQ(b->liveCount, 1u);
   EXPECT_EQ(b->layer, 3);
   screen.Render(2, nullptr);
-  // The particle stood at (100, 50) when the box was taken: 4 x 3 around it.
+  // The particle stood at (100, 50) and moved by its drift (-5, -4) to (95, 46): both places,
+  // widened by half the 4 x 3 picture, are redrawn.
   ASSERT_EQ(screen.GetDirtyRects().size(), 1u);
-  const RECT r = screen.GetDirtyRects()[0];
-  EXPECT_EQ(r.left, 98);
-  EXPECT_EQ(r.top, 48);
+  RECT r = screen.GetDirtyRects()[0];
+  EXPECT_EQ(r.left, 93);
+  EXPECT_EQ(r.top, 44);
   EXPECT_EQ(r.right, 102);
   EXPECT_EQ(r.bottom, 52);
+  // The step on which the particle dies still erases where it was last drawn.
+  b->particles.front()->life = 1;
+  ParticleEntity::Step(e, GetTickCount() + 30);
+  EXPECT_EQ(b->liveCount, 0u);
+  ASSERT_EQ(screen.Render(3, nullptr), 0);
+  ASSERT_EQ(screen.GetDirtyRects().size(), 1u);
+  r = screen.GetDirtyRects()[0];
+  EXPECT_EQ(r.left, 93);
+  EXPECT_EQ(r.top, 44);
+  EXPECT_EQ(r.right, 97);
+  EXPECT_EQ(r.bottom, 48);
   // With no particle left nothing is invalidated.
-  ParticleEntity::Restart(e, 0, 10, nullptr);
-  ParticleEntity::Step(e, GetTickCount() + 40);
-  EXPECT_EQ(screen.Render(3, nullptr), -1);
+  ParticleEntity::Step(e, GetTickCount() + 60);
+  EXPECT_EQ(screen.Render(4, nullptr), -1);
   e.RemoveFromScreen();  // the screen goes first
 }
 
