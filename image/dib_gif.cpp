@@ -150,10 +150,14 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
       const ImageDescriptor& p = m_previousFrame;
       if (colourCanvas) {
         FillScreenRect(*background, p.left, p.top, p.width, p.height, backgroundColour, 0);
-      } else {
+      } else if (background->IsValid()) {
+        // Only the part on the canvas: a canvas that could not be made has none.
+        const std::int32_t screenWidth = static_cast<std::int32_t>(background->GetWidth());
         const std::int32_t screenHeight = static_cast<std::int32_t>(background->GetHeight());
-        for (std::int32_t y = p.top; y < p.top + p.height; ++y)
-          for (std::int32_t x = p.left; x < p.left + p.width; ++x)
+        const std::int32_t bottom = std::min<std::int32_t>(p.top + p.height, screenHeight);
+        const std::int32_t right = std::min<std::int32_t>(p.left + p.width, screenWidth);
+        for (std::int32_t y = p.top; y < bottom; ++y)
+          for (std::int32_t x = p.left; x < right; ++x)
             background->SetPixelIndex(x, screenHeight - 1 - y, static_cast<BYTE>(firstTransIndex));
       }
     } else if (m_frameDisposal == 3 && previous && previous->IsValid()) {

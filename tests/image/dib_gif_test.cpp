@@ -531,6 +531,30 @@ TEST(DibGifTest, FrameCountAndKeptFramesAreLimited) {
   }
 }
 
+TEST(DibGifTest, DisposalOnAScreenTooLargeToMakeEndsAtOnce) {
+  // A 65535 x 65535 screen beyond the picture limit: no canvas is made. Frame 0 covers the whole
+  // screen and asks for disposal 2; clearing its rectangle walked all 2^32 of its pixels on the
+  // missing canvas (a fuzzer's 444-byte file, now in the corpus, took many seconds). Only the
+  // part on a canvas is cleared now. Nothing but the time shows the difference: this case runs
+  // the road under the sanitizers.
+  std::vector<GifFrame> frames(2);
+  frames[0].control = true;
+  frames[0].disposal = 2;
+  frames[0].transIndex = 0;
+  frames[0].width = frames[0].height = 65535;
+  frames[0].data = {2, 2, 0x4C, 0x01, 0};  // clear, 1, end: one pixel of data
+  frames[1].control = true;
+  frames[1].pixels = {1};
+  Bytes file = GifFile(65535, 65535, GifTable(4), frames);
+  DibLimits limits;
+  limits.maxPictureBytes = 1u << 20;
+  ScopedLimits scoped(limits);
+  CDibImage image;
+  image.SetFrame(1);
+  DecodeGif(image, file);
+  EXPECT_FALSE(image.IsValid());
+}
+
 TEST(DibGifTest, TruncatedAndGarbageData) {
   // Large enough for several data sub-blocks.
   const int width = 64, height = 32;
