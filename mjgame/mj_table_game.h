@@ -238,6 +238,21 @@ class CMJTableGame : public CMJGame {
   // code except (-1: none); the new count.
   virtual int CollectOwnHandCodes(int* list, int count, int except);
   virtual int CollectHandCodes(int p, int* list);
+  // --- Melds (message words: 3 claimer, 4 discarder, 5 claimed or fourth tile, 6-8 hand tiles,
+  // 10 the replacement tile) --------------------------------------------------------------------
+  virtual void AddChowMeld(int p, const std::int32_t* msg);
+  virtual void AddPungMeld(int p, const std::int32_t* msg);
+  virtual void AddExposedKongMeld(int p, const std::int32_t* msg);
+  virtual void AddConcealedKongMeld(int p, const std::int32_t* msg);
+  virtual void AddAddedKongMeld(int p, const std::int32_t* msg);
+  // Taking the meld's tiles out of the claimer's hand.
+  virtual void TakePungChowTiles(int p, const std::int32_t* msg);
+  virtual void TakeExposedKongTiles(int p, const std::int32_t* msg);
+  virtual void TakeConcealedKongTiles(int p, const std::int32_t* msg);
+  virtual void TakeAddedKongTile(int p, const std::int32_t* msg);
+  // How far a row's meld groups are moved down (the variant lowers the left row's by 10).
+  virtual int GetMeldRowShift(int /*p*/) { return 0; }
+
   // Flowers first: marks the own tiles that may be chosen; the flowers in the hand.
   virtual int MarkSelectableTiles() { return 0; }
   // Operation mode: a change rebinds the tile controls.

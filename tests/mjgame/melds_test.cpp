@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mjgame/qubo_game.h"
+#include "tests/mjgame/fake_game_host.h"
+#include "tests/mjgame/kept_game_data.h"
+
+namespace {
+
+class MeldGame : public CQuboGame {
+ public:
+  MJTileRecord& Hand(int v, int i) { return m_hand[v][i]; }
+};
+
+class MeldsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    host.chair = 0;  // view 0 = chair 1, view 1 = chair 2, view 2 = chair 3, view 3 = chair 0
+    host.gameData = &data;
+    data.start[34] = data.start[35] = -1;
+    data.start[29] = 2;  // another seat's concealed kong shows its top standing
+    game.ResetHandRows();
+  }
+  void Deal(int p, const std::vector<int>& codes) {
+    for (int i = 1; i <= 13; ++i) {
+      MJTileRecord& r = game.Hand(p, i);
+      r.nUsed = i <= static_cast<int>(codes.size());
+      r.nInHand = r.nUsed;
+      r.nCode = r.nUsed ? codes[static_cast<std::size_t>(i - 1)] : 200;
+      r.nFace = 1;
+    }
+  }
+  // A message: claimer chair, discarder chair, word 5, words 6-8, word 10.
+  static std::vector<std::int32_t> Msg(int claimer, int from, int w5, int w6, int w7, int w8 = -1,
+                                       int w10 = -1) {
+    std::vector<std::int32_t> m(16, 0);
+    m[3] = claimer;
+    m[4] = from;
+    m[5] = w5;
+    m[6] = w6;
+    m[7] = w7;
+    m[8] = w8;
+    m[10] = w10;
+    return m;
+  }
+  std::vector<int> HandCodes(int p) {
+    std::vector<int> out;
+    for (int i = 0; i < 14; ++i)
+      if (game.Hand(p, i).nUsed && game.Hand(p, i).nInHand) out.push_back(game.Hand(p, i).nCode);
+    return out;
+  }
+
+  FakeGameHost host;
+  KeptGameData data;
+  MeldGame game;
+};
+
+TEST_F(MeldsTest, APungInTheOwnRowClaimedFromTheLeft) {
+  Deal(3, {100, 90, 81, 60, 50, 40, 30, 21, 12, 3, 2, 1, 0});
+  std::vector<std::int32_t> msg = Msg(0, 1, 99, 90, 81);
+  game.AddPungMeld(3, msg.data());
+  EXPECT_EQ(game.Hand(3, 17).nX, 0);
+  EXPECT_EQ(game.Hand(3, 16).nX, 33);
+  EXPECT_EQ(game.Hand(3, 15).nX, 59);
+  EXPECT_EQ(game.Hand(3, 17).nDir, 0);  // across, towards the discarder
+  EXPECT_EQ(game.Hand(3, 16).nDir, 1);
+  EXPECT_EQ(game.Hand(3, 17).nY, 25 + 4);
+  EXPECT_EQ(game.Hand(3, 16).nY, 25);
+  EXPECT_EQ(game.Hand(3, 17).nClaimed, 1);
+  EXPECT_EQ(game.Hand(3, 16).nClaimed, 0);
+  EXPECT_EQ(game.Hand(3, 17).nCode, 99);
+  EXPECT_EQ(game.Hand(3, 16).nCode, 90);
+  EXPECT_EQ(game.Hand(3, 15).nCode, 81);
+  for (int i : {15, 16, 17}) {
+    EXPECT_EQ(game.Hand(3, i).nMeld, 1);
+    EXPECT_EQ(game.Hand(3, i).nInHand, 0);
+  }
+  // The claimer holds a tile to discard, and two fewer in the hand.
+  EXPECT_EQ(game.Hand(3, 0).nUsed, 1);
+  EXPECT_EQ(HandCodes(3).size(), 11u);
+  // The second meld starts at 85.
+  msg = Msg(0, 3, 5, 14, 23);  // a chow from view 2, the far end
+  game.AddChowMeld(3, msg.data());
+  EXPECT_EQ(game.Hand(3, 13).nX, 85);
+  EXPECT_EQ(game.Hand(3, 13).nMeld, 3);
+  EXPECT_EQ(game.Hand(3, 11).nDir, 2);
+  EXPECT_EQ(game.Hand(3, 11).nCode, 5);
+}
+
+TEST_F(MeldsTest, TheTileAcrossFacesTheDiscarder) {
+  // {row p, discarder view d, record across (-1 none)}
+  const int cases[][3] = {{3, 0, 17}, {3, 2, 15}, {3, 1, -1}, {0, 1, 17}, {0, 3, 15}, {0, 2, -1},
+                          {1, 2, 17}, {1, 0, 15}, {1, 3, -1}, {2, 3, 17}, {2, 1, 15}, {2, 0, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c[0] << " from " << c[1]);
+    game.ResetHandRows();
+    const int claimer = game.ViewToChair(c[0]);
+    std::vector<std::int32_t> msg = Msg(claimer, game.ViewToChair(c[1]), 10, 19, 28);
+    game.AddPungMeld(c[0], msg.data());
+    const int normal = (c[0] + 2) % 4;
+    for (int i : {15, 16, 17}) EXPECT_EQ(game.Hand(c[0], i).nDir, i == c[2] ? c[1] : normal) << i;
+  }
+  // The right row's claimed tile lies across at the top end of the group: its nY is the smallest.
+  game.ResetHandRows();
+  std::vector<std::int32_t> msg = Msg(3, 2, 10, 19, 28);  // view 2 claims from view 1
+  game.AddChowMeld(2, msg.data());
+  EXPECT_LT(game.Hand(2, 15).nY, game.Hand(2, 16).nY);
+  EXPECT_EQ(game.Hand(2, 15).nDir, 1);
+  EXPECT_EQ(game.Hand(2, 16).nY - game.Hand(2, 15).nY, 25);
+  EXPECT_EQ(game.Hand(2, 15).nX, game.Hand(2, 16).nX + 7);
+}
+
+TEST_F(MeldsTest, KongsInTheTopRowAndTheAddedKong) {
+  std::vector<std::int32_t> msg = Msg(2, 0, 77, 10, 19, 28, 60);  // view 1 claims from the own seat
+  game.AddExposedKongMeld(1, msg.data());
+  for (int i : {14, 15, 16}) EXPECT_EQ(game.Hand(1, i).nMeld, 2) << i;
+  EXPECT_EQ(game.Hand(1, 17).nMeld, 2);
+  EXPECT_EQ(game.Hand(1, 17).nCode, 77);
+  EXPECT_EQ(game.Hand(1, 17).nX, game.Hand(1, 15).nX);
+  EXPECT_EQ(game.Hand(1, 17).nY, game.Hand(1, 15).nY - 11);
+  EXPECT_EQ(game.Hand(1, 16).nCode, 10);
+  EXPECT_EQ(game.Hand(1, 14).nCode, 28);
+  EXPECT_EQ(game.Hand(1, 16).nDir, 3);  // from the seat opposite no tile lies across
+
+  // Added kong on the own row's second group.
+  Deal(3, {50, 41, 40, 39, 30, 21, 12, 3, 2, 1, 0, 101, 102});
+  msg = Msg(0, 1, 99, 90, 81);
+  game.AddPungMeld(3, msg.data());
+  game.Hand(3, 0).nUsed = 0;   // the tile to discard went
+  msg = Msg(0, 2, 4, 13, 22);  // a pung of rank-5 tiles from the opposite seat
+  game.AddPungMeld(3, msg.data());
+  game.Hand(3, 0).nUsed = 0;
+  game.Hand(3, 1).nCode = 31;  // the fourth tile of that kind is in the hand
+  msg = Msg(0, 0, 31, -1, -1, -1, 66);
+  game.AddAddedKongMeld(3, msg.data());
+  EXPECT_EQ(game.Hand(3, 10).nCode, 31);
+  EXPECT_EQ(game.Hand(3, 10).nUsed, 1);
+  EXPECT_EQ(game.Hand(3, 10).nY, game.Hand(3, 12).nY - 11);
+  for (int i : {10, 11, 12, 13}) EXPECT_EQ(game.Hand(3, i).nMeld, 2) << i;
+  EXPECT_EQ(game.Hand(3, 17).nMeld, 1);  // the first group stays a pung
+  EXPECT_EQ(game.Hand(3, 0).nCode, 66);  // the replacement tile
+}
+
+TEST_F(MeldsTest, AConcealedKongOfTheDrawnTileLeavesNoGhost) {
+  Deal(3, {5, 14, 23, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10});
+  game.SetDrawnTile(3, 32);
+  std::vector<std::int32_t> msg = Msg(0, 0, 32, 5, 14, 23, 101);
+  game.AddConcealedKongMeld(3, msg.data());
+  const std::vector<int> hand = HandCodes(3);
+  EXPECT_EQ(std::count(hand.begin(), hand.end(), 32), 0);
+  EXPECT_EQ(hand.size(), 11u);  // ten left and the replacement in record 0
+  EXPECT_EQ(game.Hand(3, 0).nCode, 101);
+  EXPECT_EQ(game.Hand(3, 17).nFace, 0);  // lower tiles face down
+  EXPECT_EQ(game.Hand(3, 14).nFace, 1);  // the player sees the top of the own kong
+  EXPECT_EQ(game.Hand(3, 14).nCode, 32);
+  // Another seat's concealed kong shows the round's display word on top.
+  game.ResetHandRows();
+  msg = Msg(1, 1, 32, 5, 14, 23, 101);
+  game.AddConcealedKongMeld(0, msg.data());
+  EXPECT_EQ(game.Hand(0, 14).nFace, 2);
+  EXPECT_EQ(game.Hand(0, 14).nCode, 23);  // row 0: words 5, 6, 7 below and 8 on top
+  EXPECT_EQ(game.Hand(0, 17).nY, 10);     // the variant lays the left row 10 lower
+}
+
+TEST_F(MeldsTest, AFifthMeldIsIgnoredAndHiddenHandsLoseTiles) {
+  // View 1's hidden hand: thirteen backs.
+  for (int i = 1; i <= 13; ++i) {
+    game.Hand(1, i).nUsed = 1;
+    game.Hand(1, i).nInHand = 1;
+  }
+  std::vector<std::int32_t> msg = Msg(2, 1, 0, 9, 18);
+  game.AddPungMeld(1, msg.data());
+  EXPECT_EQ(game.Hand(1, 0).nUsed, 1);  // the tile to discard
+  EXPECT_EQ(game.GetLastHandIndex(1), 10);
+  for (int n = 1; n < 4; ++n) {
+    game.Hand(1, 0).nUsed = 0;
+    msg = Msg(2, 1, n, n + 9, n + 18);
+    game.AddPungMeld(1, msg.data());
+  }
+  EXPECT_EQ(game.Hand(1, 5).nMeld, 1);
+  // The fourth group is records 5, 4, 3; a fifth meld has no group, and records 1 and 2 (before
+  // the row's melds) are never written as one.
+  game.Hand(1, 0).nUsed = 0;
+  msg = Msg(2, 1, 30, 39, 48);
+  game.AddPungMeld(1, msg.data());
+  for (int i = 1; i <= 2; ++i) EXPECT_EQ(game.Hand(1, i).nMeld, 0) << i;
+  EXPECT_EQ(game.Hand(1, 3).nCode, 3);  // the fourth pung's claimed tile, at its far end
+}
+
+}  // namespace
