@@ -250,6 +250,8 @@ class CMJTableGame : public CMJGame {
   virtual void TakeExposedKongTiles(int p, const std::int32_t* msg);
   virtual void TakeConcealedKongTiles(int p, const std::int32_t* msg);
   virtual void TakeAddedKongTile(int p, const std::int32_t* msg);
+  // Whether a shown tile gets the wild tint: here an own tile that is not dimmed and is wild.
+  virtual bool WildTintApplies(const MJTileRecord& r, int p);
   // How far a row's meld groups are moved down (the variant lowers the left row's by 10).
   virtual int GetMeldRowShift(int /*p*/) { return 0; }
 
@@ -307,7 +309,10 @@ class CMJTableGame : public CMJGame {
   // Adds 1 to counts[kind] (64 entries) for each own hand tile of records 0-13 whose kind is not
   // 0; kinds outside the table are left out. The number counted.
   virtual int CountOwnKinds(int* counts);
-  virtual void ApplyHandData(int /*view*/) {}
+  // Shows row p: every record in use without an entity gets one (own hand tiles also a tile
+  // control), with the frame of its sheet, its place and order; a hand tile of rows 0-2 that is
+  // neither face up nor a standing back stops the row (logged) before anything is bound for it.
+  virtual void ApplyHandData(int p);
   virtual void OwnDiscard(int /*handIndex*/) {}
   virtual void OwnFlower(int /*handIndex*/) {}
 

@@ -6,6 +6,7 @@
 #include "engine/scene/canvas_entity.h"
 #include "engine/scene/entity.h"
 #include "mjrules/mj_rule_table.h"
+#include "mjrules/tiles.h"
 
 CQuboGame::CQuboGame() {
   // The variant's six rule hooks stay in force for the rest of the run.
@@ -212,4 +213,10 @@ int CQuboGame::TileIdsOfKind(int code, int* out) {
     return 4;
   }
   return CMJGame::TileIdsOfKind(code, out);
+}
+
+bool CQuboGame::WildTintApplies(const MJTileRecord& r, int /*p*/) {
+  const int wild = GetWildTile1();
+  return wild >= 0 && r.nFace != 0 &&
+         GetTileKind(r.nCode, GetRuleFlags()) == GetTileKind(wild, GetRuleFlags());
 }
