@@ -47,8 +47,6 @@ void GameBase::CreateDefaultFont() {
   RichText::Shared().SetWrap(1);
 }
 
-int GameBase::OnDrawMessageBox(const EngineMessageBox&) { return 0; }  // drawn by the game services
-
 int GameBase::OnConsoleCommand(const char* text) {
   switch (ParseConsoleCommand(text ? text : "")) {
     case ConsoleCommand::None:
@@ -244,22 +242,6 @@ void GameBase::Log(const char* text) {
 void GameBase::SetFrameInterval(UINT ms) {
   m_frameInterval = ms;
   m_engine.SetFrameInterval(ms);
-}
-
-int GameBase::ShowMessageBox(const char* text, int kind, int duration, int x, int y, int width, int height,
-                             UINT okCommand, UINT cancelCommand, UINT target) {
-  EngineMessageBox box;
-  box.text = text ? text : "";
-  box.kind = kind;
-  box.duration = duration;
-  box.x = x;
-  box.y = y;
-  box.width = width;
-  box.height = height;
-  box.okCommand = okCommand;
-  box.cancelCommand = cancelCommand;
-  box.target = target;
-  return OnDrawMessageBox(box);
 }
 
 // --- Buffers ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // table entry) -> cleaned up (Cleanup) -> destroyed. UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <string>
 
@@ -14,8 +15,33 @@
 #include "engine/core/engine_object.h"
 #include "platform/gdi/gdi.h"
 
+class AdvancedButton;
+class BUTTONFRAME;
+class GameBase;
 class MouseInput;
+class RichText;
 class ScriptHost;
+struct ImageFrameRef;
+
+// The services that make controls (buttons, button frames, the message box's buttons) need the
+// control classes, which live in engine/controls on top of this core. engine/controls hands them
+// in through this table once per process (InstallGameControls); without it they log a line and
+// make nothing.
+class GameControlMaker {
+ public:
+  virtual ~GameControlMaker() = default;
+  virtual AdvancedButton* CreateAdvancedButton(GameBase& game, UINT command, UINT target, int x, int y,
+                                               int width, int height, int shown) = 0;
+  // A button of the message box: white with a black border, z, caption, deleting its parent box
+  // on a click. The button's entity id, 0 when none was made.
+  virtual UINT CreateMessageBoxButton(GameBase& game, const char* caption, UINT command, UINT target, int x,
+                                      int y, int width, int height, int z) = 0;
+  virtual BUTTONFRAME* CreateButtonFrame(GameBase& game, int count, const int* description) = 0;
+  // The reset of every button of a frame (engine command 67); frame may be anything.
+  virtual void ResetButtonFrameButtons(GameBase& game, void* frame) = 0;
+};
+void SetGameControlMaker(GameControlMaker* maker);
+GameControlMaker* GetGameControlMaker();
 
 // What the host view tells the game object: where the view lies on the screen (edge scrolling
 // moves the cursor by it) and how long its frames take (the debug overlay shows it). The host
@@ -35,14 +61,26 @@ class GameHostLink {
 
 // The engine's own message box, as the game draws it.
 struct EngineMessageBox {
+  // Kind bits: an OK button; with it, OK and Cancel; 0 is a passing notice without buttons.
+  static constexpr int kOk = 1;
+  static constexpr int kOkCancel = 8;
+  // The text keeps at most this many bytes, cut on a character boundary.
+  static constexpr std::size_t kTextBytes = 1024;
   std::string text;
   int kind = 0;
   int duration = 0;
   int x = 0, y = 0, width = 0, height = 0;
   UINT okCommand = 0, cancelCommand = 0, target = 0;
+  UINT boxEntity = 0;  // the box's canvas entity, made before OnDrawMessageBox
 };
 
+// The point (px, py) lies inside the entity's rectangle turned by its angle about its centre:
+// the point is turned back (rounded half away from zero), then compared strictly with the
+// centre +- (side + 1) / 2.
+bool PointInsideEntity(const Entity& entity, int px, int py);
+
 // The engine's own commands (31-96) that have names.
+inline constexpr UINT SYSCB_LOOK_BASE = 35;  // slot k mapped to 35 + k gives the default looks
 inline constexpr UINT SYSCB_ENTER = 37;
 inline constexpr UINT SYSCB_LEAVE = 38;
 inline constexpr UINT SYSCB_PRESS = 39;
@@ -136,9 +174,84 @@ class GameBase : public EngineObject {
   // Shows the engine's message box; the game draws it in OnDrawMessageBox.
   int ShowMessageBox(const char* text, int kind, int duration, int x, int y, int width, int height,
                      UINT okCommand, UINT cancelCommand, UINT target);
-  void ShowSystemInfo() {}
-  void ShowGameSet() {}
-  void ResetButtonFrameButtons(void* /*frame*/) {}
+  // The statistics box and the screen-settings box (console).
+  void ShowSystemInfo();
+  void ShowGameSet();
+  // The reset of every button of a frame (engine command 67).
+  void ResetButtonFrameButtons(void* frame);
+
+  // --- Controls ------------------------------------------------------------------------------
+  // A new caption button (registered, with its record and command {command, 0, target}); null
+  // without the control classes.
+  AdvancedButton* CreateAdvancedButton(UINT command, UINT target, int x, int y, int width, int height,
+                                       int shown);
+  BUTTONFRAME* CreateButtonFrame(int count, const int* description);
+  ControlRecord* CreateControlRecord() { return m_engine.CreateControlRecord(); }
+  ControlRecord* RequestControl(UINT entityId, UINT mode) { return m_engine.RequestControl(entityId, mode); }
+  int BindControl(ControlRecord* record, Entity* entity, UINT mode) {
+    return m_engine.BindControl(record, entity, mode);
+  }
+  int UnbindControl(UINT id) { return m_engine.UnbindControl(id); }
+  // Slot k = {base + k, 0, no target}; slot k = {command, 0, no target}.
+  static int MapControlEvent(ControlRecord* record, int k, int base);
+  static int SetControlEvent(ControlRecord* record, int k, int command);
+  // On: blend + 0.2 and slots 8, 4, 5 to the engine's looks (43, 39, 40). Off: those slots
+  // cleared, blend capped at 1.0 and then - 0.2.
+  void SetDefaultLook(ControlRecord* record, int on);
+  void ShowControl(ControlRecord* record, int show);
+  int MoveControl(ControlRecord* record, int x, int y);
+  // The matte of a control's picture entity.
+  void BT_SetBackColor(ControlRecord* record, COLORREF color);
+  // Slot k of the input's own record (a global binding): {command, 0, target}.
+  void SetMouseEventCommand(int k, int command, UINT target);
+  void SetHoverDelay(int ms);
+  void GetMousePos(POINT* out) const;
+
+  // --- Entities ------------------------------------------------------------------------------
+  Entity* FindEntity(UINT id) { return m_engine.FindEntity(id); }
+  int LinkChildEntity(UINT parentId, UINT childId, UINT flags) {
+    return m_engine.LinkChildEntity(parentId, childId, flags);
+  }
+  int LinkChildEntityEx(Entity* parent, Entity* child, UINT flags) {
+    return m_engine.LinkChildEntityEx(parent, child, flags);
+  }
+  // Shows or hides and redraws; the hover is re-tested when the entity comes under the pointer
+  // or leaves from under it.
+  void ShowEntity(Entity* entity, int show);
+  // Moves the centre; 1 when the entity is (still) the hovered one.
+  int MoveEntity(Entity* entity, int x, int y);
+  int IsMouseOverEntity(const Entity* entity) const;
+  void TrackEntity(UINT id) { m_trackedEntities.push_back(id); }
+  // Cancels every tracked entity's Applies and deletes it a moment later; empties the list.
+  void ResetTrackedEntities();
+
+  // --- Screen --------------------------------------------------------------------------------
+  void RefreshBackground();
+  // {image id, x, y, width, height}.
+  int SetBackgroundImage(const int* description);
+  void InvalidateAll();
+  void SetFullRedraw(int flag);
+  void SetShowFps(int flag) { m_showFrameTime = flag ? 1 : 0; }
+  void SetShowInvalidAreas(int flag) { m_showInvalidAreas = flag ? 1 : 0; }
+
+  // --- Planes --------------------------------------------------------------------------------
+  // The frame's rectangle of its picture, scaled to width x height (0: the rectangle's size),
+  // turned by angle about (cx, cy), onto a canvas entity's pixels with the blend and the matte.
+  // False when the entity is no canvas or the picture is unknown.
+  // Rich text (renderer null: the shared one) into a canvas entity's pixels; 999999, or 0 (and a
+  // day-log line) when there is no such canvas.
+  int WritePlaneText(UINT entityId, int x, int y, const char* text, RichText* renderer);
+  // The source rectangle of a picture, scaled to width x height (0: the source size), turned by
+  // angle about its centre (x, y), onto a canvas entity; 999999, or 0 for an unknown canvas.
+  // Nothing is drawn when the area lies wholly outside the canvas.
+  int DrawPlaneImage(UINT entityId, int x, int y, int width, int height, UINT imageId, int sx, int sy, int sw,
+                     int sh, int ignored1, double angle, double blend, COLORREF matte, int ignored2);
+  // The same with (x, y) the top-left corner.
+  int DrawPlaneImageAt(UINT entityId, int x, int y, int width, int height, UINT imageId, int sx, int sy,
+                       int sw, int sh, int ignored1, double angle, double blend, COLORREF matte,
+                       int ignored2);
+  static bool DrawPictureOnCanvas(Entity& canvas, int cx, int cy, int width, int height,
+                                  const ImageFrameRef& frame, double angle, double blend, UINT matte);
 
   EngineCore& Engine() { return m_engine; }
   void SetHost(GameHostLink* host) { m_host = host; }

@@ -163,6 +163,15 @@ void MouseInput::OnMButtonUp(int /*x*/, int /*y*/, UINT /*flags*/) {
   Clear(kMiddleDown | kHoverSent);
   SendSelf(MEV_MIDDLE_RELEASE);
   SendControl(HoveredControl(), MEV_MIDDLE_RELEASE);
+  // A middle press holds the pointer as a left press does, and its release lets it go again:
+  // a pressed entity left behind would keep every other control deaf until a left release.
+  if (Has(kLeftDown) || m_state[kPressed] == 0) return;
+  const bool elsewhere = m_state[kHovered] != m_state[kPressed];
+  m_state[kPressed] = 0;
+  if (!elsewhere) return;
+  m_state[kHovered] = 0;
+  m_state[kHoveredControl] = 0;
+  RefreshHover();
 }
 
 void MouseInput::OnMouseWheel(int /*x*/, int /*y*/, int delta, UINT /*flags*/) {

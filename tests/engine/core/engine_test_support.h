@@ -101,7 +101,7 @@ class RecordingGame : public GameBase {
   int OnDrawMessageBox(const EngineMessageBox& box) override {
     calls.push_back("OnDrawMessageBox");
     boxes.push_back(box);
-    return 0;
+    return drawBoxes ? GameBase::OnDrawMessageBox(box) : 0;
   }
   void OnMouseEnter() override { calls.push_back("OnMouseEnter"); }
   void OnMouseLeave() override {
@@ -137,6 +137,7 @@ class RecordingGame : public GameBase {
   int commandResult = 1;
   int userCallbackResult = 0;
   int fixedWidth = 0, fixedHeight = 0;
+  bool drawBoxes = false;  // message boxes drawn by the engine's own OnDrawMessageBox
   std::function<void(UINT, void*)> onCommand;
 };
 

@@ -148,8 +148,8 @@ TEST_F(FrameLoopTest, MessageBoxCommandShowsACentredBoxAndFreesTheText) {
   EXPECT_EQ(box.text, "你好");
   EXPECT_EQ(box.kind, 1);
   EXPECT_EQ(box.duration, 1000);
-  EXPECT_EQ(box.x, -1000);
-  EXPECT_EQ(box.y, -1000);
+  EXPECT_EQ(box.x, 50);  // -1000: the middle of the 100 x 80 screen
+  EXPECT_EQ(box.y, 40);
   EXPECT_EQ(box.width, 100);
   EXPECT_EQ(box.height, 80);
 }

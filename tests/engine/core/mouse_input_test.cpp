@@ -132,6 +132,25 @@ TEST_F(MouseInputTest, SequencesDeliverTheirEvents) {
          in->OnRButtonUp(150, 50, 0);
        },
        {"event 2", "event 1", "event 6", "event 7"}},
+      {"middle button",
+       [](MouseInput* in) {
+         in->OnMouseMove(50, 50, 0);
+         in->OnMButtonDown(50, 50, 0);
+         in->OnMButtonUp(50, 50, 0);
+       },
+       {"event 2", "event 1", "event 19", "event 20"}},
+      // The middle press holds the pointer: B hears nothing until the release, which lets go
+      // and enters B; B then takes a left click.
+      {"middle press on A, release on B",
+       [](MouseInput* in) {
+         in->OnMouseMove(50, 50, 0);
+         in->OnMButtonDown(50, 50, 0);
+         in->OnMouseMove(150, 50, 0);
+         in->OnMButtonUp(150, 50, 0);
+         in->OnLButtonDown(150, 50, 0);
+         in->OnLButtonUp(150, 50, 0);
+       },
+       {"event 2", "event 1", "event 19", "event 3", "event 2", "event 4", "event 5", "event 8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +202,17 @@ TEST_F(MouseInputTest, HoverFiresAtSixteenHundredMilliseconds) {
   EXPECT_TRUE(Delivered().empty());  // once per stay
   input->OnMouseMove(150, 50, 0);    // leaving ends the hover
   EXPECT_EQ(Delivered(), (std::vector<std::string>{"event 3", "event 13", "event 2", "event 1"}));
+}
+
+TEST_F(MouseInputTest, TheHoverDelayCanBeSet) {
+  input->SetHoverDelay(300);
+  input->OnMouseMove(50, 50, 0);
+  Delivered();
+  Ticks(3);
+  EXPECT_TRUE(Delivered().empty());
+  Ticks(1);  // the first tick past the delay
+  EXPECT_EQ(Delivered(), (std::vector<std::string>{"event 12"}));
+  EXPECT_NE(input->GetState()[MouseInput::kFlags] & static_cast<std::int32_t>(MouseInput::kHoverSent), 0);
 }
 
 TEST_F(MouseInputTest, KeysRepeatFromSixHundredMillisecondsToTheFocusControl) {

@@ -1,0 +1,233 @@
+// The button frame on a 320 x 120 screen: its layout arithmetic, button slots with their
+// re-lookup, SetCount, fading with the pointer, enabling and reset; and a picture of a bar.
+#include "engine/controls/button_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/controls/advanced_button.h"
+#include "engine/controls/game_controls.h"
+#include "engine/core/game_base.h"
+#include "engine/core/mouse_input.h"
+#include "engine/scene/picture_entity.h"
+#include "tests/engine/controls/controls_test_support.h"
+
+namespace {
+
+using controlstest::ControlsTest;
+using controlstest::kEndColour;
+using controlstest::kTileColour;
+
+class ButtonFrameTest : public ControlsTest {
+ protected:
+  // Ends of 12 and 14, tiles of 40, all 30 high, from the bar picture.
+  void SetUp() override {
+    ControlsTest::SetUp();
+    const UINT bar = BarPicture();
+    const int d[BUTTONFRAME::kDescriptionWords] = {
+        static_cast<int>(bar), 0,  0, 12, 30, 0,  // left end
+        static_cast<int>(bar), 12, 0, 14, 30, 0,  // right end
+        static_cast<int>(bar), 26, 0, 40, 30, 0,  // tile
+    };
+    std::copy(std::begin(d), std::end(d), description);
+  }
+  BUTTONFRAME* Frame(int count) {
+    BUTTONFRAME* frame = game.CreateButtonFrame(count, description);
+    frame->MoveTo(160, 60);
+    return frame;
+  }
+  // A 30 x 20 caption button, not in any frame yet.
+  AdvancedButton* Button(UINT command = 800) {
+    AdvancedButton* b = game.CreateAdvancedButton(command, 0, 0, 0, 30, 20, 1);
+    b->SetFillColor(0x40C0FF, 0);
+    return b;
+  }
+  int X(UINT entityId) { return game.Engine().FindEntity(entityId)->GetX(); }
+
+  int description[BUTTONFRAME::kDescriptionWords] = {};
+};
+
+// Four tiles of 40 with ends of 12 and 14: 186 wide; the left end spans x - 93 .. x - 81, so the
+// first tile's centre is at -61 and the right end's at +86.
+TEST_F(ButtonFrameTest, LayoutArithmetic) {
+  BUTTONFRAME* frame = Frame(4);
+  EXPECT_EQ(frame->GetWidth(), 186);
+  EXPECT_EQ(frame->GetHeight(), 30);
+  ASSERT_EQ(frame->GetPartCount(), 6);
+  EXPECT_EQ(X(frame->PartEntity(0)), 160 - 87);
+  EXPECT_EQ(X(frame->PartEntity(1)), 160 + 86);
+  const int offsets[] = {-61, -21, 19, 59};
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(frame->Slot(t).x, offsets[t]) << t;
+    EXPECT_EQ(X(frame->PartEntity(t + 2)), 160 + offsets[t]) << t;
+  }
+  // Buttons sit on their tiles and follow the frame.
+  AdvancedButton* b = Button();
+  frame->OnButton(2, b->GetRecord());
+  EXPECT_EQ(b->CaptionEntity()->GetX(), 160 + 19);
+  EXPECT_EQ(b->CaptionEntity()->GetZ(), game.Engine().FindEntity(frame->FrameEntity())->GetZ() + 2);
+  frame->MoveBy(10, 5);
+  EXPECT_EQ(b->CaptionEntity()->GetX(), 170 + 19);
+  EXPECT_EQ(b->CaptionEntity()->GetY(), 65);
+}
+
+TEST_F(ButtonFrameTest, SlotsOutOfRangeAreRefusedWithTheirMessages) {
+  BUTTONFRAME* frame = Frame(2);
+  AdvancedButton* b = Button();
+  EXPECT_EQ(frame->OnButton(-1, b->GetRecord()), nullptr);
+  EXPECT_EQ(frame->OnButton(2, b->GetRecord()), nullptr);
+  EXPECT_EQ(frame->OffButton(-1), nullptr);
+  EXPECT_EQ(frame->GetButton(5), nullptr);
+  EXPECT_EQ(frame->SetCount(-2, nullptr, 0), -1);
+  EXPECT_EQ(frame->GetCount(), 2);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "BUTTONFRAME::OnButton()错误,一个越界的请求",
+                            "BUTTONFRAME::OnButton()错误,一个越界的请求",
+                            "BUTTONFRAME::OffButton()错误,一个越界的请求",
+                            "BUTTONFRAME::GetButton错误,一个越界的请求",
+                            "BUTTONFRAME::SetCount()错误,一个越界的请求",
+                        }));
+  BUTTONFRAME* early = NewControl<BUTTONFRAME>(game.Engine());
+  EXPECT_EQ(early->SetEventCommand(2, 2, 0), 0);
+}
+
+TEST_F(ButtonFrameTest, ADeletedButtonLeavesItsSlot) {
+  BUTTONFRAME* frame = Frame(3);
+  AdvancedButton* b = Button();
+  frame->OnButton(1, b->GetRecord());
+  const UINT id = b->GetControlId();
+  EXPECT_EQ(frame->GetButton(1)->id, id);
+  game.Engine().DeleteControl(id);
+  EXPECT_EQ(frame->GetButton(1), nullptr);
+  EXPECT_EQ(frame->Slot(1).controlId, 0u);
+  EXPECT_EQ(frame->PlaceButtons(), 0);
+}
+
+TEST_F(ButtonFrameTest, SetCount) {
+  EngineCore& core = game.Engine();
+  struct Case {
+    const char* name;
+    int mode;
+    bool lastSlotEmpty;
+  } cases[] = {
+      {"mode 1 deletes the dropped buttons", 1, false},
+      {"mode 1 with an empty dropped slot", 1, true},
+      {"mode 0 keeps them alive outside the frame", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BUTTONFRAME* frame = Frame(5);
+    std::vector<UINT> ids;
+    for (int i = 0; i < 5; ++i) {
+      if (c.lastSlotEmpty && i == 4) {
+        ids.push_back(0);
+        continue;
+      }
+      AdvancedButton* b = Button();
+      frame->OnButton(i, b->GetRecord());
+      ids.push_back(b->GetControlId());
+    }
+    const std::vector<UINT> parts = {frame->PartEntity(0), frame->PartEntity(6)};
+    // Unchanged: nothing rebuilt.
+    EXPECT_EQ(frame->SetCount(5, description, c.mode), -1);
+    EXPECT_EQ(frame->PartEntity(0), parts[0]);
+    // Shrunk to 3.
+    const int dropped = c.lastSlotEmpty ? 1 : 2;
+    EXPECT_EQ(frame->SetCount(3, nullptr, c.mode), dropped);
+    EXPECT_EQ(frame->GetCount(), 3);
+    EXPECT_EQ(frame->GetWidth(), 3 * 40 + 26);
+    EXPECT_EQ(core.FindEntity(parts[0]), nullptr);  // the old parts are gone
+    EXPECT_EQ(core.FindEntity(parts[1]), nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(frame->GetButton(i)->id, ids[i]) << i;
+    for (int i = 3; i < 5; ++i) {
+      if (!ids[i]) continue;
+      ControlRecord* record = core.FindControl(ids[i]);
+      EXPECT_EQ(record != nullptr, c.mode != 1) << i;
+      if (record) EXPECT_EQ(core.FindEntity(record->entityId)->GetParent(), nullptr);
+    }
+    // Grown again: the kept buttons stay in their slots, the new slots are empty.
+    EXPECT_EQ(frame->SetCount(4, nullptr, c.mode), 0);
+    EXPECT_EQ(frame->GetButton(2)->id, ids[2]);
+    EXPECT_EQ(frame->GetButton(3), nullptr);
+    frame->Destroy();
+  }
+}
+
+// With flag bit 0 the frame fades in once when the pointer comes in, ends the fade with a refresh
+// that enables its buttons, and fades out (buttons disabled) when the pointer leaves it.
+TEST_F(ButtonFrameTest, FadesWithThePointer) {
+  EngineCore& core = game.Engine();
+  BUTTONFRAME* frame = Frame(2);
+  frame->AddFlags(BUTTONFRAME::kFadeWithPointer | BUTTONFRAME::kEnableOnRefresh);
+  frame->BindEvent(MEV_ENTER, 0, nullptr);
+  frame->BindEvent(MEV_LEAVE, 0, nullptr);
+  AdvancedButton* b = Button();
+  frame->OnButton(0, b->GetRecord());
+  Entity* e = core.FindEntity(frame->FrameEntity());
+  e->Show();
+  e->SetBlend(0.0);
+  e->Redraw();
+  b->GetRecord()->SetEnabled(0);
+
+  input->OnMouseMove(200, 60, 0);  // on the right end (the frame spans 107..213): entered
+  EXPECT_EQ(frame->IsShown(), 1);
+  const int fades = core.GetIncomingCount();
+  input->OnMouseMove(203, 61, 0);  // moving inside: no second fade
+  EXPECT_EQ(core.GetIncomingCount(), fades);
+  RunApplies(20);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 1.0);
+  EXPECT_EQ(b->GetRecord()->enabled, 1);  // the fade's refresh enabled it
+  EXPECT_EQ(core.GetSystemCallbackCount(), 0);
+
+  input->OnMouseMove(10, 10, 0);  // out of the frame
+  EXPECT_EQ(frame->IsShown(), 0);
+  EXPECT_EQ(b->GetRecord()->enabled, 0);
+  RunApplies(20);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 0.0);
+}
+
+// The reset gives every picture button its black matte back, enables it and fires its leave
+// command so it shows its normal look.
+TEST_F(ButtonFrameTest, ResetThroughTheEngineCommand) {
+  EngineCore& core = game.Engine();
+  BUTTONFRAME* frame = Frame(2);
+  Entity* pic = core.CreateEntity(ENTITY_IMAGE, "pic", 0, 0, 40, 30, 0.0, 1, 1, 1.0);
+  ImageEntity::SetImage(pic, BarPicture(), 26, 0, 40, 30, 0xFF00FF);
+  pic->AddToScreen(core.GetScreen(), 4);
+  ControlRecord* record = core.RequestControl(pic->GetId(), CONTROL_MODE_DEFAULT);
+  record->SetEventCommand(MEV_LEAVE, 900);
+  record->SetEnabled(0);
+  frame->OnButton(1, record);
+  game.OnSystemCallback(SYSCB_BAR_RESET, frame, 0);
+  EXPECT_EQ(record->enabled, 1);
+  EXPECT_EQ(ImageEntity::Info(pic)->matte, 0u);
+  const QueuedCommand c = core.PopCommand();
+  EXPECT_EQ(c.command, 900u);
+  // Anything else as the command's argument is ignored.
+  int notAFrame = 0;
+  game.OnSystemCallback(SYSCB_BAR_RESET, &notAFrame, 0);
+  EXPECT_EQ(core.PopCommand().command, 0u);
+}
+
+TEST_F(ButtonFrameTest, ABarAsPixels) {
+  BUTTONFRAME* frame = Frame(3);
+  game.Engine().FindEntity(frame->FrameEntity())->Show();
+  const char* captions[] = {"吃", "碰", "杠"};
+  for (int i = 0; i < 3; ++i) {
+    AdvancedButton* b = Button();
+    b->SetBorderColor(0x202020, 0);
+    b->SetFontColor(0x000000, 0);
+    b->SetCaptionFit(captions[i], 0, 0, 1, 0);
+    frame->OnButton(i, b->GetRecord());
+  }
+  const platform::Surface& shot = Render("button_bar.png");
+  // 146 wide: the left end spans 87..98, tile 0 99..138 with its button (30 x 20) centred at 119.
+  EXPECT_EQ(shot.Pixel(90, 60) & 0xFFFFFF, kEndColour);
+  EXPECT_EQ(shot.Pixel(119, 47) & 0xFFFFFF, kTileColour);                                 // above the button
+  for (int x : {109, 149, 189}) EXPECT_EQ(shot.Pixel(x, 66) & 0xFFFFFF, 0xFFC040u) << x;  // the buttons' fill
+  EXPECT_EQ(shot.Pixel(5, 5) & 0xFFFFFF, 0u);  // the black screen around the bar
+}
+
+}  // namespace
