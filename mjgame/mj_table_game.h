@@ -168,6 +168,31 @@ class CMJTableGame : public CMJGame {
   // screen, else 54 x 77); LoadTileImages runs it.
   void SetTileDimensions(BOOL small);
 
+  // --- Pictures and folders (table_resources.cpp) ---------------------------------------------
+  // Makes skins\<style>\ the engine's resource folder.
+  virtual void SetSkinDir(const char* style);
+  // Makes sound\<name>\ the sound object's music folder.
+  virtual void SetSoundDir(const char* name);
+  // Keeps the style name, sets both folders to it, loads the per-style pictures (the image table's
+  // first TIMG_STYLE_COUNT slots) and sets the tile dimensions by the screen size.
+  virtual void LoadTileImages(const char* style);
+  // Gives the per-style pictures back to the engine; a style change loads them again.
+  virtual void ReleaseImages();
+  // The resource id in an image table slot (TableImageSlot), 0 when not loaded.
+  UINT GetImage(int slot) const;
+  int GetTileImageWidth() const { return OwnTileWidth; }
+  int GetTileImageHeight() const { return OwnTileHeight; }
+  const char* GetStyleName(int index) const {
+    return index >= 0 && index < 3 ? m_styleNames[index].c_str() : "";
+  }
+  const std::string& GetCurrentStyle() const { return m_styleName; }
+  int IsRobotMode() const { return m_robotMode; }
+  int GetAutoPlayDivider() const { return m_autoPlayDivider; }
+  // The 18-word frame descriptions of the operation bar (0) and the system bar (1): left end,
+  // right end and middle tile, each {image id, 0, 0, width, height, 0}.
+  const std::int32_t* GetBarDescription(int bar) const { return m_barDesc[bar == 1 ? 1 : 0]; }
+  void* GetFrameArg(int bar) const { return m_frameArgs[bar == 1 ? 1 : 0]; }
+
   // --- Table geometry (world coordinates; a view outside 0-3 leaves out untouched) ------------
   void GetInfoPanelRect(RECT* out) override;
   virtual void GetOutTileRect(int view, RECT* out);
@@ -370,4 +395,14 @@ class CMJTableGame : public CMJGame {
   std::int32_t m_flagWord = 0;
   // 3 = automatic play on, 0 = off.
   std::int32_t m_autoPlay = 0;
+  // Pictures and folders (table_resources.cpp). A style name that could leave skins\ gives
+  // "Classic" (logged).
+  const char* CheckStyleName(const char* style);
+  void BuildBarDescription(std::int32_t* out, int firstSlot);
+  void SetImageSlot(int slot, UINT id);
+  std::string m_styleName;
+  std::int32_t m_robotMode = 0;
+  std::int32_t m_autoPlayDivider = 0;
+  std::int32_t m_barDesc[2][18] = {};
+  void* m_frameArgs[2] = {};
 };

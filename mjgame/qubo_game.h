@@ -39,6 +39,10 @@ class CQuboGame : public CMJTableGame {
   CResultDlg* GetResultDlg() const { return m_resultDlg; }
   void SetResultDlg(CResultDlg* dlg) { m_resultDlg = dlg; }
 
+  // Loads the common package and the chosen style's pictures, reads the skin, music and robot
+  // settings and makes the table cloth the screen's background (table_resources.cpp).
+  void LoadResources() override;
+
   int GetSeatLeft(int view) const { return view >= 0 && view < MJ_SEATS ? m_seatLeft[view] : 0; }
   void SetSeatLeft(int view, int flag) {
     if (view >= 0 && view < MJ_SEATS) m_seatLeft[view] = flag;

@@ -71,6 +71,8 @@ class TableHarness {
     (void)once;
     clock.SetLocalTime(2026, 3, 4, 10, 0, 0);
     clock.SetTicks(10000);
+    // The program folder's skins/ is the generated table art, which the game loads on table entry.
+    std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, dir.File("skins"));
     CurrentViewHost() = &viewHost;
     window = CreateWindowEx(0, "MJTableTestView", "table", WS_VISIBLE, 0, 0, kTableWidth, kTableHeight,
                             nullptr, nullptr, nullptr, nullptr);

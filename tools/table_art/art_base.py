@@ -93,8 +93,8 @@ def radial_light(size, centre, radius, colour, strength):
     px = layer.load()
     for y in range(small[1]):
         for x in range(small[0]):
-            d = math.hypot(x - cx, y - cy) / r
-            px[x, y] = int(255 * strength * max(0.0, 1.0 - d) ** 2)
+            t = max(0.0, 1.0 - math.hypot(x - cx, y - cy) / r)
+            px[x, y] = int(255 * strength * t * t * (3 - 2 * t))  # smooth, without a bright peak
     mask = layer.resize(size, Image.BICUBIC).filter(ImageFilter.GaussianBlur(4))
     out = rgba(size, colour + (0,))
     out.putalpha(mask)

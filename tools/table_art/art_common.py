@@ -23,7 +23,7 @@ def felt(w, h):
     engine stretches it by nearest pixel, so it holds no thin lines and only a faint, broad grain."""
     base = vertical_gradient((w, h), (30, 108, 76), (18, 78, 54))
     img = base.copy()
-    img.alpha_composite(radial_light((w, h), (w / 2, h * 0.46), max(w, h) * 0.62, (120, 200, 150), 0.42))
+    img.alpha_composite(radial_light((w, h), (w / 2, h * 0.46), max(w, h) * 0.8, (110, 190, 140), 0.3))
     shade = radial_light((w, h), (w / 2, h / 2), max(w, h) * 0.95, (0, 0, 0), 1.0)
     # Invert the light into a vignette: dark outside, clear in the middle.
     a = shade.getchannel("A").point(lambda v: int((255 - v) * 0.55))
