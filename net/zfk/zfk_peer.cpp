@@ -12,7 +12,6 @@
 namespace {
 // Reassembly buffers keep their room between messages up to this size.
 constexpr std::size_t kKeepBytes = 256 * 1024;
-constexpr auto kReplyWatch = std::chrono::microseconds(200);
 // The longest a reply wait sleeps before it looks at the clock again.
 constexpr DWORD kWaitSliceMs = 20;
 
@@ -310,18 +309,6 @@ void ZfkPeer::GetReplyState(std::int32_t& sequence, std::int32_t& count) {
 
 int ZfkPeer::WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply,
                        std::optional<DWORD> since) {
-  // A reply on a sound link comes within tens of microseconds, and the waiting thread has nothing
-  // else to do: it watches for it a short while before it sleeps, which spares the wake-up that
-  // would otherwise cost as much as the trip itself.
-  if (timeoutMs > 0) {
-    const auto until = std::chrono::steady_clock::now() + kReplyWatch;
-    while (!m_replyFlag.load(std::memory_order_acquire) && m_closing.load() == 0 &&
-           std::chrono::steady_clock::now() < until) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-  }
   std::unique_lock lock(m_replyLock);
   const auto mine = [this, sequence] { return m_replySignalled && m_replySequence == sequence; };
   const auto ready = [this, &mine] { return mine() || m_closing.load() > 0; };

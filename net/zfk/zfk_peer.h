@@ -89,6 +89,8 @@ class ZfkPeer {
   int WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply, std::optional<DWORD> since = {});
   // Whether a reply arrived since the last ExpectReply (tests).
   bool ReplySignalled();
+  // The same without the lock, for a requester that watches for its reply.
+  bool ReplyArrived() const { return m_replyFlag.load(std::memory_order_acquire); }
 
   // Closing: new requests fail and waiting ones wake at once.
   void MarkClosing();

@@ -15,6 +15,11 @@ std::atomic<std::int32_t> g_connectionCounter{0};
 constexpr std::size_t kMaxGreeting = 1024;
 constexpr DWORD kSendWaitMs = 1000;
 constexpr auto kCloseWaitForRequests = std::chrono::seconds(3);
+// How long a requester reads the socket itself for its reply before it leaves the reading to the
+// worker and sleeps: a reply on a sound link comes within tens of microseconds.
+constexpr auto kReplyWatch = std::chrono::microseconds(200);
+// The longest a reply wait sleeps before it looks at the clock again.
+constexpr DWORD kWaitSliceMs = 20;
 
 std::string PeerKey(const char* host, int port) {
   char key[160];
@@ -108,6 +113,7 @@ BOOL CZfkSocket::Start(SOCKET s, TargetPtr notifyWindow, TargetPtr notifyThread,
   m_notifyThread = notifyThread;
   m_acceptMode = acceptMode;
   m_stop.Reset();
+  m_stopping.store(false);
   m_greeting.clear();
   m_greetingDone = !acceptMode;
   m_greetingEvent.Reset();
@@ -137,7 +143,10 @@ BOOL CZfkSocket::Start(SOCKET s, TargetPtr notifyWindow, TargetPtr notifyThread,
       return FALSE;
     }
   }
-  if (!m_watcher.Start(s, [this](int event, int error) { return OnSocketEvent(event, error); })) {
+  if (!m_watcher.Start(s, [this](int event, int error) {
+        std::lock_guard recv(m_recvLock);
+        return event == FD_READ && error == 0 ? ReadInputLocked() : OnSocketEvent(event, error);
+      })) {
     Close();
     return FALSE;
   }
@@ -159,6 +168,7 @@ BOOL CZfkSocket::Bind(const char* host, int port) {
 }
 
 void CZfkSocket::Close() {
+  m_stopping.store(true);
   m_stop.Set();
   MarkPeersClosing();
   // The worker ends before anything it uses is touched.
@@ -238,6 +248,49 @@ int CZfkSocket::OnSocketEvent(int event, int error) {
     OnClose();
   }
   return SOCKET_READ_DRAINED;
+}
+
+// The end or a failure of the stream is handled here, by whichever thread read it, so the one
+// notice goes out whether the worker or a waiting requester met it.
+int CZfkSocket::ReadInputLocked() {
+  const int result = OnReceive();
+  if (result == SOCKET_READ_END) {
+    m_watcher.StopInput();
+    OnSocketEvent(FD_CLOSE, 0);
+  } else if (result == SOCKET_READ_FAILED) {
+    const int error = WSAGetLastError();
+    m_watcher.StopInput();
+    OnSocketEvent(FD_READ, error ? error : WSAENOTSOCK);
+  }
+  return SOCKET_READ_DRAINED;
+}
+
+// The requester reads the socket itself (the worker is suspended meanwhile): the reply is decoded
+// on this thread and taken from the peer without a hand-over. It watches with non-blocking reads
+// for a short while, then sleeps on the socket and the stop in slices, to look at the time-out on
+// the tick count (a test's clock when one is installed). Notifications read on the way are
+// delivered from here, in the order they came.
+int CZfkSocket::ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply,
+                             DWORD startTick) {
+  const auto watchUntil = std::chrono::steady_clock::now() + kReplyWatch;
+  for (;;) {
+    if (m_inputOpen.load()) ReadInputLocked();
+    if (peer.ReplyArrived() || peer.IsClosing() || m_stopping.load()) break;
+    DWORD slice = kWaitSliceMs;
+    if (timeoutMs != INFINITE) {
+      const DWORD spent = GetTickCount() - startTick;
+      if (spent >= timeoutMs) break;
+      slice = std::min(slice, timeoutMs - spent);
+    }
+    if (std::chrono::steady_clock::now() < watchUntil) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      continue;
+    }
+    WaitSocket(m_inputOpen.load() ? m_socket.load() : INVALID_SOCKET, false, &m_stop, slice);
+  }
+  return peer.WaitReply(sequence, 0, reply);
 }
 
 // Reads everything waiting (4096-byte blocks) and feeds it to the peer; the worker's FD_READ.
@@ -411,7 +464,21 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
   }
   PeerPtr peer = FindPeer(host, port);
   if (!peer) peer = FirstPeer();
-  if (!peer || peer->IsClosing() || m_stop.IsSet() || m_ended.load()) return FALSE;
+  if (!peer || peer->IsClosing() || m_stopping.load() || m_ended.load()) return FALSE;
+  // The requester reads its own reply: the worker finishes what it reads and is then left out
+  // until the exchange ends (the guard gives the input back on every road out).
+  struct Reader {
+    Reader(CZfkSocket& s, bool wanted) : socket(s), lock(s.m_recvLock, std::defer_lock) {
+      if (!wanted) return;
+      lock.lock();
+      socket.m_watcher.SuspendInput();
+    }
+    ~Reader() {
+      if (lock.owns_lock()) socket.m_watcher.ResumeInput();
+    }
+    CZfkSocket& socket;
+    std::unique_lock<std::mutex> lock;
+  } reader(*this, replyWanted);
 
   const ZfkCodecParams params = Params();
   std::int32_t awaited = 0;
@@ -453,7 +520,7 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
     }
   }
   if (!replyWanted) return TRUE;
-  if (!peer->WaitReply(awaited, timeoutMs, reply, startTick)) {
+  if (!ReadForReply(*peer, awaited, timeoutMs, reply, startTick)) {
     if (timedOut) *timedOut = TRUE;
     return FALSE;
   }

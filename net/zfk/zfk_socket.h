@@ -5,7 +5,8 @@
 //
 // On Linux the worker polls the non-blocking socket and a stop descriptor (CSocketWatcher) where
 // the original had a hidden window with socket notifications; deliveries, notices, time-outs and
-// ids are the same.
+// ids are the same. A requester waiting for its reply reads the socket itself meanwhile (the
+// worker is left out), so the reply reaches it without a hand-over between threads.
 #pragma once
 
 #include <atomic>
@@ -114,7 +115,10 @@ class CZfkSocket : private IZfkMessageSink {
   void MarkPeersClosing();
   void FreePeers();
 
-  // The worker.
+  // The receive side runs on the worker, or on a requester reading its own reply, one at a time
+  // under m_recvLock. ReadInputLocked reads what is waiting and handles the end of the stream.
+  int ReadInputLocked();
+  int ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply, DWORD startTick);
   int OnSocketEvent(int event, int error);
   int OnReceive();
   void BreakInput();
@@ -143,6 +147,7 @@ class CZfkSocket : private IZfkMessageSink {
 
   CSocketWatcher m_watcher;
   CSocketWakeup m_stop;
+  std::atomic<bool> m_stopping{false};  // m_stop without a system call
   std::atomic<std::uint32_t> m_totalBytes{0};
   std::atomic<std::uint32_t> m_receiveEvents{0};
 
@@ -177,5 +182,7 @@ class CZfkSocket : private IZfkMessageSink {
   std::vector<std::uint8_t> m_plain;
   std::vector<std::uint8_t> m_encoded;
   std::vector<std::uint8_t> m_wire;
-  std::vector<std::uint8_t> m_block;  // the worker's receive block
+  // The receive side: the peer's input, the greeting under way and the receive block.
+  std::mutex m_recvLock;
+  std::vector<std::uint8_t> m_block;
 };

@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -245,12 +246,33 @@ int WaitSocket(SOCKET s, bool wantWrite, const CSocketWakeup* wakeup, DWORD time
 
 BOOL CSocketWatcher::Start(SOCKET s, Handler handler) {
   if (m_thread.IsRunning() || s == INVALID_SOCKET || !handler) return FALSE;
+  m_epoll = epoll_create1(EPOLL_CLOEXEC);
+  if (m_epoll < 0) return FALSE;
+  epoll_event stop{};
+  stop.events = EPOLLIN;
+  stop.data.u32 = 0;
+  if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_stop.Fd(), &stop) != 0) {
+    close(m_epoll);
+    m_epoll = -1;
+    return FALSE;
+  }
   m_socket = s;
   m_handler = std::move(handler);
   m_stop.Reset();
   m_ready.Reset();
-  m_input.store(true);
-  if (!m_thread.Start([this] { Run(); })) return FALSE;
+  {
+    std::lock_guard lock(m_interestLock);
+    m_input = true;
+    m_suspended = false;
+    m_watching = false;
+  }
+  m_inputOpen.store(true);
+  UpdateInterest();
+  if (!m_thread.Start([this] { Run(); })) {
+    close(m_epoll);
+    m_epoll = -1;
+    return FALSE;
+  }
   m_ready.Wait();
   return TRUE;
 }
@@ -260,27 +282,73 @@ void CSocketWatcher::Stop() {
   m_stop.Set();
   m_thread.Join();
   m_handler = nullptr;
+  std::lock_guard lock(m_interestLock);
+  close(m_epoll);
+  m_epoll = -1;
+  m_watching = false;
+}
+
+void CSocketWatcher::UpdateInterest() {
+  std::lock_guard lock(m_interestLock);
+  const bool want = m_input && !m_suspended && m_epoll >= 0;
+  if (want == m_watching) return;
+  // The socket leaves the set rather than staying with no events: epoll would still report its
+  // hang-up and errors, and the worker would spin on them.
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u32 = 1;
+  if (epoll_ctl(m_epoll, want ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, m_socket, &event) == 0 || !want)
+    m_watching = want;
+}
+
+void CSocketWatcher::StopInput() {
+  m_inputOpen.store(false);
+  {
+    std::lock_guard lock(m_interestLock);
+    m_input = false;
+  }
+  UpdateInterest();
+}
+
+void CSocketWatcher::SuspendInput() {
+  {
+    std::lock_guard lock(m_interestLock);
+    m_suspended = true;
+  }
+  UpdateInterest();
+}
+
+void CSocketWatcher::ResumeInput() {
+  {
+    std::lock_guard lock(m_interestLock);
+    m_suspended = false;
+  }
+  UpdateInterest();
 }
 
 void CSocketWatcher::Run() {
   m_ready.Set();
   for (;;) {
-    pollfd p[2] = {{m_stop.Fd(), POLLIN, 0}, {m_socket, POLLIN, 0}};
-    const nfds_t n = m_input.load() ? 2 : 1;
-    const int rc = poll(p, n, -1);
+    epoll_event events[2];
+    const int rc = epoll_wait(m_epoll, events, 2, -1);
     if (rc < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (p[0].revents) return;
-    if (n < 2 || !p[1].revents) continue;
+    bool input = false;
+    for (int i = 0; i < rc; ++i) {
+      if (events[i].data.u32 == 0) return;
+      input = true;
+    }
+    // An event that was under way when the input stopped is passed over.
+    if (!input || !m_inputOpen.load()) continue;
     const int result = m_handler(FD_READ, 0);
     if (result == SOCKET_READ_END) {
-      m_input.store(false);
+      StopInput();
       m_handler(FD_CLOSE, 0);
     } else if (result == SOCKET_READ_FAILED) {
       const int error = WSAGetLastError();
-      m_input.store(false);
+      StopInput();
       m_handler(FD_READ, error ? error : WSAENOTSOCK);
     }
   }

@@ -111,11 +111,11 @@ inline constexpr int SOCKET_READ_DRAINED = 0;  // nothing more waiting for now
 inline constexpr int SOCKET_READ_END = 1;      // the end of the stream (a read gave 0)
 inline constexpr int SOCKET_READ_FAILED = 2;   // a read failed; WSAGetLastError tells why
 
-// The worker of a connection: a thread that polls one socket and a stop wakeup. When data is
-// waiting it calls the handler with FD_READ; the handler reads and answers one of the
+// The worker of a connection: a thread that waits on one socket and a stop wakeup (epoll). When
+// data is waiting it calls the handler with FD_READ; the handler reads and answers one of the
 // SOCKET_READ_* values. At the end of the stream the handler then gets FD_CLOSE once; after a
 // failure FD_READ once more with the error. After either, or StopInput, the socket is no longer
-// polled for input, so nothing spins.
+// watched for input, so nothing spins.
 class CSocketWatcher {
  public:
   using Handler = std::function<int(int event, int error)>;
@@ -130,18 +130,29 @@ class CSocketWatcher {
   BOOL Start(SOCKET s, Handler handler);
   // Stops and joins the thread; safe when none runs. Must not be called from the handler.
   void Stop();
-  // From the handler: stop polling the socket for input.
-  void StopInput() { m_input.store(false); }
+  // From the handler or any thread: stop watching the socket for input, for good.
+  void StopInput();
+  // Another thread reads the socket for a while: until ResumeInput the worker is not woken by
+  // input (nor by the end of the stream, which that reader meets). Any thread; calls pair up.
+  void SuspendInput();
+  void ResumeInput();
   bool IsRunning() const { return m_thread.IsRunning(); }
   bool IsWorkerThread() const { return m_thread.IsCurrent(); }
 
  private:
   void Run();
+  // Adds the socket to or removes it from the wait set as input and suspension say.
+  void UpdateInterest();
 
   SOCKET m_socket = INVALID_SOCKET;
+  int m_epoll = -1;
   Handler m_handler;
   CSocketWakeup m_stop;
-  std::atomic<bool> m_input{true};
+  std::mutex m_interestLock;
+  bool m_input = true;       // under m_interestLock
+  bool m_suspended = false;  // under m_interestLock
+  bool m_watching = false;   // the socket is in the wait set; under m_interestLock
+  std::atomic<bool> m_inputOpen{true};
   CEvent m_ready{true};
   CThread m_thread;
 };

@@ -401,6 +401,45 @@ TEST_F(ZfkSocketTest, FragmentedAndDribbledNotificationsArriveWhole) {
   EXPECT_EQ(notice.source->sequence, 2);
 }
 
+// A request reads its own reply while the worker is left out: notifications that come before,
+// between the fragments of, and after the reply are delivered once each, in the order sent, and
+// after the exchange the worker delivers again.
+TEST_F(ZfkSocketTest, NotificationsAroundAReplyKeepTheirOrder) {
+  server_->SetRule(229010, Silent());
+  ASSERT_TRUE(Connect());
+  BOOL ok = FALSE;
+  std::thread requester([&] { ok = Request(229010, {}, true, kWait); });
+  GameServerRequest seen;
+  ASSERT_TRUE(server_->WaitRequest(seen, kWait));
+  const Bytes big = zfktest::Pattern(9000, 3);
+  ASSERT_TRUE(server_->PushNotification(801, big, 4000));
+  ASSERT_TRUE(server_->PushNotification(802, {2}));
+  ASSERT_TRUE(server_->SendReply(seen.sequence, 10, zfktest::Pattern(5000, 4), 1000));
+  requester.join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(reply_.code, 10);
+  EXPECT_EQ(Bytes(reply_.data, reply_.data + reply_.length), zfktest::Pattern(5000, 4));
+  ASSERT_TRUE(server_->PushNotification(803, {3}));
+  const std::int32_t expected[] = {801, 802, 803};
+  for (const std::int32_t code : expected) {
+    ZfkNotice notice;
+    ASSERT_TRUE(Next(notice)) << code;
+    EXPECT_EQ(notice.record->code, code);
+    if (code == 801) EXPECT_EQ(Bytes(notice.record->data, notice.record->data + notice.record->length), big);
+  }
+  ZfkNotice extra;
+  EXPECT_FALSE(Next(extra, 100)) << "each once";
+  // Exchanges one after another leave the worker reading in between.
+  server_->SetRule(229020, Reply(20, {7}));
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(Request(229020, {}, true, kWait)) << i;
+    ASSERT_TRUE(server_->PushNotification(900 + i, {}));
+    ZfkNotice notice;
+    ASSERT_TRUE(Next(notice)) << i;
+    EXPECT_EQ(notice.record->code, 900 + i);
+  }
+}
+
 // Replies that break the stream: the request times out, one error notice is posted and the
 // connection's input is dropped from then on.
 TEST_F(ZfkSocketTest, BrokenRepliesGiveOneErrorNotice) {

@@ -164,4 +164,46 @@ TEST(PlatformNet, WatcherReportsReadThenOneClose) {
   closesocket(c);
 }
 
+// While another thread reads the socket the watcher stays asleep, also through the end of the
+// stream (no spinning on a hang-up); once given back, what waits is reported as before.
+TEST(PlatformNet, SuspendedWatcherIsNotWokenByInput) {
+  Listener l;
+  SOCKET c = CreateTcpSocket();
+  ASSERT_TRUE(ConnectWithTimeout(c, Loopback(l.port), 2000));
+  SOCKET a = AcceptSocket(l.s, 2000);
+  ASSERT_NE(a, INVALID_SOCKET);
+  std::atomic<int> calls{0}, closes{0};
+  CEvent closed(true);
+  std::string received;
+  CSocketWatcher watcher;
+  ASSERT_TRUE(watcher.Start(c, [&](int event, int) {
+    ++calls;
+    if (event == FD_CLOSE) {
+      ++closes;
+      closed.Set();
+      return SOCKET_READ_DRAINED;
+    }
+    char buffer[16];
+    for (;;) {
+      const int n = SocketRecv(c, buffer, sizeof buffer);
+      if (n == 0) return SOCKET_READ_END;
+      if (n < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? SOCKET_READ_DRAINED : SOCKET_READ_FAILED;
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+  }));
+  watcher.SuspendInput();
+  watcher.SuspendInput();  // the state, not a count
+  ASSERT_EQ(SocketSend(a, "x", 1), 1);
+  ShutdownSocket(a);
+  EXPECT_EQ(closed.Wait(200), WAIT_TIMEOUT);
+  EXPECT_EQ(calls.load(), 0) << "asleep while suspended";
+  watcher.ResumeInput();
+  ASSERT_EQ(closed.Wait(5000), WAIT_OBJECT_0);
+  watcher.Stop();
+  EXPECT_EQ(received, "x");
+  EXPECT_EQ(closes.load(), 1);
+  closesocket(a);
+  closesocket(c);
+}
+
 }  // namespace
