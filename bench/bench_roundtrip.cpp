@@ -54,6 +54,68 @@ void BM_RoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// The protocol work of one round trip without sockets: the request encoded and split into
+// packets, checked and decoded by the server's peer, the reply encoded and decoded by ours. Not a
+// comparison: it shows how much of BM_RoundTrip no transport can save.
+class Collect : public IZfkMessageSink {
+ public:
+  void OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) override {
+    sequence = source->sequence;
+    ZfkFreeMessageData(message.get());
+  }
+  std::int32_t sequence = 0;
+};
+
+void BM_RoundTripWork(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  ZfkCodecParams params;
+  params.key = g_key;
+  params.keyBits = 128;
+  params.cipherFlags = 0x100;
+  params.checksum = true;
+  params.largestPayload = 4000;
+  Collect atServer;
+  ZfkPeer client(nullptr, params), server(&atServer, params);
+  CZfkPacketCodec codec(g_key, 128, 0x100, 0);
+  std::vector<std::uint8_t> payload(size, 0xA5), plain, encoded, wire;
+  std::atomic<std::uint32_t> serverSerial{0};
+  const auto pack = [&](std::uint32_t kind, std::int32_t sequence, bool replyWanted) {
+    ZfkMessage m;
+    m.code = 1;
+    m.length = static_cast<std::int32_t>(size);
+    m.data = payload.data();
+    ZfkBuildPlainMessage(m, plain);
+    codec.Encode(plain.data(), plain.size(), encoded);
+    ZfkPacketHeader h;
+    h.kind = kind;
+    h.sequence = sequence;
+    h.replyWanted = replyWanted ? 1 : 0;
+    wire.clear();
+    return ZfkBuildPacketsFromStream(encoded.data(), encoded.size(), h, serverSerial, true, 4000, wire);
+  };
+  for (auto _ : state) {
+    const std::int32_t sequence = client.NextSequence();
+    client.ExpectReply(sequence);
+    wire.clear();
+    ZfkMessage request;
+    request.code = 1;
+    request.length = static_cast<std::int32_t>(size);
+    request.data = payload.data();
+    ZfkBuildPlainMessage(request, plain);
+    codec.Encode(plain.data(), plain.size(), encoded);
+    client.BuildStreamPackets(encoded.data(), encoded.size(), sequence, true, true, wire);
+    if (!server.Feed(wire.data(), wire.size()) || atServer.sequence != sequence)
+      return state.SkipWithError("server");
+    pack(ZFK_KIND_REPLY, sequence, false);
+    ZfkMessage reply;
+    if (!client.Feed(wire.data(), wire.size()) || !client.WaitReply(sequence, 0, &reply)) {
+      return state.SkipWithError("client");
+    }
+    ZfkFreeMessageData(&reply);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 bool SendFull(SOCKET s, const std::uint8_t* data, std::size_t n) {
   while (n > 0) {
     const int sent = SocketSend(s, data, n);
@@ -128,4 +190,5 @@ void BM_RoundTripReference(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RoundTrip)->Arg(64)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_RoundTripWork)->Arg(64)->Arg(16384);
 BENCHMARK(BM_RoundTripReference)->Arg(64)->Arg(16384)->UseRealTime();

@@ -297,14 +297,17 @@ int CZfkSocket::ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeout
 // The answer tells the watcher whether the stream ended or failed.
 int CZfkSocket::OnReceive() {
   if (!m_inputOpen.load()) return SOCKET_READ_DRAINED;
-  m_receiveEvents.fetch_add(1);
   PeerPtr peer = FirstPeer();  // the sender's address is not looked at
   std::vector<std::uint8_t>& block = m_block;
   block.resize(GetRecvBlockSize());
+  // A look that finds nothing (a requester watching for its reply) is no receive event.
+  bool counted = false;
   for (;;) {
     const int n = Recv(block.data(), block.size());
     if (n == 0) return SOCKET_READ_END;
     if (n < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? SOCKET_READ_DRAINED : SOCKET_READ_FAILED;
+    if (!counted) m_receiveEvents.fetch_add(1);
+    counted = true;
     m_totalBytes.fetch_add(static_cast<std::uint32_t>(n));
     if (!peer) {
       if (static_cast<std::size_t>(n) < block.size()) return SOCKET_READ_DRAINED;
@@ -466,7 +469,8 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
   if (!peer) peer = FirstPeer();
   if (!peer || peer->IsClosing() || m_stopping.load() || m_ended.load()) return FALSE;
   // The requester reads its own reply: the worker finishes what it reads and is then left out
-  // until the exchange ends (the guard gives the input back on every road out).
+  // of the socket until the exchange ends (the guard gives the input back on every road out).
+  // It is left out before the request goes, so the reply cannot wake it.
   struct Reader {
     Reader(CZfkSocket& s, bool wanted) : socket(s), lock(s.m_recvLock, std::defer_lock) {
       if (!wanted) return;

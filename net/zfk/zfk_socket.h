@@ -85,7 +85,7 @@ class CZfkSocket : private IZfkMessageSink {
   virtual BOOL ConnectTimed(SOCKET s, const char* host, int port, int timeoutSeconds, BOOL skip);
   virtual BOOL Bind(const char* host, int port);
 
-  // Bytes received and receive events since the start.
+  // Bytes received and receive events (reads that found bytes) since the start.
   std::uint32_t TotalBytesReceived() const { return m_totalBytes.load(); }
   std::uint32_t ReceiveEvents() const { return m_receiveEvents.load(); }
   // The largest payload per packet.
