@@ -262,6 +262,7 @@ int GameBase::WritePlaneText(UINT entityId, int x, int y, const char* text, Rich
     return 0;
   }
   RichText& r = renderer ? *renderer : RichText::Shared();
+  if (!r.HasSurface()) r.CreateSurface();  // without its glyph DC a renderer only measures
   r.DrawText(canvas->pixels.data(), canvas->width, canvas->height, x, y, text ? text : "");
   return ENGINE_OK;
 }

@@ -145,7 +145,9 @@ TEST_F(ButtonFrameTest, SetCount) {
       if (!ids[i]) continue;
       ControlRecord* record = core.FindControl(ids[i]);
       EXPECT_EQ(record != nullptr, c.mode != 1) << i;
-      if (record) EXPECT_EQ(core.FindEntity(record->entityId)->GetParent(), nullptr);
+      if (record) {
+        EXPECT_EQ(core.FindEntity(record->entityId)->GetParent(), nullptr);
+      }
     }
     // Grown again: the kept buttons stay in their slots, the new slots are empty.
     EXPECT_EQ(frame->SetCount(4, nullptr, c.mode), 0);
