@@ -61,6 +61,89 @@ std::unique_ptr<DisplayBackend> SetDisplay(std::unique_ptr<DisplayBackend> displ
   return previous;
 }
 
+DisplayInput DisplayInput::MouseMove(int x, int y) {
+  DisplayInput in;
+  in.kind = Kind::kMouseMove;
+  in.x = x;
+  in.y = y;
+  return in;
+}
+
+DisplayInput DisplayInput::ButtonDown(int button, int x, int y, int clicks) {
+  DisplayInput in = MouseMove(x, y);
+  in.kind = Kind::kButtonDown;
+  in.button = button;
+  in.clicks = clicks;
+  return in;
+}
+
+DisplayInput DisplayInput::ButtonUp(int button, int x, int y) {
+  DisplayInput in = MouseMove(x, y);
+  in.kind = Kind::kButtonUp;
+  in.button = button;
+  return in;
+}
+
+DisplayInput DisplayInput::Wheel(int steps, int x, int y) {
+  DisplayInput in = MouseMove(x, y);
+  in.kind = Kind::kWheel;
+  in.wheel = steps;
+  return in;
+}
+
+DisplayInput DisplayInput::KeyDown(UINT virtualKey, bool repeat) {
+  DisplayInput in;
+  in.kind = Kind::kKeyDown;
+  in.virtualKey = virtualKey;
+  in.repeat = repeat;
+  return in;
+}
+
+DisplayInput DisplayInput::KeyUp(UINT virtualKey) {
+  DisplayInput in;
+  in.kind = Kind::kKeyUp;
+  in.virtualKey = virtualKey;
+  return in;
+}
+
+DisplayInput DisplayInput::Text(std::string text) {
+  DisplayInput in;
+  in.kind = Kind::kText;
+  in.text = std::move(text);
+  return in;
+}
+
+DisplayInput DisplayInput::Close() {
+  DisplayInput in;
+  in.kind = Kind::kClose;
+  return in;
+}
+
+DisplayInput DisplayInput::Focus(bool gained) {
+  DisplayInput in;
+  in.kind = gained ? Kind::kFocusGained : Kind::kFocusLost;
+  return in;
+}
+
+DisplayInput DisplayInput::MouseLeave() {
+  DisplayInput in;
+  in.kind = Kind::kMouseLeave;
+  return in;
+}
+
+DisplayInput DisplayInput::Geometry(int x, int y, int width, int height) {
+  DisplayInput in = MouseMove(x, y);
+  in.kind = Kind::kGeometry;
+  in.width = width;
+  in.height = height;
+  return in;
+}
+
+bool CaptureScreen(Surface* out) {
+  DisplayBackend* display = GetDisplay();
+  return display && display->CaptureScreen(out);
+}
+
 bool SaveSurfacePng(const Surface& surface, const std::string& path) {
   if (surface.Empty()) return false;
   png_image image;

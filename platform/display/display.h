@@ -19,4 +19,8 @@ DisplayBackend* GetDisplay();
 // Replaces the process-wide display (tests); returns the previous one to the caller.
 std::unique_ptr<DisplayBackend> SetDisplay(std::unique_ptr<DisplayBackend> display);
 
+// A picture of the whole screen of the process-wide display, as it is shown now (what the
+// screenshot writer saves); false without a display or when it cannot read its screen.
+bool CaptureScreen(Surface* out);
+
 }  // namespace platform

@@ -25,6 +25,7 @@ struct DisplayInput {
     kFocusGained,
     kFocusLost,
     kMouseLeave,
+    kGeometry,  // the window manager moved or sized the window: x, y on the screen, width, height
   };
   Kind kind = Kind::kMouseMove;
   int x = 0;
@@ -32,8 +33,27 @@ struct DisplayInput {
   int button = 0;  // 1 left, 2 middle, 3 right
   int clicks = 1;
   int wheel = 0;
-  UINT virtualKey = 0;  // the key's VK_ code
+  int width = 0;
+  int height = 0;
+  UINT virtualKey = 0;    // the key's VK_ code
+  UINT scanCode = 0;      // the key's PC scan code; 0: the usual one of virtualKey
+  bool extended = false;  // a key of the extended set (right Ctrl or Alt, keypad Enter, ...)
+  bool repeat = false;    // a key-down that the keyboard repeats while the key is held
+  bool alt = false;       // Alt was held (the display's own knowledge, beside the keys it saw)
   std::string text;
+
+  // The input a person gives, one builder per kind (what tests and input tables play).
+  static DisplayInput MouseMove(int x, int y);
+  static DisplayInput ButtonDown(int button, int x, int y, int clicks = 1);
+  static DisplayInput ButtonUp(int button, int x, int y);
+  static DisplayInput Wheel(int steps, int x, int y);
+  static DisplayInput KeyDown(UINT virtualKey, bool repeat = false);
+  static DisplayInput KeyUp(UINT virtualKey);
+  static DisplayInput Text(std::string text);
+  static DisplayInput Close();
+  static DisplayInput Focus(bool gained);
+  static DisplayInput MouseLeave();
+  static DisplayInput Geometry(int x, int y, int width, int height);
 };
 
 // Where a display window delivers its input; may be called on a thread of the display's own.
@@ -58,6 +78,14 @@ class DisplayWindow {
   virtual void SetTitle(const std::string& /*title*/) {}
   // Where the window's input goes; a backend without input never calls it.
   virtual void SetInputSink(DisplayInputSink /*sink*/) {}
+  // Hands `input` to the input sink as if the person had given it, in order with what the
+  // display itself reports (the memory backend: at once, on the calling thread).
+  virtual void Inject(const DisplayInput& input) = 0;
+  // The window manager gave the window this client size: only the surface follows (cleared),
+  // nothing is asked of the screen.
+  virtual void FollowSize(int width, int height) = 0;
+  // The picture shown for the window in the task bar and its title (alpha kept).
+  virtual void SetIcon(const Surface& /*picture*/) {}
   // Called after painting with the rectangles that changed: the backend shows them.
   virtual void Present(const RECT* rects, int count) = 0;
   // How many times Present was called (what a test waits for).
@@ -73,10 +101,24 @@ class DisplayBackend {
   virtual std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) = 0;
   // The size of the screen the windows live on.
   virtual SIZE GetScreenSize() const = 0;
-  // Shows the system cursor of that number (32512 arrow, 32513 I-beam, 32514 wait, 32515 cross,
-  // 32646 size, 32648 no, 32649 hand) over the program's windows; 0 hides it.
+  // Shows the cursor of that number over the program's windows: a system cursor (32512 arrow,
+  // 32513 I-beam, 32514 wait, 32515 cross, 32646 size, 32648 no, 32649 hand) or one made by
+  // CreatePictureCursor; 0 hides it.
   virtual void SetSystemCursor(int /*id*/) {}
+  // A cursor made from a picture (alpha kept) with its hot spot; its number is above 0xFFFF.
+  // 0 when none can be made (an empty picture, a hot spot outside it).
+  virtual int CreatePictureCursor(const Surface& /*picture*/, int /*hotX*/, int /*hotY*/) { return 0; }
+  // Frees a cursor of CreatePictureCursor; the arrow is shown when it was the one shown.
+  virtual void DestroyPictureCursor(int /*id*/) {}
+  // The number of the cursor shown now (0 hidden or never set).
+  virtual int CurrentCursor() const { return 0; }
+  // A picture of the whole screen as it is shown now (the screenshot); false when the display
+  // cannot read its screen.
+  virtual bool CaptureScreen(Surface* /*out*/) { return false; }
 };
+
+// The first number CreatePictureCursor gives (system cursors are below it).
+inline constexpr int kFirstPictureCursor = 0x10000;
 
 // Writes the surface as an 8-bit RGB PNG (alpha is left out: window pictures are opaque).
 // False when the surface is empty or the file cannot be written.

@@ -9,11 +9,8 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "platform/display/display_backend.h"
 #include "platform/gdi/gdi.h"
-
-namespace platform {
-struct DisplayInput;
-}
 
 struct HWND__;
 using HWND = HWND__*;  // a 32-bit number, stable while the window lives; never dereferenced
@@ -305,5 +302,83 @@ void DeliverDisplayInput(HWND topLevel, const DisplayInput& input);
 // thread, and leaves it waiting unanswered; true when one is there. Lets a test end a thread
 // while a sender is known to wait for it.
 bool WaitForSentMessage(DWORD timeoutMs);
+
+}  // namespace platform
+
+// --- What a display does for windows (window_input.cpp) -------------------------------------
+
+// Virtual key codes (wParam of key messages).
+inline constexpr UINT VK_LBUTTON = 0x01;
+inline constexpr UINT VK_RBUTTON = 0x02;
+inline constexpr UINT VK_MBUTTON = 0x04;
+inline constexpr UINT VK_BACK = 0x08;
+inline constexpr UINT VK_TAB = 0x09;
+inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_SHIFT = 0x10;
+inline constexpr UINT VK_CONTROL = 0x11;
+inline constexpr UINT VK_MENU = 0x12;  // Alt
+inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_PRIOR = 0x21;
+inline constexpr UINT VK_NEXT = 0x22;
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_INSERT = 0x2D;
+inline constexpr UINT VK_DELETE = 0x2E;
+inline constexpr UINT VK_F1 = 0x70;  // F2..F12 follow
+inline constexpr UINT VK_F10 = 0x79;
+
+// The flags in wParam of mouse messages (the low word of WM_MOUSEWHEEL's).
+inline constexpr UINT MK_LBUTTON = 0x0001;
+inline constexpr UINT MK_RBUTTON = 0x0002;
+inline constexpr UINT MK_SHIFT = 0x0004;
+inline constexpr UINT MK_CONTROL = 0x0008;
+inline constexpr UINT MK_MBUTTON = 0x0010;
+
+// Key messages: wParam the virtual key; lParam bits 0-15 the repeat count (1), 16-23 the scan
+// code, 24 an extended key, 29 Alt held, 30 the key was down before, 31 released. Keys with Alt
+// held, Alt itself and F10 come as WM_SYSKEYDOWN / WM_SYSKEYUP (plain key messages while Ctrl is
+// held). The high bit of GetKeyState is set while the key is down, its low bit toggles with every
+// press; GetAsyncKeyState also answers VK_LBUTTON, VK_RBUTTON and VK_MBUTTON. Both know what the
+// input road saw: a window that loses the keyboard forgets the keys held.
+short GetKeyState(int virtualKey);
+short GetAsyncKeyState(int virtualKey);
+
+struct TRACKMOUSEEVENT {
+  DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+  DWORD dwFlags = 0;
+  HWND hwndTrack = nullptr;
+  DWORD dwHoverTime = 0;
+};
+inline constexpr DWORD TME_LEAVE = 0x00000002;
+inline constexpr DWORD TME_QUERY = 0x40000000;
+inline constexpr DWORD TME_CANCEL = 0x80000000;
+// TME_LEAVE: one WM_MOUSELEAVE to hwndTrack when the pointer leaves its client area (into a
+// child, another window or off the program's windows), at once when it is not over it now;
+// asking again before it came changes nothing. With TME_CANCEL the request is dropped. TME_QUERY
+// fills dwFlags with TME_LEAVE while a request waits. FALSE for an unknown window or a wrong
+// cbSize.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* request);
+
+// Frees a cursor of platform::CreateCursorFromPicture (set again, it shows the arrow); the
+// system cursors are shared and stay. FALSE for null.
+BOOL DestroyCursor(HCURSOR cursor);
+
+namespace platform {
+
+// Plays `input` into the window as a person would give it: through the display of its top-level
+// window, into the same road as the display's own input, with mouse coordinates in hwnd's client
+// area (a geometry's position is the screen's). Call it on the window's thread; FALSE for an
+// unknown window or one without a display.
+BOOL InjectInput(HWND hwnd, const DisplayInput& input);
+// The picture of the window's top-level window in the task bar and its title.
+BOOL SetWindowIcon(HWND hwnd, const Surface& picture);
+// A cursor made of a picture (0xAARRGGBB, alpha kept) with its hot spot, for SetCursor; null
+// without a display, for an empty picture or a hot spot outside it. DestroyCursor frees it.
+HCURSOR CreateCursorFromPicture(const Surface& picture, int hotX, int hotY);
 
 }  // namespace platform

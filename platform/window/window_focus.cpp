@@ -2,10 +2,6 @@
 // position are one for the whole program.
 #include "platform/window/window_internal.h"
 
-struct HCURSOR__ {
-  std::uintptr_t id;
-};
-
 namespace platform::window_detail {
 
 namespace {

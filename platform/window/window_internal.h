@@ -16,6 +16,11 @@
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 
+// A cursor handle: a system cursor's number or a picture cursor's number from the display.
+struct HCURSOR__ {
+  std::uintptr_t id;
+};
+
 namespace platform::window_detail {
 
 struct ThreadQueue;
@@ -99,6 +104,13 @@ TIMERPROC FindTimerProcLocked(const ThreadQueue& q, const MSG& msg);
 
 // Paint (window_paint.cpp). Lock held.
 bool TakePaintLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max);
+
+// The window manager moved or sized a top-level window: the display road posts this to it, and
+// DispatchMessage takes it there, on the window's own thread, with ApplyDisplayGeometry
+// (window_input.cpp; lock not held): the window follows (its surface too), then WM_MOVE and
+// WM_SIZE. Never reaches a procedure.
+inline constexpr UINT WM_DISPLAY_GEOMETRY = 0x03F0;
+void ApplyDisplayGeometry(HWND hwnd);
 
 // The cursor's position, stamped on posted messages (window_focus.cpp). Lock held.
 POINT CursorPosLocked();

@@ -106,6 +106,10 @@ void platform::window_detail::DropMessages(const std::vector<MSG>& messages) {
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
+  if (msg->message == WM_DISPLAY_GEOMETRY) {
+    ApplyDisplayGeometry(msg->hwnd);
+    return 0;
+  }
   if (msg->message == WM_TIMER && msg->lParam) {
     // Only a live timer of this thread with this window, id and procedure has its procedure
     // called: anyone may post a WM_TIMER, and its lParam is no code address to trust.

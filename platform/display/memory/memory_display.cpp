@@ -1,19 +1,34 @@
 #include "platform/display/memory/memory_display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
 
+class MemoryDisplay;
+
 class MemoryWindow final : public DisplayWindow {
  public:
-  MemoryWindow(int number, int width, int height) : m_number(number), m_surface(width, height) {}
+  MemoryWindow(MemoryDisplay* display, int number, int x, int y, int width, int height);
+  ~MemoryWindow() override;
   Surface& GetSurface() override { return m_surface; }
-  void SetSize(int width, int height) override {
+  void SetSize(int width, int height) override { FollowSize(width, height); }
+  void FollowSize(int width, int height) override {
     if (width != m_surface.Width() || height != m_surface.Height()) m_surface.Resize(width, height);
   }
+  void SetPosition(int x, int y) override;
+  void SetVisible(bool visible) override;
+  void SetInputSink(DisplayInputSink sink) override { m_sink = std::move(sink); }
+  void Inject(const DisplayInput& input) override {
+    if (m_sink) m_sink(input);
+  }
+  void SetIcon(const Surface& picture) override { m_icon = picture; }
   void Present(const RECT* /*rects*/, int /*count*/) override {
     ++m_presents;
     const char* folder = std::getenv("QUBO_DISPLAY_SAVE_FRAMES");
@@ -25,23 +40,105 @@ class MemoryWindow final : public DisplayWindow {
   }
   int PresentCount() const override { return m_presents; }
 
+  // Copies the window into `screen` at its place when it is shown (lock of the display held).
+  void DrawInto(Surface* screen) const;
+
  private:
+  MemoryDisplay* m_display;
   int m_number;
   Surface m_surface;
+  Surface m_icon;
+  DisplayInputSink m_sink;
   int m_presents = 0;
+  // Guarded by the display's lock: what a screen picture needs.
+  int m_x;
+  int m_y;
+  bool m_visible = false;
 };
 
+// A pretend screen of 1024 x 768; its picture is the shown windows in the order they were made.
 class MemoryDisplay final : public DisplayBackend {
  public:
   const char* Name() const override { return "memory"; }
-  std::unique_ptr<DisplayWindow> CreateWindow(int /*x*/, int /*y*/, int width, int height) override {
-    return std::make_unique<MemoryWindow>(++m_windows, width < 0 ? 0 : width, height < 0 ? 0 : height);
+  std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) override {
+    std::lock_guard lock(m_mutex);
+    auto window =
+        std::make_unique<MemoryWindow>(this, ++m_windowCount, x, y, std::max(0, width), std::max(0, height));
+    m_windows.push_back(window.get());
+    return window;
   }
-  SIZE GetScreenSize() const override { return SIZE{1024, 768}; }  // always succeeds
+  SIZE GetScreenSize() const override { return SIZE{kScreenWidth, kScreenHeight}; }  // always succeeds
+  void SetSystemCursor(int id) override {
+    std::lock_guard lock(m_mutex);
+    m_cursor = id;
+  }
+  int CreatePictureCursor(const Surface& picture, int hotX, int hotY) override {
+    if (picture.Empty() || hotX < 0 || hotY < 0 || hotX >= picture.Width() || hotY >= picture.Height())
+      return 0;
+    std::lock_guard lock(m_mutex);
+    const int id = m_nextCursor++;
+    m_pictureCursors[id] = picture;
+    return id;
+  }
+  void DestroyPictureCursor(int id) override {
+    std::lock_guard lock(m_mutex);
+    if (m_pictureCursors.erase(id) && m_cursor == id) m_cursor = 32512;
+  }
+  int CurrentCursor() const override {
+    std::lock_guard lock(m_mutex);
+    return m_cursor;
+  }
+  bool CaptureScreen(Surface* out) override {
+    if (!out) return false;
+    std::lock_guard lock(m_mutex);
+    out->Resize(kScreenWidth, kScreenHeight);
+    out->Fill(0xFF000000u);
+    for (const MemoryWindow* window : m_windows) window->DrawInto(out);
+    return true;
+  }
+
+  std::mutex& Mutex() { return m_mutex; }
+  void Forget(MemoryWindow* window) {
+    std::lock_guard lock(m_mutex);
+    std::erase(m_windows, window);
+  }
 
  private:
-  int m_windows = 0;
+  static constexpr int kScreenWidth = 1024;
+  static constexpr int kScreenHeight = 768;
+  mutable std::mutex m_mutex;
+  int m_windowCount = 0;
+  std::vector<MemoryWindow*> m_windows;
+  int m_cursor = 0;
+  int m_nextCursor = kFirstPictureCursor;
+  std::map<int, Surface> m_pictureCursors;
 };
+
+MemoryWindow::MemoryWindow(MemoryDisplay* display, int number, int x, int y, int width, int height)
+    : m_display(display), m_number(number), m_surface(width, height), m_x(x), m_y(y) {}
+
+MemoryWindow::~MemoryWindow() { m_display->Forget(this); }
+
+void MemoryWindow::SetPosition(int x, int y) {
+  std::lock_guard lock(m_display->Mutex());
+  m_x = x;
+  m_y = y;
+}
+
+void MemoryWindow::SetVisible(bool visible) {
+  std::lock_guard lock(m_display->Mutex());
+  m_visible = visible;
+}
+
+void MemoryWindow::DrawInto(Surface* screen) const {
+  if (!m_visible) return;
+  const int left = std::max(0, m_x), top = std::max(0, m_y);
+  const int right = std::min(screen->Width(), m_x + m_surface.Width());
+  const int bottom = std::min(screen->Height(), m_y + m_surface.Height());
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      screen->SetPixel(x, y, 0xFF000000u | m_surface.Pixel(x - m_x, y - m_y));
+}
 
 }  // namespace
 

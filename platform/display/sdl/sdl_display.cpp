@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/display/sdl/x11_screen.h"
 
 namespace platform {
 namespace {
@@ -85,6 +88,9 @@ class SdlWindow final : public DisplayWindow {
   void SetTitle(const std::string& title) override;
   void SetShowState(ShowState state) override;
   void SetInputSink(DisplayInputSink sink) override;
+  void Inject(const DisplayInput& input) override;
+  void FollowSize(int width, int height) override;
+  void SetIcon(const Surface& picture) override;
   void Present(const RECT* rects, int count) override;
   int PresentCount() const override { return m_presents; }
 
@@ -103,6 +109,10 @@ class SdlDisplay final : public DisplayBackend {
   std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) override;
   SIZE GetScreenSize() const override { return m_screen; }
   void SetSystemCursor(int id) override;
+  int CreatePictureCursor(const Surface& picture, int hotX, int hotY) override;
+  void DestroyPictureCursor(int id) override;
+  int CurrentCursor() const override { return m_currentCursor.load(); }
+  bool CaptureScreen(Surface* out) override;
 
   // Runs `request` on the display's thread, in the order given; never waits.
   void Request(std::function<void(std::map<int, NativeWindow>&)> request);
@@ -112,12 +122,16 @@ class SdlDisplay final : public DisplayBackend {
   void Run();
   void RunRequests();
   void Deliver(Uint32 windowId, const DisplayInput& input);
+  void DeliverGeometry(Uint32 windowId);
   void HandleEvent(const SDL_Event& event);
+  void ShowCursorLocked(int id);  // on the display's thread
 
   std::thread m_thread;
   Uint32 m_wakeEvent = 0;
   SIZE m_screen{};
   int m_nextId = 0;
+  int m_nextCursor = kFirstPictureCursor;
+  std::atomic<int> m_currentCursor{0};
 
   std::mutex m_mutex;
   std::condition_variable m_cv;
@@ -128,9 +142,29 @@ class SdlDisplay final : public DisplayBackend {
   std::uint64_t m_requested = 0;
   std::uint64_t m_done = 0;
 
-  // The display thread's own: windows by our id, and the system cursors made so far.
+  // The display thread's own: windows by our id, the system cursors made so far (by shape) and
+  // the picture cursors (by number).
   std::map<int, NativeWindow> m_windows;
   std::map<int, SDL_Cursor*> m_cursors;
+  std::map<int, SDL_Cursor*> m_pictureCursors;
+};
+
+// An SDL surface over a copy of `picture`'s pixels (0xAARRGGBB words); null for an empty one.
+struct PictureCopy {
+  explicit PictureCopy(const Surface& picture)
+      : width(picture.Width()), height(picture.Height()), pixels(static_cast<size_t>(width) * height) {
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&pixels[static_cast<size_t>(y) * width], picture.Row(y), static_cast<size_t>(width) * 4);
+  }
+  // Valid while this copy lives.
+  SDL_Surface* MakeSurface() {
+    if (width <= 0 || height <= 0) return nullptr;
+    return SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                              SDL_PIXELFORMAT_ARGB8888);
+  }
+  int width;
+  int height;
+  std::vector<std::uint32_t> pixels;
 };
 
 // --- Windows -------------------------------------------------------------------------------
@@ -211,6 +245,31 @@ void SdlWindow::SetInputSink(DisplayInputSink sink) {
     auto it = windows.find(id);
     if (it != windows.end()) it->second.sink = std::move(sink);
   });
+}
+
+void SdlWindow::Inject(const DisplayInput& input) {
+  const int id = m_id;
+  m_display->Request([id, input](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it != windows.end() && it->second.sink) it->second.sink(input);
+  });
+}
+
+void SdlWindow::FollowSize(int width, int height) {
+  if (width != m_surface.Width() || height != m_surface.Height()) m_surface.Resize(width, height);
+}
+
+void SdlWindow::SetIcon(const Surface& picture) {
+  const int id = m_id;
+  m_display->Request(
+      [id, copy = std::make_shared<PictureCopy>(picture)](std::map<int, NativeWindow>& windows) {
+        auto it = windows.find(id);
+        if (it == windows.end()) return;
+        if (SDL_Surface* icon = copy->MakeSurface()) {
+          SDL_SetWindowIcon(it->second.window, icon);
+          SDL_FreeSurface(icon);
+        }
+      });
 }
 
 void SdlWindow::Present(const RECT* rects, int count) {
@@ -308,39 +367,96 @@ std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width,
 }
 
 void SdlDisplay::SetSystemCursor(int id) {
-  Request([this, id](std::map<int, NativeWindow>&) {
-    if (id == 0) {
-      SDL_ShowCursor(SDL_DISABLE);
+  Request([this, id](std::map<int, NativeWindow>&) { ShowCursorLocked(id); });
+}
+
+void SdlDisplay::ShowCursorLocked(int id) {
+  if (id == 0) {
+    SDL_ShowCursor(SDL_DISABLE);
+    m_currentCursor = 0;
+    return;
+  }
+  if (id >= kFirstPictureCursor) {
+    auto it = m_pictureCursors.find(id);
+    if (it != m_pictureCursors.end()) {
+      SDL_SetCursor(it->second);
+      SDL_ShowCursor(SDL_ENABLE);
+      m_currentCursor = id;
       return;
     }
-    SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
-    switch (id) {
-      case 32513:
-        shape = SDL_SYSTEM_CURSOR_IBEAM;
-        break;
-      case 32514:
-        shape = SDL_SYSTEM_CURSOR_WAIT;
-        break;
-      case 32515:
-        shape = SDL_SYSTEM_CURSOR_CROSSHAIR;
-        break;
-      case 32646:
-        shape = SDL_SYSTEM_CURSOR_SIZEALL;
-        break;
-      case 32648:
-        shape = SDL_SYSTEM_CURSOR_NO;
-        break;
-      case 32649:
-        shape = SDL_SYSTEM_CURSOR_HAND;
-        break;
-      default:
-        break;
-    }
-    SDL_Cursor*& cursor = m_cursors[shape];
-    if (!cursor) cursor = SDL_CreateSystemCursor(shape);
-    if (cursor) SDL_SetCursor(cursor);
-    SDL_ShowCursor(SDL_ENABLE);
+    id = 32512;  // a cursor that could not be made or is gone: the arrow
+  }
+  SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+  switch (id) {
+    case 32513:
+      shape = SDL_SYSTEM_CURSOR_IBEAM;
+      break;
+    case 32514:
+      shape = SDL_SYSTEM_CURSOR_WAIT;
+      break;
+    case 32515:
+      shape = SDL_SYSTEM_CURSOR_CROSSHAIR;
+      break;
+    case 32646:
+      shape = SDL_SYSTEM_CURSOR_SIZEALL;
+      break;
+    case 32648:
+      shape = SDL_SYSTEM_CURSOR_NO;
+      break;
+    case 32649:
+      shape = SDL_SYSTEM_CURSOR_HAND;
+      break;
+    default:
+      id = 32512;
+      break;
+  }
+  SDL_Cursor*& cursor = m_cursors[shape];
+  if (!cursor) cursor = SDL_CreateSystemCursor(shape);
+  if (cursor) SDL_SetCursor(cursor);
+  SDL_ShowCursor(SDL_ENABLE);
+  m_currentCursor = id;
+}
+
+int SdlDisplay::CreatePictureCursor(const Surface& picture, int hotX, int hotY) {
+  if (picture.Empty() || hotX < 0 || hotY < 0 || hotX >= picture.Width() || hotY >= picture.Height())
+    return 0;
+  int id;
+  {
+    std::lock_guard lock(m_mutex);
+    id = m_nextCursor++;
+  }
+  Request(
+      [this, id, hotX, hotY, copy = std::make_shared<PictureCopy>(picture)](std::map<int, NativeWindow>&) {
+        SDL_Surface* surface = copy->MakeSurface();
+        SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
+        if (surface) SDL_FreeSurface(surface);  // SDL keeps its own copy in the cursor
+        if (!cursor) {
+          std::fprintf(stderr, "display: cannot make a cursor from a picture: %s\n", SDL_GetError());
+          return;  // showing it shows the arrow
+        }
+        m_pictureCursors[id] = cursor;
+      });
+  return id;
+}
+
+void SdlDisplay::DestroyPictureCursor(int id) {
+  Request([this, id](std::map<int, NativeWindow>&) {
+    auto it = m_pictureCursors.find(id);
+    if (it == m_pictureCursors.end()) return;
+    if (m_currentCursor == id) ShowCursorLocked(32512);
+    SDL_FreeCursor(it->second);
+    m_pictureCursors.erase(it);
   });
+}
+
+bool SdlDisplay::CaptureScreen(Surface* out) {
+  if (!out) return false;
+  Sync(5000);  // what was presented so far is on the screen
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "x11") == 0) return CaptureX11Screen(out);
+  std::fprintf(stderr, "display: cannot read the screen with the %s video driver\n",
+               driver ? driver : "(none)");
+  return false;
 }
 
 void SdlDisplay::Request(std::function<void(std::map<int, NativeWindow>&)> request) {
@@ -389,6 +505,16 @@ void SdlDisplay::Deliver(Uint32 windowId, const DisplayInput& input) {
   }
 }
 
+void SdlDisplay::DeliverGeometry(Uint32 windowId) {
+  SDL_Window* window = SDL_GetWindowFromID(windowId);
+  if (!window) return;
+  DisplayInput in;
+  in.kind = DisplayInput::Kind::kGeometry;
+  SDL_GetWindowPosition(window, &in.x, &in.y);
+  SDL_GetWindowSize(window, &in.width, &in.height);
+  Deliver(windowId, in);
+}
+
 void SdlDisplay::HandleEvent(const SDL_Event& e) {
   DisplayInput in;
   switch (e.type) {
@@ -421,6 +547,12 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
       in.kind = e.type == SDL_KEYDOWN ? DisplayInput::Kind::kKeyDown : DisplayInput::Kind::kKeyUp;
       in.virtualKey = VirtualKey(e.key.keysym.sym);
       if (in.virtualKey == 0) return;
+      in.repeat = e.key.repeat != 0;
+      in.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      // The right-hand twins and the keypad's Enter are the extended keys of their codes.
+      in.extended = e.key.keysym.sym == SDLK_RCTRL || e.key.keysym.sym == SDLK_RALT ||
+                    e.key.keysym.sym == SDLK_KP_ENTER;
+      if (e.key.keysym.sym == SDLK_RSHIFT) in.scanCode = 0x36;
       return Deliver(e.key.windowID, in);
     case SDL_TEXTINPUT:
       in.kind = DisplayInput::Kind::kText;
@@ -440,6 +572,9 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_LEAVE:
           in.kind = DisplayInput::Kind::kMouseLeave;
           break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return DeliverGeometry(e.window.windowID);
         case SDL_WINDOWEVENT_EXPOSED:
           // The window surface still holds the last picture: show it again.
           if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) SDL_UpdateWindowSurface(window);
@@ -490,8 +625,11 @@ void SdlDisplay::Run() {
   }
   for (auto& [id, native] : m_windows) SDL_DestroyWindow(native.window);
   m_windows.clear();
+  SDL_SetCursor(SDL_GetDefaultCursor());
   for (auto& [shape, cursor] : m_cursors) SDL_FreeCursor(cursor);
   m_cursors.clear();
+  for (auto& [id, cursor] : m_pictureCursors) SDL_FreeCursor(cursor);
+  m_pictureCursors.clear();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

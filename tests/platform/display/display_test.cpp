@@ -47,6 +47,49 @@ TEST(Display, MemoryWindowSavesEveryPresentedFrameWhenAsked) {
   EXPECT_TRUE(dir.Read("window1-3.png").empty());
 }
 
+TEST(Display, MemoryScreenPictureShowsTheShownWindowsAtTheirPlaces) {
+  auto memory = platform::CreateDisplayBackend("memory");
+  auto back = memory->CreateWindow(100, 50, 300, 200);
+  auto front = memory->CreateWindow(250, 150, 200, 100);
+  auto hidden = memory->CreateWindow(0, 0, 50, 50);
+  back->GetSurface().Fill(0xFF2060C0);
+  front->GetSurface().Fill(0x00E0A020);  // alpha of a window picture is not shown
+  for (int y = 0; y < 100; ++y) front->GetSurface().SetPixel(y * 2, y, 0xFFFFFFFF);
+  hidden->GetSurface().Fill(0xFFFF0000);
+  back->SetVisible(true);
+  front->SetVisible(true);
+  front->SetPosition(300, 150);  // moved: shown where it is now
+  platform::Surface screen;
+  ASSERT_TRUE(memory->CaptureScreen(&screen));
+  EXPECT_TRUE(platform::SaveSurfacePng(screen, "memory_screen.png"));
+  ASSERT_EQ(screen.Width(), 1024);
+  ASSERT_EQ(screen.Height(), 768);
+  struct Probe {
+    int x, y;
+    std::uint32_t colour;
+  };
+  const Probe probes[] = {{5, 5, 0xFF000000},     {100, 50, 0xFF2060C0},  {399, 249, 0xFFE0A020},
+                          {299, 149, 0xFF2060C0}, {300, 150, 0xFFFFFFFF}, {499, 249, 0xFFE0A020},
+                          {500, 250, 0xFF000000}, {40, 40, 0xFF000000}};
+  for (const Probe& p : probes) EXPECT_EQ(screen.Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+  front.reset();  // a window that is gone is not shown
+  ASSERT_TRUE(memory->CaptureScreen(&screen));
+  EXPECT_EQ(screen.Pixel(499, 249), 0xFF000000u);
+  EXPECT_FALSE(memory->CaptureScreen(nullptr));
+}
+
+TEST(Display, MemoryWindowHandsInjectedInputToItsSinkAtOnce) {
+  auto memory = platform::CreateDisplayBackend("memory");
+  auto window = memory->CreateWindow(0, 0, 8, 8);
+  window->Inject(platform::DisplayInput::Close());  // no sink yet: dropped
+  std::vector<platform::DisplayInput::Kind> seen;
+  window->SetInputSink([&](const platform::DisplayInput& in) { seen.push_back(in.kind); });
+  window->Inject(platform::DisplayInput::ButtonDown(1, 2, 3));
+  window->Inject(platform::DisplayInput::Text("中"));
+  EXPECT_EQ(seen, (std::vector<platform::DisplayInput::Kind>{platform::DisplayInput::Kind::kButtonDown,
+                                                             platform::DisplayInput::Kind::kText}));
+}
+
 TEST(Display, SurfaceSavedAsPngReadsBackTheSamePixels) {
   testsupport::TempDir dir;
   platform::Surface surface(3, 2);

@@ -1,0 +1,75 @@
+#include "platform/display/sdl/x11_screen.h"
+
+#include <cstdio>
+
+// Last: X's headers define short macro names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace platform {
+namespace {
+
+// The shift that brings a colour mask's lowest bit to bit 0, and the mask's width.
+void MaskShape(unsigned long mask, int* shift, int* bits) {
+  *shift = 0;
+  *bits = 0;
+  if (!mask) return;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    ++*shift;
+  }
+  while (mask & 1) {
+    mask >>= 1;
+    ++*bits;
+  }
+}
+
+// One channel scaled to 8 bits (a 5- or 6-bit channel spreads over the whole range).
+std::uint32_t Channel(unsigned long pixel, int shift, int bits) {
+  if (bits <= 0) return 0;
+  const unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
+  return bits >= 8 ? static_cast<std::uint32_t>(value >> (bits - 8))
+                   : static_cast<std::uint32_t>(value * 255 / ((1ul << bits) - 1));
+}
+
+}  // namespace
+
+bool CaptureX11Screen(Surface* out) {
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) {
+    std::fprintf(stderr, "display: cannot reach the X server to read the screen\n");
+    return false;
+  }
+  const Window root = DefaultRootWindow(x);
+  XWindowAttributes attributes;
+  XImage* image = nullptr;
+  if (XGetWindowAttributes(x, root, &attributes))
+    image = XGetImage(x, root, 0, 0, static_cast<unsigned>(attributes.width),
+                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  bool ok = false;
+  if (!image) {
+    std::fprintf(stderr, "display: the X server gave no picture of its screen\n");
+  } else if (out->Resize(image->width, image->height)) {
+    int rs, rb, gs, gb, bs, bb;
+    MaskShape(image->red_mask, &rs, &rb);
+    MaskShape(image->green_mask, &gs, &gb);
+    MaskShape(image->blue_mask, &bs, &bb);
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    for (int py = 0; py < image->height; ++py) {
+      std::uint32_t* row = out->Row(py);
+      const auto* words =
+          reinterpret_cast<const std::uint32_t*>(image->data + static_cast<long>(py) * image->bytes_per_line);
+      for (int px = 0; px < image->width; ++px) {
+        const unsigned long pixel = direct ? words[px] : XGetPixel(image, px, py);
+        row[px] =
+            0xFF000000u | Channel(pixel, rs, rb) << 16 | Channel(pixel, gs, gb) << 8 | Channel(pixel, bs, bb);
+      }
+    }
+    ok = true;
+  }
+  if (image) XDestroyImage(image);
+  XCloseDisplay(x);
+  return ok;
+}
+
+}  // namespace platform
