@@ -132,6 +132,7 @@ class SdlDisplay final : public DisplayBackend {
   int m_nextId = 0;
   int m_nextCursor = kFirstPictureCursor;
   std::atomic<int> m_currentCursor{0};
+  bool m_leftAltDown = false;  // the display thread's own
 
   std::mutex m_mutex;
   std::condition_variable m_cv;
@@ -544,6 +545,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      if (e.key.keysym.sym == SDLK_LALT) m_leftAltDown = e.type == SDL_KEYDOWN;
       in.kind = e.type == SDL_KEYDOWN ? DisplayInput::Kind::kKeyDown : DisplayInput::Kind::kKeyUp;
       in.virtualKey = VirtualKey(e.key.keysym.sym);
       if (in.virtualKey == 0) return;
@@ -555,6 +557,8 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
       if (e.key.keysym.sym == SDLK_RSHIFT) in.scanCode = 0x36;
       return Deliver(e.key.windowID, in);
     case SDL_TEXTINPUT:
+      // Alt with a key is a command (a system key), not typing; AltGr still types.
+      if (m_leftAltDown) return;
       in.kind = DisplayInput::Kind::kText;
       in.text = e.text.text;
       return Deliver(e.text.windowID, in);
@@ -568,6 +572,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           in.kind = DisplayInput::Kind::kFocusLost;
+          m_leftAltDown = false;  // its release goes elsewhere
           break;
         case SDL_WINDOWEVENT_LEAVE:
           in.kind = DisplayInput::Kind::kMouseLeave;

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/base/rect.h"
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 #include "tests/support/xvfb.h"
@@ -325,6 +327,218 @@ TEST_F(SdlDisplayTest, TheCursorTheProgramSetsIsTheOneXShows) {
   EXPECT_NE(beam, hand);
   EXPECT_EQ(show(IDC_HAND), hand);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}
+
+TEST_F(SdlDisplayTest, ACursorMadeFromAPictureIsTheOneXShowsWithItsHotSpot) {
+  HWND hwnd = Make("picture cursor", 220, 220, 100, 100);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  Settle();
+  const Window xw = FindXWindow("picture cursor");
+  ASSERT_NE(xw, 0u);
+  const POINT origin = ScreenOrigin(xw);
+  XTestFakeMotionEvent(x, -1, origin.x + 50, origin.y + 50, CurrentTime);
+  XSync(x, False);
+  // An opaque 24 x 20 picture: a red frame around green, a blue diagonal.
+  platform::Surface picture(24, 20);
+  picture.Fill(0xFF20C040);
+  for (int i = 0; i < 24; ++i) picture.SetPixel(i, 0, 0xFFE02020), picture.SetPixel(i, 19, 0xFFE02020);
+  for (int i = 0; i < 20; ++i) picture.SetPixel(0, i, 0xFFE02020), picture.SetPixel(23, i, 0xFFE02020);
+  for (int i = 1; i < 19; ++i) picture.SetPixel(i, i, 0xFF2040E0);
+  HCURSOR cursor = platform::CreateCursorFromPicture(picture, 5, 6);
+  ASSERT_NE(cursor, nullptr);
+  SetCursor(cursor);
+  Settle();
+  XFixesCursorImage* image = XFixesGetCursorImage(x);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 24);
+  EXPECT_EQ(image->height, 20);
+  EXPECT_EQ(image->xhot, 5);
+  EXPECT_EQ(image->yhot, 6);
+  int differing = 0;
+  platform::Surface shown(image->width, image->height);
+  for (int py = 0; py < image->height && image->width == 24; ++py)
+    for (int px = 0; px < image->width; ++px) {
+      const auto on = static_cast<std::uint32_t>(image->pixels[py * image->width + px]);
+      shown.SetPixel(px, py, on);
+      if (on != picture.Pixel(px, py) && differing++ == 0)
+        ADD_FAILURE() << "first differing pixel " << px << "," << py;
+    }
+  XFree(image);
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(platform::SaveSurfacePng(shown, "sdl_picture_cursor_from_x.png"));
+  // Freed while shown: X shows the arrow again.
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  Settle();
+  const auto arrow = CursorOnScreen(x);
+  SetCursor(cursor);
+  DestroyCursor(cursor);
+  Settle();
+  EXPECT_EQ(CursorOnScreen(x), arrow);
+}
+
+TEST_F(SdlDisplayTest, TheWindowIconIsTheOneXHolds) {
+  HWND hwnd = Make("icon", 30, 30, 80, 60);
+  platform::Surface icon(16, 16);
+  for (int py = 0; py < 16; ++py)
+    for (int px = 0; px < 16; ++px)
+      icon.SetPixel(px, py, 0xFF000000u | (px * 16) << 16 | (py * 16) << 8 | 0x80);
+  icon.SetPixel(0, 0, 0x00000000);  // a transparent corner
+  ASSERT_TRUE(platform::SetWindowIcon(hwnd, icon));
+  Settle();
+  const Window xw = FindXWindow("icon");
+  ASSERT_NE(xw, 0u);
+  Atom type;
+  int format;
+  unsigned long items = 0, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(x, xw, XInternAtom(x, "_NET_WM_ICON", False), 0, 4096, False, XA_CARDINAL,
+                               &type, &format, &items, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  const auto* words = reinterpret_cast<const unsigned long*>(data);  // format 32 comes as longs
+  ASSERT_EQ(items, 2u + 16 * 16);
+  EXPECT_EQ(words[0], 16u);
+  EXPECT_EQ(words[1], 16u);
+  int differing = 0;
+  for (int i = 0; i < 256; ++i)
+    if ((words[2 + i] & 0xFFFFFFFFu) != icon.Pixel(i % 16, i / 16) && differing++ == 0)
+      ADD_FAILURE() << "first differing icon pixel " << i % 16 << "," << i / 16;
+  XFree(data);
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(SdlDisplayTest, AResizeByTheWindowManagerIsFollowedAndPaintedWhole) {
+  HWND hwnd = Make("resize me", 40, 40, 160, 120);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  Settle();
+  const Window xw = FindXWindow("resize me");
+  ASSERT_NE(xw, 0u);
+  g_seen.clear();
+  // What a window manager does when the user drags a corner (Xvfb runs none: the test is it).
+  XMoveResizeWindow(x, xw, 60, 70, 240, 180);
+  XFlush(x);
+  ASSERT_TRUE(PumpUntil([&] {
+    const Seen* size = Find(WM_SIZE);
+    return size && LOWORD(size->lParam) == 240 && HIWORD(size->lParam) == 180;
+  }));
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  EXPECT_EQ(RectWidth(rect), 240);
+  EXPECT_EQ(RectHeight(rect), 180);
+  ASSERT_TRUE(PumpUntil([&] {
+    GetWindowRect(hwnd, &rect);
+    return rect.left == 60 && rect.top == 70;
+  }));
+  EXPECT_TRUE(SawMessage(WM_MOVE, hwnd));
+  EXPECT_EQ(platform::GetWindowSurface(hwnd)->Width(), 240);
+  // Painted whole at the new size: the yellow quarter now starts at (120, 90).
+  const int presents = platform::GetWindowPresentCount(hwnd);
+  PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > presents; });
+  Settle();
+  XImage* image = XGetImage(x, xw, 0, 0, 240, 180, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(XGetPixel(image, 239, 179) & 0xFFFFFF, 0xF0C828u);
+  EXPECT_EQ(XGetPixel(image, 119, 89) & 0xFFFFFF, 0xC81E1Eu);
+  EXPECT_EQ(XGetPixel(image, 120, 90) & 0xFFFFFF, 0xF0C828u);
+  XDestroyImage(image);
+}
+
+TEST_F(SdlDisplayTest, TheScreenPictureHoldsWhatTheWindowsShow) {
+  HWND hwnd = Make("screen", 300, 200, 160, 120);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  Settle();
+  const Window xw = FindXWindow("screen");
+  ASSERT_NE(xw, 0u);
+  const POINT origin = ScreenOrigin(xw);
+  platform::Surface screen;
+  ASSERT_TRUE(platform::CaptureScreen(&screen));
+  EXPECT_EQ(screen.Width(), DisplayWidth(x, DefaultScreen(x)));
+  EXPECT_EQ(screen.Height(), DisplayHeight(x, DefaultScreen(x)));
+  EXPECT_TRUE(platform::SaveSurfacePng(screen, "sdl_screen.png"));
+  const platform::Surface* painted = platform::GetWindowSurface(hwnd);
+  int differing = 0;
+  for (int py = 0; py < 120; ++py)
+    for (int px = 0; px < 160; ++px)
+      if ((screen.Pixel(origin.x + px, origin.y + py) & 0xFFFFFF) != (painted->Pixel(px, py) & 0xFFFFFF) &&
+          differing++ == 0)
+        ADD_FAILURE() << "first differing pixel " << px << "," << py;
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(SdlDisplayTest, KeysFromTheKeyboardCarryTheirDetailsAndAltMakesSystemKeys) {
+  HWND hwnd = Make("keys", 100, 50, 160, 120);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  Settle();
+  const Window xw = FindXWindow("keys");
+  ASSERT_NE(xw, 0u);
+  XSetInputFocus(x, xw, RevertToParent, CurrentTime);
+  XSync(x, False);
+  PumpUntil([] { return false; }, 200);
+  g_seen.clear();
+  auto press = [&](KeySym sym, bool down) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), down ? True : False, CurrentTime);
+  };
+  press(XK_a, true);
+  press(XK_a, false);
+  press(XK_Left, true);
+  press(XK_Left, false);
+  press(XK_Alt_L, true);
+  press(XK_x, true);
+  press(XK_x, false);
+  press(XK_Alt_L, false);
+  XFlush(x);
+  ASSERT_TRUE(PumpUntil([&] { return SawMessage(WM_SYSKEYUP) && Find(WM_SYSKEYUP)->wParam == 'X'; }) &&
+              PumpUntil([&] {
+                int ups = 0;
+                for (const Seen& s : g_seen) ups += s.message == WM_SYSKEYUP;
+                return ups == 2;
+              }));
+  std::vector<std::tuple<UINT, WPARAM, DWORD>> keys;
+  for (const Seen& s : g_seen)
+    if (s.message >= WM_KEYDOWN && s.message <= WM_SYSKEYUP && s.message != WM_CHAR)
+      keys.emplace_back(s.message, s.wParam, static_cast<DWORD>(s.lParam));
+  EXPECT_EQ(keys, (std::vector<std::tuple<UINT, WPARAM, DWORD>>{{WM_KEYDOWN, 'A', 0x001E0001},
+                                                                {WM_KEYUP, 'A', 0xC01E0001},
+                                                                {WM_KEYDOWN, VK_LEFT, 0x014B0001},
+                                                                {WM_KEYUP, VK_LEFT, 0xC14B0001},
+                                                                {WM_SYSKEYDOWN, VK_MENU, 0x20380001},
+                                                                {WM_SYSKEYDOWN, 'X', 0x202D0001},
+                                                                {WM_SYSKEYUP, 'X', 0xE02D0001},
+                                                                {WM_SYSKEYUP, VK_MENU, 0xC0380001}}));
+  // Alt with a letter types nothing.
+  std::vector<WPARAM> typed;
+  for (const Seen& s : g_seen)
+    if (s.message == WM_CHAR) typed.push_back(s.wParam);
+  EXPECT_EQ(typed, std::vector<WPARAM>{'a'});
+}
+
+TEST_F(SdlDisplayTest, TheMouseLeavingAChildThatAskedGivesOneLeave) {
+  HWND top = Make("leave", 100, 100, 160, 120);
+  HWND right = Make("right", 80, 0, 80, 120, top);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(top) > 0; }));
+  Settle();
+  const Window xw = FindXWindow("leave");
+  ASSERT_NE(xw, 0u);
+  const POINT origin = ScreenOrigin(xw);
+  XTestFakeMotionEvent(x, -1, origin.x + 100, origin.y + 50, CurrentTime);
+  XFlush(x);
+  ASSERT_TRUE(PumpUntil([&] { return SawMessage(WM_MOUSEMOVE, right); }));
+  TRACKMOUSEEVENT request;
+  request.dwFlags = TME_LEAVE;
+  request.hwndTrack = right;
+  ASSERT_TRUE(TrackMouseEvent(&request));
+  ASSERT_TRUE(TrackMouseEvent(&request));
+  g_seen.clear();
+  // Off the window altogether, then back and off again: one leave, for the one request.
+  XTestFakeMotionEvent(x, -1, origin.x + 400, origin.y + 300, CurrentTime);
+  XTestFakeMotionEvent(x, -1, origin.x + 100, origin.y + 50, CurrentTime);
+  XTestFakeMotionEvent(x, -1, origin.x + 400, origin.y + 300, CurrentTime);
+  XFlush(x);
+  ASSERT_TRUE(PumpUntil([&] { return SawMessage(WM_MOUSELEAVE, right); }));
+  PumpUntil([] { return false; }, 300);
+  int leaves = 0;
+  for (const Seen& s : g_seen) leaves += s.message == WM_MOUSELEAVE;
+  EXPECT_EQ(leaves, 1);
 }
 
 double ThreadCpuSeconds() {
