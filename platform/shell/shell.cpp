@@ -147,6 +147,12 @@ bool WaitForProcessEnd(int pid, int timeoutMs) {
                                  [&] { return children.done[pid]; });
 }
 
+std::string GetProgramFile() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : self.string();
+}
+
 bool WaitForStartedProcesses(int timeoutMs) {
   Children& children = TheChildren();
   std::unique_lock lock(children.mutex);

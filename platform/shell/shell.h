@@ -41,6 +41,9 @@ bool WaitForProcessEnd(int pid, int timeoutMs);
 // timeoutMs.
 bool WaitForStartedProcesses(int timeoutMs);
 
+// The running program's own file (what starts it again).
+std::string GetProgramFile();
+
 // An address starting "http://" or "https://" (the scheme in any case) with something after it.
 bool IsWebAddress(std::string_view address);
 

@@ -1,6 +1,7 @@
 #include "platform/display/memory/memory_display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -68,6 +69,8 @@ class MemoryDisplay final : public DisplayBackend {
     return window;
   }
   SIZE GetScreenSize() const override { return SIZE{kScreenWidth, kScreenHeight}; }  // always succeeds
+  int GetDpi() const override { return m_dpi.load(); }
+  void SetDpi(int dpi) { m_dpi = dpi; }
   void SetSystemCursor(int id) override {
     std::lock_guard lock(m_mutex);
     m_cursor = id;
@@ -110,6 +113,7 @@ class MemoryDisplay final : public DisplayBackend {
   int m_windowCount = 0;
   std::vector<MemoryWindow*> m_windows;
   int m_cursor = 0;
+  std::atomic<int> m_dpi{96};
   int m_nextCursor = kFirstPictureCursor;
   std::map<int, Surface> m_pictureCursors;
 };
@@ -143,5 +147,12 @@ void MemoryWindow::DrawInto(Surface* screen) const {
 }  // namespace
 
 std::unique_ptr<DisplayBackend> CreateMemoryDisplay() { return std::make_unique<MemoryDisplay>(); }
+
+bool SetMemoryDisplayDpi(DisplayBackend* display, int dpi) {
+  auto* memory = dynamic_cast<MemoryDisplay*>(display);
+  if (!memory || dpi < 1) return false;
+  memory->SetDpi(dpi);
+  return true;
+}
 
 }  // namespace platform

@@ -12,5 +12,8 @@
 namespace platform {
 
 std::unique_ptr<DisplayBackend> CreateMemoryDisplay();
+// Sets the pretend screen's pixels per inch (96 at first); false when `display` is no memory
+// display or dpi is below 1.
+bool SetMemoryDisplayDpi(DisplayBackend* display, int dpi);
 
 }  // namespace platform

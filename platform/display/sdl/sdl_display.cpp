@@ -108,6 +108,7 @@ class SdlDisplay final : public DisplayBackend {
   const char* Name() const override { return "sdl"; }
   std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) override;
   SIZE GetScreenSize() const override { return m_screen; }
+  int GetDpi() const override { return m_dpi; }
   void SetSystemCursor(int id) override;
   int CreatePictureCursor(const Surface& picture, int hotX, int hotY) override;
   void DestroyPictureCursor(int id) override;
@@ -129,6 +130,7 @@ class SdlDisplay final : public DisplayBackend {
   std::thread m_thread;
   Uint32 m_wakeEvent = 0;
   SIZE m_screen{};
+  int m_dpi = 96;
   int m_nextId = 0;
   int m_nextCursor = kFirstPictureCursor;
   std::atomic<int> m_currentCursor{0};
@@ -604,6 +606,9 @@ void SdlDisplay::Run() {
   if (ok) {
     m_wakeEvent = SDL_RegisterEvents(1);
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) m_screen = SIZE{mode.w, mode.h};
+    float horizontal = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 1)
+      m_dpi = static_cast<int>(horizontal + 0.5f);
     SDL_StartTextInput();
   } else {
     std::fprintf(stderr,
