@@ -601,6 +601,10 @@ void SdlDisplay::Run() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // A click that brings a window to the front is a click too, as the client's users expect.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Window surfaces in plain memory, sent to X as the changed rectangles (shared memory). The
+  // accelerated road draws the whole window through OpenGL at every present: without a GPU
+  // (Mesa's software GL) one 64 x 64 change cost 4 ms of CPU instead of 0.07 ms.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   SDL_DisplayMode mode{};
   if (ok) {
