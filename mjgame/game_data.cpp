@@ -66,6 +66,8 @@ int CSeatMap::NextView(int p) const {
 int CSeatMap::OppositeOf(int x) const { return ((x + 2) % 4 + 4) % 4; }
 
 int CSeatMap::ChairToView(int c) const {
+  // A chair not at the table has no view (with three players chair 3 would pass for opposite).
+  if (c < 0 || c >= m_players) return -1;
   const int own = GetOwnChair();
   if (c == own) return 3;
   if (c == NextChair(own)) return 0;
