@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -202,6 +203,30 @@ HBITMAP CreateCompatibleBitmap(HDC /*reference*/, int width, int height) {
   return bitmap;
 }
 
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
+  if (!bitmap) return nullptr;
+  bitmap->monochrome = planes * bitsPerPixel == 1;
+  if (!bits) return bitmap;
+  const auto* bytes = static_cast<const std::uint8_t*>(bits);
+  if (bitmap->monochrome) {
+    const std::size_t stride = (static_cast<std::size_t>(width) + 15) / 16 * 2;  // rows end on a word
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const bool set = (bytes[y * stride + x / 8] >> (7 - x % 8)) & 1;
+        bitmap->surface.SetPixel(x, y, set ? 0xFFFFFFFFu : 0xFF000000u);
+      }
+  } else {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t p;
+        std::memcpy(&p, bytes + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+        bitmap->surface.SetPixel(x, y, 0xFF000000u | p);
+      }
+  }
+  return bitmap;
+}
+
 HPEN CreatePen(int style, int width, COLORREF color) {
   auto* pen = new GdiPen;
   pen->style = style;
@@ -267,7 +292,7 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
                rop == BLACKNESS ? 0xFF000000u : 0xFFFFFFFFu);
     return TRUE;
   }
-  if (rop != SRCCOPY || !src) return FALSE;
+  if ((rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) || !src) return FALSE;
   platform::Surface* d = dst->Target();
   platform::Surface* s = src->Target();
   if (!d || !s) return TRUE;
@@ -293,10 +318,36 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
     for (int row = 0; row < height; ++row)
       std::copy_n(s->Row(fromY + row) + fromX, width, copy.data() + static_cast<std::size_t>(row) * width);
   }
+  const bool monoSource = src->bitmap && src->bitmap->monochrome && !src->external;
+  const bool monoTarget = dst->bitmap && dst->bitmap->monochrome && !dst->external;
+  if (rop == SRCCOPY && monoSource == monoTarget) {
+    for (int row = 0; row < height; ++row) {
+      const std::uint32_t* from =
+          same ? copy.data() + static_cast<std::size_t>(row) * width : s->Row(fromY + row) + fromX;
+      std::copy_n(from, width, d->Row(toY + row) + toX);
+    }
+    return TRUE;
+  }
+  // Bits and colours: what each source pixel stands for in the destination's kind of picture.
+  const std::uint32_t sourceKey = platform::ColorToPixel(src->bkColor) & 0xFFFFFF;
+  const std::uint32_t oneColour = platform::ColorToPixel(dst->bkColor);
+  const std::uint32_t zeroColour = platform::ColorToPixel(dst->textColor);
   for (int row = 0; row < height; ++row) {
     const std::uint32_t* from =
         same ? copy.data() + static_cast<std::size_t>(row) * width : s->Row(fromY + row) + fromX;
-    std::copy_n(from, width, d->Row(toY + row) + toX);
+    std::uint32_t* to = d->Row(toY + row) + toX;
+    for (int col = 0; col < width; ++col) {
+      std::uint32_t value = from[col];
+      if (monoTarget && !monoSource)
+        value = (value & 0xFFFFFF) == sourceKey ? 0xFFFFFFFFu : 0xFF000000u;
+      else if (monoSource && !monoTarget)
+        value = (value & 0xFFFFFF) != 0 ? oneColour : zeroColour;
+      if (rop == SRCAND)
+        value = 0xFF000000u | (to[col] & value);
+      else if (rop == SRCPAINT)
+        value = 0xFF000000u | to[col] | value;
+      to[col] = value;
+    }
   }
   return TRUE;
 }

@@ -18,6 +18,10 @@ struct GdiObject {
 };
 struct GdiBitmap final : GdiObject {
   platform::Surface surface;
+  // A 1-bit bitmap: its pixels are only white (1) and black (0); blits turn colours into bits
+  // by the source's background colour and bits into colours by the destination's text and
+  // background colours.
+  bool monochrome = false;
 };
 struct GdiPen final : GdiObject {
   int style = 0;
@@ -36,6 +40,8 @@ using HBRUSH = GdiBrush*;
 using HDC = GdiDC*;
 
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
+inline constexpr DWORD SRCAND = 0x008800C6;    // destination AND source
+inline constexpr DWORD SRCPAINT = 0x00EE0086;  // destination OR source
 inline constexpr DWORD BLACKNESS = 0x00000042;
 inline constexpr DWORD WHITENESS = 0x00FF0062;
 inline constexpr int PS_SOLID = 0;
@@ -53,6 +59,10 @@ HDC CreateCompatibleDC(HDC reference);
 BOOL DeleteDC(HDC dc);
 // A 32-bit bitmap of width x height, all black. Null for a size <= 0 or out of reach.
 HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height);
+// A bitmap of width x height: 1 plane of 1 bit a pixel makes a monochrome one, anything else a
+// 32-bit one; bits (rows of 16-bit-aligned bytes for 1 bit, 32-bit pixels else) may be null for
+// an all-black picture. Null for a size <= 0 or out of reach.
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 // Puts the object into the DC and returns the one of its kind it replaces (the DC's default
@@ -61,8 +71,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // FALSE for null and for an object still selected into a DC; stock objects stay and answer TRUE.
 BOOL DeleteObject(HGDIOBJ object);
 
-// Copies a w x h block from (sx, sy) of src to (x, y) of dst, clipped to both pictures. Only
-// SRCCOPY, BLACKNESS and WHITENESS are known; any other operation answers FALSE and draws nothing.
+// Copies a w x h block from (sx, sy) of src to (x, y) of dst, clipped to both pictures. Known
+// operations: SRCCOPY, SRCAND, SRCPAINT, BLACKNESS and WHITENESS; any other answers FALSE and
+// draws nothing. From a colour picture into a monochrome one, the source's background colour
+// gives 1 (white) and every other colour 0; from a monochrome picture into a colour one, 1 gives
+// the destination's background colour and 0 its text colour.
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
 // Scales the sw x sh block of src onto the w x h block of dst (nearest pixel), SRCCOPY only.
 // FALSE for a size <= 0.
@@ -86,6 +99,16 @@ BOOL LineTo(HDC dc, int x, int y);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 // CLR_INVALID outside the picture.
 COLORREF GetPixel(HDC dc, int x, int y);
+
+// Copies the w x h block of src at (sx, sy) to (x, y) of dst, leaving dst unchanged where src
+// has the key colour: a monochrome mask of the key pixels, the source with them blackened, the
+// destination ANDed with the mask and ORed with the source. dst's background and text colours
+// are white and black after it.
+BOOL TransparentBlitMask(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, COLORREF key);
+// Repeats the bitmap over the rectangle on a grid anchored at the device origin (so rectangles
+// tiled apart match), clipped to it; without a bitmap (null, or a zero width or height) the
+// rectangle is filled with the fill colour.
+void TileBitmap(HDC dc, const RECT& rect, HBITMAP bitmap, COLORREF fill);
 
 namespace platform {
 

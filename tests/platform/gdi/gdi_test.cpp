@@ -86,7 +86,7 @@ TEST(Gdi, BitBltCopiesAndClipsOnBothSides) {
   EXPECT_EQ(GetPixel(dst.dc, 3, 3), RGB(255, 0, 0));
   EXPECT_TRUE(BitBlt(dst.dc, -3, -3, 4, 4, src.dc, 0, 0, SRCCOPY));
   EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(0, 255, 0));
-  EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 0x00EE0086));  // unknown operation
+  EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 0x00660046));  // unknown operation (XOR)
 }
 
 TEST(Gdi, BitBltWithinOnePictureReadsBeforeWriting) {
@@ -310,6 +310,121 @@ TEST(Gdi, DCStateWords) {
   EXPECT_TRUE(SetBrushOrgEx(dc, 0, 0, &prev));
   EXPECT_EQ(prev, (POINT{0, 0}));
   DeleteDC(dc);
+}
+
+}  // namespace
+
+namespace {
+
+// A memory DC holding a new w x h bitmap filled with `colour` (the caller frees both).
+struct Canvas {
+  Canvas(int w, int h, COLORREF colour)
+      : dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, w, h)) {
+    SelectObject(dc, bitmap);
+    RECT all{0, 0, w, h};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+  }
+  ~Canvas() {
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  HDC dc;
+  HBITMAP bitmap;
+};
+
+TEST(GdiMask, MonochromeBitmapsTakeBitsFromTheBackgroundColourAndGiveTextAndBackground) {
+  Canvas colour(4, 1, RGB(10, 20, 30));
+  SetPixel(colour.dc, 1, 0, RGB(255, 0, 255));
+  HDC maskDC = CreateCompatibleDC(nullptr);
+  const std::uint8_t rows[2] = {0xA0, 0x00};  // 1 0 1 0, the row padded to 16 bits
+  HBITMAP mask = CreateBitmap(4, 1, 1, 1, rows);
+  ASSERT_NE(mask, nullptr);
+  SelectObject(maskDC, mask);
+  EXPECT_EQ(GetPixel(maskDC, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(maskDC, 1, 0), RGB(0, 0, 0));
+  // Colour to bits: the source's background colour is 1.
+  SetBkColor(colour.dc, RGB(255, 0, 255));
+  ASSERT_TRUE(BitBlt(maskDC, 0, 0, 4, 1, colour.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(maskDC, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(maskDC, 1, 0), RGB(255, 255, 255));
+  // Bits to colour: 1 the destination's background colour, 0 its text colour; AND and OR.
+  Canvas target(4, 1, RGB(0x0F, 0xF0, 0x33));
+  SetBkColor(target.dc, RGB(0xFF, 0x00, 0xFF));
+  SetTextColor(target.dc, RGB(0x01, 0x02, 0x03));
+  ASSERT_TRUE(BitBlt(target.dc, 0, 0, 2, 1, maskDC, 0, 0, SRCAND));
+  EXPECT_EQ(GetPixel(target.dc, 0, 0), RGB(0x01, 0x00, 0x03));
+  EXPECT_EQ(GetPixel(target.dc, 1, 0), RGB(0x0F, 0x00, 0x33));
+  ASSERT_TRUE(BitBlt(target.dc, 2, 0, 2, 1, maskDC, 0, 0, SRCPAINT));
+  EXPECT_EQ(GetPixel(target.dc, 2, 0), RGB(0x0F, 0xF2, 0x33));
+  EXPECT_EQ(GetPixel(target.dc, 3, 0), RGB(0xFF, 0xF0, 0xFF));
+  EXPECT_FALSE(BitBlt(target.dc, 0, 0, 1, 1, maskDC, 0, 0, 0x00660046));  // an operation not known
+  DeleteDC(maskDC);
+  DeleteObject(mask);
+}
+
+TEST(GdiMask, TransparentBlitLeavesTheDestinationUnderTheKeyColour) {
+  Canvas source(6, 4, RGB(255, 0, 255));
+  RECT inner{1, 1, 5, 3};
+  HBRUSH red = CreateSolidBrush(RGB(200, 30, 30));
+  FillRect(source.dc, &inner, red);
+  DeleteObject(red);
+  SetPixel(source.dc, 2, 2, RGB(0, 0, 0));  // black is a colour like any other
+  Canvas target(10, 8, RGB(20, 120, 40));
+  SetPixel(target.dc, 3, 2, RGB(1, 2, 3));
+  ASSERT_TRUE(TransparentBlitMask(target.dc, 2, 2, 6, 4, source.dc, 0, 0, RGB(255, 0, 255)));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool inside = x >= 3 && x < 7 && y >= 3 && y < 5;
+      COLORREF expected = inside ? RGB(200, 30, 30) : RGB(20, 120, 40);
+      if (x == 4 && y == 4) expected = RGB(0, 0, 0);
+      if (x == 3 && y == 2) expected = RGB(1, 2, 3);
+      EXPECT_EQ(GetPixel(target.dc, x, y), expected) << x << "," << y;
+    }
+  EXPECT_FALSE(TransparentBlitMask(target.dc, 0, 0, 0, 4, source.dc, 0, 0, 0));
+}
+
+TEST(GdiMask, TilesMatchAcrossRectanglesTiledApartAndNoBitmapIsAFill) {
+  HDC tileDC = CreateCompatibleDC(nullptr);
+  HBITMAP tile = CreateCompatibleBitmap(tileDC, 3, 2);
+  SelectObject(tileDC, tile);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) SetPixel(tileDC, x, y, RGB(x * 80, y * 120, 7));
+  DeleteDC(tileDC);  // the bitmap must be free to be tiled
+
+  struct Case {
+    RECT whole, left, right;
+  };
+  const Case cases[] = {{{0, 0, 10, 10}, {0, 0, 5, 10}, {5, 0, 10, 10}},
+                        {{-7, -5, 3, 5}, {-7, -5, -2, 5}, {-2, -5, 3, 5}}};
+  for (const Case& c : cases) {
+    // Window DCs whose device origin lies at (10, 10) of their pictures, so the grid's anchor
+    // is seen from both sides.
+    platform::Surface wholeSurface(20, 20), halvesSurface(20, 20);
+    HDC whole = platform::CreateSurfaceDC(&wholeSurface, POINT{10, 10}, RECT{0, 0, 20, 20});
+    HDC halves = platform::CreateSurfaceDC(&halvesSurface, POINT{10, 10}, RECT{0, 0, 20, 20});
+    TileBitmap(whole, c.whole, tile, RGB(9, 9, 9));
+    TileBitmap(halves, c.left, tile, RGB(9, 9, 9));
+    TileBitmap(halves, c.right, tile, RGB(9, 9, 9));
+    for (int y = c.whole.top; y < c.whole.bottom; ++y)
+      for (int x = c.whole.left; x < c.whole.right; ++x) {
+        const COLORREF expected = RGB(((x % 3) + 3) % 3 * 80, ((y % 2) + 2) % 2 * 120, 7);
+        ASSERT_EQ(GetPixel(whole, x, y), expected) << x << "," << y;
+        ASSERT_EQ(GetPixel(halves, x, y), expected) << x << "," << y;
+      }
+    EXPECT_EQ(GetPixel(whole, c.whole.left - 1, c.whole.top), RGB(0, 0, 0));  // nothing outside
+    DeleteDC(whole);
+    DeleteDC(halves);
+  }
+  // No bitmap, or one of no size: the fill colour.
+  Canvas plain(4, 4, RGB(1, 1, 1));
+  TileBitmap(plain.dc, RECT{0, 0, 2, 2}, nullptr, RGB(9, 8, 7));
+  EXPECT_EQ(GetPixel(plain.dc, 1, 1), RGB(9, 8, 7));
+  GdiBitmap empty;
+  TileBitmap(plain.dc, RECT{2, 2, 4, 4}, &empty, RGB(6, 5, 4));
+  EXPECT_EQ(GetPixel(plain.dc, 3, 3), RGB(6, 5, 4));
+  DeleteObject(tile);
 }
 
 }  // namespace
