@@ -192,6 +192,35 @@ class CMJTableGame : public CMJGame {
   // right end and middle tile, each {image id, 0, 0, width, height, 0}.
   const std::int32_t* GetBarDescription(int bar) const { return m_barDesc[bar == 1 ? 1 : 0]; }
   void* GetFrameArg(int bar) const { return m_frameArgs[bar == 1 ? 1 : 0]; }
+  // --- Table scene (table_scene.cpp) ---------------------------------------------------------
+  // The canvas the stake text is written into, over the info text rectangle.
+  virtual void CreateInfoCanvas();
+  // The banker's mark descriptor and the four wind markers (hidden).
+  virtual void CreateBankerIcon();
+  // The twelve dice animations (owned by the game), the four dice entities, two Apply groups.
+  virtual void CreateDiceEntities();
+  // The automatic-play sign, the tooltip canvas and the sort sparkle with its particles.
+  virtual void BuildTableSprites();
+  // 35 pixels outside the middle of the seat's hand area, towards the table's centre.
+  virtual POINT GetSeatLabelPos(int view);
+  // The wind markers at the seats, east at the banker's.
+  virtual void LayoutSeatFrames();
+  // Adds a mark to a seat (into its last place, then packed) and shows the seat's marks.
+  virtual void SetSeatMark(int view, int descriptor);
+  virtual void CreateSeatInfoEntities(int view);
+  // A 30 x 30 mark centred at (x + 60, y + 25) when right is set, else (x + 30, y + 25).
+  virtual void PlaceSeatMarker(int right, int x, int y, Entity* entity);
+  Entity* GetWindMarker(int i) const { return i >= 0 && i < 4 ? m_windMarkers[i] : nullptr; }
+  const std::int32_t* GetMarkDescriptor(int i) const { return i > 0 && i < 50 ? m_markDesc[i] : nullptr; }
+  const char* GetMarkLabel(int i) const { return i > 0 && i < 50 ? m_markLabels[i] : nullptr; }
+  const AnimationDesc* GetDiceAnimation(int i) const { return i >= 0 && i < 12 ? &m_diceAnims[i] : nullptr; }
+  Entity* GetDiceEntity(int i) const { return i >= 0 && i < 4 ? m_diceEntities[i] : nullptr; }
+  Entity* GetInfoCanvas() const { return m_infoCanvas; }
+  Entity* GetAutoPlaySign() const { return m_autoPlaySign; }
+  Entity* GetBarText() const { return m_barText; }
+  Entity* GetSortSparkle() const { return m_sortSparkle; }
+  Entity* GetSortParticle(int i) const { return i >= 0 && i < 5 ? m_sortParticles[i] : nullptr; }
+  SeatInfoBlock* GetSeatInfo(int view) { return view >= 0 && view < MJ_SEATS ? &m_seatInfo[view] : nullptr; }
 
   // --- Table geometry (world coordinates; a view outside 0-3 leaves out untouched) ------------
   void GetInfoPanelRect(RECT* out) override;
@@ -405,4 +434,11 @@ class CMJTableGame : public CMJGame {
   std::int32_t m_autoPlayDivider = 0;
   std::int32_t m_barDesc[2][18] = {};
   void* m_frameArgs[2] = {};
+  // The table scene (table_scene.cpp): mark descriptors 1-49 with their labels, the wind
+  // markers, the info canvas and the sort sparkle's particles.
+  std::int32_t m_markDesc[50][10] = {};
+  const char* m_markLabels[50] = {};
+  Entity* m_windMarkers[4] = {};
+  Entity* m_infoCanvas = nullptr;
+  Entity* m_sortParticles[5] = {};
 };
