@@ -1,0 +1,1 @@
+qubo_fuzz(hall_records SOURCES fuzz_hall_records.cpp DEPS qubo_net_client)
