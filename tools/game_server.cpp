@@ -211,7 +211,11 @@ void CTestGameServer::DropConnection() {
 }
 
 void CTestGameServer::ReadConnection() {
-  std::uint8_t block[4096];
+  // Large reads: the server's own system calls are not what the tests and benchmarks look at.
+  std::vector<std::uint8_t>& buffer = m_readBlock;
+  buffer.resize(64 * 1024);
+  std::uint8_t* const block = buffer.data();
+  const std::size_t blockSize = buffer.size();
   for (;;) {
     SOCKET conn;
     {
@@ -219,7 +223,7 @@ void CTestGameServer::ReadConnection() {
       if (m_conn == INVALID_SOCKET || m_stalled) return;
       conn = m_conn;
     }
-    const ssize_t got = recv(conn, block, sizeof block, MSG_DONTWAIT);
+    const ssize_t got = recv(conn, block, blockSize, MSG_DONTWAIT);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       DropConnection();
       return;
@@ -248,7 +252,7 @@ void CTestGameServer::ReadConnection() {
       DropConnection();
       return;
     }
-    if (static_cast<std::size_t>(got) < sizeof block) return;  // all there was; poll tells of more
+    if (static_cast<std::size_t>(got) < blockSize) return;  // all there was; poll tells of more
   }
 }
 

@@ -130,6 +130,7 @@ class CTestGameServer : private IZfkMessageSink {
   SOCKET m_conn = INVALID_SOCKET;
   bool m_stalled = false;
   std::unique_ptr<ZfkPeer> m_peer;
+  std::vector<std::uint8_t> m_readBlock;  // the server thread's
   std::atomic<std::uint32_t> m_serial{0};
   std::atomic<std::int32_t> m_sequence{0};
 
