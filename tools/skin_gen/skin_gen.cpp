@@ -1,0 +1,454 @@
+// The default skin "默认": jade green with gold trim and ivory panels. Every picture is drawn in
+// floating point (gradients, bevels, a little texture) and stored as 24-bit BMP; the banker mark
+// keeps hard edges against its key colour so no pink fringe shows when it is drawn keyed.
+#include "tools/skin_gen/skin_gen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/base/path.h"
+#include "platform/gdi/gdi.h"
+
+namespace skingen {
+namespace {
+
+struct Rgb {
+  float r = 0, g = 0, b = 0;
+};
+Rgb Mix(Rgb a, Rgb b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+Rgb Add(Rgb a, float d) { return {a.r + d, a.g + d, a.b + d}; }
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float Smooth(float e0, float e1, float x) {
+  const float t = Clamp01((x - e0) / (e1 - e0));
+  return t * t * (3 - 2 * t);
+}
+
+// The colours of the skin.
+constexpr Rgb kJadeDark{14, 56, 40};
+constexpr Rgb kJade{34, 104, 76};
+constexpr Rgb kJadeLight{104, 170, 136};
+constexpr Rgb kGold{214, 176, 74};
+constexpr Rgb kGoldDark{150, 108, 34};
+constexpr Rgb kIvory{248, 246, 236};
+
+// A repeatable pseudo-random value in [0, 1) for a pixel.
+float Hash(int x, int y, std::uint32_t seed) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+                    seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h ^= h >> 16;
+  return static_cast<float>(h & 0xFFFFFF) / 16777216.0f;
+}
+// Smooth value noise in [0, 1) with cells of `cell` pixels.
+float Noise(float x, float y, float cell, std::uint32_t seed) {
+  const float fx = x / cell, fy = y / cell;
+  const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+  const float tx = Smooth(0, 1, fx - ix), ty = Smooth(0, 1, fy - iy);
+  const float top = Hash(ix, iy, seed) + (Hash(ix + 1, iy, seed) - Hash(ix, iy, seed)) * tx;
+  const float bottom = Hash(ix, iy + 1, seed) + (Hash(ix + 1, iy + 1, seed) - Hash(ix, iy + 1, seed)) * tx;
+  return top + (bottom - top) * ty;
+}
+
+class Canvas {
+ public:
+  Canvas(int width, int height) : m_width(width), m_height(height), m_pixels(std::size_t(width) * height) {}
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  Rgb& At(int x, int y) { return m_pixels[std::size_t(y) * m_width + x]; }
+  const Rgb& At(int x, int y) const { return m_pixels[std::size_t(y) * m_width + x]; }
+  void Blend(int x, int y, Rgb c, float alpha) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height || alpha <= 0) return;
+    At(x, y) = Mix(At(x, y), c, Clamp01(alpha));
+  }
+  // A one-pixel frame inset by `inset`, blended with `alpha`.
+  void Frame(int inset, Rgb c, float alpha) {
+    for (int x = inset; x < m_width - inset; ++x) {
+      Blend(x, inset, c, alpha);
+      Blend(x, m_height - 1 - inset, c, alpha);
+    }
+    for (int y = inset + 1; y < m_height - 1 - inset; ++y) {
+      Blend(inset, y, c, alpha);
+      Blend(m_width - 1 - inset, y, c, alpha);
+    }
+  }
+  // A raised edge: light on the top and left, shade on the bottom and right.
+  void Bevel(int inset, float light, float shade) {
+    for (int x = inset; x < m_width - inset; ++x) {
+      At(x, inset) = Add(At(x, inset), light);
+      At(x, m_height - 1 - inset) = Add(At(x, m_height - 1 - inset), -shade);
+    }
+    for (int y = inset + 1; y < m_height - 1 - inset; ++y) {
+      At(inset, y) = Add(At(inset, y), light);
+      At(m_width - 1 - inset, y) = Add(At(m_width - 1 - inset, y), -shade);
+    }
+  }
+  std::uint32_t Pixel(int x, int y) const {
+    const Rgb& c = At(x, y);
+    auto channel = [](float v) {
+      return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+    };
+    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
+  }
+
+ private:
+  int m_width, m_height;
+  std::vector<Rgb> m_pixels;
+};
+
+// ---- files ----
+
+void Put16(std::string& out, std::uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+void PutInfoHeader(std::string& out, int width, int height, int bits, std::uint32_t imageBytes) {
+  Put32(out, 40);
+  Put32(out, static_cast<std::uint32_t>(width));
+  Put32(out, static_cast<std::uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, static_cast<std::uint32_t>(bits));
+  Put32(out, 0);  // no compression
+  Put32(out, imageBytes);
+  Put32(out, 2835);  // 72 dots an inch
+  Put32(out, 2835);
+  Put32(out, 0);
+  Put32(out, 0);
+}
+
+std::string EncodeBmp24(const Canvas& c) {
+  const int stride = (c.Width() * 3 + 3) & ~3;
+  const auto imageBytes = static_cast<std::uint32_t>(stride * c.Height());
+  std::string out = "BM";
+  Put32(out, 54 + imageBytes);
+  Put32(out, 0);
+  Put32(out, 54);
+  PutInfoHeader(out, c.Width(), c.Height(), 24, imageBytes);
+  for (int y = c.Height() - 1; y >= 0; --y) {  // rows bottom-up
+    std::string row;
+    for (int x = 0; x < c.Width(); ++x) {
+      const std::uint32_t p = c.Pixel(x, y);
+      row += static_cast<char>(p & 0xFF);
+      row += static_cast<char>((p >> 8) & 0xFF);
+      row += static_cast<char>((p >> 16) & 0xFF);
+    }
+    row.resize(stride, '\0');
+    out += row;
+  }
+  return out;
+}
+
+// An icon file of 32-bit entries; `alpha` holds each canvas's coverage, row by row.
+std::string EncodeIco(const std::vector<std::pair<Canvas, std::vector<float>>>& entries) {
+  std::string out;
+  Put16(out, 0);
+  Put16(out, 1);  // icon
+  Put16(out, static_cast<std::uint32_t>(entries.size()));
+  std::vector<std::string> bodies;
+  for (const auto& [canvas, alpha] : entries) {
+    const int w = canvas.Width(), h = canvas.Height();
+    const int maskStride = ((w + 31) / 32) * 4;
+    std::string body;
+    PutInfoHeader(body, w, h * 2, 32, static_cast<std::uint32_t>(w * h * 4 + maskStride * h));
+    for (int y = h - 1; y >= 0; --y) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t a = static_cast<std::uint32_t>(std::lround(alpha[std::size_t(y) * w + x] * 255));
+        Put32(body, (a << 24) | canvas.Pixel(x, y));
+      }
+    }
+    for (int y = h - 1; y >= 0; --y) {
+      std::string row(static_cast<std::size_t>(maskStride), '\0');
+      for (int x = 0; x < w; ++x) {
+        if (alpha[std::size_t(y) * w + x] < 0.5f)
+          row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+      }
+      body += row;
+    }
+    bodies.push_back(std::move(body));
+  }
+  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    out += static_cast<char>(entries[i].first.Width());
+    out += static_cast<char>(entries[i].first.Height());
+    out += '\0';  // no palette
+    out += '\0';
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, static_cast<std::uint32_t>(bodies[i].size()));
+    Put32(out, offset);
+    offset += static_cast<std::uint32_t>(bodies[i].size());
+  }
+  for (const std::string& body : bodies) out += body;
+  return out;
+}
+
+// ---- the pictures ----
+
+// Felt: a lit centre fading to darker edges, mottled, with fine fibres and a faint diamond weave.
+Canvas DrawTableCloth(int w, int h) {
+  Canvas c(w, h);
+  const Rgb centre{44, 126, 84}, edge{12, 56, 36};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float dx = (x + 0.5f - w / 2.0f) / (w / 2.0f), dy = (y + 0.5f - h / 2.0f) / (h / 2.0f);
+      const float d = std::sqrt(dx * dx * 0.8f + dy * dy);
+      Rgb p = Mix(centre, edge, std::pow(Smooth(0.05f, 1.35f, d), 1.1f));
+      p = Add(p, (Noise(float(x), float(y), 36, 7) - 0.5f) * 9 + (Hash(x, y, 11) - 0.5f) * 7);
+      const int a = (x + y) % 40, b = (x - y + 4000) % 40;
+      const float weave = std::max(1 - std::min(a, 40 - a) / 1.2f, 1 - std::min(b, 40 - b) / 1.2f);
+      if (weave > 0) p = Add(p, 5 * weave * (1 - Smooth(0.4f, 1.3f, d) * 0.6f));
+      c.At(x, y) = p;
+    }
+  }
+  return c;
+}
+
+// The operation pane: deep jade, brushed, a gold rule under a lit top edge and a raised bevel.
+Canvas DrawOperateBK(int w, int h) {
+  Canvas c(w, h);
+  for (int y = 0; y < h; ++y) {
+    const float rowGrain = (Hash(0, y, 21) - 0.5f) * 5;
+    for (int x = 0; x < w; ++x) {
+      Rgb p = Mix(Rgb{38, 108, 80}, kJadeDark, Smooth(0, 1, float(y) / h));
+      p = Mix(p, Add(p, 18), std::exp(-std::pow((x - w * 0.3f) / (w * 0.35f), 2)) * 0.5f);  // soft sheen
+      c.At(x, y) = Add(p, rowGrain + (Hash(x, y, 23) - 0.5f) * 3);
+    }
+  }
+  for (int x = 0; x < w; ++x) {
+    const float fade = 1 - std::pow(std::fabs(x - w / 2.0f) / (w / 2.0f), 3);
+    c.Blend(x, 3, kGold, 0.9f * fade);
+    c.Blend(x, 4, kGoldDark, 0.6f * fade);
+  }
+  c.Frame(6, kGold, 0.22f);
+  c.Bevel(0, 46, 30);
+  c.Bevel(1, 20, 14);
+  return c;
+}
+
+// A splitter bar: a jade rod lit across its thickness; the length is plain, as it is stretched.
+Canvas DrawSplitter(int w, int h, bool vertical) {
+  Canvas c(w, h);
+  const int across = vertical ? w : h;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int i = vertical ? x : y;
+      const float t = (i + 0.5f) / across;
+      Rgb p = Mix(kJadeDark, kJadeLight, std::pow(std::sin(t * 3.14159f), 0.9f));
+      if (i == across / 2 - 1) p = Mix(p, kGold, 0.55f);  // the gold highlight along the rod
+      if (i == 0 || i == across - 1) p = Mix(p, Rgb{6, 26, 18}, 0.6f);
+      c.At(x, y) = p;
+    }
+  }
+  return c;
+}
+
+// The wait dialog: an ivory panel turning pale jade, a soft diagonal sheen, and a jade frame
+// with a gold hairline; dark text and the busy bar sit on it.
+Canvas DrawCommDlgBK(int w, int h) {
+  Canvas c(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      Rgb p = Mix(kIvory, Rgb{206, 228, 214}, Smooth(0, 1, float(y) / h));
+      const float sheen = std::exp(-std::pow((x - 2.2f * y - w * 0.55f) / 40.0f, 2));
+      c.At(x, y) = Add(Add(p, 7 * sheen), (Hash(x, y, 31) - 0.5f) * 2);
+    }
+  }
+  c.Frame(0, kJadeDark, 1);
+  c.Frame(1, kJade, 1);
+  c.Frame(2, kJadeLight, 0.8f);
+  c.Frame(4, kGold, 0.75f);
+  return c;
+}
+
+// The banker mark "庄": a red seal in a gold ring, drawn upright; keyed outside the ring.
+Canvas DrawBankerSeal(int size, Rgb key) {
+  Canvas c(size, size);
+  const float centre = size / 2.0f, outer = size / 2.0f - 0.6f, ring = outer - 2.2f;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float dx = x + 0.5f - centre, dy = y + 0.5f - centre, d = std::sqrt(dx * dx + dy * dy);
+      if (d > outer) {
+        c.At(x, y) = key;
+      } else if (d > ring) {
+        c.At(x, y) = Mix(Rgb{250, 216, 110}, kGoldDark, Clamp01((y + 0.5f) / size));
+        c.Blend(x, y, kGoldDark, Clamp01(d - (outer - 0.8f)));  // darker outer rim
+      } else {
+        const float hx = dx + size * 0.18f, hy = dy + size * 0.18f;
+        const float light = std::exp(-(hx * hx + hy * hy) / (size * size * 0.09f));
+        Rgb p = Mix(Rgb{150, 18, 20}, Rgb{232, 62, 48}, light);
+        c.At(x, y) = Mix(p, Rgb{96, 10, 12}, Clamp01(d - (ring - 1)) * 0.7f);  // inner shadow at the ring
+      }
+    }
+  }
+  // The character through the platform's text drawing, so it is the same font as the table's.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, size, size);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) bitmap->surface.SetPixel(x, y, 0xFF000000u | c.Pixel(x, y));
+  }
+  HFONT font = CreateFont(-(size * 2 / 3), 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "黑体");
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  const char* text = "庄";
+  const int length = static_cast<int>(std::char_traits<char>::length(text));
+  SIZE extent{};
+  GetTextExtentPoint32(dc, text, length, &extent);
+  const int tx = (size - extent.cx) / 2, ty = (size - extent.cy) / 2;
+  SetTextColor(dc, RGB(90, 6, 8));
+  TextOut(dc, tx + 1, ty + 1, text, length);
+  SetTextColor(dc, RGB(255, 246, 214));
+  TextOut(dc, tx, ty, text, length);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float dx = x + 0.5f - centre, dy = y + 0.5f - centre;
+      if (std::sqrt(dx * dx + dy * dy) > ring) continue;  // text never reaches the ring or the key
+      const std::uint32_t p = bitmap->surface.Pixel(x, y);
+      c.At(x, y) = Rgb{float((p >> 16) & 0xFF), float((p >> 8) & 0xFF), float(p & 0xFF)};
+    }
+  }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(font);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return c;
+}
+
+// Four frames side by side: frame p is the mark as the plate of view position p shows it (the
+// plates of positions 0 and 2 run their text turned by 270 and 90 degrees).
+Canvas DrawBankerMarks(int frame) {
+  const Rgb key{255, 0, 255};
+  const Canvas seal = DrawBankerSeal(frame, key);
+  Canvas c(frame * 4, frame);
+  for (int p = 0; p < 4; ++p) {
+    for (int y = 0; y < frame; ++y) {
+      for (int x = 0; x < frame; ++x) {
+        int sx = x, sy = y;
+        if (p == 0) {  // turned a quarter clockwise
+          sx = y;
+          sy = frame - 1 - x;
+        } else if (p == 2) {  // turned a quarter anticlockwise
+          sx = frame - 1 - y;
+          sy = x;
+        }
+        c.At(p * frame + x, y) = seal.At(sx, sy);
+      }
+    }
+  }
+  return c;
+}
+
+// The skin's icon: a small ivory tile with a jade back and the red one-dot face; alpha from
+// the shapes' coverage.
+std::pair<Canvas, std::vector<float>> DrawIcon(int size) {
+  Canvas c(size, size);
+  std::vector<float> alpha(std::size_t(size) * size, 0);
+  const float s = size / 32.0f;
+  auto roundRect = [](float px, float py, float x0, float y0, float x1, float y1, float r) {
+    const float qx = std::max({x0 + r - px, px - (x1 - r), 0.0f});
+    const float qy = std::max({y0 + r - py, py - (y1 - r), 0.0f});
+    return std::sqrt(qx * qx + qy * qy) - r;  // < 0 inside
+  };
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float body = roundRect(px, py, 4 * s, 2 * s, 28 * s, 30 * s, 4 * s);
+      const float face = roundRect(px, py, 5 * s, 3 * s, 27 * s, 25 * s, 3 * s);
+      const float cover = Clamp01(0.5f - body);
+      if (cover <= 0) continue;
+      Rgb p = Mix(kJade, kJadeDark, Clamp01((py - 24 * s) / (6 * s)));  // the tile's green back
+      const float faceCover = Clamp01(0.5f - face);
+      p = Mix(p, Mix(Rgb{255, 253, 244}, Rgb{226, 218, 192}, Clamp01(py / (25 * s))), faceCover);
+      const float dx = px - 16 * s, dy = py - 14 * s, d = std::sqrt(dx * dx + dy * dy);
+      p = Mix(p, Rgb{196, 30, 36}, Clamp01(0.5f - std::fabs(d - 6.5f * s) + 1.0f * s) * faceCover);  // ring
+      p = Mix(p, Rgb{30, 120, 80}, Clamp01(0.5f - (d - 3.6f * s)) * faceCover);  // green inner disc
+      p = Mix(p, Rgb{220, 44, 40}, Clamp01(0.5f - (d - 1.6f * s)) * faceCover);  // red centre
+      c.At(x, y) = p;
+      alpha[std::size_t(y) * size + x] = cover;
+    }
+  }
+  return {std::move(c), std::move(alpha)};
+}
+
+const char kIniText[] =
+    "; The default skin of the Mahjong client.\n"
+    "[SKIN]\n"
+    "Name=默认\n"
+    "\n"
+    "[DLGBAR]\n"
+    "AdvertLeft=3\n"
+    "AdvertTop=3\n"
+    "BTNWidth=72\n"
+    "BTNHeight=24\n"
+    "\n"
+    "[BitmapResource]\n"
+    "DlgBarBKLeftWidth=0\n"
+    "TableCloth=TableCloth.bmp\n"
+    "OperateBK=OperateBK.bmp\n"
+    "SplitterVerBK=SplitterVerBK.bmp\n"
+    "SplitterHorBK=SplitterHorBK.bmp\n"
+    "CommDlgBK=CommDlgBK.bmp\n"
+    "MJ_ZHUANG=MJ_ZHUANG.bmp\n"
+    "\n"
+    "[JPGResource]\n"
+    "; JPEG pictures by name; the default skin draws every picture as BMP.\n"
+    "\n"
+    "[FRAMECOLOR]\n"
+    "LeftIn=10 36 28\n"
+    "LeftOut=58 104 86\n"
+    "RightIn=170 204 184\n"
+    "RightOut=236 244 238\n"
+    "\n"
+    "[SPLITTER]\n"
+    "VerWidth=8\n"
+    "HorHeight=6\n"
+    "\n"
+    "[CommColors]\n"
+    "TableColor=20 74 50\n"
+    "WaitBarfg=24 110 80\n"
+    "WaitBarbg=222 236 226\n";
+
+bool Write(const std::string& folder, const char* name, const std::string& bytes, std::string* error) {
+  if (platform::WriteFileAtomic(folder + name, bytes)) return true;
+  if (error != nullptr) *error = "cannot write " + folder + name;
+  return false;
+}
+
+}  // namespace
+
+bool WriteDefaultSkin(const std::string& folderIn, std::string* error) {
+  std::string folder = platform::ToSlashes(folderIn);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  std::error_code failed;
+  std::filesystem::create_directories(folder, failed);
+  if (failed) {
+    if (error != nullptr) *error = "cannot create " + folder + ": " + failed.message();
+    return false;
+  }
+  if (!Write(folder, "skin.ini", kIniText, error)) return false;
+  for (const SkinPicture& picture : kPictures) {
+    const std::string name = picture.name;
+    Canvas canvas = name == "TableCloth"      ? DrawTableCloth(picture.width, picture.height)
+                    : name == "OperateBK"     ? DrawOperateBK(picture.width, picture.height)
+                    : name == "SplitterVerBK" ? DrawSplitter(picture.width, picture.height, true)
+                    : name == "SplitterHorBK" ? DrawSplitter(picture.width, picture.height, false)
+                    : name == "CommDlgBK"     ? DrawCommDlgBK(picture.width, picture.height)
+                                              : DrawBankerMarks(picture.height);
+    if (!Write(folder, picture.file, EncodeBmp24(canvas), error)) return false;
+  }
+  std::vector<std::pair<Canvas, std::vector<float>>> icons;
+  icons.push_back(DrawIcon(32));
+  icons.push_back(DrawIcon(16));
+  return Write(folder, "skin.ico", EncodeIco(icons), error);
+}
+
+}  // namespace skingen
