@@ -288,31 +288,40 @@ Canvas DrawBankerSeal(int size, Rgb key) {
       }
     }
   }
-  // The character through the platform's text drawing, so it is the same font as the table's.
+  // The character through the platform's text drawing, white on black into a roomy bitmap: its
+  // coverage is centred on the seal by its ink (a font's ink may reach above its cell).
+  constexpr int kRoom = 3;
+  const int room = size * kRoom;
   HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, size, size);
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, room, room);
   HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) bitmap->surface.SetPixel(x, y, 0xFF000000u | c.Pixel(x, y));
-  }
-  HFONT font = CreateFont(-(size * 2 / 3), 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "黑体");
+  HFONT font = CreateFont(-(size * 7 / 12), 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
   HGDIOBJ oldFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  const char* text = "庄";
-  const int length = static_cast<int>(std::char_traits<char>::length(text));
-  SIZE extent{};
-  GetTextExtentPoint32(dc, text, length, &extent);
-  const int tx = (size - extent.cx) / 2, ty = (size - extent.cy) / 2;
-  SetTextColor(dc, RGB(90, 6, 8));
-  TextOut(dc, tx + 1, ty + 1, text, length);
-  SetTextColor(dc, RGB(255, 246, 214));
-  TextOut(dc, tx, ty, text, length);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const float dx = x + 0.5f - centre, dy = y + 0.5f - centre;
-      if (std::sqrt(dx * dx + dy * dy) > ring) continue;  // text never reaches the ring or the key
-      const std::uint32_t p = bitmap->surface.Pixel(x, y);
-      c.At(x, y) = Rgb{float((p >> 16) & 0xFF), float((p >> 8) & 0xFF), float(p & 0xFF)};
+  SetTextColor(dc, RGB(255, 255, 255));
+  TextOut(dc, size, size, "庄", 3);
+  int left = room, top = room, right = -1, bottom = -1;
+  for (int y = 0; y < room; ++y) {
+    for (int x = 0; x < room; ++x) {
+      if ((bitmap->surface.Pixel(x, y) & 0xFF) == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right >= 0) {
+    const int ox = left - (size - (right - left + 1)) / 2, oy = top - (size - (bottom - top + 1)) / 2;
+    auto coverage = [&](int x, int y) {
+      return float(bitmap->surface.Pixel(x + ox, y + oy) & 0xFF) / 255.0f;  // 0 outside the bitmap
+    };
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const float dx = x + 0.5f - centre, dy = y + 0.5f - centre;
+        if (std::sqrt(dx * dx + dy * dy) > ring) continue;  // the text never reaches the ring or the key
+        c.Blend(x, y, Rgb{90, 6, 8}, coverage(x - 1, y - 1) * 0.8f);  // shadow
+        c.Blend(x, y, Rgb{255, 246, 214}, coverage(x, y));
+      }
     }
   }
   SelectObject(dc, oldFont);

@@ -19,7 +19,7 @@ inline constexpr SkinPicture kPictures[] = {
     {"OperateBK", "OperateBK.bmp", 200, 240},
     {"SplitterVerBK", "SplitterVerBK.bmp", 8, 64},
     {"SplitterHorBK", "SplitterHorBK.bmp", 64, 6},
-    // The wait dialog: 207 x 45 dialog units of 9-point 宋体 (6 x 12 pixels a unit pair of 4 x 8).
+    // The wait dialog: 207 x 45 dialog units of 9-point 宋体, about 1.5 pixels a unit each way.
     {"CommDlgBK", "CommDlgBK.bmp", 310, 68},
     // The banker mark: four 24 x 24 frames side by side, one per view position, keyed 0xFF00FF.
     {"MJ_ZHUANG", "MJ_ZHUANG.bmp", 96, 24},
