@@ -418,6 +418,7 @@ COLORREF GetTextColor(HDC dc) { return dc ? dc->textColor : CLR_INVALID; }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!dc || !rect || !brush) return 0;
+  if (brush->hollow) return 1;
   FillPixels(dc, rect->left, rect->top, rect->right, rect->bottom, platform::ColorToPixel(brush->color));
   return 1;
 }

@@ -30,6 +30,7 @@ struct GdiPen final : GdiObject {
 };
 struct GdiBrush final : GdiObject {
   COLORREF color = 0;
+  bool hollow = false;  // the stock hollow brush: fills nothing
 };
 struct GdiDC;
 

@@ -179,6 +179,15 @@ GdiObject* GetStockObject(int index) {
   static GdiFont* gui = StockFont("宋体", -12);
   if (index == SYSTEM_FONT) return system;
   if (index == DEFAULT_GUI_FONT) return gui;
+  if (index == NULL_BRUSH) {
+    static GdiBrush* hollow = [] {
+      auto* b = new GdiBrush;
+      b->hollow = true;
+      b->stock = true;
+      return b;
+    }();
+    return hollow;
+  }
   return nullptr;
 }
 

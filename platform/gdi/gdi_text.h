@@ -66,6 +66,8 @@ inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
 // Stock objects.
 inline constexpr int SYSTEM_FONT = 13;       // the face "System", 16 px cell: every DC's first font
 inline constexpr int DEFAULT_GUI_FONT = 17;  // "宋体", 12 px characters
+inline constexpr int NULL_BRUSH = 5;         // the hollow brush: FillRect with it draws nothing
+inline constexpr int HOLLOW_BRUSH = 5;
 
 struct GdiFont final : GdiObject {
   LOGFONT logfont;
@@ -79,7 +81,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                  DWORD quality, DWORD pitchAndFamily, const char* face);
 HFONT CreateFontIndirect(const LOGFONT* logfont);
-// SYSTEM_FONT or DEFAULT_GUI_FONT; null for any other index.
+// SYSTEM_FONT, DEFAULT_GUI_FONT or NULL_BRUSH; null for any other index.
 GdiObject* GetStockObject(int index);
 BOOL GetObject(HFONT font, LOGFONT* out);
 

@@ -17,6 +17,7 @@ using HWND = HWND__*;  // a 32-bit number, stable while the window lives; never 
 struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
 using HINSTANCE = void*;
+using ULONG_PTR = std::uintptr_t;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -31,12 +32,14 @@ struct MSG {
 };
 
 struct WNDCLASS {
-  UINT style = 0;
+  UINT style = 0;  // CS_DBLCLKS: the class gets double clicks
   WNDPROC lpfnWndProc = nullptr;
   HINSTANCE hInstance = nullptr;
-  HCURSOR hCursor = nullptr;
+  HCURSOR hCursor = nullptr;       // shown over the window by DefWindowProc's WM_SETCURSOR
+  HBRUSH hbrBackground = nullptr;  // what DefWindowProc's WM_ERASEBKGND fills with (not owned)
   const char* lpszClassName = nullptr;
 };
+inline constexpr UINT CS_DBLCLKS = 0x0008;
 
 struct CREATESTRUCT {
   void* lpCreateParams = nullptr;
@@ -64,8 +67,33 @@ inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_ENABLE = 0x000A;
+inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_ERASEBKGND = 0x0014;
+inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
+inline constexpr UINT WM_ACTIVATE = 0x0006;
+inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT WM_GETFONT = 0x0031;
+inline constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
+inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+inline constexpr UINT WM_COPYDATA = 0x004A;
+inline constexpr UINT WM_NOTIFY = 0x004E;
+inline constexpr UINT WM_NCDESTROY = 0x0082;
+inline constexpr UINT WM_GETDLGCODE = 0x0087;
+inline constexpr UINT WM_INITDIALOG = 0x0110;
+inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
+inline constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+inline constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+inline constexpr UINT WM_CTLCOLORBTN = 0x0135;
+inline constexpr UINT WM_CTLCOLORDLG = 0x0136;
+inline constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
+inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 inline constexpr UINT WM_KEYFIRST = 0x0100;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
@@ -270,11 +298,236 @@ HCURSOR GetCursor();
 BOOL GetCursorPos(POINT* p);
 BOOL SetCursorPos(int x, int y);
 
+// --- Window data, enabling, placement, the child list ---------------------------------------
+
+inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr int GWL_STYLE = -16;
+inline constexpr int GWLP_ID = -12;
+inline constexpr int GWLP_WNDPROC = -4;
+
+// Placement (SetWindowPos): the flags callers pass; z-order changes are accepted and ignored.
+struct WINDOWPOS {
+  HWND hwnd = nullptr;
+  HWND hwndInsertAfter = nullptr;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  UINT flags = 0;
+};
+inline constexpr UINT SWP_NOSIZE = 0x0001;
+inline constexpr UINT SWP_NOMOVE = 0x0002;
+inline constexpr UINT SWP_NOZORDER = 0x0004;
+inline constexpr UINT SWP_NOREDRAW = 0x0008;
+inline constexpr UINT SWP_NOACTIVATE = 0x0010;
+inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
+inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
+inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
+inline const HWND HWND_TOP = nullptr;
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(-1);
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
+inline constexpr int SW_RESTORE = 9;
+inline constexpr int SW_SHOWNA = 8;
+inline constexpr UINT SIZE_MINIMIZED = 1;
+inline constexpr UINT SIZE_MAXIMIZED = 2;
+
+inline constexpr UINT GW_HWNDNEXT = 2;
+inline constexpr UINT GW_HWNDPREV = 3;
+inline constexpr UINT GW_OWNER = 4;
+inline constexpr UINT GW_CHILD = 5;
+
+// A window's text: SetWindowText sends WM_SETTEXT (lParam the UTF-8 text), which DefWindowProc
+// stores; GetWindowText copies at most size - 1 bytes, never cutting a character, and
+// returns the bytes copied.
+BOOL SetWindowText(HWND hwnd, const char* text);
+int GetWindowText(HWND hwnd, char* out, int size);
+int GetWindowTextLength(HWND hwnd);
+namespace platform {
+std::string GetWindowTextString(HWND hwnd);
+}
+// GWL_STYLE, GWL_EXSTYLE and GWLP_ID (the child id); a style change takes effect at once.
+LONG GetWindowLong(HWND hwnd, int index);
+LONG SetWindowLong(HWND hwnd, int index, LONG value);
+// Enabling: WM_ENABLE follows a change. A window is enabled when it and its parents are; mouse and
+// key input to a disabled window is dropped.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+// Moves and sizes the window; WM_WINDOWPOSCHANGING comes first and what its handler changes in
+// the WINDOWPOS is honoured; then WM_MOVE and WM_SIZE for what changed. A maximised top-level
+// window fills the display's screen.
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL IsZoomed(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+BOOL IsChild(HWND parent, HWND hwnd);
+// Children in creation order (the tab order); GW_OWNER gives the owner of a top-level window.
+HWND GetWindow(HWND hwnd, UINT command);
+HWND GetDlgItem(HWND dialog, int id);  // null for an unknown id
+int GetDlgCtrlID(HWND hwnd);
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetDlgItemText(HWND dialog, int id, const char* text);
+// The next (or previous) visible, enabled WS_TABSTOP child of the dialog after control,
+// wrapping round; control itself when it is the only one, null when there is none.
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+// The owner of a top-level window (a dialog's parent window); null for none.
+HWND GetOwner(HWND hwnd);
+BOOL SetForegroundWindow(HWND hwnd);
+BOOL BringWindowToTop(HWND hwnd);
+HWND GetActiveWindow();
+
+// Redraw: invalidate (RDW_INVALIDATE, RDW_ERASE) and paint now (RDW_UPDATENOW).
+inline constexpr UINT RDW_INVALIDATE = 0x0001;
+inline constexpr UINT RDW_ERASE = 0x0004;
+inline constexpr UINT RDW_ALLCHILDREN = 0x0080;
+inline constexpr UINT RDW_UPDATENOW = 0x0100;
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, void* region, UINT flags);
+
+// Mouse tracking: one WM_MOUSELEAVE per TrackMouseEvent, when the mouse leaves the window.
+inline constexpr DWORD TME_LEAVE = 0x00000002;
+inline constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+  DWORD dwFlags = 0;
+  HWND hwndTrack = nullptr;
+  DWORD dwHoverTime = 0;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+// The window under a screen point (the deepest visible child); null outside every window.
+HWND WindowFromPoint(POINT p);
+// Hit-test codes for WM_SETCURSOR (lParam low word; the high word is the mouse message).
+inline constexpr int HTCLIENT = 1;
+// Destroys a cursor of the program's own; the system cursors stay (TRUE, nothing done).
+BOOL DestroyCursor(HCURSOR cursor);
+
+// Messages' records.
+struct COPYDATASTRUCT {
+  ULONG_PTR dwData = 0;
+  DWORD cbData = 0;
+  void* lpData = nullptr;
+};
+struct NMHDR {
+  HWND hwndFrom = nullptr;
+  UINT_PTR idFrom = 0;
+  UINT code = 0;
+};
+inline constexpr UINT ODT_BUTTON = 4;
+inline constexpr UINT ODT_STATIC = 5;
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODA_SELECT = 0x0002;
+inline constexpr UINT ODA_FOCUS = 0x0004;
+inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_GRAYED = 0x0002;
+inline constexpr UINT ODS_DISABLED = 0x0004;
+inline constexpr UINT ODS_CHECKED = 0x0008;
+inline constexpr UINT ODS_FOCUS = 0x0010;
+inline constexpr UINT ODS_DEFAULT = 0x0020;
+struct DRAWITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemAction = 0;
+  UINT itemState = 0;
+  HWND hwndItem = nullptr;
+  HDC hDC = nullptr;
+  RECT rcItem{};
+  ULONG_PTR itemData = 0;
+};
+inline constexpr int CTLCOLOR_MSGBOX = 0;
+inline constexpr int CTLCOLOR_EDIT = 1;
+inline constexpr int CTLCOLOR_LISTBOX = 2;
+inline constexpr int CTLCOLOR_BTN = 3;
+inline constexpr int CTLCOLOR_DLG = 4;
+inline constexpr int CTLCOLOR_SCROLLBAR = 5;
+inline constexpr int CTLCOLOR_STATIC = 6;
+// WM_COMMAND's wParam: the control's id and its notification code.
+inline constexpr WPARAM MAKEWPARAM(int lo, int hi) {
+  return static_cast<WPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi)));
+}
+// WM_GETDLGCODE answers.
+inline constexpr UINT DLGC_WANTARROWS = 0x0001;
+inline constexpr UINT DLGC_WANTTAB = 0x0002;
+inline constexpr UINT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr UINT DLGC_HASSETSEL = 0x0008;
+inline constexpr UINT DLGC_DEFPUSHBUTTON = 0x0010;
+inline constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr UINT DLGC_WANTCHARS = 0x0080;
+inline constexpr UINT DLGC_STATIC = 0x0100;
+inline constexpr UINT DLGC_BUTTON = 0x2000;
+
+// Keys the framework and the controls read.
+inline constexpr UINT VK_BACK = 0x08;
+inline constexpr UINT VK_TAB = 0x09;
+inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_SHIFT = 0x10;
+inline constexpr UINT VK_CONTROL = 0x11;
+inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_DELETE = 0x2E;
+inline constexpr UINT VK_LBUTTON = 0x01;
+// Whether a key is down now, from the key messages the program has seen (high bit set when down).
+short GetKeyState(int virtualKey);
+short GetAsyncKeyState(int virtualKey);
+
+// --- System colours and metrics -------------------------------------------------------------
+
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_3DFACE = 15;
+inline constexpr int COLOR_BTNSHADOW = 16;
+inline constexpr int COLOR_3DSHADOW = 16;
+inline constexpr int COLOR_GRAYTEXT = 17;
+inline constexpr int COLOR_BTNTEXT = 18;
+inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+inline constexpr int COLOR_3DHILIGHT = 20;
+inline constexpr int COLOR_3DHIGHLIGHT = 20;
+inline constexpr int COLOR_3DDKSHADOW = 21;
+inline constexpr int COLOR_3DLIGHT = 22;
+inline constexpr int COLOR_INFOTEXT = 23;
+inline constexpr int COLOR_INFOBK = 24;
+inline constexpr int COLOR_HOTLIGHT = 26;
+// The light theme's colours; 0 for an unknown index.
+COLORREF GetSysColor(int index);
+// A stock brush of that colour (never deleted); null for an unknown index.
+HBRUSH GetSysColorBrush(int index);
+
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_CXVSCROLL = 2;
+inline constexpr int SM_CYHSCROLL = 3;
+inline constexpr int SM_CYCAPTION = 4;
+inline constexpr int SM_CXBORDER = 5;
+inline constexpr int SM_CYBORDER = 6;
+inline constexpr int SM_CXEDGE = 45;
+inline constexpr int SM_CYEDGE = 46;
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
+// Screen size from the display (1024 x 768 without one); fixed sizes of the light theme.
+int GetSystemMetrics(int index);
+
 // --- Message boxes -------------------------------------------------------------------------
 
-// Shows a modal box and returns the button pressed. Without a display (and in tests) the
-// scripted answer of platform::SetMessageBoxHandler is returned; with no handler either, the
-// box's first button (IDOK or IDYES).
+// Shows a modal box and returns the button pressed: the scripted answer of
+// platform::SetMessageBoxHandler when one is set; else the box that platform/controls installs
+// (a modal dialog the user answers); without either, the box's first button (IDOK or IDYES).
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 namespace platform {
@@ -287,6 +540,8 @@ struct MessageBoxCall {
 };
 // Answers every message box from now on (tests); an empty function removes it.
 void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler);
+// Shows the boxes nobody scripted (platform/controls installs its dialog); empty removes it.
+void SetMessageBoxImplementation(std::function<int(const MessageBoxCall&)> show);
 
 // The display surface of a top-level window (or of the top-level window that holds a child);
 // null without a display.

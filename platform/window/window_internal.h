@@ -55,6 +55,8 @@ struct ThreadQueue {
   HWND focus = nullptr;
   HWND capture = nullptr;
   HWND mainWindow = nullptr;
+  HWND tracking = nullptr;   // the window that asked for one WM_MOUSELEAVE
+  HWND lastMouse = nullptr;  // the window the last mouse message went to
   std::condition_variable cv;
 };
 
@@ -73,6 +75,17 @@ struct Window {
   bool hasInvalid = false;
   LONG_PTR userData = 0;
   std::unique_ptr<platform::DisplayWindow> display;  // top-level windows only
+  std::string text;
+  DWORD exStyle = 0;
+  int id = 0;            // a child's id (the menu argument of CreateWindowEx)
+  HWND owner = nullptr;  // a top-level window's owner (the parent it was made with)
+  UINT classStyle = 0;
+  HCURSOR classCursor = nullptr;
+  HBRUSH classBrush = nullptr;
+  bool needErase = false;
+  bool zoomed = false;
+  bool iconic = false;
+  RECT restoreRect{};  // where a maximised window returns to
 };
 
 // The registry (window_registry.cpp). "lock held" marks helpers called under Mutex().
@@ -111,6 +124,16 @@ bool TakePaintLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max);
 // WM_SIZE. Never reaches a procedure.
 inline constexpr UINT WM_DISPLAY_GEOMETRY = 0x03F0;
 void ApplyDisplayGeometry(HWND hwnd);
+// Invalidates r (client coordinates of w, clipped to it) in w and in the visible children it
+// overlaps, so what a parent paints over is painted again by the child. Lock held.
+void InvalidateLocked(Window* w, const RECT* r, bool erase);
+// Whether input may reach w: it and all its parents are enabled. Lock held.
+bool EnabledLocked(Window* w);
+
+// DefWindowProc's WM_SETTEXT (window_data.cpp). Lock not held.
+void StoreWindowText(HWND hwnd, const char* text);
+// Keeps the key state GetKeyState reads from a key or button message (window_data.cpp).
+void NoteKey(UINT message, WPARAM key);
 
 // The cursor's position, stamped on posted messages (window_focus.cpp). Lock held.
 POINT CursorPosLocked();

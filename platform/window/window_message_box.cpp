@@ -3,6 +3,7 @@
 
 namespace {
 std::function<int(const platform::MessageBoxCall&)>* g_messageBoxHandler = nullptr;
+std::function<int(const platform::MessageBoxCall&)>* g_messageBoxShow = nullptr;
 }  // namespace
 
 using platform::window_detail::Mutex;
@@ -11,7 +12,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   std::function<int(const platform::MessageBoxCall&)> handler;
   {
     std::lock_guard<std::mutex> lock(Mutex());
-    if (g_messageBoxHandler) handler = *g_messageBoxHandler;
+    if (g_messageBoxHandler)
+      handler = *g_messageBoxHandler;
+    else if (g_messageBoxShow)
+      handler = *g_messageBoxShow;
   }
   if (handler) {
     platform::MessageBoxCall call;
@@ -31,6 +35,12 @@ void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler) {
   std::lock_guard<std::mutex> lock(Mutex());
   delete g_messageBoxHandler;
   g_messageBoxHandler = handler ? new std::function<int(const MessageBoxCall&)>(std::move(handler)) : nullptr;
+}
+
+void SetMessageBoxImplementation(std::function<int(const MessageBoxCall&)> show) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  delete g_messageBoxShow;
+  g_messageBoxShow = show ? new std::function<int(const MessageBoxCall&)>(std::move(show)) : nullptr;
 }
 
 }  // namespace platform

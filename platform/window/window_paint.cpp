@@ -6,8 +6,9 @@
 
 namespace platform::window_detail {
 
-// A WM_PAINT for the first visible window of q with an invalid area that the filter takes. It
-// is never removed: WM_PAINT stays until the window is validated.
+// A WM_PAINT for a visible window of q with an invalid area that the filter takes, parents before
+// their children (a child paints over what its parent painted). It is never removed: WM_PAINT
+// stays until the window is validated.
 bool TakePaintLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max) {
   for (auto& [key, w] : Windows()) {
     if (w->queue.get() != &q || !w->hasInvalid || w->destroying) continue;
@@ -15,11 +16,42 @@ bool TakePaintLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max) {
     m.hwnd = w->handle;
     m.message = WM_PAINT;
     if (!Matches(m, hwnd, min, max) || !VisibleLocked(w->handle)) continue;
+    // An invalid parent of the same thread that the filter takes goes first.
+    Window* first = w.get();
+    for (Window* p = w->parent ? Find(w->parent) : nullptr; p; p = p->parent ? Find(p->parent) : nullptr) {
+      MSG pm;
+      pm.hwnd = p->handle;
+      pm.message = WM_PAINT;
+      if (p->hasInvalid && !p->destroying && p->queue.get() == &q && Matches(pm, hwnd, min, max)) first = p;
+    }
+    m.hwnd = first->handle;
     m.time = GetTickCount();
     *msg = m;
     return true;
   }
   return false;
+}
+
+void InvalidateLocked(Window* w, const RECT* rect, bool erase) {
+  RECT client{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
+  RECT r = client;
+  if (rect && !IntersectRect(&r, rect, &client)) return;
+  if (IsRectEmpty(&r)) return;
+  if (w->hasInvalid)
+    UnionRect(&w->invalid, &w->invalid, &r);
+  else
+    w->invalid = r;
+  w->hasInvalid = true;
+  w->needErase = w->needErase || erase;
+  w->queue->cv.notify_all();
+  for (HWND h : w->children) {
+    Window* c = Find(h);
+    if (!c || !c->shown || c->destroying) continue;
+    RECT inChild;
+    if (!IntersectRect(&inChild, &r, &c->rect)) continue;
+    OffsetRect(&inChild, -c->rect.left, -c->rect.top);
+    InvalidateLocked(c, &inChild, erase);
+  }
 }
 
 namespace {
@@ -36,8 +68,21 @@ HDC WindowDC(Window* w, const RECT& area) {  // lock held; area in client coordi
   POINT off;
   Window* top = TopLevel(w, &off);
   if (!top || !top->display) return platform::CreateSurfaceDC(nullptr, off, RECT{});
+  // Clipped to the area, the window itself and every parent, in the top-level window's pixels.
   RECT clip = area;
+  RECT self{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
+  if (!IntersectRect(&clip, &clip, &self)) clip = RECT{};
   OffsetRect(&clip, off.x, off.y);
+  POINT at = off;
+  for (Window* c = w; c->parent;) {
+    Window* p = Find(c->parent);
+    if (!p) break;
+    at.x -= c->rect.left;
+    at.y -= c->rect.top;
+    RECT parentArea{at.x, at.y, at.x + RectWidth(p->rect), at.y + RectHeight(p->rect)};
+    if (!IntersectRect(&clip, &clip, &parentArea)) clip = RECT{};
+    c = p;
+  }
   return platform::CreateSurfaceDC(&top->display->GetSurface(), off, clip);
 }
 
@@ -47,20 +92,11 @@ HDC WindowDC(Window* w, const RECT& area) {  // lock held; area in client coordi
 
 using namespace platform::window_detail;
 
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   std::lock_guard<std::mutex> lock(Mutex());
   Window* w = Find(hwnd);
   if (!w) return FALSE;
-  RECT client{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
-  RECT r = client;
-  if (rect && !IntersectRect(&r, rect, &client)) return TRUE;
-  if (IsRectEmpty(&r)) return TRUE;
-  if (w->hasInvalid)
-    UnionRect(&w->invalid, &w->invalid, &r);
-  else
-    w->invalid = r;
-  w->hasInvalid = true;
-  w->queue->cv.notify_all();
+  InvalidateLocked(w, rect, erase != FALSE);
   return TRUE;
 }
 
@@ -73,6 +109,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   RECT both;
   if (!rect || (IntersectRect(&both, rect, &w->invalid) && EqualRect(&both, &w->invalid))) {
     w->hasInvalid = false;
+    w->needErase = false;
     w->invalid = RECT{};
   }
   return TRUE;
@@ -91,26 +128,37 @@ BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL) {
 
 BOOL UpdateWindow(HWND hwnd) {
   bool needs = false;
+  std::vector<HWND> children;
   {
     std::lock_guard<std::mutex> lock(Mutex());
     Window* w = Find(hwnd);
     if (!w) return FALSE;
     needs = w->hasInvalid && VisibleLocked(hwnd);
+    children = w->children;
   }
   if (needs) SendMessage(hwnd, WM_PAINT, 0, 0);
+  for (HWND child : children) UpdateWindow(child);  // then what lies over it
   return TRUE;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   if (!ps) return nullptr;
-  std::lock_guard<std::mutex> lock(Mutex());
-  Window* w = Find(hwnd);
-  *ps = PAINTSTRUCT{};
-  if (!w) return nullptr;
-  ps->rcPaint = w->hasInvalid ? w->invalid : RECT{};
-  w->hasInvalid = false;
-  w->invalid = RECT{};
-  ps->hdc = WindowDC(w, ps->rcPaint);
+  bool erase = false;
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Window* w = Find(hwnd);
+    *ps = PAINTSTRUCT{};
+    if (!w) return nullptr;
+    ps->rcPaint = w->hasInvalid ? w->invalid : RECT{};
+    erase = w->needErase;
+    w->hasInvalid = false;
+    w->needErase = false;
+    w->invalid = RECT{};
+    ps->hdc = WindowDC(w, ps->rcPaint);
+  }
+  // The background first: fErase tells the painter that nobody erased it.
+  ps->fErase =
+      erase && !SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? TRUE : FALSE;
   return ps->hdc;
 }
 

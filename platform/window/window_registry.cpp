@@ -144,8 +144,8 @@ BOOL UnregisterClass(const char* className, HINSTANCE) {
   return Classes().erase(className) ? TRUE : FALSE;
 }
 
-HWND CreateWindowEx(DWORD, const char* className, const char* title, DWORD style, int x, int y, int width,
-                    int height, HWND parent, void*, HINSTANCE, void* param) {
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
+                    int width, int height, HWND parent, void* menu, HINSTANCE, void* param) {
   if (!className) return nullptr;
   HWND hwnd = nullptr;
   width = std::max(0, width);
@@ -155,9 +155,15 @@ HWND CreateWindowEx(DWORD, const char* className, const char* title, DWORD style
     auto cls = Classes().find(className);
     if (cls == Classes().end()) return nullptr;
     Window* parentWindow = nullptr;
+    HWND owner = nullptr;
     if (parent) {
-      parentWindow = Find(parent);
-      if (!parentWindow) return nullptr;
+      Window* given = Find(parent);
+      if (!given) return nullptr;
+      // Only a WS_CHILD window lives inside its parent; any other is top-level, owned by it.
+      if (style & WS_CHILD)
+        parentWindow = given;
+      else
+        owner = TopLevel(given, nullptr)->handle;
     }
     auto w = std::make_unique<Window>();
     hwnd = reinterpret_cast<HWND>(g_nextHandle++);
@@ -165,7 +171,14 @@ HWND CreateWindowEx(DWORD, const char* className, const char* title, DWORD style
     w->proc = cls->second.lpfnWndProc;
     w->className = className;
     w->parent = parentWindow ? parent : nullptr;
-    w->style = style;
+    w->style = style & ~WS_VISIBLE;  // ShowWindow sets it below
+    w->exStyle = exStyle;
+    w->owner = owner;
+    w->text = title ? title : "";
+    w->id = parentWindow ? static_cast<int>(reinterpret_cast<std::intptr_t>(menu)) : 0;
+    w->classStyle = cls->second.style;
+    w->classCursor = cls->second.hCursor;
+    w->classBrush = cls->second.hbrBackground;
     w->rect = RECT{x, y, x + width, y + height};
     w->queue = CurrentQueueLocked();
     if (!parentWindow) {
@@ -211,6 +224,8 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND h : order) Find(h)->destroying = true;
   }
   for (HWND h : order) CallProc(h, WM_DESTROY, 0, 0);
+  // The last message of each window, children first: its object may free itself here.
+  for (auto it = order.rbegin(); it != order.rend(); ++it) CallProc(*it, WM_NCDESTROY, 0, 0);
   std::vector<MSG> dropped;
   {
     std::lock_guard<std::mutex> lock(Mutex());
@@ -228,6 +243,8 @@ BOOL DestroyWindow(HWND hwnd) {
       if (q.focus == *it) q.focus = nullptr;
       if (q.capture == *it) q.capture = nullptr;
       if (q.mainWindow == *it) q.mainWindow = nullptr;
+      if (q.tracking == *it) q.tracking = nullptr;
+      if (q.lastMouse == *it) q.lastMouse = nullptr;
       if (w->parent)
         if (Window* p = Find(w->parent)) std::erase(p->children, *it);
       Windows().erase(Key(*it));
@@ -256,31 +273,74 @@ HWND GetTopLevelWindow(HWND hwnd) {
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  if (index == GWL_STYLE || index == GWL_EXSTYLE || index == GWLP_ID)
+    return SetWindowLong(hwnd, index, static_cast<LONG>(value));
   std::lock_guard<std::mutex> lock(Mutex());
   Window* w = Find(hwnd);
-  if (!w || index != GWLP_USERDATA) return 0;
-  LONG_PTR old = w->userData;
-  w->userData = value;
+  if (!w) return 0;
+  LONG_PTR old = 0;
+  if (index == GWLP_USERDATA) {
+    old = w->userData;
+    w->userData = value;
+  } else if (index == GWLP_WNDPROC && value) {  // subclassing: the new procedure from now on
+    old = reinterpret_cast<LONG_PTR>(w->proc);
+    w->proc = reinterpret_cast<WNDPROC>(value);
+  }
   return old;
 }
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+  if (index == GWL_STYLE || index == GWL_EXSTYLE || index == GWLP_ID) return GetWindowLong(hwnd, index);
   std::lock_guard<std::mutex> lock(Mutex());
   Window* w = Find(hwnd);
-  return w && index == GWLP_USERDATA ? w->userData : 0;
+  if (!w) return 0;
+  if (index == GWLP_USERDATA) return w->userData;
+  if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(w->proc);
+  return 0;
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
       EndPaint(hwnd, &ps);
       return 0;
+    }
+    case WM_ERASEBKGND: {  // the class brush, when the class has one
+      HBRUSH brush = nullptr;
+      RECT client{};
+      {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Window* w = Find(hwnd);
+        if (!w) return 0;
+        brush = w->classBrush;
+        client = RECT{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
+      }
+      if (!brush || !wParam) return 0;
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+      return 1;
+    }
+    case WM_SETTEXT:
+      StoreWindowText(hwnd, reinterpret_cast<const char*>(lParam));
+      return TRUE;
+    case WM_SETCURSOR: {  // the parent decides first, then the class cursor
+      HWND parent = GetParent(hwnd);
+      if (parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      HCURSOR cursor = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Window* w = Find(hwnd);
+        if (!w) return FALSE;
+        cursor = w->classCursor;
+      }
+      if (reinterpret_cast<HWND>(wParam) != hwnd) return FALSE;
+      SetCursor(cursor ? cursor : LoadCursor(nullptr, IDC_ARROW));
+      return FALSE;
     }
     case WM_CLOSE:
       DestroyWindow(hwnd);
@@ -293,12 +353,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
 BOOL ShowWindow(HWND hwnd, int command) {
   bool was = false;
   bool show = command != SW_HIDE;
+  enum class Size { kNone, kMaximize, kMinimize, kRestore } size = Size::kNone;
   {
     std::lock_guard<std::mutex> lock(Mutex());
     Window* w = Find(hwnd);
     if (!w) return FALSE;
     was = w->shown;
     w->shown = show;
+    if (!w->parent && show) {
+      if (command == SW_SHOWMAXIMIZED && !w->zoomed)
+        size = Size::kMaximize;
+      else if (command == SW_MINIMIZE && !w->iconic)
+        size = Size::kMinimize;
+      else if ((command == SW_RESTORE || command == SW_SHOWNORMAL) && (w->zoomed || w->iconic))
+        size = Size::kRestore;
+    }
     if (w->display) {
       w->display->SetVisible(show);
       if (show)
@@ -306,14 +375,60 @@ BOOL ShowWindow(HWND hwnd, int command) {
                                  : command == SW_MINIMIZE    ? platform::DisplayWindow::ShowState::kMinimized
                                                              : platform::DisplayWindow::ShowState::kNormal);
     }
-    if (show && !was) {  // a window that appears is painted whole
-      w->invalid = RECT{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
-      w->hasInvalid = !IsRectEmpty(&w->invalid);
-      w->queue->cv.notify_all();  // its paint (and its children's) may be taken now
-    }
+    if (show && !was) InvalidateLocked(w, nullptr, true);  // a window that appears is painted whole
+    if (!show && was && w->parent)                         // what it covered is painted again by its parent
+      if (Window* p = Find(w->parent)) InvalidateLocked(p, &w->rect, true);
   }
   // Sent, not called: the procedure runs on the window's own thread.
   if (show != was) SendMessage(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  switch (size) {
+    case Size::kMaximize: {
+      RECT restore;
+      GetWindowRect(hwnd, &restore);
+      const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+      SetWindowPos(hwnd, nullptr, 0, 0, cx, cy, SWP_NOZORDER);
+      std::lock_guard<std::mutex> lock(Mutex());
+      if (Window* w = Find(hwnd)) {
+        w->zoomed = true;
+        w->iconic = false;
+        w->restoreRect = restore;
+      }
+      break;
+    }
+    case Size::kMinimize: {
+      {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Window* w = Find(hwnd);
+        if (!w) break;
+        w->iconic = true;
+      }
+      SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+      break;
+    }
+    case Size::kRestore: {
+      RECT r{};
+      bool wasZoomed = false;
+      {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Window* w = Find(hwnd);
+        if (!w) break;
+        wasZoomed = w->zoomed && !w->iconic;
+        w->iconic = false;
+        r = w->rect;
+        if (wasZoomed) {
+          r = w->restoreRect;
+          w->zoomed = false;
+        }
+      }
+      if (wasZoomed)
+        SetWindowPos(hwnd, nullptr, r.left, r.top, RectWidth(r), RectHeight(r), SWP_NOZORDER);
+      else
+        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(RectWidth(r), RectHeight(r)));
+      break;
+    }
+    case Size::kNone:
+      break;
+  }
   return was ? TRUE : FALSE;
 }
 
@@ -323,27 +438,8 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  width = std::max(0, width);
-  height = std::max(0, height);
-  bool resized = false;
-  {
-    std::lock_guard<std::mutex> lock(Mutex());
-    Window* w = Find(hwnd);
-    if (!w) return FALSE;
-    resized = RectWidth(w->rect) != width || RectHeight(w->rect) != height;
-    w->rect = RECT{x, y, x + width, y + height};
-    if (w->display) {
-      w->display->SetPosition(x, y);
-      w->display->SetSize(width, height);
-    }
-    if (repaint) {
-      w->invalid = RECT{0, 0, width, height};
-      w->hasInvalid = !IsRectEmpty(&w->invalid);
-      if (w->hasInvalid) w->queue->cv.notify_all();
-    }
-  }
-  if (resized) SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  return TRUE;
+  return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* out) {

@@ -10,23 +10,31 @@ namespace {
 UINT_PTR g_nextThreadTimer = 1;
 }  // namespace
 
-// The first due timer that the filter takes, as a WM_TIMER; taking it (remove) re-arms it.
+// The most overdue timer that the filter takes, as a WM_TIMER; taking it (remove) re-arms it.
+// Taking the most overdue one first means a short timer that is always due cannot starve the
+// others.
 bool TakeTimerLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max, bool remove) {
   const DWORD now = GetTickCount();
+  Timer* best = nullptr;
   for (Timer& t : q.timers) {
-    if (static_cast<std::int32_t>(now - t.due) < 0) continue;
+    const std::int32_t late = static_cast<std::int32_t>(now - t.due);
+    if (late < 0) continue;
     MSG m;
     m.hwnd = t.hwnd;
     m.message = WM_TIMER;
-    m.wParam = t.id;
-    m.lParam = reinterpret_cast<LPARAM>(t.proc);
-    m.time = now;
     if (!Matches(m, hwnd, min, max)) continue;
-    *msg = m;
-    if (remove) t.due = now + t.elapse;
-    return true;
+    if (!best || late > static_cast<std::int32_t>(now - best->due)) best = &t;
   }
-  return false;
+  if (!best) return false;
+  MSG m;
+  m.hwnd = best->hwnd;
+  m.message = WM_TIMER;
+  m.wParam = best->id;
+  m.lParam = reinterpret_cast<LPARAM>(best->proc);
+  m.time = now;
+  *msg = m;
+  if (remove) best->due = now + best->elapse;
+  return true;
 }
 
 // Milliseconds until the next timer that the filter takes is due, or -1 without such timers:

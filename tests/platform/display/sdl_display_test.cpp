@@ -66,6 +66,7 @@ class SdlDisplayTest : public ::testing::Test {
     previous = platform::SetDisplay(platform::CreateDisplayBackend("sdl")).release();
     x = XOpenDisplay(server->Display().c_str());
     WNDCLASS wc;
+    wc.style = CS_DBLCLKS;  // the input test expects double clicks
     wc.lpfnWndProc = &CALLBACK_Proc;
     wc.lpszClassName = "SdlDisplayTest";
     RegisterClass(&wc);

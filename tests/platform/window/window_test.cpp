@@ -104,8 +104,9 @@ TEST_F(WindowTest, CreationSendsCreateThenSizeAndARefusalGivesNoWindow) {
   m_seen.clear();
   HWND refused = CreateWindowEx(0, "TestRecorder", "", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(refused, nullptr);
-  ASSERT_EQ(m_seen.size(), 2u);
+  ASSERT_EQ(m_seen.size(), 3u);
   EXPECT_EQ(m_seen[1].message, WM_DESTROY);
+  EXPECT_EQ(m_seen[2].message, WM_NCDESTROY);
   EXPECT_FALSE(IsWindow(m_seen[0].hwnd));
 }
 
@@ -116,10 +117,15 @@ TEST_F(WindowTest, DestroyReachesParentThenChildrenAndForgetsThem) {
   m_seen.clear();
   ASSERT_TRUE(DestroyWindow(parent));
   m_windows.clear();
-  ASSERT_EQ(m_seen.size(), 3u);
+  // WM_DESTROY parent first, then WM_NCDESTROY children first.
+  ASSERT_EQ(m_seen.size(), 6u);
   EXPECT_EQ(m_seen[0].hwnd, parent);
   EXPECT_EQ(m_seen[1].hwnd, child);
   EXPECT_EQ(m_seen[2].hwnd, grandchild);
+  EXPECT_EQ(m_seen[3].hwnd, grandchild);
+  EXPECT_EQ(m_seen[3].message, WM_NCDESTROY);
+  EXPECT_EQ(m_seen[5].hwnd, parent);
+  EXPECT_EQ(m_seen[5].message, WM_NCDESTROY);
   EXPECT_FALSE(IsWindow(child));
   EXPECT_FALSE(DestroyWindow(parent));
   EXPECT_EQ(SendMessage(child, UM_ANSWER, 1, 0), 0);
@@ -308,18 +314,22 @@ TEST_F(WindowTest, CallsFromAnotherThreadRunTheProcedureOnTheOwnerThreadAndWakeI
        [](HWND, HWND) {},
        [](HWND a, HWND) { ShowWindow(a, SW_SHOW); },
        true,
-       {WM_SHOWWINDOW, WM_PAINT}},
+       {WM_SHOWWINDOW, WM_PAINT, WM_ERASEBKGND}},
       {"move and size",
        shownAndValid,
        [](HWND a, HWND) { MoveWindow(a, 1, 2, 60, 50, TRUE); },
        true,
-       {WM_SIZE, WM_PAINT}},
-      {"move only", shownAndValid, [](HWND a, HWND) { MoveWindow(a, 3, 4, 40, 30, TRUE); }, true, {WM_PAINT}},
+       {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE, WM_PAINT, WM_ERASEBKGND}},
+      {"move only",
+       shownAndValid,
+       [](HWND a, HWND) { MoveWindow(a, 3, 4, 40, 30, TRUE); },
+       true,
+       {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_PAINT, WM_ERASEBKGND}},
       {"update",
        [](HWND a, HWND) { ShowWindow(a, SW_SHOW); },
        [](HWND a, HWND) { UpdateWindow(a); },
        false,
-       {WM_PAINT}},
+       {WM_PAINT, WM_ERASEBKGND}},
       {"focus",
        [](HWND, HWND) {},
        [](HWND a, HWND b) {
@@ -574,11 +584,11 @@ TEST_F(WindowTest, ResizeSendsSizeAndResizesTheSurface) {
   HWND hwnd = Make(10, 10);
   m_seen.clear();
   MoveWindow(hwnd, 3, 4, 25, 15, FALSE);
-  ASSERT_EQ(Messages(hwnd), (std::vector<UINT>{WM_SIZE}));
-  EXPECT_EQ(m_seen[0].lParam, MAKELPARAM(25, 15));
+  ASSERT_EQ(Messages(hwnd), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
+  EXPECT_EQ(m_seen[3].lParam, MAKELPARAM(25, 15));
   EXPECT_EQ(platform::GetWindowSurface(hwnd)->Width(), 25);
   MoveWindow(hwnd, 0, 0, 25, 15, FALSE);  // only moved: no WM_SIZE
-  EXPECT_EQ(Messages(hwnd).size(), 1u);
+  EXPECT_EQ(Messages(hwnd).back(), static_cast<UINT>(WM_MOVE));
 }
 
 TEST_F(WindowTest, FocusAndCaptureTellTheWindowsConcerned) {

@@ -1,0 +1,165 @@
+// Icons and pictures: LoadImage of BMP and ICO files written by the test, DrawIcon and DrawState
+// (plain and disabled), icons from a bitmap and a mask.
+#include "platform/window/icon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_output.h"
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& b, unsigned v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF);
+}
+void InfoHeader(std::vector<std::uint8_t>& b, int w, int h, int bits) {
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(w));
+  Put32(b, static_cast<std::uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, static_cast<unsigned>(bits));
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, 0);
+  Put32(b, 0);
+}
+
+// A 24-bit BMP whose pixel (x, y) is (x * 60, y * 80, 200), y counted from the top.
+std::vector<std::uint8_t> Bmp(int w, int h) {
+  const int stride = (w * 3 + 3) & ~3;
+  std::vector<std::uint8_t> b = {'B', 'M'};
+  Put32(b, static_cast<std::uint32_t>(54 + stride * h));
+  Put32(b, 0);
+  Put32(b, 54);
+  InfoHeader(b, w, h, 24);
+  for (int row = h - 1; row >= 0; --row) {
+    for (int x = 0; x < w; ++x) {
+      b.push_back(200);
+      b.push_back(static_cast<std::uint8_t>(row * 80));
+      b.push_back(static_cast<std::uint8_t>(x * 60));
+    }
+    for (int p = w * 3; p < stride; ++p) b.push_back(0);
+  }
+  return b;
+}
+
+// A 16 x 16 icon of 32 bits: a red disc (opaque) on a transparent square.
+std::vector<std::uint8_t> Ico() {
+  const int n = 16;
+  std::vector<std::uint8_t> body;
+  InfoHeader(body, n, 2 * n, 32);
+  for (int row = n - 1; row >= 0; --row)
+    for (int x = 0; x < n; ++x) {
+      const int dx = 2 * x - (n - 1), dy = 2 * row - (n - 1);
+      const bool inside = dx * dx + dy * dy <= (n - 2) * (n - 2);
+      body.push_back(0);
+      body.push_back(0);
+      body.push_back(inside ? 220 : 0);
+      body.push_back(inside ? 255 : 0);
+    }
+  for (int row = 0; row < n; ++row) Put32(body, 0);  // the AND mask: alpha decides
+  std::vector<std::uint8_t> b;
+  Put16(b, 0);
+  Put16(b, 1);
+  Put16(b, 1);
+  b.push_back(n);
+  b.push_back(n);
+  b.push_back(0);
+  b.push_back(0);
+  Put16(b, 1);
+  Put16(b, 32);
+  Put32(b, static_cast<std::uint32_t>(body.size()));
+  Put32(b, 22);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+std::string Write(testsupport::TempDir& dir, const char* name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = dir.File(name);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST(IconTest, LoadImageReadsBmpAndIcoFilesAndRefusesWhatIsNotThere) {
+  testsupport::TempDir dir;
+  const std::string bmpPath = Write(dir, "p.bmp", Bmp(4, 3));
+  auto bitmap =
+      static_cast<HBITMAP>(LoadImage(nullptr, bmpPath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->surface.Width(), 4);
+  EXPECT_EQ(bitmap->surface.Height(), 3);
+  EXPECT_EQ(bitmap->surface.Pixel(0, 0), 0xFF0000C8u);
+  EXPECT_EQ(bitmap->surface.Pixel(3, 2), 0xFFB4A0C8u);  // x 3 -> 180, y 2 -> 160
+  DeleteObject(bitmap);
+
+  const std::string icoPath = Write(dir, "i.ico", Ico());
+  auto icon = static_cast<HICON>(LoadImage(nullptr, icoPath.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(icon, nullptr);
+  const platform::Surface* pixels = platform::GetIconSurface(icon);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels->Width(), 16);
+  EXPECT_EQ(pixels->Pixel(8, 8) >> 24, 255u);
+  EXPECT_EQ(pixels->Pixel(0, 0) >> 24, 0u);
+  DestroyIcon(icon);
+
+  EXPECT_EQ(LoadImage(nullptr, dir.File("missing.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
+            nullptr);
+  const std::string junk = Write(dir, "junk.ico", {1, 2, 3, 4, 5});
+  EXPECT_EQ(LoadImage(nullptr, junk.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr);
+  EXPECT_EQ(LoadImage(nullptr, bmpPath.c_str(), IMAGE_BITMAP, 0, 0, 0), nullptr);  // resources: none here
+}
+
+TEST(IconTest, DrawStateDrawsAnIconPlainOrGreyedOverWhatLiesBeneath) {
+  testsupport::TempDir dir;
+  auto icon = static_cast<HICON>(
+      LoadImage(nullptr, Write(dir, "i.ico", Ico()).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(icon, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateCompatibleBitmap(dc, 40, 20);
+  SelectObject(dc, target);
+  HBRUSH back = CreateSolidBrush(RGB(240, 240, 240));
+  const RECT all{0, 0, 40, 20};
+  FillRect(dc, &all, back);
+  DeleteObject(back);
+  EXPECT_TRUE(DrawState(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 2, 2, 0, 0, DST_ICON));
+  EXPECT_TRUE(DrawState(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 22, 2, 0, 0,
+                        DST_ICON | DSS_DISABLED));
+  EXPECT_FALSE(DrawState(dc, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 1));  // only icons are known
+  const platform::Surface& s = target->surface;
+  EXPECT_EQ(s.Pixel(10, 10), 0xFFDC0000u);  // the red disc
+  EXPECT_EQ(s.Pixel(2, 2), 0xFFF0F0F0u);    // its transparent corner shows the background
+  const std::uint32_t grey = s.Pixel(30, 10);
+  EXPECT_EQ((grey >> 16) & 0xFF, grey & 0xFF);  // the disabled copy is grey
+  EXPECT_GT(grey & 0xFF, 0x80u);                // and light
+  platform::SaveSurfacePng(s, testsupport::TestOutputFile("icon_states.png"));
+
+  // An icon from a colour bitmap and a mask: white in the mask is transparent.
+  ICONINFO info;
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  EXPECT_EQ(info.xHotspot, 8u);
+  HICON copy = CreateIconIndirect(&info);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(platform::GetIconSurface(copy)->Pixel(0, 0) >> 24, 0u);
+  EXPECT_EQ(platform::GetIconSurface(copy)->Pixel(8, 8), 0xFFDC0000u);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(copy);
+  DestroyIcon(icon);
+  DeleteDC(dc);  // lets go of the bitmap
+  DeleteObject(target);
+}
+
+}  // namespace
