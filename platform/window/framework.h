@@ -207,6 +207,21 @@ class CDC : public CObject {
 
 class CWnd;
 
+// Data exchange between a dialog's controls and its members: UpdateData(FALSE) fills the
+// controls, UpdateData(TRUE) reads them back.
+class CDataExchange {
+ public:
+  CDataExchange(CWnd* dialog, BOOL save) : m_pDlgWnd(dialog), m_bSaveAndValidate(save) {}
+  CWnd* m_pDlgWnd;
+  BOOL m_bSaveAndValidate;
+};
+// Ties the dialog's control of that id to its object, once (subclassing it).
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+// A check box's state to or from an int (0 or 1).
+void DDX_Check(CDataExchange* dx, int id, int& value);
+// A control's text to or from a string.
+void DDX_Text(CDataExchange* dx, int id, std::string& value);
+
 // The DC of a WM_PAINT: BeginPaint in the constructor, EndPaint in the destructor.
 class CPaintDC : public CDC {
  public:
@@ -269,6 +284,14 @@ class CWnd : public CObject {
   BOOL Attach(HWND hwnd);  // ties without subclassing
   HWND Detach();
 
+  // Moves data between the controls and the object's members (see CDataExchange).
+  virtual void DoDataExchange(CDataExchange* /*dx*/) {}
+  BOOL UpdateData(BOOL save = TRUE) {
+    CDataExchange dx(this, save);
+    DoDataExchange(&dx);
+    return TRUE;
+  }
+
   // Every message of the window: the handler below for it, else OnMessage, else Default.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // Messages without a handler of their own (the program's private ones): TRUE when handled.
@@ -283,7 +306,8 @@ class CWnd : public CObject {
   // Reflection: a notification for a control's own object (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM,
   // WM_CTLCOLOR*). TRUE (with *result) when the control took it.
   virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-  // The control's side of a reflected WM_COMMAND (code) or WM_NOTIFY: TRUE stops it there.
+  // The control's side of a reflected WM_COMMAND (code) or WM_NOTIFY, before the parent's own
+  // handling: TRUE stops it there.
   virtual BOOL OnReflectedCommand(UINT /*code*/) { return FALSE; }
   virtual BOOL OnReflectedNotify(NMHDR* /*header*/, LRESULT* /*result*/) { return FALSE; }
   // The control's side of a reflected WM_CTLCOLOR: a brush means the control decided.
@@ -397,6 +421,7 @@ class CWnd : public CObject {
   void SetFont(CFont* font, BOOL redraw = TRUE);
   CFont* GetFont() const;
   CDC* GetDC();
+  CDC* GetWindowDC() { return GetDC(); }  // the whole window is client area here
   int ReleaseDC(CDC* dc);
   BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
   BOOL BringWindowToTop() { return ::BringWindowToTop(m_hWnd); }
@@ -404,6 +429,11 @@ class CWnd : public CObject {
     return FromHandle(::GetNextDlgTabItem(m_hWnd, control ? control->m_hWnd : nullptr, previous));
   }
   void CenterWindow(CWnd* alternateOwner = nullptr);
+
+  // Places for SetWindowPos: the top, the topmost band, out of the topmost band.
+  static const CWnd wndTop;
+  static const CWnd wndTopMost;
+  static const CWnd wndNoTopMost;
 
   // The window class of the framework's windows (arrow cursor, no background brush).
   static const char* FrameworkClassName();

@@ -82,6 +82,11 @@ BOOL CFormView::Create(const char* className, const char* title, DWORD style, co
   return TRUE;
 }
 
+void CFormView::OnInitialUpdate() {
+  UpdateData(FALSE);
+  CScrollView::OnInitialUpdate();
+}
+
 BOOL CFormView::PreTranslateMessage(MSG* msg) {
   if (msg->message != WM_KEYDOWN || msg->wParam != VK_TAB || !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
   if (::SendMessage(msg->hwnd, WM_GETDLGCODE, VK_TAB, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return FALSE;
@@ -220,13 +225,6 @@ BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id) {
 }
 
 BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (lParam && OnChildNotify(WM_COMMAND, wParam, lParam, &result)) return TRUE;
-  if (lParam) {
-    if (CWnd* control = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
-        control && control->OnChildNotify(WM_COMMAND, wParam, lParam, &result))
-      return TRUE;
-  }
   HWND parent = ::GetParent(m_hWnd);  // the bar's commands are the frame's
   if (parent) ::SendMessage(parent, WM_COMMAND, wParam, lParam);
   return TRUE;

@@ -91,6 +91,8 @@ class CFormView : public CScrollView {
   BOOL Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent, UINT id,
               void* context) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // Fills the controls from the members (UpdateData(FALSE)), then the view's initial update.
+  void OnInitialUpdate() override;
   UINT GetTemplateId() const { return m_templateId; }
 
  protected:

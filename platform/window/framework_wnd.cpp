@@ -210,6 +210,36 @@ void RegisterFrameworkClass() {
 
 IMPLEMENT_DYNAMIC(CWnd, CObject)
 
+const CWnd CWnd::wndTop;
+const CWnd CWnd::wndTopMost;
+const CWnd CWnd::wndNoTopMost;
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+  if (!dx || !dx->m_pDlgWnd || control.m_hWnd) return;
+  control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
+}
+
+void DDX_Check(CDataExchange* dx, int id, int& value) {
+  if (!dx || !dx->m_pDlgWnd) return;
+  constexpr UINT kGetCheck = 0x00F0, kSetCheck = 0x00F1;  // BM_GETCHECK, BM_SETCHECK
+  HWND item = ::GetDlgItem(dx->m_pDlgWnd->m_hWnd, id);
+  if (!item) return;
+  if (dx->m_bSaveAndValidate)
+    value = ::SendMessage(item, kGetCheck, 0, 0) == 1 ? 1 : 0;
+  else
+    ::SendMessage(item, kSetCheck, value ? 1 : 0, 0);
+}
+
+void DDX_Text(CDataExchange* dx, int id, std::string& value) {
+  if (!dx || !dx->m_pDlgWnd) return;
+  HWND item = ::GetDlgItem(dx->m_pDlgWnd->m_hWnd, id);
+  if (!item) return;
+  if (dx->m_bSaveAndValidate)
+    value = platform::GetWindowTextString(item);
+  else
+    ::SetWindowText(item, value.c_str());
+}
+
 const char* CWnd::FrameworkClassName() {
   RegisterFrameworkClass();
   return kFrameworkClass;
@@ -476,10 +506,18 @@ LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       OnDrawItem(static_cast<int>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    case WM_COMMAND:
+    case WM_COMMAND: {
+      // The control's own object first; then the window's handling.
+      LRESULT reflected = 0;
+      if (lParam && ReflectToChild(reinterpret_cast<HWND>(lParam), WM_COMMAND, wParam, lParam, &reflected))
+        return 0;
       return OnCommand(wParam, lParam) ? 0 : Default();
+    }
     case WM_NOTIFY: {
       LRESULT result = 0;
+      if (auto* header = reinterpret_cast<NMHDR*>(lParam);
+          header && ReflectToChild(header->hwndFrom, WM_NOTIFY, wParam, lParam, &result))
+        return result;
       return OnNotify(wParam, lParam, &result) ? result : Default();
     }
     case WM_COPYDATA:
@@ -584,23 +622,17 @@ void CWnd::OnDrawItem(int, DRAWITEMSTRUCT* item) {
   Default();
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  return lParam && ReflectToChild(reinterpret_cast<HWND>(lParam), WM_COMMAND, wParam, lParam, &result);
-}
+BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }  // reflection ran before it
 
-BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  auto* header = reinterpret_cast<NMHDR*>(lParam);
-  return header && ReflectToChild(header->hwndFrom, WM_NOTIFY, wParam, lParam, result);
-}
+BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
 
 // --- Services ------------------------------------------------------------------------------
 
 BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags) {
-  HWND insertAfter = after == reinterpret_cast<const CWnd*>(-1)   ? HWND_TOPMOST
-                     : after == reinterpret_cast<const CWnd*>(-2) ? HWND_NOTOPMOST
-                     : after                                      ? after->m_hWnd
-                                                                  : nullptr;
+  HWND insertAfter = after == &wndTopMost     ? HWND_TOPMOST
+                     : after == &wndNoTopMost ? HWND_NOTOPMOST
+                     : after                  ? after->m_hWnd
+                                              : nullptr;
   return ::SetWindowPos(m_hWnd, insertAfter, x, y, cx, cy, flags);
 }
 
@@ -635,8 +667,15 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
 }
 
 namespace {
-// Wrappers for fonts the framework hands out (WM_GETFONT), per thread, by handle.
-thread_local std::unordered_map<HFONT, std::unique_ptr<CFont>> t_fonts;
+// Wrappers for fonts the framework hands out (WM_GETFONT), per thread, by handle. The fonts stay
+// their owners': a wrapper lets go of its handle before it goes.
+struct LetGo {
+  void operator()(CFont* font) const {
+    font->Detach();
+    delete font;
+  }
+};
+thread_local std::unordered_map<HFONT, std::unique_ptr<CFont, LetGo>> t_fonts;
 }  // namespace
 
 void CWnd::SetFont(CFont* font, BOOL redraw) {
@@ -648,7 +687,7 @@ CFont* CWnd::GetFont() const {
   if (!h) return nullptr;
   auto& slot = t_fonts[h];
   if (!slot) {
-    slot = std::make_unique<CFont>();
+    slot.reset(new CFont);
     slot->m_hObject = h;
   }
   return slot.get();

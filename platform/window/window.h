@@ -280,6 +280,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 // A DC over the whole client area; ReleaseDC frees it.
 HDC GetDC(HWND hwnd);
+// The same as GetDC: a window here has no frame of its own to draw.
+inline HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 int ReleaseDC(HWND hwnd, HDC dc);
 
 // --- Focus, capture, cursor ----------------------------------------------------------------

@@ -100,7 +100,8 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
         enableChanged = ((w->style ^ style) & WS_DISABLED) != 0;
         enabled = !(style & WS_DISABLED);
         showChanged = ((style & WS_VISIBLE) != 0) != w->shown;
-        w->style = (style & ~WS_VISIBLE) | (w->style & WS_CHILD);  // a window stays a child or not
+        // A window stays a child or not, whatever the new style says.
+        w->style = (style & ~(WS_VISIBLE | WS_CHILD)) | (w->style & WS_CHILD);
         break;
       }
       case GWL_EXSTYLE:

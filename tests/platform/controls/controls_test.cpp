@@ -438,6 +438,111 @@ TEST_F(ControlsTest, ATooltipShowsItsToolTextAfterTheMouseRests) {
   EXPECT_FALSE(tip.IsWindowVisible());
 }
 
+// A button the way the client's panes make one: subclassed from a dialog control, made
+// owner-drawn in PreSubclassWindow, drawing itself through the reflected WM_DRAWITEM, and taking
+// its own BN_CLICKED before the parent sees it.
+class OwnDrawnButton : public CButton {
+ public:
+  void PreSubclassWindow() override {
+    m_wasDefault = (GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW, SWP_FRAMECHANGED);
+  }
+  void DrawItem(DRAWITEMSTRUCT* item) override {
+    m_states.push_back(item->itemState);
+    CDC dc;
+    dc.Attach(item->hDC);
+    dc.FillSolidRect(&item->rcItem, (item->itemState & ODS_SELECTED) ? RGB(214, 0, 0) : RGB(0, 120, 0));
+    dc.Detach();
+  }
+  BOOL OnReflectedCommand(UINT code) override {
+    Log("button:reflected" + std::to_string(code));
+    return FALSE;  // the parent still hears of it
+  }
+  bool m_wasDefault = false;
+  std::vector<UINT> m_states;
+};
+
+class DataDialog : public CDialog {
+ public:
+  DataDialog() : CDialog(kFormDialog) {}
+  void DoDataExchange(CDataExchange* dx) override {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDOK, m_ok);
+    DDX_Check(dx, IDC_CHECK, m_remember);
+    DDX_Text(dx, IDC_NAME, m_name);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    Log("dialog:command" + std::to_string(LOWORD(wParam)));
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  OwnDrawnButton m_ok;
+  int m_remember = 1;
+  std::string m_name = "张三";
+};
+
+TEST_F(ControlsTest, DataExchangeBindsControlsAndAnOwnerDrawnButtonDrawsItselfByReflection) {
+  DataDialog dialog;
+  platform::SetModalDialogHook([&](UINT, HWND dlg) {
+    // Set from the members by OnInitDialog.
+    EXPECT_EQ(SendDlgItemMessage(dlg, IDC_CHECK, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(platform::GetWindowTextString(GetDlgItem(dlg, IDC_NAME)), "张三");
+    EXPECT_EQ(CWnd::FromHandlePermanent(GetDlgItem(dlg, IDOK)), &dialog.m_ok);
+    SendDlgItemMessage(dlg, IDC_CHECK, BM_SETCHECK, BST_UNCHECKED, 0);
+    SetWindowText(GetDlgItem(dlg, IDC_NAME), "李四");
+    // Pressed and painted, then released: the parent draws each state through the button.
+    HWND ok = GetDlgItem(dlg, IDOK);
+    UpdateWindow(dlg);
+    SendMessage(ok, WM_LBUTTONDOWN, 0, MAKELPARAM(2, 2));
+    UpdateWindow(ok);
+    SendMessage(ok, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(dialog.m_ok.m_wasDefault);
+  EXPECT_EQ(dialog.m_remember, 0);  // taken back by OnOK
+  EXPECT_EQ(dialog.m_name, "李四");
+  ASSERT_FALSE(dialog.m_ok.m_states.empty());
+  EXPECT_TRUE(std::any_of(dialog.m_ok.m_states.begin(), dialog.m_ok.m_states.end(),
+                          [](UINT s) { return (s & ODS_SELECTED) != 0; }));
+  const auto reflected = std::find(m_log.begin(), m_log.end(), "button:reflected0");
+  ASSERT_NE(reflected, m_log.end());
+  EXPECT_NE(std::find(reflected, m_log.end(), "dialog:command1"), m_log.end());
+}
+
+TEST_F(ControlsTest, AGreyedCloseBoxIgnoresTheDisplaysCloseAndAStaticShowsItsIcon) {
+  platform::SetModalDialogHook([&](UINT, HWND box) {
+    platform::DisplayInput close;
+    close.kind = platform::DisplayInput::Kind::kClose;
+    platform::DeliverDisplayInput(box, close);  // a yes/no box cannot be closed
+    PostMessage(box, WM_KEYDOWN, VK_RETURN, 1);
+  });
+  EXPECT_EQ(MessageBox(nullptr, "继续吗？", "提问", MB_YESNO), IDYES);
+  platform::SetModalDialogHook([&](UINT, HWND box) {
+    platform::DisplayInput close;
+    close.kind = platform::DisplayInput::Kind::kClose;
+    platform::DeliverDisplayInput(box, close);
+  });
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_OKCANCEL), IDCANCEL);
+  platform::SetModalDialogHook(nullptr);
+
+  Owner owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 40), nullptr, 0));
+  platform::Surface disc(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      disc.SetPixel(x, y, (x - 8) * (x - 8) + (y - 8) * (y - 8) < 36 ? 0xFF0000FFu : 0u);
+  HICON icon = platform::CreateIconFromSurface(disc);
+  CStatic picture;
+  ASSERT_TRUE(picture.Create("", SS_ICON | WS_VISIBLE, CRect(4, 4, 36, 36), &owner, 77));
+  EXPECT_EQ(picture.SetIcon(icon), nullptr);
+  EXPECT_EQ(picture.GetIcon(), icon);
+  Pump();
+  const platform::Surface* s = platform::GetWindowSurface(owner);
+  EXPECT_EQ(s->Pixel(4 + 8, 4 + 8), 0xFF0000FFu);
+  EXPECT_EQ(s->Pixel(4 + 1, 4 + 1), platform::ColorToPixel(GetSysColor(COLOR_3DFACE)));
+  picture.DestroyWindow();
+  DestroyIcon(icon);
+}
+
 // The look: a dialog with a static, an edit holding "中文ab", a check box and two buttons, the
 // default one and a focused one.
 TEST_F(ControlsTest, TheDialogLooksRight) {
