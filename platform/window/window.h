@@ -392,16 +392,6 @@ inline constexpr UINT RDW_ALLCHILDREN = 0x0080;
 inline constexpr UINT RDW_UPDATENOW = 0x0100;
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, void* region, UINT flags);
 
-// Mouse tracking: one WM_MOUSELEAVE per TrackMouseEvent, when the mouse leaves the window.
-inline constexpr DWORD TME_LEAVE = 0x00000002;
-inline constexpr DWORD TME_CANCEL = 0x80000000;
-struct TRACKMOUSEEVENT {
-  DWORD cbSize = sizeof(TRACKMOUSEEVENT);
-  DWORD dwFlags = 0;
-  HWND hwndTrack = nullptr;
-  DWORD dwHoverTime = 0;
-};
-BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 // The window under a screen point (the deepest visible child); null outside every window.
 HWND WindowFromPoint(POINT p);
 // Hit-test codes for WM_SETCURSOR (lParam low word; the high word is the mouse message).
@@ -463,26 +453,6 @@ inline constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
 inline constexpr UINT DLGC_WANTCHARS = 0x0080;
 inline constexpr UINT DLGC_STATIC = 0x0100;
 inline constexpr UINT DLGC_BUTTON = 0x2000;
-
-// Keys the framework and the controls read.
-inline constexpr UINT VK_BACK = 0x08;
-inline constexpr UINT VK_TAB = 0x09;
-inline constexpr UINT VK_RETURN = 0x0D;
-inline constexpr UINT VK_SHIFT = 0x10;
-inline constexpr UINT VK_CONTROL = 0x11;
-inline constexpr UINT VK_ESCAPE = 0x1B;
-inline constexpr UINT VK_SPACE = 0x20;
-inline constexpr UINT VK_END = 0x23;
-inline constexpr UINT VK_HOME = 0x24;
-inline constexpr UINT VK_LEFT = 0x25;
-inline constexpr UINT VK_UP = 0x26;
-inline constexpr UINT VK_RIGHT = 0x27;
-inline constexpr UINT VK_DOWN = 0x28;
-inline constexpr UINT VK_DELETE = 0x2E;
-inline constexpr UINT VK_LBUTTON = 0x01;
-// Whether a key is down now, from the key messages the program has seen (high bit set when down).
-short GetKeyState(int virtualKey);
-short GetAsyncKeyState(int virtualKey);
 
 // --- System colours and metrics -------------------------------------------------------------
 

@@ -29,8 +29,6 @@ size_t CutAtCharacter(const std::string& text, size_t bytes) {
   return bytes;
 }
 
-std::array<std::atomic<bool>, 256> g_keysDown{};
-
 }  // namespace
 
 BOOL SetWindowText(HWND hwnd, const char* text) {
@@ -300,20 +298,6 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, void*, UINT flags) {
   return TRUE;
 }
 
-BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
-  if (!track || !(track->dwFlags & TME_LEAVE)) return FALSE;
-  std::lock_guard<std::mutex> lock(Mutex());
-  Window* w = Find(track->hwndTrack);
-  if (!w) return FALSE;
-  ThreadQueue& q = *w->queue;
-  if (track->dwFlags & TME_CANCEL) {
-    if (q.tracking == track->hwndTrack) q.tracking = nullptr;
-  } else {
-    q.tracking = track->hwndTrack;
-  }
-  return TRUE;
-}
-
 HWND WindowFromPoint(POINT p) {
   std::lock_guard<std::mutex> lock(Mutex());
   for (auto& [key, w] : Windows()) {
@@ -337,22 +321,6 @@ HWND WindowFromPoint(POINT p) {
   }
   return nullptr;
 }
-
-short GetKeyState(int virtualKey) {
-  if (virtualKey < 0 || virtualKey > 255) return 0;
-  return g_keysDown[static_cast<size_t>(virtualKey)].load() ? static_cast<short>(0x8000) : 0;
-}
-short GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey); }
-
-namespace platform::window_detail {
-void NoteKey(UINT message, WPARAM key) {
-  if (key > 255) return;
-  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_LBUTTONDOWN)
-    g_keysDown[key] = true;
-  else if (message == WM_KEYUP || message == WM_SYSKEYUP || message == WM_LBUTTONUP)
-    g_keysDown[key] = false;
-}
-}  // namespace platform::window_detail
 
 // --- The light theme -------------------------------------------------------------------------
 

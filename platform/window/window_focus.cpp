@@ -103,11 +103,3 @@ BOOL SetCursorPos(int x, int y) {
   g_cursorPos = POINT{x, y};
   return TRUE;
 }
-
-BOOL DestroyCursor(HCURSOR cursor) {
-  if (!cursor) return FALSE;
-  // The system cursors are shared and stay; the program has no cursors of its own yet.
-  for (const char* name : {IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_SIZEALL, IDC_NO, IDC_HAND})
-    if (LoadCursor(nullptr, name) == cursor) return TRUE;
-  return FALSE;
-}

@@ -55,7 +55,6 @@ struct ThreadQueue {
   HWND focus = nullptr;
   HWND capture = nullptr;
   HWND mainWindow = nullptr;
-  HWND tracking = nullptr;   // the window that asked for one WM_MOUSELEAVE
   HWND lastMouse = nullptr;  // the window the last mouse message went to
   std::condition_variable cv;
 };
@@ -132,8 +131,6 @@ bool EnabledLocked(Window* w);
 
 // DefWindowProc's WM_SETTEXT (window_data.cpp). Lock not held.
 void StoreWindowText(HWND hwnd, const char* text);
-// Keeps the key state GetKeyState reads from a key or button message (window_data.cpp).
-void NoteKey(UINT message, WPARAM key);
 
 // The cursor's position, stamped on posted messages (window_focus.cpp). Lock held.
 POINT CursorPosLocked();

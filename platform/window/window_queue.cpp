@@ -125,7 +125,6 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   bool windowThere = false;
   MSG m = *msg;
-  HWND leave = nullptr;  // a tracked window the mouse has left
   bool setCursor = false;
   {
     std::lock_guard<std::mutex> lock(Mutex());
@@ -134,8 +133,6 @@ LRESULT DispatchMessage(const MSG* msg) {
     if (w) {
       const bool mouse = m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST;
       const bool key = m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST;
-      if (key) NoteKey(m.message, m.wParam);
-      if (mouse) NoteKey(m.message, VK_LBUTTON);
       // Input to a disabled window (or one inside a disabled parent) goes nowhere.
       if ((mouse || key) && !EnabledLocked(w)) return 0;
       // Only classes that ask for double clicks get them; the others see a second press.
@@ -144,28 +141,13 @@ LRESULT DispatchMessage(const MSG* msg) {
         if (m.message == WM_RBUTTONDBLCLK) m.message = WM_RBUTTONDOWN;
         if (m.message == WM_MBUTTONDBLCLK) m.message = WM_MBUTTONDOWN;
       }
-      ThreadQueue& q = *w->queue;
-      if (mouse && m.message != WM_MOUSEWHEEL) {
-        if (q.tracking && q.tracking != m.hwnd) {
-          leave = q.tracking;
-          q.tracking = nullptr;
-        }
-        q.lastMouse = m.hwnd;
-        setCursor = true;
-      }
-      if (m.message == WM_MOUSELEAVE) {
-        // The display's leave reaches only the window that asked for it, once.
-        if (!q.tracking) return 0;
-        m.hwnd = q.tracking;
-        q.tracking = nullptr;
-      }
+      if (mouse && m.message != WM_MOUSEWHEEL && m.message != WM_MOUSELEAVE) setCursor = true;
     }
   }
   if (!windowThere) {
     DropMessages({*msg});  // nobody takes it: what it owns is freed
     return 0;
   }
-  if (leave) CallProc(leave, WM_MOUSELEAVE, 0, 0);
   if (setCursor)
     CallProc(m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd),
              MAKELPARAM(HTCLIENT, static_cast<int>(m.message)));

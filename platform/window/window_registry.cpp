@@ -243,7 +243,6 @@ BOOL DestroyWindow(HWND hwnd) {
       if (q.focus == *it) q.focus = nullptr;
       if (q.capture == *it) q.capture = nullptr;
       if (q.mainWindow == *it) q.mainWindow = nullptr;
-      if (q.tracking == *it) q.tracking = nullptr;
       if (q.lastMouse == *it) q.lastMouse = nullptr;
       if (w->parent)
         if (Window* p = Find(w->parent)) std::erase(p->children, *it);

@@ -322,8 +322,9 @@ TEST_F(ControlsTest, AModelessDialogFromItsTemplateWithTabAndControlNotification
   Key(dlg, VK_TAB);
   Pump();
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_CHECK));
-  Key(dlg, VK_SHIFT);
+  Key(dlg, VK_SHIFT);  // the key state is the display's now: released only after the Tab is taken
   Key(dlg, VK_TAB);
+  Pump();
   Key(dlg, VK_SHIFT, false);
   Pump();
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_NAME));
@@ -388,10 +389,12 @@ TEST_F(ControlsTest, TypingIntoTheEditThroughTextAndKeys) {
   Key(dlg, VK_CONTROL);
   Key(dlg, 'A');
   Key(dlg, 'C');
+  Pump();
   Key(dlg, VK_CONTROL, false);
   Key(dlg, VK_END);
   Key(dlg, VK_CONTROL);
   Key(dlg, 'V');
+  Pump();
   Key(dlg, VK_CONTROL, false);
   Pump();
   EXPECT_EQ(platform::GetWindowTextString(edit), "中ab中ab");

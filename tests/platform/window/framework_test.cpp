@@ -412,32 +412,6 @@ TEST_F(FrameworkTest, DoubleClicksReachOnlyClassesThatAskForThem) {
   DestroyWindow(plain);
 }
 
-TEST_F(FrameworkTest, OneMouseLeavePerTrackMouseEvent) {
-  Recorder top("top"), a("a"), b("b");
-  ASSERT_TRUE(top.MakeTop());
-  ASSERT_TRUE(a.MakeChild(&top, CRect(0, 0, 20, 20), 1));
-  ASSERT_TRUE(b.MakeChild(&top, CRect(30, 0, 50, 20), 2));
-  TRACKMOUSEEVENT track;
-  track.dwFlags = TME_LEAVE;
-  track.hwndTrack = a;
-  ASSERT_TRUE(TrackMouseEvent(&track));
-  PostMessage(a, WM_MOUSEMOVE, 0, 0);
-  PostMessage(b, WM_MOUSEMOVE, 0, 0);  // leaves a: one WM_MOUSELEAVE
-  PostMessage(a, WM_MOUSEMOVE, 0, 0);
-  PostMessage(b, WM_MOUSEMOVE, 0, 0);     // not tracked again: nothing
-  PostMessage(top, WM_MOUSELEAVE, 0, 0);  // the display's leave without tracking: dropped
-  Pump();
-  EXPECT_EQ(m_log, (std::vector<std::string>{"a:leave"}));
-  // The display's leave goes to the tracked window, once.
-  m_log.clear();
-  track.hwndTrack = b;
-  TrackMouseEvent(&track);
-  PostMessage(top, WM_MOUSELEAVE, 0, 0);
-  PostMessage(top, WM_MOUSELEAVE, 0, 0);
-  Pump();
-  EXPECT_EQ(m_log, (std::vector<std::string>{"b:leave"}));
-}
-
 class CursorSetter : public CWnd {
  public:
   BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message) override {
