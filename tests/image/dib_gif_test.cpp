@@ -393,6 +393,34 @@ TEST(DibGifTest, FramesWithTheirOwnPalettesComposeInTrueColour) {
   EXPECT_EQ(second.GetPixelColor(1, 1, false), kLetters.at('B'));
 }
 
+TEST(DibGifTest, EveryTransparentIndexOfTheFirstFrameGivesTheTrueColourCanvasItsMask) {
+  // Index 0 is the transparent index most files use; it must clear its pixels like any other.
+  // Frame 1's own table makes the canvas true colour; it paints only the left pixel.
+  for (int trans : {0, 1, 3}) {
+    SCOPED_TRACE(trans);
+    std::vector<GifFrame> frames(2);
+    frames[0].control = true;
+    frames[0].transIndex = trans;
+    frames[0].width = 4;
+    frames[0].pixels = {0, 1, 2, 3};
+    frames[1].control = true;
+    frames[1].localTable = Triples("CMKo");
+    frames[1].pixels = {1};
+    Bytes file = GifFile(4, 1, Triples("RGBY"), frames);
+    std::string first = "RGBY";
+    first[trans] = '.';
+    std::string second = first;
+    second[0] = 'M';
+    for (int f = 0; f < 2; ++f) {
+      CDibImage image;
+      image.SetFrame(f);
+      ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+      EXPECT_TRUE(image.AlphaIsValid());
+      ExpectColours(image, {f == 0 ? first : second});
+    }
+  }
+}
+
 TEST(DibGifTest, OnlyTablesThatDifferMakeTrueColour) {
   // A local table equal to the global one keeps the picture indexed.
   std::vector<GifFrame> frames(2);

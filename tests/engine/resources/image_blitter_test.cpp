@@ -460,6 +460,15 @@ TEST(ImageBlitterTest, EveryVectorLevelGivesTheSamePixels) {
         }
         p = (a << 24) | (next() & 0xFFFFFF);
       }
+      // The alphas at the edges of the vector tests: a group of 8 whose only visible pixel has
+      // alpha 1 (the group must not be skipped), and alphas on either side of the top bit.
+      const std::uint32_t edges[8] = {1, 0x7F, 0x80, 0x81, 0xFE, 0xFF, 0, 2};
+      for (int x = 0; x < 8; ++x) {
+        std::uint32_t& lone = pic.pixels32[37 + 8 + x];
+        lone = (x == 5 ? 1u << 24 : 0u) | (lone & 0xFFFFFF);
+        std::uint32_t& edge = pic.pixels32[2 * 37 + 16 + x];
+        edge = (edges[x] << 24) | (edge & 0xFFFFFF);
+      }
       pic.record.flags = flags;
       std::vector<std::uint32_t> start(40 * 8);
       for (std::uint32_t& p : start) {
