@@ -271,11 +271,12 @@ TEST_F(FrameLoopTest, UserCommandsReturnTheGamesResults) {
   Core().PushSystemCallback(SYSCB_USER_CALLBACK, freed);  // answer 1: freed
   Core().PushSystemCallback(SYSCB_USER_SIGNAL, nullptr);
   game.PumpCallbacks();
+  // Checked before the next block is made: that one may take the freed block's address.
+  EXPECT_FALSE(Held(freed));
   game.userCallbackResult = 0;
   void* kept = EngineObject::NewArgBlock(4);
   Core().PushSystemCallback(SYSCB_USER_CALLBACK, kept);  // answer 0: kept
   game.PumpCallbacks();
-  EXPECT_FALSE(Held(freed));
   EXPECT_TRUE(Held(kept));
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnUserCallback", "OnUserSignal", "OnUserCallback"}));
 }
