@@ -475,6 +475,11 @@ void SdlDisplay::Request(std::function<void(std::map<int, NativeWindow>&)> reque
 }
 
 bool SdlDisplay::Sync(int timeoutMs) {
+  // The last request makes the X server catch up with SDL's connection, so whoever reads the
+  // screen afterwards (a screenshot, a test on its own connection) sees everything drawn.
+  Request([](std::map<int, NativeWindow>& windows) {
+    if (!windows.empty()) RoundTripX11(windows.begin()->second.window);
+  });
   std::unique_lock lock(m_mutex);
   const std::uint64_t target = m_requested;
   return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_done >= target; });

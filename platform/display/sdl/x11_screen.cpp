@@ -1,5 +1,8 @@
 #include "platform/display/sdl/x11_screen.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
 #include <cstdio>
 
 // Last: X's headers define short macro names.
@@ -70,6 +73,13 @@ bool CaptureX11Screen(Surface* out) {
   if (image) XDestroyImage(image);
   XCloseDisplay(x);
   return ok;
+}
+
+void RoundTripX11(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XSync(info.info.x11.display, False);
 }
 
 }  // namespace platform

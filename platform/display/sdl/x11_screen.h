@@ -4,10 +4,17 @@
 
 #include "platform/gdi/surface.h"
 
+struct SDL_Window;
+
 namespace platform {
 
 // The root window of DISPLAY, opaque 0xFFRRGGBB; false (with a line on stderr) when the server
 // cannot be reached or its picture read.
 bool CaptureX11Screen(Surface* out);
+
+// Waits until the X server has handled every request SDL sent for `window` (cursor, map, pixels):
+// a flush only hands them to the socket, and other connections may reach the server first.
+// Does nothing when the window is not shown through X.
+void RoundTripX11(SDL_Window* window);
 
 }  // namespace platform
