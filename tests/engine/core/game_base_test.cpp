@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,32 @@ TEST_F(HostTest, MouseMovesAreScaledToAFixedLogicalScreenAndButtonsAreNot) {
   SendMessage(view, WM_MOUSEMOVE, 0, MAKELPARAM(150, 75));
   EXPECT_EQ(StateWord(MouseInput::kX), 50);
   EXPECT_EQ(StateWord(MouseInput::kY), 25);
+  host.OnDestroy();
+}
+
+TEST_F(HostTest, InputPlayedIntoTheDisplayReachesTheEngineThroughTheWindow) {
+  // The whole road a person's input takes: the display, the window's queue, the view host, the
+  // engine's input object.
+  Start();
+  BindGlobalEvents();
+  using platform::DisplayInput;
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::MouseMove(123, 45)));
+  Drain();
+  EXPECT_EQ(StateWord(MouseInput::kX), 123);
+  EXPECT_EQ(StateWord(MouseInput::kY), 45);
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::ButtonDown(1, 123, 45)));
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::ButtonUp(1, 123, 45)));
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::MouseMove(10, 20)));
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::ButtonDown(3, 10, 20)));
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::ButtonUp(3, 10, 20)));
+  Drain();
+  EXPECT_EQ(StateWord(MouseInput::kX), 10);
+  EXPECT_EQ(StateWord(MouseInput::kY), 20);
+  const std::vector<int> events = GlobalEvents();
+  for (int wanted : {MEV_MOVE, MEV_PRESS, MEV_RELEASE, MEV_RIGHT_PRESS, MEV_RIGHT_RELEASE})
+    EXPECT_NE(std::find(events.begin(), events.end(), wanted), events.end()) << "event " << wanted;
+  EXPECT_LT(std::find(events.begin(), events.end(), MEV_PRESS) - events.begin(),
+            std::find(events.begin(), events.end(), MEV_RIGHT_PRESS) - events.begin());
   host.OnDestroy();
 }
 
