@@ -136,10 +136,12 @@ int ScreenLayer::WorldRectToView(RECT* rect) const {
 void ScreenLayer::Insert(Node& node) {
   ScreenItem& item = node.item;
   if (node.ordered || !item.kindData || !(item.blend > 0.0)) return;
-  const int z = item.placement->z;
+  // Ordered by the z each item had at its last update: an entity whose z changed since then is
+  // moved at its own update, so comparing live values could leave the order unsorted.
+  const int z = item.copy.z;
   auto it = m_order.begin();
   for (; it != m_order.end(); ++it) {
-    const int other = (*it)->placement->z;
+    const int other = (*it)->copy.z;
     if (other > z || (other == z && (*it)->id > item.id)) break;
   }
   node.pos = m_order.insert(it, &item);

@@ -122,6 +122,17 @@ TEST_F(LayerTest, DrawOrderIsByZThenIdButHitsPreferTheLowerHandleAtEqualZ) {
   (void)high;
 }
 
+TEST_F(LayerTest, ZChangesWaitingForTheirUpdateKeepTheOrderSorted) {
+  Entity& a = Make(2, 50, 50, 20, 20, 1, 1);
+  Entity& b = Make(2, 60, 50, 20, 20, 2, 2);
+  Make(2, 70, 50, 20, 20, 3, 3);
+  b.SetZ(5);  // not yet given to the layer
+  a.SetZ(4);
+  a.Redraw();
+  b.Redraw();
+  EXPECT_EQ(Layer(2).GetDrawOrder(), (std::vector<UINT>{3, 1, 2}));
+}
+
 TEST_F(LayerTest, ZeroZIsNeverHitWithoutAModalItemAndEdgesAreOutside) {
   Make(1, 50, 50, 20, 20, 0);
   EXPECT_EQ(screen.HitTest(50, 50), 0u);
