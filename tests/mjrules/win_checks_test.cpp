@@ -79,7 +79,7 @@ TEST(WinChecks, CaseTable) {
   const char* baseGroups = "pung[11,11,11] chow[7,8,9] pung[5,5,5] chow[1,2,3]";
   const std::string pairOf12 = std::string(baseGroups) + " pair[12,12]";
   const std::vector<WinCase> cases = {
-      // The Parts' own examples.
+      // Worked examples of the waiting patterns.
       {"two-sided at the low end", With({2, 3}, kEdgeRest), 1, 0, 0, 0, 0, 0, 0, Check::Win, 8, 0,
        WAIT_TWO_SIDED, "pair[12,12] pung[11,11,11] chow[7,8,9] pung[5,5,5] chow[1,2,3]"},
       {"basic win on 1", With({2, 3}, kEdgeRest), 1, 0, 0, 0, 0, 0, 0, Check::Basic, 8, 0, 0,
