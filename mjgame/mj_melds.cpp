@@ -183,7 +183,13 @@ void MarkMeld(MJTileRecord& r, int kind) {
 
 }  // namespace
 
-void CMJTableGame::AddPungMeld(int p, const std::int32_t* msg) {
+void CMJTableGame::AddPungMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kPung); }
+
+void CMJTableGame::AddChowMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kChow); }
+
+// A pung or chow: the claimer's two hand tiles and the claimed one laid as the row's next group,
+// the claimed tile across at the discarder's side. Only the own row's pung marks its claimed tile.
+void CMJTableGame::AddThreeTileMeld(int p, const std::int32_t* msg, int kind) {
   if (!RowOk(p) || !msg) return;
   TakePungChowTiles(p, msg);
   MJTileRecord* row = m_hand[p];
@@ -204,34 +210,9 @@ void CMJTableGame::AddPungMeld(int p, const std::int32_t* msg) {
   LayThree(row, rec, L, g, claimed == 1 ? -1 : claimed, d);
   for (int place = 0; place < 3; ++place) {
     MJTileRecord& r = row[rec[place]];
-    MarkMeld(r, kPung);
+    MarkMeld(r, kind);
     r.nCode = codes[place];
-    r.nClaimed = p == 3 && place == claimed ? 1 : 0;
-  }
-}
-
-void CMJTableGame::AddChowMeld(int p, const std::int32_t* msg) {
-  if (!RowOk(p) || !msg) return;
-  TakePungChowTiles(p, msg);
-  MJTileRecord* row = m_hand[p];
-  const int idx = FreeGroup(row);
-  if (idx < 0) {
-    Log("melds: no free group left in the row; the meld is not laid");
-    return;
-  }
-  const int g = (18 - idx - 1) / 4;
-  const RowLayout L = LayoutOf(p, TileDims, GetHandAreaWidth(1), GetHandAreaWidth(2), GetHandRowOffsetX(2),
-                               GetHandRowOffsetY(1), GetHandRowOffsetY(3), GetMeldRowShift(p));
-  const int d = ChairToView(msg[4]);
-  const int claimed = ClaimedPlace(p, d);
-  const int rec[3] = {idx, idx - 1, idx - 2};
-  int codes[3];
-  for (int place = 0, w = 6; place < 3; ++place) codes[place] = place == claimed ? msg[5] : msg[w++];
-  if (claimed < 0) codes[2] = msg[5];
-  LayThree(row, rec, L, g, claimed == 1 ? -1 : claimed, d);
-  for (int place = 0; place < 3; ++place) {
-    MarkMeld(row[rec[place]], kChow);
-    row[rec[place]].nCode = codes[place];
+    if (kind == kPung) r.nClaimed = p == 3 && place == claimed ? 1 : 0;
   }
 }
 
