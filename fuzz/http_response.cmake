@@ -1,0 +1,1 @@
+qubo_fuzz(http_response SOURCES fuzz_http_response.cpp DEPS qubo_platform_net)
