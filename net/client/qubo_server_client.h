@@ -4,6 +4,15 @@
 #pragma once
 
 #include "net/client/mj_connection.h"
+#include "platform/base/text.h"
+
+// A player's request to leave a running game, sent to the other players through the server.
+inline constexpr std::int32_t REQ_EXIT_ASK = 400006;
+// The request head and a 64-byte reason field.
+inline constexpr std::size_t EXIT_ASK_RECORD_BYTES = 80;
+inline constexpr std::size_t EXIT_REASON_FIELD_BYTES = 64;
+// The reason's GBK bytes before its NUL: 30 Chinese characters.
+inline constexpr std::size_t EXIT_REASON_LIMIT = 60;
 
 class CQuboServerClient : public CMJConnection {
  public:
@@ -14,5 +23,16 @@ class CQuboServerClient : public CMJConnection {
   int GetRequestTimeout(std::int32_t id) const override {
     if (id == REQ_DISCARD || id == REQ_DRAW) return 10;
     return CMJConnection::GetRequestTimeout(id);
+  }
+
+  // REQ_EXIT_ASK with the request head and the reason: at most EXIT_REASON_LIMIT bytes of GBK,
+  // cut at a character and NUL-ended in its 64-byte field. No reply is awaited; the result of the
+  // request.
+  BOOL SendExitAsk(const std::string& reason) {
+    std::uint8_t record[EXIT_ASK_RECORD_BYTES] = {};
+    BuildHead(record);
+    platform::WriteGbkField(reason, reinterpret_cast<char*>(record + 16), EXIT_REASON_LIMIT + 1);
+    std::string text;
+    return SendSimple(REQ_EXIT_ASK, record, sizeof record, FALSE, text);
   }
 };
