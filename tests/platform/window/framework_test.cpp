@@ -525,4 +525,27 @@ TEST_F(FrameworkTest, ParentsPaintBeforeTheirChildrenAndChildrenAreClippedToThei
   EXPECT_EQ(s->Pixel(12, 12), 0xFF0000FFu);
 }
 
+// A 3-D frame is one pixel wide on all four sides: top and left in the first colour, bottom and
+// right (corners included) in the second, nothing inside.
+TEST(CDCDraw, Draw3dRectDrawsAllFourSides) {
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 8, 6);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  CDC dc;
+  dc.Attach(mem);
+  dc.FillSolidRect(0, 0, 8, 6, RGB(0, 0, 0));
+  const COLORREF a = RGB(10, 20, 30), b = RGB(200, 210, 220);
+  dc.Draw3dRect(CRect(1, 1, 7, 5), a, b);
+  const char* const rows[] = {"........", ".aaaaab.", ".a....b.", ".a....b.", ".bbbbbb.", "........"};
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const char want = rows[y][x];
+      EXPECT_EQ(dc.GetPixel(x, y), want == 'a' ? a : want == 'b' ? b : RGB(0, 0, 0)) << x << ", " << y;
+    }
+  dc.Detach();
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bitmap);
+}
+
 }  // namespace
