@@ -59,15 +59,9 @@ void AdvancedButton::InitLook() {
 
 int AdvancedButton::Create(UINT command, int x, int y, int width, int height, int visible) {
   if (!m_core || !m_record) return 0;
-  // As the engine makes its canvas entities: z 1, hidden until placed, the shared renderer.
-  Entity* e = m_core->CreateEntity(ENTITY_CANVAS, "高级按钮", x, y, width, height, 0.0, 1, 0, 1.0);
+  // The engine's text entity: z 1, hidden until shown, the shared renderer.
+  Entity* e = CreateTextEntity(m_layer, x, y, width, height, CANVAS_COLOR_KEY, "高级按钮");
   if (!e) return 0;
-  if (!CanvasEntity::Setup(*e, width, height, CANVAS_COLOR_KEY)) {
-    m_core->DeleteEntity(e->GetId());
-    return 0;
-  }
-  CanvasEntity::SetRenderer(*e, &RichText::Shared(), 0);
-  e->AddToScreen(m_core->GetScreen(), kLayer);
   if (visible) e->Show();
   m_captionEntity = e->GetId();
   CanvasEntity::SetDrawColorKey(*e, m_matte);
@@ -162,9 +156,8 @@ void AdvancedButton::Refresh() {
   if (m_lookKind == LOOK_FILL) {
     CanvasEntity::SetFillColor(*e, m_fill);
   } else if (m_lookKind == LOOK_IMAGE) {
-    const CanvasData* canvas = CanvasEntity::Data(*e);
-    GameBase::DrawPictureOnCanvas(*e, canvas->width / 2, canvas->height / 2, canvas->width, canvas->height,
-                                  m_image, m_imageAngle, m_imageBlend, CANVAS_COLOR_KEY);
+    // The picture fills the canvas.
+    CanvasEntity::DrawImage(*e, 0, 0, m_image, 0, 0, m_imageAngle, m_imageBlend, CANVAS_COLOR_KEY);
   }
   if (m_border != CANVAS_COLOR_KEY) CanvasEntity::DrawBorder(*e, m_border);
   if (!e->IsVisible()) {
@@ -198,7 +191,9 @@ void AdvancedButton::Click() {
   EngineCore* core = m_core;
   const UINT captionId = m_captionEntity;
   const bool deleteParent = m_deleteParent != 0;
+  const bool deleteAfter = m_deleteOnClick;
   core->FireControlCommand(SystemCallback{m_command, m_commandArg, m_commandTarget}, 0);
+  if (!deleteAfter) return;
   Entity* caption = core->FindEntity(captionId);
   if (!caption) return;
   const Entity* parent = deleteParent ? caption->GetParent() : nullptr;

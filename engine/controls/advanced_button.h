@@ -93,13 +93,21 @@ class AdvancedButton : public Control {
   void SaveState(std::uint8_t* out) const;
   void LoadState(const std::uint8_t* in);
 
+ protected:
+  // The layer Create puts the canvas on.
+  int m_layer = kLayer;
+  // A click deletes the canvas (or its parent) after firing its command; buttons that stay on
+  // screen (the game's bar buttons) clear it.
+  bool m_deleteOnClick = true;
+
  private:
   // The caption keeps text cut to kCaptionBytes on a character boundary.
   void StoreCaption(const char* text);
   void SetLookBlend(double blend);
   void PlaySound(int id);
   void FreeUserBlock();
-  // Fires the command, then deletes the canvas or its parent. The button may be gone afterwards.
+  // Fires the command, then (unless m_deleteOnClick is clear) deletes the canvas or its parent.
+  // The button may be gone afterwards.
   void Click();
 
   UINT m_captionEntity = 0;

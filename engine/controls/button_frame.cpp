@@ -133,9 +133,9 @@ ControlRecord* BUTTONFRAME::OnButton(int i, ControlRecord* record) {
   Entity* frame = Frame();
   Entity* e = record && record->entityId ? m_core->FindEntity(record->entityId) : nullptr;
   if (e && frame) {
-    // Pushed to the layer at once, so its drawing order follows the new z.
+    // Above the frame's parts; the layer takes the new z at the button's next redraw (in
+    // PlaceButtons), and the items redrawn before it keep their order right meanwhile.
     e->SetZ(frame->GetZ() + 2);
-    e->Redraw();
     m_core->LinkChildEntity(m_frameEntity, e->GetId(), kPartLinkFlags);
   }
   PlaceButtons();

@@ -250,8 +250,6 @@ class GameBase : public EngineObject {
   int DrawPlaneImageAt(UINT entityId, int x, int y, int width, int height, UINT imageId, int sx, int sy,
                        int sw, int sh, int ignored1, double angle, double blend, COLORREF matte,
                        int ignored2);
-  static bool DrawPictureOnCanvas(Entity& canvas, int cx, int cy, int width, int height,
-                                  const ImageFrameRef& frame, double angle, double blend, UINT matte);
 
   EngineCore& Engine() { return m_engine; }
   void SetHost(GameHostLink* host) { m_host = host; }

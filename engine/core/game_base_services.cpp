@@ -9,7 +9,6 @@
 #include "engine/base/day_log.h"
 #include "engine/core/game_base.h"
 #include "engine/core/mouse_input.h"
-#include "engine/resources/image_blitter.h"
 #include "engine/resources/image_record.h"
 #include "engine/resources/resource_manager.h"
 #include "engine/scene/canvas_entity.h"
@@ -32,18 +31,8 @@ constexpr UINT kMessageBoxLinkFlags = 0x1802F;
 constexpr COLORREF kInfoValueColor = 255;
 constexpr COLORREF kInfoTextColor = 0xFFFFFF;
 
-// A canvas entity as the engine makes them: z 1, hidden, the shared renderer without its format.
-Entity* NewCanvasEntity(EngineCore& core, int layer, int x, int y, int width, int height, COLORREF fill) {
-  Entity* e = core.CreateEntity(ENTITY_CANVAS, "", x, y, width, height, 0.0, 1, 0, 1.0);
-  if (!e) return nullptr;
-  if (!CanvasEntity::Setup(*e, width, height, fill)) {
-    core.DeleteEntity(e->GetId());
-    return nullptr;
-  }
-  CanvasEntity::SetRenderer(*e, &RichText::Shared(), 0);
-  e->AddToScreen(core.GetScreen(), layer);
-  return e;
-}
+// The message box's text margin at the sides for line height line.
+int MessageBoxMargin(int line) { return line / 2; }
 
 // The fade-out step of a message box shown for duration ms.
 double MessageBoxFadeStep(int duration) {
@@ -92,22 +81,6 @@ void GameBase::ResetButtonFrameButtons(void* frame) {
 }
 
 // --- Planes --------------------------------------------------------------------------------
-
-bool GameBase::DrawPictureOnCanvas(Entity& canvas, int cx, int cy, int width, int height,
-                                   const ImageFrameRef& frame, double angle, double blend, UINT matte) {
-  CanvasData* data = CanvasEntity::Data(canvas);
-  ImageRecord image;
-  if (!data || !EngineObject::GetImageRecord(&image, frame.id)) return false;
-  EntityPlacement placement;
-  placement.angle = angle;
-  placement.viewX = placement.x = cx;
-  placement.viewY = placement.y = cy;
-  placement.w = width > 0 ? width : frame.width;
-  placement.h = height > 0 ? height : frame.height;
-  const BlitTarget target{data->pixels.data(), data->width, data->height};
-  ImageBlitter::Draw(target, placement, image, frame.x, frame.y, frame.width, frame.height, blend, matte);
-  return true;
-}
 
 int GameBase::MapControlEvent(ControlRecord* record, int k, int base) {
   return record ? record->SetEventCommand(k, base + k, 0, nullptr) : 0;
@@ -293,13 +266,14 @@ int GameBase::DrawPlaneImage(UINT entityId, int x, int y, int width, int height,
     bottom = y + r;
   }
   if (right < 0 || left >= canvas->width || top >= canvas->height || bottom < 0) return ENGINE_OK;
+  if (w < 1 || h < 1) return ENGINE_OK;
   ImageFrameRef frame;
   frame.id = imageId;
   frame.x = sx;
   frame.y = sy;
   frame.width = sw;
   frame.height = sh;
-  DrawPictureOnCanvas(*e, x, y, w, h, frame, angle, blend, matte);
+  CanvasEntity::DrawImage(*e, x - HalfSide(w), y - HalfSide(h), frame, w, h, angle, blend, matte);
   return ENGINE_OK;
 }
 
@@ -326,7 +300,7 @@ int GameBase::ShowMessageBox(const char* text, int kind, int duration, int x, in
   box.okCommand = okCommand;
   box.cancelCommand = cancelCommand;
   box.target = target;
-  Entity* e = NewCanvasEntity(m_engine, kMessageBoxLayer, box.x, box.y, width, height, CANVAS_COLOR_KEY);
+  Entity* e = CreateTextEntity(kMessageBoxLayer, box.x, box.y, width, height, CANVAS_COLOR_KEY, "");
   if (!e) return 0;
   box.boxEntity = e->GetId();
   OnDrawMessageBox(box);
@@ -358,12 +332,16 @@ int GameBase::OnDrawMessageBox(const EngineMessageBox& box) {
   const int line = RichText::Shared().Format().size;
   CanvasEntity::FitToText(*e, box.text.c_str());
   const bool buttons = (box.kind & (EngineMessageBox::kOk | EngineMessageBox::kOkCancel)) != 0;
+  // The text keeps a margin from the box's edges: half a line at the sides, a quarter line above
+  // and below it (the text fitted alone would touch the border).
+  const int margin = MessageBoxMargin(line);
   CanvasData* canvas = CanvasEntity::Data(*e);
-  if (buttons) CanvasEntity::Resize(*e, canvas->width, canvas->height + 2 * line);
+  CanvasEntity::Resize(*e, canvas->width + 2 * margin, canvas->height + margin + (buttons ? 2 * line : 0));
+  canvas = CanvasEntity::Data(*e);
   e->SetSize(canvas->width, canvas->height + line);
   CanvasEntity::SetFillColor(*e, kMessageBoxFill);
   CanvasEntity::SetStyleColor(*e, 0xFFFFFF);
-  CanvasEntity::DrawText(*e, 0, 0, box.text.c_str());
+  CanvasEntity::DrawText(*e, margin, margin / 2, box.text.c_str());
   CanvasEntity::DrawBorder(*e, 0);
   e->Redraw();
   // Dragging the box moves it (the engine's command 45).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,36 @@ TEST_F(ButtonFrameTest, LayoutArithmetic) {
   frame->MoveBy(10, 5);
   EXPECT_EQ(b->CaptionEntity()->GetX(), 170 + 19);
   EXPECT_EQ(b->CaptionEntity()->GetY(), 65);
+}
+
+// Buttons take the z above the parts when they go into their slots and the layer learns it at
+// their next redraw; meanwhile the slots placed before them are redrawn. The layer's drawing order
+// stays sorted by z through filling, refilling and rebuilding the frame, every button above every
+// part.
+TEST_F(ButtonFrameTest, ButtonsJoinTheDrawingOrderAboveTheParts) {
+  EngineCore& core = game.Engine();
+  BUTTONFRAME* frame = Frame(4);
+  std::vector<AdvancedButton*> buttons;
+  for (int i = 0; i < 4; ++i) buttons.push_back(Button());
+  const auto expectSorted = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const std::vector<UINT> order = core.GetScreen()->GetLayer(BUTTONFRAME::kLayer)->GetDrawOrder();
+    std::vector<int> zs;
+    for (UINT id : order) zs.push_back(core.FindEntity(id)->GetZ());
+    EXPECT_TRUE(std::is_sorted(zs.begin(), zs.end())) << testing::PrintToString(zs);
+    const int partZ = core.FindEntity(frame->PartEntity(0))->GetZ();
+    const auto firstButton = std::find_if(zs.begin(), zs.end(), [&](int z) { return z > partZ; });
+    EXPECT_EQ(std::count(firstButton, zs.end(), partZ), 0);
+  };
+  for (int i : {3, 0, 2, 1}) frame->OnButton(i, buttons[i]->GetRecord());
+  expectSorted("filled out of order");
+  frame->OnButton(0, buttons[1]->GetRecord());
+  frame->OnButton(1, buttons[0]->GetRecord());
+  expectSorted("two buttons swapped");
+  frame->SetCount(6, nullptr, 0);
+  expectSorted("rebuilt for six");
+  for (AdvancedButton* b : buttons)
+    EXPECT_GT(b->CaptionEntity()->GetZ(), core.FindEntity(frame->PartEntity(2))->GetZ());
 }
 
 TEST_F(ButtonFrameTest, SlotsOutOfRangeAreRefusedWithTheirMessages) {
@@ -227,8 +258,9 @@ TEST_F(ButtonFrameTest, ABarAsPixels) {
   const platform::Surface& shot = Render("button_bar.png");
   // 146 wide: the left end spans 87..98, tile 0 99..138 with its button (30 x 20) centred at 119.
   EXPECT_EQ(shot.Pixel(90, 60) & 0xFFFFFF, kEndColour);
-  EXPECT_EQ(shot.Pixel(119, 47) & 0xFFFFFF, kTileColour);                                 // above the button
-  for (int x : {109, 149, 189}) EXPECT_EQ(shot.Pixel(x, 66) & 0xFFFFFF, 0xFFC040u) << x;  // the buttons' fill
+  EXPECT_EQ(shot.Pixel(119, 47) & 0xFFFFFF, kTileColour);  // above the button
+  for (int x : {109, 149, 189})  // the buttons' fill, give or take the blend's rounding
+    EXPECT_TRUE(controlstest::Near(shot.Pixel(x, 66), 0xFFC040, 2)) << x;
   EXPECT_EQ(shot.Pixel(5, 5) & 0xFFFFFF, 0u);  // the black screen around the bar
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,31 +28,17 @@ namespace controlstest {
 inline constexpr std::uint32_t kEndColour = 0x8B5A2B;   // the bar's ends
 inline constexpr std::uint32_t kTileColour = 0xD2A45C;  // its tiles
 
-// Draws canvas entities for the rendered pictures of these tests: each opaque canvas pixel is
-// mixed with the item's blend at the canvas's place (canvas pixels with alpha 0 are see-through).
-class CanvasTestPainter : public ScreenKindPainter {
- public:
-  void Draw(const ScreenTarget& target, const ScreenItem& item, const EntityPlacement& p, DWORD) override {
-    if (!item.kindData || !item.kindData->own) return;
-    const auto* canvas = static_cast<const CanvasData*>(item.kindData->own);
-    const int left = p.viewX - (p.w + 1) / 2, top = p.viewY - (p.h + 1) / 2;
-    const int a = static_cast<int>(std::clamp(item.blend, 0.0, 1.0) * 255);
-    for (int y = 0; y < std::min(canvas->height, p.h); ++y) {
-      for (int x = 0; x < std::min(canvas->width, p.w); ++x) {
-        const std::uint32_t s = canvas->pixels[static_cast<std::size_t>(y) * canvas->width + x];
-        const int tx = left + x, ty = top + y;
-        if ((s >> 24) == 0 || tx < 0 || ty < 0 || tx >= target.width || ty >= target.height) continue;
-        std::uint32_t& d = target.pixels[static_cast<std::size_t>(ty) * target.width + tx];
-        std::uint32_t out = 0xFF000000;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const int sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-          out |= static_cast<std::uint32_t>((a * sc + (255 - a) * dc) / 255) << shift;
-        }
-        d = out;
-      }
-    }
+// Each of red, green and blue of pixel lies within tolerance of rgb's; the pixel is printed when
+// not.
+inline testing::AssertionResult Near(std::uint32_t pixel, std::uint32_t rgb, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
+    if (std::abs(a - b) > tolerance)
+      return testing::AssertionFailure()
+             << std::hex << "pixel 0x" << (pixel & 0xFFFFFF) << " is not near 0x" << rgb;
   }
-};
+  return testing::AssertionSuccess();
+}
 
 class ControlsTest : public enginetest::LoggedTest {
  protected:
@@ -105,8 +92,8 @@ class ControlsTest : public enginetest::LoggedTest {
 
   // The whole screen composed and written to test-output/<name>.
   const platform::Surface& Render(const std::string& name) {
+    // Canvases are drawn by the painter the engine core installs on its screen.
     Screen* screen = game.Engine().GetScreen();
-    screen->SetKindPainter(ENTITY_CANVAS, &m_canvasPainter);
     if (!m_targetDc) {
       m_targetDc = CreateCompatibleDC(nullptr);
       m_target = CreateCompatibleBitmap(m_targetDc, 320, 120);
@@ -125,7 +112,6 @@ class ControlsTest : public enginetest::LoggedTest {
 
  private:
   UINT m_bar = 0;
-  CanvasTestPainter m_canvasPainter;
   HDC m_targetDc = nullptr;
   HBITMAP m_target = nullptr;
 };

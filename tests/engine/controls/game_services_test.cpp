@@ -3,6 +3,7 @@
 // show and move with the hover kept right, planes, and the information boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -307,11 +308,27 @@ TEST_F(GameServicesTest, AMessageBoxAsPixels) {
   Entity* box = game.Engine().FindEntity(LastBox());
   ASSERT_NE(box, nullptr);
   const int canvasHeight = CanvasEntity::Data(*box)->height;
-  EXPECT_EQ(shot.Pixel(box->GetLeft() + 2, box->GetTop() + canvasHeight - 4) & 0xFFFFFF,
-            0x69C03Fu);                                                 // the box's green below the text
+  EXPECT_TRUE(controlstest::Near(shot.Pixel(box->GetLeft() + 2, box->GetTop() + canvasHeight - 4), 0x69C03F,
+                                 2));                                   // the box's green below the text
   EXPECT_EQ(shot.Pixel(box->GetLeft(), box->GetTop()) & 0xFFFFFF, 0u);  // its border
-  for (Entity* b : Buttons(LastBox()))
-    EXPECT_EQ(shot.Pixel(b->GetLeft() + 2, b->GetTop() + 2) & 0xFFFFFF, 0xFFFFFFu);
+  for (Entity* b : Buttons(LastBox()))  // white, give or take the blend's rounding
+    EXPECT_TRUE(controlstest::Near(shot.Pixel(b->GetLeft() + 2, b->GetTop() + 2), 0xFFFFFF, 2));
+  // The white text keeps its margin from the box's edges: half a line at the left and at least
+  // that at the right (the fit ends at the last glyph's advance), off the top border.
+  const int line = RichText::Shared().Format().size;
+  const int textBottom = Buttons(LastBox()).front()->GetTop();
+  int left = box->GetRight(), right = box->GetLeft(), top = textBottom;
+  for (int y = box->GetTop(); y < textBottom; ++y)
+    for (int x = box->GetLeft(); x < box->GetRight(); ++x)
+      if ((shot.Pixel(x, y) & 0xFF) > 0x90) {  // blue: the text's white, not the box's green
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+      }
+  ASSERT_LT(left, right) << "no text drawn";
+  EXPECT_GE(left - box->GetLeft(), line / 2);
+  EXPECT_GE(box->GetRight() - 1 - right, line / 2 - 2);
+  EXPECT_GE(top - box->GetTop(), 2);
 }
 
 }  // namespace
