@@ -1,27 +1,44 @@
 #include "mjgame/mj_bar_control.h"
 
 #include "engine/core/engine_core.h"
-#include "engine/scene/picture_entity.h"
+#include "engine/scene/canvas_entity.h"
+#include "engine/scene/entity.h"
 #include "mjgame/mj_table_game.h"
 
 namespace {
+constexpr COLORREF kColourKey = 0xFF00FF;
 // Hit tests take only entities above z 0; the bar lies above the table's felt.
 constexpr int kBarZ = 10;
 }  // namespace
 
+CMJBarControl::CMJBarControl() {
+  SetDrawColorKey(kColourKey);
+  SetFillColor(kColourKey, 0);
+  SetBorderColor(kColourKey, 0);
+  SetImage(ImageFrameRef{}, 0.0, 1.0, 0);
+  SetSounds(0, kPressSound, 0);
+  m_deleteOnClick = false;
+}
+
+void CMJBarControl::OnCreate() {
+  AdvancedButton::OnCreate();
+  BindEvent(MEV_HOVER, 0, nullptr);
+  BindEvent(MEV_HOVER_END, 0, nullptr);
+}
+
 bool CMJBarControl::Create(int x, int y, const ImageFrameRef& frame, int layer) {
   EngineCore* core = GetCore();
   if (!core || !core->GetScreen() || !GetRecord()) return false;
-  Entity* e = core->CreateEntity(ENTITY_IMAGE, "", x + frame.width / 2, y + frame.height / 2, frame.width,
-                                 frame.height, 0.0, kBarZ, 1, 1.0);
-  if (!e) return false;
-  ImageEntity::SetImage(e, frame.id, frame.x, frame.y, frame.width, frame.height, 0xFF00FF);
-  e->AddToScreen(core->GetScreen(), layer);
-  core->BindControl(GetRecord(), e, CONTROL_MODE_DEFAULT);
-  BindEvent(MEV_HOVER, 0, nullptr);
-  BindEvent(MEV_HOVER_END, 0, nullptr);
-  e->Redraw();
+  m_layer = layer;
+  if (!AdvancedButton::Create(0, x, y, frame.width, frame.height, 1)) return false;
+  if (Entity* e = CaptionEntity()) e->SetZ(kBarZ);
+  SetImage(frame, 0.0, 1.0, 1);
   return true;
+}
+
+void CMJBarControl::SetTextColor(COLORREF color) {
+  m_textColor = color;
+  SetFontColor(color, 0);
 }
 
 int CMJBarControl::OnEvent(ControlEvent* event) {
@@ -36,5 +53,5 @@ int CMJBarControl::OnEvent(ControlEvent* event) {
       return 1;
     }
   }
-  return Control::OnEvent(event);
+  return AdvancedButton::OnEvent(event);
 }

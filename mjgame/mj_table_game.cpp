@@ -177,12 +177,7 @@ int CMJTableGame::OnEngineCommand(UINT command, void* arg, UINT /*target*/) {
     case CTL_PANEL_HIDE:
     case CTL_PANEL_SHOW: {
       Entity* panel = m_slidingPanel ? m_slidingPanel->entity : nullptr;
-      bool over = false;
-      if (panel) {
-        const POINT m = MousePosition();
-        over = m.x >= panel->GetLeft() && m.x < panel->GetRight() && m.y >= panel->GetTop() &&
-               m.y < panel->GetBottom();
-      }
+      const bool over = IsMouseOverEntity(panel) != 0;
       if (command == CTL_PANEL_HIDE && over && !m_slidingPanelHidden) HideSlidingPanel();
       if (command == CTL_PANEL_SHOW && !over && m_slidingPanelHidden) ShowSlidingPanel();
       return 1;

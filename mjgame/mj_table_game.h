@@ -87,9 +87,6 @@ struct MJTileDims {
   std::int32_t w, h, d;
 };
 
-// Draws a picture frame into a canvas entity with its top-left at (x, y), at its own size.
-void DrawFrameIntoCanvas(Entity& canvas, const ImageFrameRef& frame, int x, int y);
-
 class CMJTableGame : public CMJGame {
  public:
   CMJTableGame();
@@ -323,8 +320,8 @@ class CMJTableGame : public CMJGame {
   virtual void OnTileControlUp(TileEntityBinding* binding, MJTileRecord* record);
 
   // --- System bar ----------------------------------------------------------------------------
-  // A bar button at (x, y) showing the 6-word picture frame, with its tooltip; null when the
-  // engine is not running.
+  // A bar button centred at (x, y) showing the 6-word picture frame, with its tooltip; null when
+  // the engine is not running.
   virtual ControlRecord* CreateBarControl(int x, int y, const ImageFrameRef& frame, int layer,
                                           const char* tooltip, COLORREF textColor);
   virtual void SetBarButtonState(ControlRecord* record, int enabled);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/resources/image_blitter.h"
 #include "engine/resources/resource_manager.h"
 #include "engine/scene/canvas_entity.h"
 #include "engine/scene/entity.h"
@@ -19,19 +18,6 @@ constexpr int kTileLayer = 2;
 bool ViewOk(int v) { return v >= 0 && v <= 3; }
 
 }  // namespace
-
-void DrawFrameIntoCanvas(Entity& canvas, const ImageFrameRef& frame, int x, int y) {
-  CanvasData* data = CanvasEntity::Data(canvas);
-  ImageRecord* image = ResourceManager::Instance().GetImage(frame.id);
-  if (!data || !image || frame.width < 1 || frame.height < 1) return;
-  const BlitTarget target{CanvasEntity::GetPixels(canvas), data->width, data->height};
-  EntityPlacement p;
-  p.w = frame.width;
-  p.h = frame.height;
-  p.x = p.viewX = x + frame.width / 2;
-  p.y = p.viewY = y + frame.height / 2;
-  ImageBlitter::Draw(target, p, *image, frame.x, frame.y, frame.width, frame.height, 1.0, BLIT_NO_MATTE);
-}
 
 void CMJTableGame::SetTileDimensions(BOOL small) {
   OwnTileWidth = small ? 42 : 54;

@@ -426,9 +426,18 @@ void CMJTableGame::SetBarButtonState(ControlRecord* record, int enabled) {
   if (!record || !record->entityId) return;
   Entity* e = m_engine.FindEntity(record->entityId);
   if (!e) return;
+  // The matte of a caption button is its own (its refresh sets it again); a picture entity's is
+  // the entity's colour key.
+  auto* button = dynamic_cast<AdvancedButton*>(record->owner);
+  const auto setMatte = [&](COLORREF matte) {
+    if (button)
+      button->SetDrawColorKey(matte);
+    else if (e->GetKind() == ENTITY_IMAGE)
+      ImageEntity::SetColorKey(e, matte);
+  };
   if (!enabled) {
     e->SetBlend(0.3);
-    ImageEntity::SetColorKey(e, kNoKey);
+    setMatte(kNoKey);
     e->Redraw();
     for (int k : {2, 3, 4, 5, 8}) record->SetEventCommand(k, 0);
     return;
@@ -436,7 +445,7 @@ void CMJTableGame::SetBarButtonState(ControlRecord* record, int enabled) {
   // Enabled buttons stand at blend 0.8 with the matte 255 (red in COLORREF): below blend 1.0
   // the matte is mixed in, which gives the idle buttons their faint red cast.
   e->SetBlend(0.8);
-  ImageEntity::SetColorKey(e, 255);
+  setMatte(255);
   e->Redraw();
   record->SetEventCommand(MEV_ENTER, CTL_BAR_ARROW);
   record->MapEventCommand(MEV_LEAVE, 35);
@@ -457,7 +466,8 @@ void CMJTableGame::UpdateBarText(const char* text) {
   // The entity is placed by its centre; the board's top-left follows the mouse.
   tip->MoveTo(m.x + tip->GetWidth() / 2, m.y - height / 2 + tip->GetHeight() / 2);
   CanvasEntity::Clear(*tip);
-  if (board.id) DrawFrameIntoCanvas(*tip, board, 0, 0);
+  if (board.id)
+    CanvasEntity::DrawImage(*tip, 0, 0, board, board.width, board.height, 0.0, 1.0, BLIT_NO_MATTE);
   CanvasEntity::SetStyleColor(*tip, 0xFF0000);
   CanvasEntity::DrawText(*tip, board.width / 4, board.height / 4, text ? text : "");
   tip->Redraw();

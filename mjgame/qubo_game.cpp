@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/engine_core.h"
+#include "engine/resources/image_blitter.h"
 #include "engine/scene/canvas_entity.h"
 #include "engine/scene/entity.h"
 #include "mjrules/mj_rule_table.h"
@@ -86,13 +87,7 @@ void CQuboGame::OnTimer(UINT_PTR id) {
       KillGameTimer(kLookOnTimer);
       if (ControlRecord* button = m_lookOnButton) {
         button->SetEnabled(1);
-        if (Entity* e = m_engine.FindEntity(button->entityId)) {
-          e->SetBlend(e->GetBlend() + 0.2);
-          e->Redraw();
-        }
-        button->MapEventCommand(MEV_CLICK, 35);
-        button->MapEventCommand(MEV_PRESS, 35);
-        button->MapEventCommand(MEV_RELEASE, 35);
+        SetDefaultLook(button, 1);
       }
       break;
     case kTimer9: {
@@ -189,7 +184,7 @@ void CQuboGame::SetWallFromGameState() {
     CanvasEntity::Clear(*caption);
     ImageFrameRef frame{};
     GetImageFrameByName(&frame, "宝牌", 0);
-    DrawFrameIntoCanvas(*caption, frame, 0, 0);
+    CanvasEntity::DrawImage(*caption, 0, 0, frame, frame.width, frame.height, 0.0, 1.0, BLIT_NO_MATTE);
     caption->Show();
     caption->MoveTo(48, 41);
     caption->Redraw();
@@ -200,7 +195,7 @@ void CQuboGame::SetWallFromGameState() {
     GetImageFrameByName(&frame, "正面大图", 0);
     frame.x = TileImageIndex(data->GetWildTile()) * OwnTileWidth;
     frame.width = OwnTileWidth;
-    DrawFrameIntoCanvas(*tile, frame, 40, 2);
+    CanvasEntity::DrawImage(*tile, 40, 2, frame, frame.width, frame.height, 0.0, 1.0, BLIT_NO_MATTE);
     tile->Show();
     tile->MoveTo(45, 42);
     tile->Redraw();

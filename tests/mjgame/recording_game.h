@@ -68,6 +68,8 @@ class RecordingQuboGame : public CQuboGame {
   std::int32_t* DragBlock() { return m_dragBlock; }
   Entity*& SeatPopup(int v) { return m_seatPopups[v]; }
   ControlRecord*& LookOnButton() { return m_lookOnButton; }
+  ControlRecord*& SlidingPanel() { return m_slidingPanel; }
+  auto& SlidingPanelHidden() { return m_slidingPanelHidden; }
   Entity*& BarText() { return m_barText; }
   Entity*& SortSparkle() { return m_sortSparkle; }
   // The clock points at a view position.

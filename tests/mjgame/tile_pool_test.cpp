@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -311,10 +313,10 @@ TEST_F(TilePoolTest, PictureHoverRaisesAnOwnTileAndABarButtonShowsItsTooltip) {
   ASSERT_NE(board, 0u);
   game.SetupMouseEvents();
   game.recordBarText = false;
-  // The tooltip canvas, as the table's sprites make it: layer 4, the board's size.
-  Entity* tip = table.game.Engine().CreateEntity(ENTITY_CANVAS, "", -100, -100, 120, 40, 0.0, 5000, 0, 1.0);
-  CanvasEntity::Setup(*tip, 120, 40, 0xFF00FF);
-  tip->AddToScreen(table.game.Engine().GetScreen(), 4);
+  // The tooltip canvas, as the table's sprites make it: layer 4, the board's size, above the rest.
+  Entity* tip = game.CreateTextEntity(4, -100, -100, 120, 40, 0xFF00FF, "");
+  ASSERT_NE(tip, nullptr);
+  tip->SetZ(5000);
   game.BarText() = tip;
 
   const int codes[] = {0, 13, 29, 110, 130};
@@ -322,7 +324,7 @@ TEST_F(TilePoolTest, PictureHoverRaisesAnOwnTileAndABarButtonShowsItsTooltip) {
   for (int i = 0; i < 5; ++i) entries[i] = ShowOwnTile(i + 1, codes[i]);
   ImageFrameRef frame{};
   EngineObject::GetImageFrame(&frame, barPicture, 0);
-  ControlRecord* bar = game.CreateBarControl(900, 690, frame, 3, "排序", 0xFFFFFF);
+  ControlRecord* bar = game.CreateBarControl(920, 710, frame, 3, "排序", 0xFFFFFF);
   ASSERT_NE(bar, nullptr);
   game.SetBarButtonState(bar, 1);
   table.Run(60);
@@ -348,14 +350,36 @@ TEST_F(TilePoolTest, PictureHoverRaisesAnOwnTileAndABarButtonShowsItsTooltip) {
   // red cast).
   EXPECT_FALSE(table.SaveFrame("mjgame-tile-raised").empty());
 
+  // The bar button shows its picture (blue under the faint red of the matte) on screen.
+  const std::uint32_t idle = raised.Pixel(920 - 15, 710 - 15);
+  EXPECT_GT(idle & 0xFF, 0x90u) << std::hex << idle;
+  EXPECT_LT((idle >> 16) & 0xFF, 0x80u) << std::hex << idle;
+  const std::uint32_t under = raised.Pixel(950, 694);  // where the tooltip will lie, off the button
+
   // Hovering the bar button for its delay shows the tooltip at the mouse.
   table.MoveMouse(920, 710);
   table.Run(900);
   EXPECT_EQ(tip->IsVisible(), 1);
-  EXPECT_GT(tip->GetBlend(), 0.5);
+  EXPECT_DOUBLE_EQ(tip->GetBlend(), 0.8);
   EXPECT_EQ(tip->GetLeft(), 920);
+  EXPECT_EQ(tip->GetTop(), 710 - 20);
   const std::string path = table.SaveFrame("mjgame-bar-tooltip");
   EXPECT_FALSE(path.empty());
+  // On screen: the board at blend 0.8 over what lay there, and the blue text over the board.
+  const platform::Surface& shown = table.Picture();
+  const std::uint32_t plate = shown.Pixel(950, 694);
+  for (int shift : {0, 8, 16}) {
+    const int expected =
+        static_cast<int>(0.8 * ((0xFFE082u >> shift) & 0xFF) + 0.2 * ((under >> shift) & 0xFF));
+    EXPECT_NEAR(static_cast<int>((plate >> shift) & 0xFF), expected, 3) << shift << " " << std::hex << plate;
+  }
+  int blueOnScreen = 0;
+  for (int y = 690; y < 730; ++y)
+    for (int x = 945; x < 1024; ++x) {  // right of the blue button
+      const std::uint32_t p = shown.Pixel(x, y);
+      blueOnScreen += (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x90;
+    }
+  EXPECT_GT(blueOnScreen, 10);
   // The board is drawn into the tooltip canvas from its top-left corner, the text over it in
   // the COLORREF 0xFF0000 (blue).
   const std::uint32_t* pixels = CanvasEntity::GetPixels(*tip);
@@ -369,6 +393,88 @@ TEST_F(TilePoolTest, PictureHoverRaisesAnOwnTileAndABarButtonShowsItsTooltip) {
   table.Run(200);
   EXPECT_EQ(tip->IsVisible(), 0);
   EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+}
+
+// A bar button is a caption button showing its picture. Its own events (before the bar state
+// maps them to the engine's looks): no enter sound, the press sound 29010, and a click that fires
+// its command and keeps the button on the bar.
+TEST_F(TilePoolTest, ABarButtonPressesWithItsSoundAndOutlivesItsClick) {
+  EngineCore& core = table.game.Engine();
+  std::vector<int> engineSounds;
+  core.GetSound().SetSystemForTest(SoundObject::System{
+      [&](const char* sound, HMODULE, DWORD) {
+        engineSounds.push_back(static_cast<int>(reinterpret_cast<std::uintptr_t>(sound)));
+        return TRUE;
+      },
+      [](const char*, UINT) { return TRUE; }, [](const char*, char*, UINT) { return MCIERROR{0}; }});
+  const UINT barPicture = mjtest::RegisterTestPicture("bar-button", BarButton(), table.dir);
+  ImageFrameRef frame{};
+  EngineObject::GetImageFrame(&frame, barPicture, 0);
+  ControlRecord* record = game.CreateBarControl(300, 300, frame, 3, "设置", 0x00FFFF);
+  ASSERT_NE(record, nullptr);
+  auto* bar = dynamic_cast<CMJBarControl*>(record->owner);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetLookKind(), AdvancedButton::LOOK_IMAGE);
+  EXPECT_EQ(bar->GetTooltip(), "设置");
+  EXPECT_EQ(bar->GetTextColor(), 0x00FFFFu);
+  Entity* e = bar->CaptionEntity();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetKind(), static_cast<UINT>(ENTITY_CANVAS));
+  EXPECT_EQ(e->GetX(), 300);  // centred at (x, y), the picture's size
+  EXPECT_EQ(e->GetWidth(), 40);
+  // The picture fills the canvas: its blue corner, its white arrow.
+  const std::uint32_t* pixels = CanvasEntity::GetPixels(*e);
+  EXPECT_EQ(pixels[2 * 40 + 2], 0xFF1565C0u);
+  EXPECT_EQ(pixels[20 * 40 + 15], 0xFFFFFFFFu);
+  bar->SetCommand(210021, nullptr, 0);  // the start button's command
+  table.Run(60);
+
+  const UINT entityId = e->GetId();
+  table.MoveMouse(300, 300);
+  EXPECT_TRUE(engineSounds.empty());  // no enter sound
+  SendMessage(table.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 300));
+  table.Run();
+  EXPECT_EQ(engineSounds, (std::vector<int>{CMJBarControl::kPressSound}));
+  SendMessage(table.window, WM_LBUTTONUP, 0, MAKELPARAM(300, 300));
+  table.Run();
+  EXPECT_EQ(core.FindEntity(entityId), e);  // still there
+  EXPECT_EQ(core.FindControl(record->id), record);
+  EXPECT_EQ(e->IsVisible(), 1);
+  EXPECT_NE(std::find(game.calls.begin(), game.calls.end(), "OnStartButton"), game.calls.end());
+}
+
+// The sliding panel hides when the mouse is over its entity (by the entity inside test, which
+// turns the point with the entity) and shows again when the mouse has left it.
+TEST_F(TilePoolTest, TheSlidingPanelFollowsTheMouseOverItsEntity) {
+  EngineCore& core = table.game.Engine();
+  Entity* panel = core.CreateEntity(ENTITY_BASE, "panel", 500, 300, 200, 40, 0.0, 1, 1, 1.0);
+  ControlRecord* record = core.CreateControlRecord();
+  core.BindControl(record, panel, 0);
+  game.SlidingPanel() = record;
+  struct Case {
+    const char* name;
+    double angle;
+    POINT mouse;
+    std::int32_t hidden;
+    Calls calls;
+  } cases[] = {
+      {"over it, shown: hide", 0.0, {580, 310}, 0, {"HideSlidingPanel"}},
+      {"over it, already hidden: nothing", 0.0, {580, 310}, 1, {}},
+      {"beside it, hidden: show", 0.0, {500, 360}, 1, {"ShowSlidingPanel"}},
+      {"beside it, shown: nothing", 0.0, {500, 360}, 0, {}},
+      {"turned upright, the same point is over it", 90.0, {500, 360}, 0, {"HideSlidingPanel"}},
+      {"turned upright, the first point is beside it", 90.0, {580, 310}, 1, {"ShowSlidingPanel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    panel->SetAngle(c.angle);
+    table.MoveMouse(c.mouse.x, c.mouse.y);
+    game.SlidingPanelHidden() = c.hidden;
+    game.calls.clear();
+    EXPECT_EQ(game.OnCommand(210048, nullptr, 0), 1);
+    EXPECT_EQ(game.OnCommand(210049, nullptr, 0), 1);
+    EXPECT_EQ(game.calls, c.calls);
+  }
 }
 
 }  // namespace
