@@ -22,7 +22,8 @@ struct ICONINFO {
 // An icon from a colour bitmap and a mask (both copied); null when the colour bitmap is missing
 // or the sizes differ.
 HICON CreateIconIndirect(const ICONINFO* info);
-// Fresh copies of the icon's bitmaps; FALSE for null.
+// Fresh copies of the icon's bitmaps; FALSE for null or an icon that no longer exists (every
+// icon call refuses a destroyed handle: nothing is read or freed twice).
 BOOL GetIconInfo(HICON icon, ICONINFO* out);
 HICON CopyIcon(HICON icon);
 BOOL DestroyIcon(HICON icon);

@@ -1,5 +1,7 @@
 // Icons: a picture with alpha, made from a colour bitmap and a mask or straight from pixels.
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/gdi/gdi_dc.h"
 #include "platform/window/icon.h"
@@ -9,6 +11,27 @@ struct IconData {
 };
 
 namespace {
+
+// The icons that exist: a handle that was destroyed (or never made) is refused by every call
+// instead of being read or freed again.
+std::mutex& IconLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::unordered_set<const IconData*>& LiveIcons() {
+  static auto* icons = new std::unordered_set<const IconData*>;
+  return *icons;
+}
+HICON Register(IconData* icon) {
+  std::lock_guard<std::mutex> lock(IconLock());
+  LiveIcons().insert(icon);
+  return icon;
+}
+bool Alive(HICON icon) {
+  if (!icon) return false;
+  std::lock_guard<std::mutex> lock(IconLock());
+  return LiveIcons().count(icon) != 0;
+}
 
 std::uint32_t Blend(std::uint32_t under, std::uint32_t over) {
   const std::uint32_t a = over >> 24;
@@ -22,7 +45,7 @@ std::uint32_t Blend(std::uint32_t under, std::uint32_t over) {
 }
 
 BOOL Draw(HDC dc, int x, int y, HICON icon, bool disabled) {
-  if (!dc || !icon) return FALSE;
+  if (!dc || !Alive(icon)) return FALSE;
   platform::Surface* target = platform::GetDCSurface(dc);
   if (!target) return FALSE;
   const RECT clip = dc->Clip();
@@ -61,11 +84,11 @@ HICON CreateIconIndirect(const ICONINFO* info) {
       const bool transparent = info->hbmMask && (info->hbmMask->surface.Pixel(x, y) & 0xFFFFFF) != 0;
       icon->pixels.SetPixel(x, y, transparent ? 0u : (color.Pixel(x, y) | 0xFF000000u));
     }
-  return icon;
+  return Register(icon);
 }
 
 BOOL GetIconInfo(HICON icon, ICONINFO* out) {
-  if (!icon || !out) return FALSE;
+  if (!Alive(icon) || !out) return FALSE;
   const int w = icon->pixels.Width(), h = icon->pixels.Height();
   HBITMAP color = CreateCompatibleBitmap(nullptr, std::max(w, 1), std::max(h, 1));
   HBITMAP mask = CreateCompatibleBitmap(nullptr, std::max(w, 1), std::max(h, 1));
@@ -90,14 +113,17 @@ BOOL GetIconInfo(HICON icon, ICONINFO* out) {
 }
 
 HICON CopyIcon(HICON icon) {
-  if (!icon) return nullptr;
+  if (!Alive(icon)) return nullptr;
   auto* copy = new IconData;
   copy->pixels = icon->pixels;
-  return copy;
+  return Register(copy);
 }
 
 BOOL DestroyIcon(HICON icon) {
-  if (!icon) return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(IconLock());
+    if (!icon || LiveIcons().erase(icon) == 0) return FALSE;
+  }
   delete icon;
   return TRUE;
 }
@@ -115,9 +141,9 @@ HICON CreateIconFromSurface(const Surface& pixels) {
   if (pixels.Empty()) return nullptr;
   auto* icon = new IconData;
   icon->pixels = pixels;
-  return icon;
+  return Register(icon);
 }
 
-const Surface* GetIconSurface(HICON icon) { return icon ? &icon->pixels : nullptr; }
+const Surface* GetIconSurface(HICON icon) { return Alive(icon) ? &icon->pixels : nullptr; }
 
 }  // namespace platform

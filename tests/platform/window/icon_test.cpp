@@ -162,4 +162,30 @@ TEST(IconTest, DrawStateDrawsAnIconPlainOrGreyedOverWhatLiesBeneath) {
   DeleteObject(target);
 }
 
+// A destroyed icon is refused by every call: nothing reads it or frees it a second time.
+TEST(IconTest, ADestroyedIconIsRefusedEverywhere) {
+  platform::Surface pixels(4, 4);
+  pixels.SetPixel(1, 1, 0xFF112233u);
+  HICON icon = platform::CreateIconFromSurface(pixels);
+  HICON copy = CopyIcon(icon);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(DestroyIcon(icon));
+  ICONINFO info;
+  EXPECT_FALSE(GetIconInfo(icon, &info));
+  EXPECT_EQ(CopyIcon(icon), nullptr);
+  EXPECT_EQ(platform::GetIconSurface(icon), nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 4, 4);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_FALSE(DrawIcon(dc, 0, 0, icon));
+  EXPECT_FALSE(DestroyIcon(icon));
+  // The copy lives on by itself.
+  EXPECT_TRUE(DrawIcon(dc, 0, 0, copy));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0x11, 0x22, 0x33));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  EXPECT_TRUE(DestroyIcon(copy));
+}
+
 }  // namespace
