@@ -101,6 +101,8 @@ TEST_F(TableCommandsTest, AnimationCommandsWithoutTheirBlockDoNothing) {
   EXPECT_EQ(game.OnCommand(210003, nullptr, 0), 1);
   EXPECT_EQ(game.OnCommand(210005, nullptr, 0), 1);
   EXPECT_TRUE(game.calls.empty());
+  // Without a screen there is nothing to repaint.
+  EXPECT_EQ(game.TakeRedrawFlag(), 0);
 }
 
 TEST_F(TableCommandsTest, SystemBarCommandsEndAutomaticPlayButTheArrowHover) {

@@ -395,6 +395,17 @@ TEST_F(TilePoolTest, PictureHoverRaisesAnOwnTileAndABarButtonShowsItsTooltip) {
   EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
 }
 
+// The view repaints only when the game hands it the redraw flag: set by an invalidation or a
+// composed frame, taken once.
+TEST_F(TilePoolTest, TheRedrawFlagIsTakenOnce) {
+  table.Run();
+  game.TakeRedrawFlag();
+  EXPECT_EQ(game.TakeRedrawFlag(), 0);
+  table.game.Engine().GetScreen()->InvalidateAll();
+  EXPECT_EQ(game.TakeRedrawFlag(), 1);
+  EXPECT_EQ(game.TakeRedrawFlag(), 0);
+}
+
 // A bar button is a caption button showing its picture. Its own events (before the bar state
 // maps them to the engine's looks): no enter sound, the press sound 29010, and a click that fires
 // its command and keeps the button on the bar.
@@ -441,6 +452,36 @@ TEST_F(TilePoolTest, ABarButtonPressesWithItsSoundAndOutlivesItsClick) {
   EXPECT_EQ(core.FindControl(record->id), record);
   EXPECT_EQ(e->IsVisible(), 1);
   EXPECT_NE(std::find(game.calls.begin(), game.calls.end(), "OnStartButton"), game.calls.end());
+}
+
+// The bar state on a caption button: disabled, blend 0.3, no matte and its pointer events
+// unbound; enabled, blend 0.8, the matte 255 that gives the faint red cast (kept by the button,
+// so its next refresh keeps it), the arrow hover and the engine's looks.
+TEST_F(TilePoolTest, TheBarStateSetsTheButtonsBlendMatteAndEvents) {
+  const UINT barPicture = mjtest::RegisterTestPicture("bar-button", BarButton(), table.dir);
+  ImageFrameRef frame{};
+  EngineObject::GetImageFrame(&frame, barPicture, 0);
+  ControlRecord* record = game.CreateBarControl(300, 300, frame, 3, "音乐", 0);
+  ASSERT_NE(record, nullptr);
+  auto* bar = dynamic_cast<CMJBarControl*>(record->owner);
+  ASSERT_NE(bar, nullptr);
+  Entity* e = bar->CaptionEntity();
+  const auto slot = [&](int k) {
+    const ControlEventSlot* s = record->GetEventSlot(k);
+    return s ? static_cast<int>(s->command) : 0;
+  };
+  game.SetBarButtonState(record, 0);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 0.3);
+  EXPECT_EQ(bar->GetMatte(), 0xFF00FFu);
+  for (int k : {2, 3, 4, 5, 8}) EXPECT_EQ(slot(k), 0) << k;
+  game.SetBarButtonState(record, 1);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 0.8);
+  EXPECT_EQ(bar->GetMatte(), 255u);
+  EXPECT_EQ(CanvasEntity::Data(*e)->matte, 255u);
+  EXPECT_EQ(slot(2), 210034);
+  for (int k : {3, 4, 5, 8}) EXPECT_EQ(slot(k), 35 + k) << k;
+  bar->Refresh();
+  EXPECT_EQ(CanvasEntity::Data(*e)->matte, 255u);
 }
 
 // The sliding panel hides when the mouse is over its entity (by the entity inside test, which
