@@ -8,12 +8,22 @@
 #include "engine/scene/entity.h"
 #include "engine/scene/picture_entity.h"
 #include "mjgame/mj_table_game.h"
+#include "mjgame/table_images.h"
+#include "mjrules/table_helpers.h"
 
 namespace {
 
 constexpr UINT kNoKey = 0xFF00FF;
 constexpr UINT kWildTint = 0x120AF5;
 constexpr int kTileLayer = 2;
+// The win burst: the burst column of the win sign, its sparks and their life.
+constexpr int kBurstColumn = 46;
+constexpr int kBurstZ = 5000;
+constexpr int kSparkColumns = 10, kSparkRows = 5;
+constexpr int kSparkDX = 100, kSparkDY = 20;
+constexpr int kSparkSide = 20;  // the particle picture holds sparks of 20 x 20 side by side
+constexpr int kSparkLifeMs = 5001;
+constexpr int kSparkRise = 160;  // how far a spark rises in its life
 
 struct SheetFrame {
   const char* sheet = nullptr;  // null: no frame
@@ -111,4 +121,50 @@ void CMJTableGame::ApplyHandData(int p) {
   }
   const CMJGameHost* host = GetMJGameHost();
   if (p == 3 && !(host && host->IsLookOn())) RebindTileControls();
+}
+
+void CMJTableGame::ShowScorePopup(int p) {
+  if (p < 0 || p >= MJ_SEATS) return;
+  const POINT at = GetSeatLabelPos(p);
+  // The burst: column 46 of the win sign, growing from half to twice the own tile size.
+  const UINT sign = GetImage(TIMG_WIN);
+  const ImageRecord* signImage = ResourceManager::Instance().GetImage(sign);
+  const int columnWidth = signImage ? signImage->width / 47 : 0;
+  Entity* burst = CreateImageEntity(kTileLayer, at.x, at.y, sign, kBurstColumn * columnWidth, 0, columnWidth,
+                                    signImage ? signImage->height : 0, "", kNoKey);
+  if (burst) {
+    TrackEntity(burst->GetId());
+    burst->SetZ(kBurstZ);
+    ShowEntity(burst, 1);
+    const int w0 = OwnTileWidth / 2, h0 = OwnTileHeight / 2;
+    ResizeEntityAnimated(burst, w0, h0, 2 * OwnTileWidth, 2 * OwnTileHeight, (2 * OwnTileWidth - w0) / 20,
+                         (2 * OwnTileHeight - h0) / 20, 0, 0, 0, nullptr, 0);
+  }
+  // Fifty sparks on a grid across the table at the label's height, each a little off its place,
+  // shown after a short delay, rising and fading; each goes at the end of its life.
+  const UINT particles = GetImage(TIMG_PARTICLES);
+  const ImageRecord* sparkImage = ResourceManager::Instance().GetImage(particles);
+  const int pw = sparkImage ? sparkImage->width : kSparkSide,
+            ph = sparkImage ? sparkImage->height : kSparkSide;
+  const int sparks = std::max(1, pw / kSparkSide);
+  const int x0 = GetWorldWidth() / 2 - kSparkColumns * kSparkDX / 2;
+  const int y0 = at.y - kSparkRows * kSparkDY / 2;
+  for (int row = 0; row < kSparkRows; ++row) {
+    for (int col = 0; col < kSparkColumns; ++col) {
+      const int x = x0 + col * kSparkDX + RandomInRange(0, pw);
+      const int y = y0 + row * kSparkDY + RandomInRange(0, ph);
+      const int frame = (row + col) % sparks;
+      Entity* spark = CreateImageEntity(kTileLayer, x, y, particles, frame * kSparkSide, 0, kSparkSide,
+                                        kSparkSide, "", kNoKey);
+      if (!spark) continue;
+      TrackEntity(spark->GetId());
+      spark->SetZ(kBurstZ + 1);
+      const UINT chain = NextEventId();
+      ScheduleShow(spark, 1, chain, RandomInRange(30, 600), 0, nullptr, 0);
+      FadeEntity(spark, -0.02, 0.0, chain, 60, 0, nullptr, 0, 0);
+      MoveEntityAnimated(spark, 0, x, y - kSparkRise, 1, 30, 0, nullptr, 0);
+      ScheduleShow(spark, 0, 0, kSparkLifeMs, 0, nullptr, 1);
+    }
+  }
+  PlaySoundRes(SND_WIN_BURST, 0x11);
 }

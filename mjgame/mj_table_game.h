@@ -69,6 +69,7 @@ inline constexpr int SND_COUNTDOWN_0 = 29000;
 inline constexpr int SND_CLICK = 29010;
 inline constexpr int SND_BAR = 29011;
 inline constexpr int SND_TILE = 29100;
+inline constexpr int SND_WIN_BURST = 29107;
 
 // System cursors the table sets.
 inline constexpr int CURSOR_ARROW = 32512;
@@ -364,6 +365,10 @@ class CMJTableGame : public CMJGame {
   // control), with the frame of its sheet, its place and order; a hand tile of rows 0-2 that is
   // neither face up nor a standing back stops the row (logged) before anything is bound for it.
   virtual void ApplyHandData(int p);
+  // The win burst at seat p's label position: the burst column of the win sign grows from half
+  // to twice the own tile size, fifty sparks on a grid across the table rise and fade, and the
+  // win sound plays. All 51 entities are tracked, so the next layout of the areas deletes them.
+  virtual void ShowScorePopup(int p);
   virtual void OwnDiscard(int /*handIndex*/) {}
   virtual void OwnFlower(int /*handIndex*/) {}
 

@@ -72,25 +72,37 @@ TEST_F(TableSceneTest, BankerMarkAndWindMarkers) {
 }
 
 TEST_F(TableSceneTest, WindMarkersStandAtTheSeatsWithEastAtTheBanker) {
-  game().CreateBankerIcon();
-  data.start[11] = 0;  // the banker is the own chair: view position 3
-  game().LayoutSeatFrames();
-  RECT own{};
-  game().GetHandAreaRect(3, &own);
-  const POINT east = game().GetSeatLabelPos(3);
-  EXPECT_EQ(east.x, (own.left + own.right) / 2);
-  EXPECT_EQ(east.y, own.top - 35);
-  const int views[4] = {3, 2, 1, 0};  // 东 南 西 北
-  for (int i = 0; i < 4; ++i) {
-    Entity* marker = game().GetWindMarker(i);
-    const POINT at = game().GetSeatLabelPos(views[i]);
-    EXPECT_EQ(marker->GetX(), at.x) << i;
-    EXPECT_EQ(marker->GetY(), at.y) << i;
-    EXPECT_EQ(marker->IsVisible(), 1);
+  // At 1024 x 738 with a system bar of 40: the hand areas of views 0-3 are {44, 116, 93, 542},
+  // {299, 44, 725, 93}, {931, 116, 980, 542} and {128, 607, 896, 694}; a label stands 35 outside
+  // the middle of its area's inner edge.
+  game().SetSystemBarHeight(40);
+  const POINT labels[4] = {{128, 329}, {512, 128}, {896, 329}, {512, 572}};
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_EQ(game().GetSeatLabelPos(v).x, labels[v].x) << v;
+    EXPECT_EQ(game().GetSeatLabelPos(v).y, labels[v].y) << v;
   }
-  RECT left{};
-  game().GetHandAreaRect(0, &left);
-  EXPECT_EQ(game().GetSeatLabelPos(0).x, left.right + 35);
+  game().CreateBankerIcon();
+  struct Case {
+    int bankerChair;
+    int views[4];  // where 东 南 西 北 stand
+  };
+  // The own chair is 0: chair c sits at view (c + 3) % 4.
+  const Case cases[] = {
+      {0, {3, 2, 1, 0}},  // the own seat deals: east above the own hand, south at view 2
+      {1, {0, 3, 2, 1}},
+      {2, {1, 0, 3, 2}},
+      {3, {2, 1, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    data.start[11] = c.bankerChair;
+    game().LayoutSeatFrames();
+    for (int i = 0; i < 4; ++i) {
+      Entity* marker = game().GetWindMarker(i);
+      EXPECT_EQ(marker->GetX(), labels[c.views[i]].x) << c.bankerChair << " " << i;
+      EXPECT_EQ(marker->GetY(), labels[c.views[i]].y) << c.bankerChair << " " << i;
+      EXPECT_EQ(marker->IsVisible(), 1);
+    }
+  }
 }
 
 TEST_F(TableSceneTest, TwelveDiceAnimationsBelongToTheGameNotToTheDiceEntities) {
