@@ -98,16 +98,24 @@ void BM_BlitAlphaReference(benchmark::State& state) {
 
 void BM_BlitKey(benchmark::State& state) { DrawSprites(state, IMGF_TRANSPARENT, true); }
 
+// The plain loop copies each sprite's rectangle with the sides read from the picture at run
+// time, as the blitter gets them: a loop over sides fixed at compile time would be a copy of 256
+// bytes that the compiler unrolls into a few fixed moves, which no loop over pictures of any
+// size can be.
 void BM_BlitKeyReference(benchmark::State& state) {
   std::vector<std::uint32_t> target(kWidth * kHeight, 0xFF204060u);
-  const std::vector<std::uint32_t> px = Sprite(true);
+  std::vector<std::uint32_t> px = Sprite(true);
+  const ImageRecord record = Record(px, IMGF_TRANSPARENT);
+  // Read through volatile, so the compiler cannot take them for the constant they start as.
+  const volatile WORD sides[2] = {record.width, record.height};
+  const int width = sides[0], height = sides[1];
   const std::vector<POINT> at = Positions();
   for (auto _ : state) {
     for (const POINT& p : at)
-      for (int y = 0; y < kSide; ++y) {
+      for (int y = 0; y < height; ++y) {
         std::uint32_t* d = target.data() + (p.y + y) * kWidth + p.x;
-        const std::uint32_t* s = px.data() + y * kSide;
-        for (int x = 0; x < kSide; ++x) d[x] = s[x];
+        const std::uint32_t* s = px.data() + y * width;
+        for (int x = 0; x < width; ++x) d[x] = s[x];
       }
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();

@@ -53,6 +53,19 @@ RECT CutClip(const BlitArgs& a) {
               std::min<LONG>(a.clip.right, a.target.width), std::min<LONG>(a.clip.bottom, a.target.height)};
 }
 
+// The target rectangle an unturned member draws: its destination cut by the clip and the target.
+struct Span {
+  int x0, x1, y0, y1;
+  explicit Span(const BlitArgs& a) {
+    const RECT c = CutClip(a);
+    x0 = std::max<int>(a.left, c.left);
+    x1 = static_cast<int>(std::min<long long>(static_cast<long long>(a.left) + a.width, c.right));
+    y0 = std::max<int>(a.top, c.top);
+    y1 = static_cast<int>(std::min<long long>(static_cast<long long>(a.top) + a.height, c.bottom));
+  }
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
 // --- Fetches: (x, y) counted from the source corner ------------------------------------------
 
 struct TrueColourFetch {
@@ -192,16 +205,12 @@ struct RuleI {
 
 template <class Fetch, class Rule>
 void WalkUnturned(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
-  const RECT c = CutClip(a);
-  const int x0 = std::max<int>(a.left, c.left),
-            x1 = std::min<long long>(static_cast<long long>(a.left) + a.width, c.right);
-  const int y0 = std::max<int>(a.top, c.top),
-            y1 = std::min<long long>(static_cast<long long>(a.top) + a.height, c.bottom);
-  if (x0 >= x1 || y0 >= y1) return;
-  for (int y = y0; y < y1; ++y) {
+  const Span v(a);
+  if (v.Empty()) return;
+  for (int y = v.y0; y < v.y1; ++y) {
     std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.width;
     const int sy = y - a.top;
-    for (int x = x0; x < x1; ++x) {
+    for (int x = v.x0; x < v.x1; ++x) {
       const std::uint32_t p = fetch(x - a.left, sy);
       if (p >> 24) rule(d[x], p);
     }
@@ -478,16 +487,12 @@ RowKernels& Kernels() {
 
 // The unturned walk for a true-colour source with a rectangle kernel.
 void WalkRows(const BlitArgs& a, RowKernel kernel) {
-  const RECT c = CutClip(a);
-  const int x0 = std::max<int>(a.left, c.left),
-            x1 = std::min<long long>(static_cast<long long>(a.left) + a.width, c.right);
-  const int y0 = std::max<int>(a.top, c.top),
-            y1 = std::min<long long>(static_cast<long long>(a.top) + a.height, c.bottom);
-  if (x0 >= x1 || y0 >= y1) return;
+  const Span v(a);
+  if (v.Empty()) return;
   const TrueColourFetch src(a);
-  kernel(a.target.pixels + static_cast<std::size_t>(y0) * a.target.width + x0,
-         static_cast<std::size_t>(a.target.width), src.base + (y0 - a.top) * src.row + (x0 - a.left), src.row,
-         x1 - x0, y1 - y0);
+  kernel(a.target.pixels + static_cast<std::size_t>(v.y0) * a.target.width + v.x0,
+         static_cast<std::size_t>(a.target.width), src.base + (v.y0 - a.top) * src.row + (v.x0 - a.left),
+         src.row, v.x1 - v.x0, v.y1 - v.y0);
 }
 
 // --- Source rectangles ------------------------------------------------------------------------
@@ -538,6 +543,32 @@ std::vector<Pixel> Resample(const Pixel* pixels, int pictureWidth, int unit, con
   return out;
 }
 
+enum class Walk { kUnturned, kTurned, kSmooth };
+
+template <Walk W, class Fetch, class Rule>
+void WalkWith(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
+  if constexpr (W == Walk::kUnturned)
+    WalkUnturned(a, fetch, rule);
+  else if constexpr (W == Walk::kTurned)
+    WalkTurned(a, fetch, rule);
+  else
+    WalkSmooth(a, fetch, rule);
+}
+
+// The members over the general walks: a blend of 0 or less draws nothing.
+template <Walk W, class Rule>
+void DrawTrueColour(const BlitArgs& a) {
+  if (a.blend > 0) WalkWith<W>(a, TrueColourFetch(a), Rule(a));
+}
+
+// The same for indexed pictures, whose palette is made into opaque pixels once per call.
+template <Walk W, class Fetch, class Rule>
+void DrawPaletted(const BlitArgs& a) {
+  if (a.blend <= 0) return;
+  const PaletteTable table(a);
+  WalkWith<W>(a, Fetch(a, table), Rule(a));
+}
+
 }  // namespace
 
 // --- Members ------------------------------------------------------------------------------------
@@ -545,102 +576,67 @@ std::vector<Pixel> Resample(const Pixel* pixels, int pictureWidth, int unit, con
 void ImageBlitter::DrawKeyed(const BlitArgs& a) {
   if (a.blend >= 1.0)
     WalkRows(a, Kernels().keyed);
-  else if (a.blend > 0)
-    WalkUnturned(a, TrueColourFetch(a), RuleK(a));
+  else
+    DrawTrueColour<Walk::kUnturned, RuleK>(a);
 }
-void ImageBlitter::DrawKeyedRotated(const BlitArgs& a) {
-  if (a.blend > 0) WalkTurned(a, TrueColourFetch(a), RuleK(a));
-}
+void ImageBlitter::DrawKeyedRotated(const BlitArgs& a) { DrawTrueColour<Walk::kTurned, RuleK>(a); }
 void ImageBlitter::DrawAlpha(const BlitArgs& a) {
   if (a.blend >= 1.0 && a.matte == BLIT_NO_MATTE)
     WalkRows(a, Kernels().alpha);
-  else if (a.blend > 0)
-    WalkUnturned(a, TrueColourFetch(a), RuleA(a));
+  else
+    DrawTrueColour<Walk::kUnturned, RuleA>(a);
 }
-void ImageBlitter::DrawAlphaOntoOpaque(const BlitArgs& a) {
-  if (a.blend > 0) WalkUnturned(a, TrueColourFetch(a), RuleO(a));
-}
-void ImageBlitter::DrawAlphaRotated(const BlitArgs& a) {
-  if (a.blend > 0) WalkTurned(a, TrueColourFetch(a), RuleA(a));
-}
-void ImageBlitter::DrawSmooth(const BlitArgs& a) {
-  if (a.blend > 0) WalkSmooth(a, TrueColourFetch(a), RuleS(a));
-}
-void ImageBlitter::DrawIndexed(const BlitArgs& a) {
-  if (a.blend <= 0) return;
-  const PaletteTable t(a);
-  WalkUnturned(a, IndexedFetch(a, t), RuleK(a));
-}
+void ImageBlitter::DrawAlphaOntoOpaque(const BlitArgs& a) { DrawTrueColour<Walk::kUnturned, RuleO>(a); }
+void ImageBlitter::DrawAlphaRotated(const BlitArgs& a) { DrawTrueColour<Walk::kTurned, RuleA>(a); }
+void ImageBlitter::DrawSmooth(const BlitArgs& a) { DrawTrueColour<Walk::kSmooth, RuleS>(a); }
+void ImageBlitter::DrawIndexed(const BlitArgs& a) { DrawPaletted<Walk::kUnturned, IndexedFetch, RuleK>(a); }
 void ImageBlitter::DrawIndexedRotated(const BlitArgs& a) {
-  if (a.blend <= 0) return;
-  const PaletteTable t(a);
-  WalkTurned(a, IndexedFetch(a, t), RuleK(a));
+  DrawPaletted<Walk::kTurned, IndexedFetch, RuleK>(a);
 }
+// Key pixels sample as transparent, so a keyed picture turned smoothly shows no key colour.
 void ImageBlitter::DrawIndexedSmooth(const BlitArgs& a) {
-  if (a.blend <= 0) return;
-  // Key pixels sample as transparent, so a keyed picture turned smoothly shows no key colour.
-  const PaletteTable t(a);
-  WalkSmooth(a, IndexedFetch(a, t), RuleS(a));
+  DrawPaletted<Walk::kSmooth, IndexedFetch, RuleS>(a);
 }
 void ImageBlitter::DrawIndexedAlpha(const BlitArgs& a) {
-  if (a.blend <= 0) return;
-  const PaletteTable t(a);
-  WalkUnturned(a, IndexedAlphaFetch(a, t), RuleA(a));
+  DrawPaletted<Walk::kUnturned, IndexedAlphaFetch, RuleA>(a);
 }
 void ImageBlitter::DrawIndexedAlphaOntoOpaque(const BlitArgs& a) {
-  if (a.blend <= 0) return;
-  const PaletteTable t(a);
-  WalkUnturned(a, IndexedAlphaFetch(a, t), RuleO(a));
+  DrawPaletted<Walk::kUnturned, IndexedAlphaFetch, RuleO>(a);
 }
 void ImageBlitter::DrawIndexedAlphaRotated(const BlitArgs& a) {
-  if (a.blend <= 0) return;
-  const PaletteTable t(a);
-  WalkTurned(a, IndexedAlphaFetch(a, t), RuleA(a));
+  DrawPaletted<Walk::kTurned, IndexedAlphaFetch, RuleA>(a);
 }
 void ImageBlitter::DrawIndexedAlphaSmooth(const BlitArgs& a) {
-  if (a.blend <= 0) return;
-  const PaletteTable t(a);
-  WalkSmooth(a, IndexedAlphaFetch(a, t), RuleS(a));
+  DrawPaletted<Walk::kSmooth, IndexedAlphaFetch, RuleS>(a);
 }
 
 void ImageBlitter::InvertIndexed(const BlitArgs& a, int bytesPerPixel) {
-  if (a.blend <= 0) return;
-  if (bytesPerPixel == 4) {
+  const bool turned = a.angle != 0.0;
+  if (bytesPerPixel == 4)
     Invert(a);
-    return;
-  }
-  const PaletteTable t(a);
-  if (bytesPerPixel == 2) {
-    if (a.angle == 0.0)
-      WalkUnturned(a, IndexedAlphaFetch(a, t), RuleI(a));
-    else
-      WalkTurned(a, IndexedAlphaFetch(a, t), RuleI(a));
-  } else if (a.angle == 0.0) {
-    WalkUnturned(a, IndexedFetch(a, t), RuleI(a));
-  } else {
-    WalkTurned(a, IndexedFetch(a, t), RuleI(a));
-  }
+  else if (bytesPerPixel == 2)
+    turned ? DrawPaletted<Walk::kTurned, IndexedAlphaFetch, RuleI>(a)
+           : DrawPaletted<Walk::kUnturned, IndexedAlphaFetch, RuleI>(a);
+  else
+    turned ? DrawPaletted<Walk::kTurned, IndexedFetch, RuleI>(a)
+           : DrawPaletted<Walk::kUnturned, IndexedFetch, RuleI>(a);
 }
 
 void ImageBlitter::Invert(const BlitArgs& a) {
-  if (a.blend <= 0) return;
   if (a.angle == 0.0)
-    WalkUnturned(a, TrueColourFetch(a), RuleI(a));
+    DrawTrueColour<Walk::kUnturned, RuleI>(a);
   else
-    WalkTurned(a, TrueColourFetch(a), RuleI(a));
+    DrawTrueColour<Walk::kTurned, RuleI>(a);
 }
 
 void ImageBlitter::CopyRows(const BlitArgs& a) {
-  const RECT c = CutClip(a);
-  const int x0 = std::max<int>(a.left, c.left),
-            x1 = std::min<long long>(static_cast<long long>(a.left) + a.width, c.right);
-  const int y0 = std::max<int>(a.top, c.top),
-            y1 = std::min<long long>(static_cast<long long>(a.top) + a.height, c.bottom);
-  if (x0 >= x1 || y0 >= y1) return;
+  const Span v(a);
+  if (v.Empty()) return;
   const TrueColourFetch src(a);
-  for (int y = y0; y < y1; ++y)
-    std::memcpy(a.target.pixels + static_cast<std::size_t>(y) * a.target.width + x0,
-                src.base + (y - a.top) * src.row + (x0 - a.left), static_cast<std::size_t>(x1 - x0) * 4);
+  for (int y = v.y0; y < v.y1; ++y)
+    std::memcpy(a.target.pixels + static_cast<std::size_t>(y) * a.target.width + v.x0,
+                src.base + (y - a.top) * src.row + (v.x0 - a.left),
+                static_cast<std::size_t>(v.x1 - v.x0) * 4);
 }
 
 // --- Helpers ------------------------------------------------------------------------------------
