@@ -20,6 +20,7 @@
 #include "platform/gdi/gdi.h"
 #include "tests/engine/core/engine_test_support.h"
 #include "tests/image/image_bytes.h"
+#include "tests/image/png_bytes.h"
 
 namespace {
 
@@ -335,6 +336,47 @@ TEST_F(FacadeEntities, LoadImageAppliesTheKey) {
   ASSERT_NE(ip, nullptr);
   ASSERT_TRUE(ImageIsIndexed(*ip));
   EXPECT_EQ(ip->colorKey, 2u);  // (10, 10, 250) is nearest to blue 240
+}
+
+// A key makes its colour the only transparent one: pixels of other colours that came with alpha 0
+// become opaque, partial alphas stay, in true colour and in indexed pictures with alpha bytes.
+TEST_F(FacadeEntities, AKeyMakesEveryOtherColourVisible) {
+  imagetest::PngFixture rgba;
+  rgba.width = 4;
+  rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  // The key colour, another colour with alpha 0, one with alpha 128, one opaque.
+  rgba.rows = {{0, 255, 0, 255, 0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 128, 0x77, 0x88, 0x99, 255}};
+  const std::vector<std::uint8_t> rgbaFile = imagetest::EncodePng(rgba);
+  m_dir.Write("alpha.png", std::string(rgbaFile.begin(), rgbaFile.end()));
+  const UINT id =
+      EngineObject::LoadImage((m_dir.Path() + "/alpha.png").c_str(), 1, "alpha", RGB(0, 255, 0), 0);
+  const ImageRecord* image = EngineObject::GetImageInfo(id);
+  ASSERT_NE(image, nullptr);
+  ASSERT_FALSE(ImageIsIndexed(*image));
+  const auto* px = reinterpret_cast<const std::uint32_t*>(image->pixels);
+  EXPECT_EQ(px[0], 0x0000FF00u);
+  EXPECT_EQ(px[1], 0xFF112233u);
+  EXPECT_EQ(px[2], 0x80445566u);
+  EXPECT_EQ(px[3], 0xFF778899u);
+
+  // Indexed with an alpha per entry: entry 0 (alpha 0) is no key, entry 1 is the key's nearest.
+  imagetest::PngFixture palette;
+  palette.width = 4;
+  palette.colorType = PNG_COLOR_TYPE_PALETTE;
+  palette.palette = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {250, 250, 250}};
+  palette.transAlpha = {0, 255, 128, 255};
+  palette.rows = {{0, 1, 2, 3}};
+  const std::vector<std::uint8_t> paletteFile = imagetest::EncodePng(palette);
+  m_dir.Write("entries.png", std::string(paletteFile.begin(), paletteFile.end()));
+  const UINT indexed =
+      EngineObject::LoadImage((m_dir.Path() + "/entries.png").c_str(), 1, "entries", RGB(0, 255, 0), 0);
+  const ImageRecord* ip = EngineObject::GetImageInfo(indexed);
+  ASSERT_NE(ip, nullptr);
+  ASSERT_TRUE(ImageIsIndexed(*ip));
+  ASSERT_TRUE(ip->flags & IMGF_ALPHA);
+  EXPECT_EQ(ip->colorKey, 1u);
+  EXPECT_EQ(std::vector<std::uint8_t>(ip->pixels, ip->pixels + 8),
+            (std::vector<std::uint8_t>{0, 255, 1, 0, 2, 128, 3, 255}));
 }
 
 TEST_F(FacadeEntities, LoadImageFileRegistersOnceByName) {

@@ -394,6 +394,28 @@ TEST_F(CanvasScene, CanvasesAreHitWhereTheirPixelsAreNotTransparent) {
   EXPECT_EQ(screen.HitTest(59, 54), c.GetId());
 }
 
+// The pixel test itself, asked of the painter directly: points past the drawn rectangle are never
+// solid, also where the canvas is wider than its rectangle (the last column would map to a pixel),
+// and any alpha above 0 is solid.
+TEST_F(CanvasScene, ThePixelTestEndsAtTheRectangleAndTakesAnyAlpha) {
+  Entity& c = Canvas(2, 50, 50, 4, 2, CANVAS_COLOR_KEY);
+  CanvasEntity::Resize(c, 8, 4);  // drawn squeezed into 4 x 2: point (i, j) shows pixel (2i, 2j)
+  CanvasData* data = CanvasEntity::Data(c);
+  for (std::uint32_t& p : data->pixels) p = Argb(255, 9, 9, 9);
+  ScreenItem item;
+  item.kindData = c.GetKindData();
+  item.placement = const_cast<EntityPlacement*>(&c.Placement());
+  EXPECT_TRUE(painter.IsSolid(item, 3, 1));
+  EXPECT_FALSE(painter.IsSolid(item, 4, 1));   // right of the rectangle: it would map to column 7
+  EXPECT_FALSE(painter.IsSolid(item, 3, 2));   // below it: it would map to row 3
+  EXPECT_FALSE(painter.IsSolid(item, -1, 0));  // left of it
+  // Alpha 1 is solid, alpha 0 is not.
+  data->pixels[6] = Argb(1, 9, 9, 9);
+  data->pixels[2 * 8 + 6] = Argb(0, 9, 9, 9);
+  EXPECT_TRUE(painter.IsSolid(item, 3, 0));
+  EXPECT_FALSE(painter.IsSolid(item, 3, 1));
+}
+
 // A fixed sequence of random numbers for the particles (a small linear congruential generator).
 class BurstScene : public CanvasScene {
  protected:
@@ -516,6 +538,69 @@ TEST_F(BurstScene, ParticlesAreDrawnAtTheirPlaceWithTheirAlphaAndAngle) {
   EXPECT_EQ(window.Pixel(30 + 3, 60), Backdrop(33, 60));
   EXPECT_EQ(window.Pixel(70, 60), Backdrop(70, 60));
   EXPECT_EQ(window.Pixel(110 - 5 + 8, 60 - 3 + 2) & 0xFFFFFF, white);
+}
+
+// Bursts of one particle, placed by hand, drawn alone on a full redraw; the window's pixels.
+class OneParticle : public BurstScene {
+ protected:
+  Particle& Add(Entity& e, int x, int y) {
+    ParticleBurst* b = ParticleEntity::Data(e);
+    auto p = std::make_unique<Particle>();
+    p->originX = x;
+    p->originY = y;
+    p->alpha = 1.0;
+    p->life = 5;
+    Particle& q = *p;
+    b->particles.push_back(std::move(p));
+    ++b->liveCount;
+    return q;
+  }
+  std::vector<std::uint32_t> Frame() {
+    TargetDC window(160, 120);
+    screen.SetFullRedraw(1);
+    EXPECT_EQ(screen.Render(0, window.dc), 0);
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) px.push_back(window.Pixel(x, y));
+    return px;
+  }
+  static std::uint32_t At(const std::vector<std::uint32_t>& px, int x, int y) { return px[y * 160 + x]; }
+};
+
+// An angle whose whole part is 0 draws the particle unturned, pixel for pixel: a particle 120
+// pixels wide, whose ends a turn of a degree moves by a row.
+TEST_F(OneParticle, ParticlesTurnedByLessThanADegreeDrawUnturned) {
+  const UINT stripes =
+      pics.Make(120, 9, IMGF_TRANSPARENT, [](int x, int y) { return Argb(255, 2 * x, 25 * y, 90); });
+  Entity& e = Burst(2, 80, 60, stripes, 120, 9);
+  Particle& q = Add(e, 80, 60);
+  const std::vector<std::uint32_t> unturned = Frame();
+  for (double angle : {0.99, 0.5, -0.99}) {
+    q.angle = angle;
+    EXPECT_EQ(Frame(), unturned) << angle;
+  }
+  q.angle = 1.0;
+  EXPECT_NE(Frame(), unturned);
+}
+
+// A burst with a clip rectangle draws its particles inside it only; without the flag the whole
+// particle shows.
+TEST_F(OneParticle, ABurstWithAClipDrawsOnlyInsideIt) {
+  const UINT bar = pics.Make(40, 5, IMGF_TRANSPARENT, [](int, int) { return Argb(255, 250, 250, 250); });
+  Entity& e = Burst(2, 80, 60, bar, 40, 5);
+  Add(e, 80, 60);  // the bar covers x 60 to 99
+  e.SetClipRect(RECT{50, 40, 84, 80});
+  e.Redraw();
+  std::vector<std::uint32_t> px = Frame();
+  EXPECT_EQ(At(px, 60, 60) & 0xFFFFFF, 0xFAFAFAu) << "inside the clip";
+  EXPECT_EQ(At(px, 83, 60) & 0xFFFFFF, At(px, 60, 60) & 0xFFFFFF);
+  EXPECT_EQ(At(px, 84, 60), Backdrop(84, 60)) << "right of the clip";
+  EXPECT_EQ(At(px, 99, 60), Backdrop(99, 60));
+  e.SetDrawFlags(0);
+  e.Redraw();
+  px = Frame();
+  EXPECT_EQ(At(px, 99, 60) & 0xFFFFFF, At(px, 60, 60) & 0xFFFFFF) << "no clip";
+  EXPECT_EQ(At(px, 100, 60), Backdrop(100, 60));
 }
 
 }  // namespace
