@@ -73,6 +73,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     m_font = font;
     m_list = ListFor(font);
     m_em = font.PixelHeight();
+    m_ascent = -1;
     return m_list != nullptr && !m_list->slots.empty();
   }
 
@@ -92,28 +93,16 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     const int ascent = CellAscent();
     *out = GlyphCell{};
     out->height = m_em;
-    int slot = SlotFor(ch);
-    FT_Face face = slot >= 0 ? Open(slot) : nullptr;
-    if (!face) {
+    const int slot = SlotFor(ch);
+    if (slot < 0 || !Open(slot)) {
       out->advance = ch < 0x80 ? (m_em + 1) / 2 : m_em;
       out->width = out->advance;
       out->coverage.assign(static_cast<std::size_t>(out->width) * out->height, 0);
       Underline(out, ascent);
       return true;
     }
-    const FaceSlot& s = m_list->slots[slot];
-    const bool embolden = m_font.weight >= 600 && s.weight < FC_WEIGHT_DEMIBOLD;
-    const bool oblique = m_font.italic && s.slant == FC_SLANT_ROMAN;
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_em));
-    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
-    if (oblique || m_em > 16) flags |= FT_LOAD_NO_BITMAP;  // small sizes keep the fonts' own bitmaps
-    const FT_UInt index = FT_Get_Char_Index(face, ch);
-    if (FT_Load_Glyph(face, index, flags) != 0) return EmptyCell(ch, out, ascent);
-    FT_GlyphSlot g = face->glyph;
-    if (oblique) FT_GlyphSlot_Oblique(g);
-    if (embolden) FT_GlyphSlot_Embolden(g);
-    if (g->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0)
-      return EmptyCell(ch, out, ascent);
+    FT_GlyphSlot g = LoadGlyph(slot, ch);
+    if (!g) return EmptyCell(ch, out, ascent);
     out->advance = static_cast<int>((g->advance.x + 32) >> 6);
     if (out->advance < 0) out->advance = 0;
     const FT_Bitmap& bm = g->bitmap;
@@ -143,14 +132,45 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   }
 
  private:
-  // The cell is one character height tall, split as the primary face splits its line.
+  // The glyph of ch from the face of slot, at the cell's size, with the synthetic bold and italic
+  // the request needs, rendered; null when the face cannot give it.
+  FT_GlyphSlot LoadGlyph(int slot, char32_t ch) {
+    FT_Face face = Open(slot);
+    if (!face) return nullptr;
+    const FaceSlot& s = m_list->slots[slot];
+    const bool embolden = m_font.weight >= 600 && s.weight < FC_WEIGHT_DEMIBOLD;
+    const bool oblique = m_font.italic && s.slant == FC_SLANT_ROMAN;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_em));
+    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
+    if (oblique || m_em > 16) flags |= FT_LOAD_NO_BITMAP;  // small sizes keep the fonts' own bitmaps
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, ch), flags) != 0) return nullptr;
+    FT_GlyphSlot g = face->glyph;
+    if (oblique) FT_GlyphSlot_Oblique(g);
+    if (embolden) FT_GlyphSlot_Embolden(g);
+    if (g->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
+    return g;
+  }
+
+  // The cell is one character height tall, split as the primary face splits its line. A face's
+  // line can hold less above the baseline than its ideographs reach (WenQuanYi Zen Hei's puts
+  // the baseline a quarter of the height down, its ideographs rise seven eighths of it): the
+  // tops of the tallest ideographs, which have a dot or a stroke above the rest ('字', '庄'),
+  // would fall outside the cell, so the baseline moves down until they fit. Worked out once per
+  // selected font.
   int CellAscent() {
+    if (m_ascent >= 0) return m_ascent;
     double share = 0.86;
     if (FT_Face face = Open(0)) {
       const double a = face->ascender, d = -static_cast<double>(face->descender);
       if (a > 0 && d >= 0) share = a / (a + d);
     }
-    return static_cast<int>(std::lround(m_em * share));
+    int ascent = static_cast<int>(std::lround(m_em * share));
+    for (const char32_t ch : {U'字', U'庄', U'中'}) {
+      if (SlotFor(ch) != 0) continue;  // only the primary face's ideographs set the line
+      if (const FT_GlyphSlot g = LoadGlyph(0, ch)) ascent = std::max(ascent, static_cast<int>(g->bitmap_top));
+    }
+    m_ascent = std::clamp(ascent, 0, m_em);
+    return m_ascent;
   }
 
   bool EmptyCell(char32_t ch, GlyphCell* out, int ascent) {
@@ -240,6 +260,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   FaceList* m_list = nullptr;
   FontRequest m_font;
   int m_em = FontRequest::kDefaultHeight;
+  int m_ascent = -1;  // the cell's ascent for the selected font; -1 until worked out
 };
 
 }  // namespace

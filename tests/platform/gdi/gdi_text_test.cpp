@@ -98,6 +98,34 @@ TEST(GdiText, ZhongAtTwentyPixelsInksOnlyItsOwnCell) {
   EXPECT_NE(c.bitmap->surface.Pixel(40, 30), 0u);
 }
 
+// The Hei face's line puts its baseline higher than its ideographs reach: the cell must still
+// hold their tops. '庄' has a dot above its first stroke: drawn at any size, its ink is nearly as
+// tall as its cell and its first row of ink is the dot, a few pixels wide, not the stroke below.
+TEST(GdiText, HeiIdeographsKeepTheirTops) {
+  Canvas sample(280, 48);
+  SetTextColor(sample.dc, RGB(0, 0, 0));
+  int x = 8;
+  for (int size : {12, 16, 20, 24, 32}) {
+    SCOPED_TRACE(size);
+    Canvas c(60, 60);
+    Font f(c.dc, "黑体", -size);
+    SetTextColor(c.dc, RGB(0, 0, 0));
+    ASSERT_TRUE(TextOut(c.dc, 10, 10, "庄", -1));
+    const RECT ink = c.Ink();
+    EXPECT_GE(ink.top, 10);
+    EXPECT_LE(ink.bottom, 10 + size);
+    EXPECT_GE((ink.bottom - ink.top) * 10, size * 9) << "ink rows " << ink.top << " to " << ink.bottom;
+    int top = 0;
+    for (int col = 0; col < 60; ++col)
+      if (c.bitmap->surface.Pixel(col, ink.top) != platform::ColorToPixel(kPaper)) ++top;
+    EXPECT_LE(top * 3, ink.right - ink.left) << top << " pixels in the first row of ink";
+    Font big(sample.dc, "黑体", -size);
+    TextOut(sample.dc, x, 8, "庄字", -1);
+    x += 2 * size + 8;
+  }
+  ASSERT_TRUE(platform::SaveSurfacePng(sample.bitmap->surface, testsupport::TestOutputFile("hei_tops.png")));
+}
+
 TEST(GdiText, MetricsAndExtentsFollowTheFont) {
   Canvas c(10, 10);
   Font f(c.dc, "宋体", 0);  // height 0: the default
