@@ -243,40 +243,20 @@ TEST_P(PictureScenes, DirtyEqualsFull) {
     if (pick(0, 5) == 0) e.SetClipRect(RECT{pick(0, 80), pick(0, 60), pick(80, 160), pick(60, 120)});
     e.AddToScreen(&screen, pick(1, 4));
   }
+  using namespace scenetest;
+  const std::vector<SceneStep> steps = {
+      StepMoveBy,
+      [](Entity& e, const Pick& pick, Screen&) { e.RotateBy(pick(-90, 90) + 0.25 * pick(0, 3)); },
+      [](Entity& e, const Pick& pick, Screen&) { e.ResizeBy(pick(-15, 15), pick(-15, 15)); },
+      StepHideOrShow,
+      [](Entity& e, const Pick& pick, Screen&) { e.SetBlend(pick(0, 1) ? 1.0 : 0.5); },
+      StepSetZ,
+      StepMoveTo,
+  };
   TargetDC window(160, 120);
-  screen.Render(0, window.dc);
-  for (int frame = 1; frame <= 10; ++frame) {
-    for (int changes = pick(1, 5); changes > 0; --changes) {
-      Entity& e = pool[static_cast<std::size_t>(pick(0, 29))];
-      switch (pick(0, 6)) {
-        case 0:
-          e.MoveBy(pick(-30, 30), pick(-30, 30));
-          break;
-        case 1:
-          e.RotateBy(pick(-90, 90) + 0.25 * pick(0, 3));
-          break;
-        case 2:
-          e.ResizeBy(pick(-15, 15), pick(-15, 15));
-          break;
-        case 3:
-          e.IsVisible() ? e.Hide() : e.Show();
-          break;
-        case 4:
-          e.SetBlend(pick(0, 1) ? 1.0 : 0.5);
-          break;
-        case 5:
-          e.SetZ(pick(-3, 3));
-          break;
-        default:
-          e.MoveTo(pick(0, 160), pick(0, 120));
-          break;
-      }
-      e.Redraw();
-    }
-    screen.Render(static_cast<DWORD>(frame * 30), window.dc);
-    ASSERT_TRUE(screen.CheckDirtyRects());
-  }
-  const std::string difference = CompareWithFullRedraw(screen, window, "picture-scene-seed-" + std::to_string(seed));
+  ASSERT_NO_FATAL_FAILURE(PlayRandomFrames(screen, window, pool, 10, 5, steps, pick));
+  const std::string difference =
+      CompareWithFullRedraw(screen, window, "picture-scene-seed-" + std::to_string(seed));
   EXPECT_TRUE(difference.empty()) << "seed " << seed << ": " << difference;
 }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,6 +163,36 @@ inline std::string CompareWithFullRedraw(Screen& screen, const TargetDC& window,
   screen.SetFullRedraw(1);
   screen.Render(1000, reference.dc);
   return ComparePictures(window.Surface(), reference.Surface(), name);
+}
+
+// --- Seeded random scenes ------------------------------------------------------------------------
+
+// A number from low to high, both included, from the scene's seeded generator.
+using Pick = std::function<int(int low, int high)>;
+// One random change to an entity of a scene.
+using SceneStep = std::function<void(Entity& e, const Pick& pick, Screen& screen)>;
+
+// The changes every random scene makes.
+inline void StepMoveBy(Entity& e, const Pick& pick, Screen&) { e.MoveBy(pick(-30, 30), pick(-30, 30)); }
+inline void StepMoveTo(Entity& e, const Pick& pick, Screen&) { e.MoveTo(pick(0, 160), pick(0, 120)); }
+inline void StepSetZ(Entity& e, const Pick& pick, Screen&) { e.SetZ(pick(-3, 3)); }
+inline void StepHideOrShow(Entity& e, const Pick&, Screen&) { e.IsVisible() ? e.Hide() : e.Show(); }
+
+// A first composition, then frames of random changes, each composed through dirty rectangles: a
+// frame makes 1 to maxChanges changes, each a step of the table picked at random on an entity of
+// the pool picked at random.
+inline void PlayRandomFrames(Screen& screen, const TargetDC& window, std::deque<Entity>& pool, int frames,
+                             int maxChanges, const std::vector<SceneStep>& steps, const Pick& pick) {
+  screen.Render(0, window.dc);
+  for (int frame = 1; frame <= frames; ++frame) {
+    for (int changes = pick(1, maxChanges); changes > 0; --changes) {
+      Entity& e = pool[static_cast<std::size_t>(pick(0, static_cast<int>(pool.size()) - 1))];
+      steps[static_cast<std::size_t>(pick(0, static_cast<int>(steps.size()) - 1))](e, pick, screen);
+      e.Redraw();
+    }
+    screen.Render(static_cast<DWORD>(frame * 30), window.dc);
+    ASSERT_TRUE(screen.CheckDirtyRects()) << "frame " << frame;
+  }
 }
 
 }  // namespace scenetest

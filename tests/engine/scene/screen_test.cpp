@@ -350,48 +350,29 @@ TEST_P(Scenes, DirtyEqualsFull) {
     if (pick(0, 5) == 0) e.SetClipRect(RECT{pick(0, 80), pick(0, 60), pick(80, 160), pick(60, 120)});
     e.AddToScreen(&screen, pick(1, 4));
   }
+  using namespace scenetest;
+  const std::vector<SceneStep> steps = {
+      StepMoveBy,
+      [](Entity& e, const Pick& pick, Screen&) { e.ResizeBy(pick(-25, 25), pick(-25, 25)); },
+      StepSetZ,
+      StepHideOrShow,
+      [](Entity& e, const Pick& pick, Screen&) { e.SetBlend(pick(0, 1) ? 1.0 : 0.0); },
+      [](Entity& e, const Pick& pick, Screen&) {
+        e.SetClipRect(RECT{pick(0, 80), pick(0, 60), pick(80, 160), pick(60, 120)});
+      },
+      [](Entity& e, const Pick& pick, Screen& s) {
+        if (e.IsOnScreen())
+          e.RemoveFromScreen();
+        else
+          e.AddToScreen(&s, pick(1, 4));
+      },
+      [](Entity&, const Pick& pick, Screen& s) {
+        s.Invalidate(pick(-10, 150), pick(-10, 110), pick(0, 170), pick(0, 130));
+      },
+      StepMoveTo,
+  };
   TargetDC window(160, 120);
-  screen.Render(0, window.dc);
-  for (int frame = 1; frame <= 12; ++frame) {
-    for (int changes = pick(1, 6); changes > 0; --changes) {
-      Entity& e = pool[static_cast<std::size_t>(pick(0, 39))];
-      switch (pick(0, 8)) {
-        case 0:
-          e.MoveBy(pick(-30, 30), pick(-30, 30));
-          break;
-        case 1:
-          e.ResizeBy(pick(-25, 25), pick(-25, 25));
-          break;
-        case 2:
-          e.SetZ(pick(-3, 3));
-          break;
-        case 3:
-          e.IsVisible() ? e.Hide() : e.Show();
-          break;
-        case 4:
-          e.SetBlend(pick(0, 1) ? 1.0 : 0.0);
-          break;
-        case 5:
-          e.SetClipRect(RECT{pick(0, 80), pick(0, 60), pick(80, 160), pick(60, 120)});
-          break;
-        case 6:
-          if (e.IsOnScreen())
-            e.RemoveFromScreen();
-          else
-            e.AddToScreen(&screen, pick(1, 4));
-          break;
-        case 7:
-          screen.Invalidate(pick(-10, 150), pick(-10, 110), pick(0, 170), pick(0, 130));
-          break;
-        default:
-          e.MoveTo(pick(0, 160), pick(0, 120));
-          break;
-      }
-      e.Redraw();
-    }
-    screen.Render(static_cast<DWORD>(frame * 30), window.dc);
-    ASSERT_TRUE(screen.CheckDirtyRects());
-  }
+  ASSERT_NO_FATAL_FAILURE(PlayRandomFrames(screen, window, pool, 12, 6, steps, pick));
   const std::string difference = CompareWithFullRedraw(screen, window, "scene-seed-" + std::to_string(seed));
   EXPECT_TRUE(difference.empty()) << "seed " << seed << ": " << difference;
 }
