@@ -1,7 +1,12 @@
 // Request/reply round trips over loopback through CZfkSocket and the test game server (request
-// and reply each carry the payload), beside a bare TCP ping-pong of the same payload between two
+// and reply each carry the payload), beside a TCP ping-pong of the same payload between two
 // threads of this process whose client waits for the answer as a request does (a short watch,
-// then a blocking receive). The ratio of BM_RoundTrip to BM_RoundTripReference is the figure.
+// then a blocking receive). Every message of the protocol is enciphered and checksummed, so the
+// reference does that work too: each side enciphers what it sends and appends a CRC-32, and
+// checks and deciphers what it receives, with the same cipher and CRC code. The ratio of
+// BM_RoundTrip to BM_RoundTripReference is the figure: what our framing, threads and system calls
+// cost beside the bare stream. BM_RoundTripBareTcp (no cipher, no CRC) and BM_RoundTripWork (the
+// protocol work without sockets) show the two halves of the reference's time.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
@@ -12,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/base/zfk_crc32.h"
+#include "net/zfk/zfk_codec.h"
 #include "net/zfk/zfk_socket.h"
 #include "tools/game_server.h"
 
@@ -154,8 +161,41 @@ bool RecvWatched(SOCKET s, std::uint8_t* data, std::size_t n) {
   return true;
 }
 
-void BM_RoundTripReference(benchmark::State& state) {
+// A message of the reference as it crosses the stream: the enciphered payload, then the CRC-32
+// of those bytes (4 bytes, little-endian).
+class Sealer {
+ public:
+  Sealer() : m_codec(g_key, 128, 0x100, 0) {}
+  const std::vector<std::uint8_t>& Seal(const std::uint8_t* plain, std::size_t n) {
+    m_codec.Encode(plain, n, m_wire);
+    const std::uint32_t crc = m_crc.Compute(m_wire.data(), m_wire.size());
+    for (int i = 0; i < 4; ++i) m_wire.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    return m_wire;
+  }
+  // Checks and deciphers wire in place: the plain bytes are wire[offset, offset + length).
+  bool Open(std::vector<std::uint8_t>& wire, std::size_t& offset, std::size_t& length) {
+    if (wire.size() < 4) return false;
+    const std::size_t body = wire.size() - 4;
+    std::uint32_t crc = 0;
+    for (int i = 0; i < 4; ++i) crc |= std::uint32_t{wire[body + i]} << (8 * i);
+    if (m_crc.Compute(wire.data(), body) != crc) return false;
+    wire.resize(body);
+    return m_codec.Decode(wire, offset, length) != 0;
+  }
+
+ private:
+  CZfkPacketCodec m_codec;
+  CZfkCrc32 m_crc;
+  std::vector<std::uint8_t> m_wire;
+};
+
+// The ping-pong; sealed: each side seals what it sends and opens what it receives.
+void PingPong(benchmark::State& state, bool sealed) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
+  std::vector<std::uint8_t> payload(size, 0xA5);
+  Sealer clientSide;
+  // Sealed messages of one payload size are all of one size.
+  const std::size_t wireSize = sealed ? clientSide.Seal(payload.data(), size).size() : size;
   SOCKET listener = CreateTcpSocket();
   BindSocket(listener, "127.0.0.1", 0);
   ListenSocket(listener, 1);
@@ -167,17 +207,35 @@ void BM_RoundTripReference(benchmark::State& state) {
   SetSocketNoDelay(client, TRUE);
   SOCKET peer = AcceptSocket(listener, 5000);
   SetSocketNoDelay(peer, TRUE);
-  std::thread echo([peer, size] {
-    std::vector<std::uint8_t> buffer(size);
-    while (RecvFull(peer, buffer.data(), size) && SendFull(peer, buffer.data(), size)) {
+  std::thread echo([peer, wireSize, sealed] {
+    Sealer serverSide;
+    std::vector<std::uint8_t> buffer(wireSize);
+    while (RecvFull(peer, buffer.data(), wireSize)) {
+      if (sealed) {
+        std::size_t offset = 0, length = 0;
+        if (!serverSide.Open(buffer, offset, length)) break;
+        const std::vector<std::uint8_t>& reply = serverSide.Seal(buffer.data() + offset, length);
+        if (!SendFull(peer, reply.data(), reply.size())) break;
+        buffer.resize(wireSize);
+      } else if (!SendFull(peer, buffer.data(), wireSize)) {
+        break;
+      }
     }
   });
-  std::vector<std::uint8_t> payload(size, 0xA5), back(size);
+  std::vector<std::uint8_t> back(wireSize);
   for (auto _ : state) {
-    if (!SendFull(client, payload.data(), size) || !RecvWatched(client, back.data(), size)) {
+    const std::uint8_t* out = payload.data();
+    if (sealed) out = clientSide.Seal(payload.data(), size).data();
+    if (!SendFull(client, out, wireSize) || !RecvWatched(client, back.data(), wireSize)) {
       state.SkipWithError("echo failed");
       break;
     }
+    std::size_t offset = 0, length = 0;
+    if (sealed && (!clientSide.Open(back, offset, length) || length != size)) {
+      state.SkipWithError("reply refused");
+      break;
+    }
+    back.resize(wireSize);
   }
   ShutdownSocket(client);
   echo.join();
@@ -187,8 +245,12 @@ void BM_RoundTripReference(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+void BM_RoundTripReference(benchmark::State& state) { PingPong(state, true); }
+void BM_RoundTripBareTcp(benchmark::State& state) { PingPong(state, false); }
+
 }  // namespace
 
 BENCHMARK(BM_RoundTrip)->Arg(64)->Arg(16384)->UseRealTime();
 BENCHMARK(BM_RoundTripWork)->Arg(64)->Arg(16384);
 BENCHMARK(BM_RoundTripReference)->Arg(64)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_RoundTripBareTcp)->Arg(64)->Arg(16384)->UseRealTime();
