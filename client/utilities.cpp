@@ -106,22 +106,6 @@ std::string GetWealthTitle(int amount) {
   return "待业";
 }
 
-COLORREF ParseRgbColor(const char* text, COLORREF defaultColor) {
-  if (!text || !*text) return defaultColor;
-  std::string rest = text;
-  // The text is cut after its first blank and trimmed; without a blank it stays as it is.
-  auto next = [&rest] {
-    const std::size_t blank = rest.find(' ');
-    if (blank != std::string::npos) rest = TrimSpaces(rest.substr(blank + 1));
-  };
-  const int red = std::atoi(rest.c_str());
-  next();
-  const int green = std::atoi(rest.c_str());
-  next();
-  const int blue = std::atoi(rest.c_str());
-  return static_cast<COLORREF>((red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16);
-}
-
 SIZE FitTextToWidth(HDC dc, HFONT font, const char* text) {
   SIZE size{0, 0};
   if (!dc || !text) return size;

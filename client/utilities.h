@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "net/base/zfk_util.h"  // ParseRgbColor, which the wait dialog shares
 #include "platform/base/types.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
@@ -36,9 +37,6 @@ BOOL PlaySoundResourceEx(int id, UINT flags);
 
 // The title of a player's wealth: "世界首富" from 26214400 down to "待业" at 0, "负债" below.
 std::string GetWealthTitle(int amount);
-// "r g b" as a COLORREF (each part masked to 8 bits; a missing part repeats the one before); the
-// default for an empty or null text.
-COLORREF ParseRgbColor(const char* text, COLORREF defaultColor);
 // The text's extent with the font selected (the DC's own font is selected again after).
 SIZE FitTextToWidth(HDC dc, HFONT font, const char* text);
 std::string IntToString(int number);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/base/system.h"
+#include "platform/base/types.h"
 
 // 2 to the power n by doubling; 1 for n below 1.
 std::int32_t IntPow2(int n);
@@ -52,3 +53,7 @@ int FillRandomIdIfEmpty(char* text, std::size_t capacity);
 // else rest is null.
 // Empty fields count, and an empty text is one empty field; null text gives 0.
 int SplitFieldList(char* text, char** fields, int max, char** rest);
+
+// "r g b" (decimals) as a COLORREF, each part masked to 8 bits; a missing part repeats the one
+// before; the default for an empty or null text. Skins write their colours so.
+COLORREF ParseRgbColor(const char* text, COLORREF defaultColor);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/base/types.h"
 
@@ -56,6 +57,8 @@ class IGameApp {
   virtual void OnNetworkError() = 0;
   // Writes the machine id text (at most 31 characters and a NUL) into a 32-byte buffer.
   virtual void GetMachineUniqueId(char* buffer) = 0;
+  // The skin's ini file ([SKIN] Path of the game ini), which the wait dialog reads; empty for none.
+  virtual std::string GetSkinPath() const { return {}; }
 };
 
 // The application object, or null before it registered.

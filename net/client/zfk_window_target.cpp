@@ -16,14 +16,14 @@ void DropNotify(UINT, WPARAM wParam, LPARAM lParam) {
   g_droppedNotices.fetch_add(1);
 }
 
-void RegisterDrop() {
+}  // namespace
+
+void ZfkRegisterNotifyDrop() {
   static std::once_flag once;
   std::call_once(once, [] { platform::SetMessageDropFunction(ZFK_MSG_NOTIFY, &DropNotify); });
 }
 
-}  // namespace
-
-CZfkWindowTarget::CZfkWindowTarget(HWND window) : m_window(window) { RegisterDrop(); }
+CZfkWindowTarget::CZfkWindowTarget(HWND window) : m_window(window) { ZfkRegisterNotifyDrop(); }
 
 std::shared_ptr<CZfkWindowTarget> CZfkWindowTarget::ForThread(DWORD threadId) {
   auto target = std::make_shared<CZfkWindowTarget>(nullptr);

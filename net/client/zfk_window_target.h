@@ -23,6 +23,9 @@ class CZfkWindowTarget : public IZfkNotifyTarget {
   DWORD m_thread = 0;
 };
 
+// Registers, once, the drop function that frees a delivery discarded undelivered (every target
+// does it; a receiver that re-posts deliveries itself calls it too).
+void ZfkRegisterNotifyDrop();
 // The records of a ZFK_MSG_NOTIFY, back in owners that free them.
 void ZfkTakeNotify(WPARAM wParam, LPARAM lParam, ZfkSourcePtr& source, ZfkMessagePtr& message);
 // Deliveries freed because their window or thread was gone before they were taken (every build).
