@@ -48,6 +48,16 @@ class CMJGameHost {
   }
   // The voice folder of the seat at a view position (ends in a separator); empty while unknown.
   virtual std::string GetSeatVoiceFolder(int /*view*/) const { return std::string(); }
+  // Non-zero while a round runs for this client (the application's game-running flag).
+  virtual BOOL IsGameRunning() const { return FALSE; }
+  // The seat object reads the seats' players again (names, voices) from the table's records.
+  virtual void RefreshSeatPlayers() {}
+  // The seat object redraws its seats for a round already in play.
+  virtual void RefreshSeatVoices() {}
+  // Copies the 8 words of the game data's round options into the main frame's pane.
+  virtual void CopyRoundOptions() {}
+  // (Re)starts the table view's one-second clock timer (kills a running one first).
+  virtual void StartClockTimer() {}
   // Asks the main window to close (WM_CLOSE), so the table ends by the one close road.
   virtual void CloseMainWindow() {
     if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 
 #include "engine/scene/picture_entity.h"
 #include "mjgame/mj_game.h"
 
+class BUTTONFRAME;
 struct ControlRecord;
 class Entity;
 
@@ -255,7 +257,8 @@ class CMJTableGame : public CMJGame {
   virtual void LayoutDiscards() {}
   virtual void ClearOutTiles() {}
   virtual void LayoutFlowers() {}
-  virtual void ResetSeatInfo() {}
+  // Clears the seats' marks and builds their info entities again (game_begin.cpp).
+  virtual void ResetSeatInfo();
 
   // --- Own-hand helpers ----------------------------------------------------------------------
   virtual int GetOwnTileRaisedY();
@@ -346,12 +349,9 @@ class CMJTableGame : public CMJGame {
   virtual void SortOwnHand() {}
   virtual void ToggleAutoPlay() {}
   virtual void SaveScreenshot() {}
-  // One step of the clock hand's move (the argument is the step list, which stays in use).
-  virtual void TC_Moveing(void* /*steps*/) {}
   virtual void OnPanelSlidIn() {}
   virtual void HideSlidingPanel() {}
   virtual void ShowSlidingPanel() {}
-  virtual void PaintClock() {}
   virtual void PaintOutTile(int /*view*/) {}
   virtual void PlayTileSound(int /*view*/, int /*code*/) {}
   virtual void MarkWildDrawnTile() {}
@@ -372,6 +372,59 @@ class CMJTableGame : public CMJGame {
   virtual void OwnDiscard(int /*handIndex*/) {}
   virtual void OwnFlower(int /*handIndex*/) {}
 
+  // --- Turn clock (turn_clock.cpp) -----------------------------------------------------------
+  // The face, the hand and the two digits, off screen, the hand and digits linked to the face.
+  virtual void BuildClock();
+  // Starts the clock for the current chair of the game data (turn or claim time) and the view's
+  // clock timer.
+  virtual void StartClock();
+  // Moves the hand from position from to position to in steps of 100 ms (command 210038).
+  virtual void TC_MoveClockHand(int from, int to);
+  // One step of a move: the argument is one of the clock's own step lists.
+  virtual void TC_Moveing(void* steps);
+  // Points the hand at position p at once.
+  virtual void SetClockHand(int p);
+  // Shows the face, the hand frame and the countdown's digits (0-99), or hides the clock.
+  virtual void PaintClock();
+  Entity* GetClockFace() const { return m_clockFace; }
+  Entity* GetClockHand() const { return m_clockHand; }
+  Entity* GetClockDigit(int i) const { return i >= 0 && i < 2 ? m_clockDigits[i] : nullptr; }
+  // Step lists still held for hand moves in progress.
+  int GetClockStepListCount() const { return static_cast<int>(m_clockSteps.size()); }
+
+  // --- Operation buttons (operation_buttons.cpp) ---------------------------------------------
+  // Button n (1 pung, 2 kong, 3 chow, 4 win, 5 pass) on or off; other n: nothing.
+  virtual void SetOperationButton(int n, int enabled);
+  virtual void ShowAllOperationButtons(int enabled);
+  // Shows or hides the operation bar and the system bar; a looker-on always gets them hidden.
+  virtual void EnableOperationButtons(int show);
+  // The turn display: buttons laid out and disabled, the bars shown, the own turn's offers.
+  virtual void ShowTurnState();
+  // Places the start and look-on buttons and the bars (the variant's layout).
+  virtual void LayoutOperationButtons() {}
+  // Every operation button off; an open operation mode is closed and the own row laid again.
+  virtual void ResetOperationButtons();
+  ControlRecord* GetOperationButton(int n) const { return n >= 1 && n <= 5 ? m_opButtons[n - 1] : nullptr; }
+  ControlRecord* GetStartButton() const { return m_startButton; }
+  ControlRecord* GetLookOnButton() const { return m_lookOnButton; }
+  BUTTONFRAME* GetOperationBar() const { return m_opBar; }
+  BUTTONFRAME* GetSystemBarFrame() const { return m_systemBarFrame; }
+
+  // --- Game begin and the info panel (game_begin.cpp, info_panel.cpp) ------------------------
+  // Repaints the table by area kind (MJAreaKind; 100 everything).
+  virtual void RepaintAreaKind(int kind);
+  // The stake icon and text in the info canvas, and the banker's seat mark.
+  virtual void DrawInfoPanel();
+
+  // --- Work of later parts called by these (empty here) --------------------------------------
+  virtual void ResetForNewRound() {}
+  virtual void CheckOwnKongs() {}
+  virtual void SetWinOffer(int /*flags*/) {}
+  virtual void ClearHandMarks() {}
+  virtual void PaintDiscards(int /*view*/) {}
+  virtual void ShowFlowerRecords(int /*view*/) {}
+  virtual void ShowSeatNameLabel(int /*view*/) {}
+
  protected:
   // The pung and chow layouts share everything but the meld kind.
   void AddThreeTileMeld(int p, const std::int32_t* msg, int kind);
@@ -388,6 +441,19 @@ class CMJTableGame : public CMJGame {
   Entity* m_clockDigits[2] = {};
   std::int32_t m_clockHandMove[4] = {};
   UINT m_clockApplyGroup = 0;
+  // The step lists of hand moves in progress (ten words, -1 = taken), owned by the clock: each
+  // goes after its last step, or once its Apply has gone without taking every step.
+  struct ClockStepList {
+    std::int32_t steps[10];
+    UINT applyId;
+    bool seenRunning;
+  };
+  std::list<ClockStepList> m_clockSteps;
+  // Frees the step lists whose Apply ran and is gone (cancelled with its owner or the engine).
+  void DropOrphanedStepLists();
+  // The operation bar and the system bar (button frames made with the bars' buttons).
+  BUTTONFRAME* m_opBar = nullptr;
+  BUTTONFRAME* m_systemBarFrame = nullptr;
   // Dice: twelve animations (one per dice picture), four animation entities, two Apply groups.
   AnimationDesc m_diceAnims[12];
   Entity* m_diceEntities[4] = {};

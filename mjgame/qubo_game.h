@@ -48,6 +48,23 @@ class CQuboGame : public CMJTableGame {
     if (view >= 0 && view < MJ_SEATS) m_seatLeft[view] = flag;
   }
 
+  // --- Game begin and the ready state (game_begin.cpp) ----------------------------------------
+  // The treasure canvases, the table logo, the ready picture, the four ready signs at their
+  // chairs' label positions and the four pop-up canvases.
+  virtual void ShowReadyIcon();
+  // What the user sees first: the start button, the look-on button or the running round.
+  void OnGameBegin() override;
+  // The start and look-on buttons and the two bars placed on the screen (operation_buttons.cpp).
+  void LayoutOperationButtons() override;
+  Entity* GetReadySign(int chair) const {
+    return chair >= 0 && chair < MJ_SEATS ? m_readySigns[chair] : nullptr;
+  }
+  Entity* GetSeatPopup(int chair) const {
+    return chair >= 0 && chair < MJ_SEATS ? m_seatPopups[chair] : nullptr;
+  }
+  Entity* GetLogo() const { return m_logo; }
+  UINT GetReadyPicture() const { return m_readyPicture; }
+
   // The wall from the game data, and the round's wild tile shown in the table's top-left corner.
   void SetWallFromGameState() override;
   Entity* GetWildCaption() const { return m_wildCaption; }

@@ -40,6 +40,11 @@ class FakeGameHost : public CMJGameHost {
     return view >= 0 && view < 4 ? voiceFolders[view] : std::string();
   }
   void CloseMainWindow() override { ++closeRequests; }
+  BOOL IsGameRunning() const override { return gameRunning; }
+  void RefreshSeatPlayers() override { hostCalls.push_back("RefreshSeatPlayers"); }
+  void RefreshSeatVoices() override { hostCalls.push_back("RefreshSeatVoices"); }
+  void CopyRoundOptions() override { hostCalls.push_back("CopyRoundOptions"); }
+  void StartClockTimer() override { ++clockTimerStarts; }
 
   std::int32_t chair = 0;
   BOOL lookOn = FALSE;
@@ -57,4 +62,7 @@ class FakeGameHost : public CMJGameHost {
   bool realTimers = false;
   std::string voiceFolders[4];
   int closeRequests = 0;
+  BOOL gameRunning = FALSE;
+  std::vector<std::string> hostCalls;
+  int clockTimerStarts = 0;
 };
