@@ -135,6 +135,7 @@ void CMJTableGame::TC_MoveClockHand(int from, int to) {
   DropOrphanedStepLists();
   m_clockSteps.push_back(list);
   ClockStepList& kept = m_clockSteps.back();
+  // The list travels as the command's argument; 210038 answers 0, so the engine never frees it.
   ApplyParams params = m_engine.MakeApplyParams(kStepInterval, CTL_CLOCK_STEP, kept.steps, 0);
   params.w[1] = count;
   const UINT hand = m_clockHand ? m_clockHand->GetId() : 0;

@@ -43,11 +43,15 @@ std::vector<ButtonState> AllButtons(mjtest::FirstViewGame& game) {
 }
 
 TEST_F(FirstViewTest, OperationButtonsSwitchOneByOneAndKeepTheirFaces) {
+  // Numbers outside 1-5 change nothing, whatever state they ask for.
+  for (int enabled : {0, 1}) {
+    game.ShowAllOperationButtons(enabled);
+    const std::vector<ButtonState> before = AllButtons(game);
+    game.SetOperationButton(6, !enabled);
+    game.SetOperationButton(0, !enabled);
+    EXPECT_EQ(AllButtons(game), before) << enabled;
+  }
   game.ShowAllOperationButtons(1);
-  const std::vector<ButtonState> before = AllButtons(game);
-  game.SetOperationButton(6, 0);
-  game.SetOperationButton(0, 0);
-  EXPECT_EQ(AllButtons(game), before);
   const int fw = game.FrameWidth();
   // Kong on then off, chow off: each keeps its own face of the strip.
   game.SetOperationButton(2, 1);

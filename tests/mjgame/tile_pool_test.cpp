@@ -68,6 +68,7 @@ class TilePoolTest : public testing::Test {
     game.SetTileImageSize(kTileW, kTileH);
     game.InitEntityTable();
     game.CreateTileControls();
+    game.calls.clear();  // the begin step's repaint at table entry
   }
   void TearDown() override { table.viewHost.OnDestroy(); }
 
