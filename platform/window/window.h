@@ -525,6 +525,14 @@ int GetWindowPresentCount(HWND hwnd);
 // the point; keys, wheel and text, one WM_CHAR per character as its code point: the focus
 // window when it lies inside, else the top-level window; close: WM_CLOSE). Any thread.
 void DeliverDisplayInput(HWND topLevel, const DisplayInput& input);
+// Marks a window id as one of the hall's (the program that started us; see platform/hall):
+// IsWindow, SendMessage(Timeout) and PostMessage for it go over the hall link, WM_COPYDATA with its
+// bytes, and what the hall sends to our windows runs on the calling thread, in its message loop
+// and while it waits in a send. A local window keeps its id; no new local window is given it.
+void SetRemoteWindow(HWND hwnd);
+BOOL IsRemoteWindow(HWND hwnd);
+// Forgets every remote id and closes the links.
+void ForgetRemoteWindows();
 // Waits up to timeoutMs until another thread has sent a message to a window of the calling
 // thread, and leaves it waiting unanswered; true when one is there. Lets a test end a thread
 // while a sender is known to wait for it.

@@ -56,6 +56,7 @@ struct ThreadQueue {
   HWND capture = nullptr;
   HWND mainWindow = nullptr;
   HWND lastMouse = nullptr;  // the window the last mouse message went to
+  bool hallIncoming = false;  // the hall link has messages for this thread to run
   std::condition_variable cv;
 };
 
@@ -128,6 +129,12 @@ void ApplyDisplayGeometry(HWND hwnd);
 void InvalidateLocked(Window* w, const RECT* r, bool erase);
 // Whether input may reach w: it and all its parents are enabled. Lock held.
 bool EnabledLocked(Window* w);
+
+// The hall link (window_remote.cpp). Whether hwnd is a window id of the hall's (lock held or not), and
+// the messages the hall sent to this thread's windows, run when its flag is set (lock held on
+// entry and exit, released while they run; true when some ran).
+bool IsRemote(HWND hwnd);
+bool RunHallIncomingLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q);
 
 // DefWindowProc's WM_SETTEXT (window_data.cpp). Lock not held.
 void StoreWindowText(HWND hwnd, const char* text);

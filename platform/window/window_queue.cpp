@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/hall/hall_channel.h"
 #include "platform/window/window_internal.h"
 
 namespace platform::window_detail {
@@ -48,7 +49,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
   if (!msg) return FALSE;
   std::unique_lock<std::mutex> lock(Mutex());
   std::shared_ptr<ThreadQueue> q = CurrentQueueLocked();
-  while (HandleSentLocked(lock, *q)) {
+  while (HandleSentLocked(lock, *q) || RunHallIncomingLocked(lock, *q)) {
   }
   return TakeMessageLocked(*q, msg, hwnd, min, max, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
@@ -59,6 +60,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
   std::shared_ptr<ThreadQueue> q = CurrentQueueLocked();
   for (;;) {
     if (HandleSentLocked(lock, *q)) continue;
+    if (RunHallIncomingLocked(lock, *q)) continue;
     if (TakeMessageLocked(*q, msg, hwnd, min, max, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
     // The tick count may come from a test's clock, which moves without waking anyone: with
     // timers pending, look again at least every 20 ms.
@@ -157,13 +159,17 @@ LRESULT DispatchMessage(const MSG* msg) {
 BOOL TranslateMessage(const MSG*) { return FALSE; }  // no character messages are made here
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  std::unique_lock<std::mutex> lock(Mutex());
   std::shared_ptr<ThreadQueue> q;
   if (!hwnd) {
     q = CurrentQueueLocked();
   } else {
     Window* w = Find(hwnd);
-    if (!w) return FALSE;
+    if (!w) {
+      lock.unlock();
+      if (!IsRemote(hwnd)) return FALSE;
+      return platform::HallLink::PostMessage(static_cast<std::uint32_t>(Key(hwnd)), message, wParam, lParam);
+    }
     q = w->queue;
   }
   if (!q->alive) return FALSE;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/base/rect.h"
+#include "platform/hall/hall_channel.h"
 #include "platform/window/window_internal.h"
 
 namespace platform::window_detail {
@@ -166,7 +167,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
         owner = TopLevel(given, nullptr)->handle;
     }
     auto w = std::make_unique<Window>();
-    hwnd = reinterpret_cast<HWND>(g_nextHandle++);
+    // A window id of the hall's stays the hall's: no local window is given it.
+    do {
+      hwnd = reinterpret_cast<HWND>(g_nextHandle++);
+    } while (IsRemote(hwnd));
     w->handle = hwnd;
     w->proc = cls->second.lpfnWndProc;
     w->className = className;
@@ -254,9 +258,11 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-  std::lock_guard<std::mutex> lock(Mutex());
-  Window* w = Find(hwnd);
-  return w && !w->destroying ? TRUE : FALSE;
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    if (Window* w = Find(hwnd)) return !w->destroying ? TRUE : FALSE;
+  }
+  return IsRemote(hwnd) ? platform::HallLink::IsWindow(static_cast<std::uint32_t>(Key(hwnd))) : FALSE;
 }
 
 HWND GetParent(HWND hwnd) {

@@ -2,6 +2,7 @@
 // waits in that thread's queue until answered (or until the time-out gives it up).
 #include <chrono>
 
+#include "platform/hall/hall_channel.h"
 #include "platform/window/window_internal.h"
 
 namespace platform::window_detail {
@@ -29,7 +30,13 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
                            DWORD_PTR* result) {
   std::unique_lock<std::mutex> lock(Mutex());
   Window* w = Find(hwnd);
-  if (!w) return 0;
+  if (!w) {
+    lock.unlock();
+    // A window of the hall's: the message goes over the link, WM_COPYDATA with its bytes.
+    if (!IsRemote(hwnd)) return 0;
+    return platform::HallLink::SendMessageTimeout(static_cast<std::uint32_t>(Key(hwnd)), message, wParam,
+                                                  lParam, timeoutMs, result);
+  }
   std::shared_ptr<ThreadQueue> self = CurrentQueueLocked();
   if (w->queue == self) {
     lock.unlock();
@@ -50,6 +57,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!sent->done) {
     if (HandleSentLocked(lock, *self)) continue;  // a window of ours may be asked meanwhile
+    if (RunHallIncomingLocked(lock, *self)) continue;
     if (timeoutMs == INFINITE) {
       self->cv.wait(lock);
     } else if (self->cv.wait_until(lock, deadline) == std::cv_status::timeout && !sent->done) {
