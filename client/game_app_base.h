@@ -1,0 +1,273 @@
+// The application object's two framework layers: `CGameApp` (the platform's application on the
+// framework's CWinApp: the hall's command line, room and table data, the link to the hall, paths
+// and web addresses, the communication thread, the start-up and exit chain) and `CGameAppBase`
+// (the layer the Mahjong clients share: the table view kind, the seat words, the sound switch,
+// the network-failure road). The game's own layer is `CQuboApp` (qubo_app.h). Below client/ the
+// object is seen as net/client's `IGameApp`.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "client/app_processes.h"
+#include "net/client/game_app.h"
+#include "net/client/hall_records.h"
+#include "platform/window/framework.h"
+#include "platform/window/framework_doc.h"
+
+class CGameConnection;
+class CSkinConfig;
+class CMJGameData;
+class CSeatVoiceSet;
+class IZfkNotifyTarget;
+
+// Messages of the application, its frame and the communication thread.
+inline constexpr UINT UM_ROOM_DATA = 0x9049;     // to the frame: room data stored, table entry starts
+inline constexpr UINT UM_SHOW_DETAILS = 0x822D;  // to the frame: wParam a PlayerRecord* (kind 7)
+inline constexpr UINT UM_COMM_QUIT = 0x903C;     // to the communication thread: end the loop
+inline constexpr UINT UM_COMM_TARGET = 0x903D;   // to the communication thread: wParam the relay window
+inline constexpr UINT UM_WAIT_TEXT = 0x9051;     // to the communication thread: wParam a heap text
+
+// The platform's web host: every web address of the game begins with it.
+inline constexpr const char* PLATFORM_WEB_ADDRESS = "http://www.qubo-mahjong.net/";
+
+// What the frame does with the hall's records once the application has deciphered, read and
+// stored them (its WM_COPYDATA handler passes itself).
+class IHallRecordSink {
+ public:
+  virtual ~IHallRecordSink() = default;
+  // Kind 4: a looker-on joined and has a look-on slot (the player list and chat are told).
+  virtual void OnHallLookerEnter(const PlayerRecord& record) = 0;
+  // Kind 6 for the own table from the own hall: a player left; the frame, while it still takes
+  // hall commands, releases the seat (unless looking on), stops the clock and ends the table.
+  virtual void OnHallTableUser(const HallTableUser& user) = 0;
+};
+
+// Where start-up reaches the outside world in ways that tests replace.
+struct AppServices {
+  // The UI thread's pause after a failure text (ms); tests record it instead of waiting.
+  std::function<void(DWORD ms)> sleep;
+};
+
+class CGameApp : public CWinApp, public IGameApp {
+ public:
+  // Game name (names the game ini and the web pages), default server port, program version.
+  CGameApp(const char* gameName, int defaultPort, int versionMajor, int versionMinor);
+  ~CGameApp() override;
+
+  // --- The command line and the hall's data -----------------------------------------------
+  // The arguments after the program's name, joined by one blank (the program's main sets them).
+  void SetCommandLine(std::string text) { m_commandLine = std::move(text); }
+  static std::string JoinArguments(int argc, const char* const* argv);
+  // Reads the hall's command line. Under 9 fields the user is asked whether to start the hall
+  // ("该程序必须从游戏大厅中启动,是否启动游戏大厅？"; Yes: StartHall) and the answer is FALSE. Else the
+  // fields are kept (host cut to 31 bytes, title to 127, port 0 or none: the default port), the
+  // game-running flag is cleared and the hall window becomes a window of the hall link.
+  BOOL ParseCommandLine();
+  // Stores a deciphered room-data record (kind 1): -1 refused (nothing stored), 0 stored but a
+  // check failed (the client waits for the next record), 1 stored and table entry may start.
+  int StoreRoomData(const std::uint8_t* data, std::size_t n);
+  // The hall's WM_COPYDATA record received by `frame`: deciphered (a length that is no whole
+  // number of cipher blocks is refused), read and handled by kind. Kind 1: stored, and when its
+  // checks pass UM_ROOM_DATA is posted to the frame. Kind 4: into the first free look-on slot,
+  // then the sink hears of it. Kind 6: for the own table from the own hall window, the sink hears
+  // of it. Kind 7: sent to the frame as UM_SHOW_DETAILS. TRUE for these kinds (also when their
+  // record was refused), FALSE for any other kind, which the frame leaves to the default handling.
+  BOOL OnCopyData(HWND frame, const COPYDATASTRUCT* data, IHallRecordSink* sink);
+  // Sends the closed record to the hall (when its window exists) with the given main window in
+  // word 0 and as wParam: dwData 5 when the connection was lost in a running game, else 2.
+  void NotifyHall(HWND mainWindow);
+  // The communication thread relays to mainWindow from now on, and the hall hears that the game
+  // is ready (HALL_MSG_GAME_READY, wParam the window, lParam the table; at most 5 s).
+  void AnnounceReady(HWND mainWindow);
+
+  // --- Accessors (IGameApp's and the rest) ------------------------------------------------
+  BOOL IsSmallScreen() const { return m_smallScreen; }
+  std::int32_t GetVersionMajor() const override { return m_versionMajor; }
+  std::int32_t GetVersionMinor() const override { return m_versionMinor; }
+  std::int32_t GetGameId() const override { return m_launch.gameId; }
+  std::int32_t GetRoomId() const override { return m_launch.roomId; }
+  std::int32_t GetUserId() const override { return m_launch.userId; }
+  std::int32_t GetTableId() const override { return m_launch.table; }
+  std::int32_t GetChairId() const override { return m_launch.chair; }
+  BOOL IsLookOn() const override { return m_launch.lookOn; }
+  BOOL IsGameRunning() const { return m_launch.gameRunning; }
+  void SetGameRunning(BOOL running) override { m_launch.gameRunning = running ? 1 : 0; }
+  const std::string& GetServerHost() const { return m_launch.serverHost; }
+  int GetServerPort() const { return m_launch.serverPort; }
+  HWND GetHallWindow() const;
+  const std::string& GetWindowTitle() const { return m_launch.windowTitle; }
+  const std::string& GetGameName() const { return m_gameName; }
+  // Command-line field 4. The server's flag word has no member of its own: field 4 is the one
+  // opaque word the hall passes, so it answers for it.
+  std::int32_t GetFlagWord() const override { return m_launch.field4; }
+  int GetTablePlayerCount() const { return m_hall.Table()[2]; }
+  int GetRoomWord3() const { return m_hall.Room()[3]; }
+  std::int32_t GetRoomWord73() const override { return m_hall.Room()[73]; }
+  std::int32_t GetRoomWord74() const override { return m_hall.Room()[74]; }
+  std::int32_t GetRoomWord76() const override { return m_hall.Room()[76]; }
+  std::int32_t GetRoomWord77() const override { return m_hall.Room()[77]; }
+  std::int32_t GetRoomWord78() const override { return m_hall.Room()[78]; }
+  std::int32_t GetRoomWord79() const override { return m_hall.Room()[79]; }
+  std::string GetAreaName() const { return m_hall.Data().AreaName(); }
+  std::string GetRoomName() const { return m_hall.Data().RoomName(); }
+  BOOL IsExitForbidden() const { return (m_hall.Room()[4] & 0x4000) != 0; }
+  // Table record i; chairs outside 0-7 give 0 and "".
+  std::int32_t GetChairUserId(int chair) const { return m_hall.GetChairUserId(chair); }
+  std::string GetChairPlayerName(int chair) const { return m_hall.GetChairPlayerName(chair); }
+  std::string GetChairPlayerLabel(int chair) const { return m_hall.GetChairPlayerLabel(chair); }
+  const HallTable& GetHallTable() const { return m_hall; }
+  // Kind 4's slot taking, for the frame and tests: the slot, or -1 when all 64 are taken.
+  int AddLooker(const PlayerRecord& record) { return m_hall.AddLooker(record); }
+
+  // Lookups by user id: the table records in chair order, then the look-on records; user id 0
+  // is never found.
+  const PlayerRecord* FindPlayerRecord(std::int32_t userId) const { return m_hall.FindPlayer(userId); }
+  // The record as the 80 words the enter-table request copies (valid until the next call).
+  const std::int32_t* FindPlayer(std::int32_t userId) const override;
+  std::int32_t GetPlayerChair(std::int32_t userId) const override { return m_hall.GetPlayerChair(userId); }
+  int GetPlayerPortrait(std::int32_t userId) const;
+  BOOL IsFriend(std::int32_t userId) const;
+  BOOL IsUnwelcome(std::int32_t userId) const;
+  BOOL IsKnown(std::int32_t userId) const;
+  std::string GetUserName(std::int32_t userId) const;
+  std::string GetUserLabel(std::int32_t userId) const { return m_hall.GetUserLabel(userId); }
+  BOOL IsLookerOnOnly(std::int32_t userId) const { return m_hall.IsLookerOnOnly(userId); }
+  BOOL IsChatHighlighted(std::int32_t userId) const { return m_hall.IsChatHighlighted(userId); }
+
+  // Version check results (the closed record carries them).
+  int GetServerNewerMajor() const { return m_serverNewerMajor; }
+  int GetServerNewerMinor() const { return m_serverNewerMinor; }
+  // The table clock's timer id when the connection was lost (non-zero: a game was running).
+  int GetDisconnectClock() const { return m_disconnectClock; }
+  void SetDisconnectClock(int id) { m_disconnectClock = id; }
+  BOOL HasNoChatPane() const { return m_noChatPane; }
+  void SetNoChatPane(BOOL flag) { m_noChatPane = flag ? 1 : 0; }
+  // The table view's window and its one-second clock timer (set by the table view).
+  void SetTableView(HWND view, UINT_PTR clockTimerId) {
+    m_tableView = view;
+    m_tableTimerId = clockTimerId;
+  }
+  HWND GetTableViewHandle() const { return m_tableView; }
+  virtual UINT_PTR GetTableTimerId() const { return m_tableView ? m_tableTimerId : 0; }
+
+  // --- Paths and web addresses (built on demand) --------------------------------------------
+  std::string GetModuleDir() const;  // the program's folder, ending with '/'
+  std::string GetGameIniPath() const;
+  std::string GetSkinPath() const;  // [SKIN] Path of the game ini
+  std::string GetTempDir() const;   // made when missing
+  std::string GetHallDir() const;   // the hall program's folder (install record), ending with '/'
+  std::string GetHallIniPath() const;
+  std::string GetPortraitDir() const;
+  std::string GetUserDataFile() const;
+  std::string GetSkinPageUrl() const;
+  std::string GetRulesPageUrl() const;
+  // [ADVERT] WWW3 of the game ini, blanks trimmed; when empty the room's advert host's page.
+  std::string GetAdvertUrl() const;
+  std::string GetNoticeHost() const { return m_hall.Data().NoticeHost(); }
+
+  // --- The communication thread and its wait dialog ------------------------------------------
+  // Starts the thread of GetCommThreadClass; "通讯线程创建失败。" and FALSE when it cannot start.
+  virtual BOOL StartCommThread();
+  // Posts UM_COMM_QUIT and waits up to 1000 ms: a thread that ended is joined and freed; one
+  // still running is logged and left to end with the process (never killed). A second call, or
+  // one without a thread, does nothing.
+  virtual void StopCommThread();
+  CWinThread* GetCommThread() const { return m_commThread; }
+  // Shows the wait dialog with a copy of the text (show non-zero) or hides it.
+  static void ShowWaitText(const char* text, BOOL show);
+  // The same, hidden again by the dialog after `seconds` (0: it stays).
+  static void ShowWaitTextFor(const char* text, int seconds);
+
+  // --- Virtual operations ----------------------------------------------------------------------
+  // The application's members of later layers: 0 here.
+  virtual void* GetEventHandler() { return nullptr; }
+  virtual CSkinConfig* GetSkin() { return nullptr; }
+  virtual CGameConnection* GetConnection() { return nullptr; }
+  BOOL IsQuickCatch() const override { return FALSE; }
+  std::uint8_t* GetGameDataBuffer() override { return nullptr; }
+  std::size_t GetGameDataCapacity() const override { return 0; }
+  virtual void PlaySoundRes(int /*id*/, int /*flags*/) {}
+  virtual BOOL IsSilent() const { return FALSE; }
+  virtual BOOL RelaunchSelf();
+  virtual BOOL StartHall();
+  // Releases the own seat (REQ_SEAT_USER), stops the table clock and closes the connection.
+  virtual void ReleaseSeatAndClose();
+  virtual BOOL RelaunchWithArgs(const char* args);
+  IMJGame* GetGame() override { return nullptr; }
+  virtual CSeatVoiceSet* GetSeatHelper() { return nullptr; }
+  virtual CMJGameData* GetGameData() { return nullptr; }
+  void OnNetworkError() override {}
+  // The main window (Part of start-up); 0 here.
+  virtual int CreateMainWindow() { return 0; }
+  virtual void ShowPlayerInfo(PlayerRecord& /*record*/) {}
+  virtual BOOL IsRejectLookOnAsk() const { return FALSE; }
+  virtual void DoSettingsDialog() {}
+
+  void GetMachineUniqueId(char* buffer) override;
+  void CloseConnection();
+
+  // Start-up and exit of this layer (app_startup.cpp).
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  // Connects to the game server with its wait texts; on failure the text stays 2 s (3 s for the
+  // version check), the hall gets the closed record and the answer is FALSE.
+  virtual BOOL ConnectServer();
+
+  // Tests replace the pauses.
+  AppServices& Services() { return m_services; }
+
+ protected:
+  // The class of the communication thread (made by name; null when it is not linked in).
+  virtual const CRuntimeClass* GetCommThreadClass() const;
+  void Sleep(DWORD ms);
+
+  LaunchState m_launch;  // the command line's fields
+  HallTable m_hall;      // the room data and the table's players
+  std::string m_commandLine;
+  BOOL m_smallScreen = FALSE;
+  int m_serverNewerMajor = 0;
+  int m_serverNewerMinor = 0;
+  int m_versionMajor;
+  int m_versionMinor;
+  int m_defaultPort;
+  std::string m_gameName;
+  int m_disconnectClock = 0;
+  int m_noChatPane = 0;
+  HWND m_tableView = nullptr;
+  UINT_PTR m_tableTimerId = 0;
+  CWinThread* m_commThread = nullptr;
+  std::shared_ptr<IZfkNotifyTarget> m_commTarget;
+  mutable std::array<std::int32_t, PLAYER_RECORD_WORDS> m_foundWords{};
+  AppServices m_services;
+  bool m_logOpen = false;
+};
+
+// The layer the Mahjong clients share.
+class CGameAppBase : public CGameApp {
+ public:
+  using CGameApp::CGameApp;
+
+  // Unless silent, plays the WAVE resource (PlaySoundResourceEx).
+  void PlaySoundRes(int id, int flags) override;
+  // Seat word 1 (the player count), 2 and 3 and the table view kind: in the seat helper, the
+  // game data and (count and kind) the game object and this object.
+  virtual void SetPlayerCount(int n);
+  virtual void SetSeatMapWord2(int v);
+  virtual void SetSeatMapWord3(int v);
+  virtual void SetTableViewKind(int kind);
+  int GetTableViewKind() const { return m_tableViewKind; }
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+ protected:
+  int m_tableViewKind = 1;
+};
+
+// The application object inside client/ (null before one is made); below client/ it is
+// IGameApp (GetGameApp).
+CGameApp* GetClientApp();

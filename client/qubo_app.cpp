@@ -1,0 +1,71 @@
+#include "client/qubo_app.h"
+
+#include "platform/base/profile.h"
+
+IMPLEMENT_DYNCREATE(CGameDoc, CDocument)
+IMPLEMENT_DYNCREATE(CGameView, CView)
+
+CQuboApp* GetQuboApp() { return dynamic_cast<CQuboApp*>(GetClientApp()); }
+
+CQuboApp::CQuboApp()
+    : CGameAppBase("Qubo", HALL_DEFAULT_PORT, 17, 0), m_skin(GetGameIniPath()), m_seats(GetGameIniPath()) {
+  if (!GetMJGameHost()) SetMJGameHost(&m_host);
+}
+
+CQuboApp::~CQuboApp() {
+  if (GetMJGameHost() == &m_host) SetMJGameHost(nullptr);
+}
+
+void CQuboApp::LoadGameSettings() {
+  const std::string ini = GetGameIniPath();
+  m_quickCatch = static_cast<int>(GetPrivateProfileIntA("GAMESET", "QuickCatch", 1, ini.c_str()));
+  m_silence = static_cast<int>(GetPrivateProfileIntA("GAMESET", "Silence", 0, ini.c_str()));
+  m_rejectKanPaiAsk = static_cast<int>(GetPrivateProfileIntA("GAMESET", "RejectKanPaiAsk", 0, ini.c_str()));
+}
+
+void CQuboApp::SaveGameSettings() {
+  const std::string ini = GetGameIniPath();
+  WritePrivateProfileStringA("GAMESET", "QuickCatch", std::to_string(m_quickCatch).c_str(), ini.c_str());
+  WritePrivateProfileStringA("GAMESET", "Silence", std::to_string(m_silence).c_str(), ini.c_str());
+  WritePrivateProfileStringA("GAMESET", "RejectKanPaiAsk", std::to_string(m_rejectKanPaiAsk).c_str(),
+                             ini.c_str());
+}
+
+void CQuboApp::SetPlayerCount(int n) {
+  CGameAppBase::SetPlayerCount(n);
+  m_game.SetPlayerCount(n);
+}
+
+void CQuboApp::SetTableViewKind(int kind) { CGameAppBase::SetTableViewKind(kind); }
+
+const CRuntimeClass* CQuboApp::GetMainFrameClass() const {
+  const CRuntimeClass* frame = CRuntimeClass::FromName("CMainFrame");
+  return frame ? frame : RUNTIME_CLASS(CFrameWnd);
+}
+
+// --- The game object's host ----------------------------------------------------------------------
+
+std::int32_t CQuboGameHost::GetChairId() const { return m_app.GetChairId(); }
+BOOL CQuboGameHost::IsLookOn() const { return m_app.IsLookOn(); }
+BOOL CQuboGameHost::IsSmallScreen() const { return m_app.IsSmallScreen(); }
+const char* CQuboGameHost::GetGameIniPath() const {
+  m_iniPath = m_app.GetGameIniPath();
+  return m_iniPath.c_str();
+}
+BOOL CQuboGameHost::IsSilent() const { return m_app.IsSilent(); }
+std::int32_t CQuboGameHost::GetRoomOptionWord() const { return m_app.GetHallTable().Room()[4]; }
+HWND CQuboGameHost::GetTableViewWindow() const { return m_app.GetTableViewHandle(); }
+UINT_PTR CQuboGameHost::GetClockTimerId() const { return m_app.GetTableTimerId(); }
+int CQuboGameHost::GetTableViewWidth() const {
+  RECT r{};
+  return m_app.GetTableViewHandle() && GetClientRect(m_app.GetTableViewHandle(), &r) ? r.right - r.left : 0;
+}
+int CQuboGameHost::GetTableViewHeight() const {
+  RECT r{};
+  return m_app.GetTableViewHandle() && GetClientRect(m_app.GetTableViewHandle(), &r) ? r.bottom - r.top : 0;
+}
+void CQuboGameHost::PlaySoundRes(int id, int flags) { m_app.PlaySoundRes(id, flags); }
+CMJGameData* CQuboGameHost::GetGameData() { return m_app.GetGameData(); }
+std::string CQuboGameHost::GetSeatVoiceFolder(int view) const {
+  return const_cast<CQuboApp&>(m_app).GetSeatHelper()->GetSeat(view).voiceFolder;
+}

@@ -1,0 +1,113 @@
+// The game's application object, `CQuboApp`: the GAMESET settings and the long-lived members
+// (skin settings, server client, game options, game object, seat helper) the rest of the program
+// reaches through it, the main window, and the game object's host. The program's own source holds
+// the one global instance; tests make their own.
+#pragma once
+
+#include <string>
+
+#include "client/game_app_base.h"
+#include "client/game_options.h"
+#include "client/seat_voice.h"
+#include "client/skin_config.h"
+#include "mjgame/game_host.h"
+#include "mjgame/qubo_game.h"
+#include "net/client/qubo_server_client.h"
+
+class CQuboApp;
+
+// What the game object asks of the application (mjgame's host interface), answered by it.
+class CQuboGameHost : public CMJGameHost {
+ public:
+  explicit CQuboGameHost(CQuboApp& app) : m_app(app) {}
+  std::int32_t GetChairId() const override;
+  BOOL IsLookOn() const override;
+  BOOL IsSmallScreen() const override;
+  const char* GetGameIniPath() const override;
+  BOOL IsSilent() const override;
+  std::int32_t GetRoomOptionWord() const override;
+  HWND GetTableViewWindow() const override;
+  UINT_PTR GetClockTimerId() const override;
+  int GetTableViewWidth() const override;
+  int GetTableViewHeight() const override;
+  void PlaySoundRes(int id, int flags) override;
+  CMJGameData* GetGameData() override;
+  std::string GetSeatVoiceFolder(int view) const override;
+
+ private:
+  CQuboApp& m_app;
+  mutable std::string m_iniPath;
+};
+
+class CQuboApp : public CGameAppBase {
+ public:
+  CQuboApp();
+  ~CQuboApp() override;
+
+  // GAMESET of the game ini: QuickCatch (default 1), Silence (0), RejectKanPaiAsk (0).
+  void LoadGameSettings();
+  void SaveGameSettings();
+  int GetSilence() const { return m_silence; }
+  int GetRejectKanPaiAsk() const { return m_rejectKanPaiAsk; }
+  int GetQuickCatch() const { return m_quickCatch; }
+  void SetGameSettings(int silence, int rejectKanPaiAsk, int quickCatch) {
+    m_silence = silence;
+    m_rejectKanPaiAsk = rejectKanPaiAsk;
+    m_quickCatch = quickCatch;
+  }
+
+  CQuboSkin* GetSkin() override { return &m_skin; }
+  CQuboServerClient* GetConnection() override { return &m_server; }
+  BOOL IsQuickCatch() const override { return m_quickCatch != 0; }
+  std::uint8_t* GetGameDataBuffer() override {
+    return reinterpret_cast<std::uint8_t*>(m_options.GetStartBlock());
+  }
+  std::size_t GetGameDataCapacity() const override { return CQuboGameOptions::kStartBlockBytes; }
+  BOOL IsSilent() const override { return m_silence; }
+  CQuboGame* GetGame() override { return &m_game; }
+  CQuboSeatHelper* GetSeatHelper() override { return &m_seats; }
+  CQuboGameOptions* GetGameData() override { return &m_options; }
+  BOOL IsRejectLookOnAsk() const override { return m_rejectKanPaiAsk; }
+  CMJGameHost* GetGameHost() { return &m_host; }
+  void SetPlayerCount(int n) override;
+  void SetTableViewKind(int kind) override;
+
+  // Settings, seat count 4, then the layers below (view kind, log, skin, command line, the
+  // communication thread, the server), then the main window. FALSE ends the program (exit 1).
+  BOOL InitInstance() override;
+  // Writes GAMESET, then the layers below. A start that failed ends with 1, a normal close with
+  // the loop's code (0).
+  int ExitInstance() override;
+  // The single-document template 128 (CGameDoc, the main frame, CGameView), made maximised;
+  // the hall is told the game is ready; not topmost; the title. 1, or 0 when it cannot be made.
+  int CreateMainWindow() override;
+
+ protected:
+  // The main frame's class: "CMainFrame" once it is linked in, else a plain frame. Tests give
+  // their own.
+  virtual const CRuntimeClass* GetMainFrameClass() const;
+
+ private:
+  int m_silence = 0;
+  int m_rejectKanPaiAsk = 0;
+  int m_quickCatch = 0;
+  CQuboSkin m_skin;
+  CQuboServerClient m_server;
+  CQuboGameOptions m_options;
+  CQuboGame m_game;
+  CQuboSeatHelper m_seats;
+  CQuboGameHost m_host{*this};
+  BOOL m_started = FALSE;
+};
+
+// The application object inside client/ (null when the one made is not a CQuboApp).
+CQuboApp* GetQuboApp();
+
+// The document and view of the template: plain classes; every visible thing lives in the frame's
+// panes.
+class CGameDoc : public CDocument {
+  DECLARE_DYNCREATE(CGameDoc)
+};
+class CGameView : public CView {
+  DECLARE_DYNCREATE(CGameView)
+};

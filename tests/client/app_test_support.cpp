@@ -1,0 +1,80 @@
+#include "tests/client/app_test_support.h"
+
+#include "net/zfk/zfk_packet.h"
+
+namespace apptest {
+
+Record& Seen() {
+  static Record record;
+  return record;
+}
+
+IMPLEMENT_DYNCREATE(CTestCommThread, CWinThread)
+
+BOOL CTestCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  Record& seen = Seen();
+  switch (message) {
+    case UM_COMM_QUIT:
+      PostQuitMessage(0);
+      return TRUE;
+    case UM_WAIT_TEXT: {
+      char* text = reinterpret_cast<char*>(wParam);
+      std::lock_guard g(seen.lock);
+      seen.waitTexts.push_back(text ? std::string(text) + "|" + std::to_string(lParam) : "hide");
+      seen.events.push_back(text ? "wait text" : "wait hidden");
+      delete[] text;  // the receiver frees the heap copy
+      return TRUE;
+    }
+    case UM_COMM_TARGET: {
+      std::lock_guard g(seen.lock);
+      seen.targets.push_back(reinterpret_cast<HWND>(wParam));
+      seen.events.push_back("target");
+      return TRUE;
+    }
+    case ZFK_MSG_NOTIFY: {
+      ZfkSourcePtr source;
+      ZfkMessagePtr record;
+      ZfkTakeNotify(wParam, lParam, source, record);  // freed with their owners
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+IMPLEMENT_DYNCREATE(CTestFrame, CFrameWnd)
+
+BOOL CTestFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
+  CGameApp* app = GetClientApp();
+  return app ? app->OnCopyData(m_hWnd, data, this) : FALSE;
+}
+
+BOOL CTestFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  Record& seen = Seen();
+  if (message == UM_ROOM_DATA) {
+    std::lock_guard g(seen.lock);
+    ++seen.roomData;
+    seen.events.push_back("room data");
+    *result = 0;
+    return TRUE;
+  }
+  if (message == UM_SHOW_DETAILS) {
+    std::lock_guard g(seen.lock);
+    seen.details.push_back(*reinterpret_cast<PlayerRecord*>(wParam));
+    *result = 0;
+    return TRUE;
+  }
+  return CFrameWnd::OnMessage(message, wParam, lParam, result);
+}
+
+void CTestFrame::OnHallLookerEnter(const PlayerRecord& record) {
+  std::lock_guard g(Seen().lock);
+  Seen().lookers.push_back(record);
+}
+
+void CTestFrame::OnHallTableUser(const HallTableUser& user) {
+  std::lock_guard g(Seen().lock);
+  Seen().tableUsers.push_back(user);
+}
+
+}  // namespace apptest
