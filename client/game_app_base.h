@@ -13,6 +13,7 @@
 #include <string>
 
 #include "client/app_processes.h"
+#include "net/client/comm_thread.h"
 #include "net/client/game_app.h"
 #include "net/client/hall_records.h"
 #include "platform/window/framework.h"
@@ -24,12 +25,9 @@ class CMJGameData;
 class CSeatVoiceSet;
 class IZfkNotifyTarget;
 
-// Messages of the application, its frame and the communication thread.
+// Messages of the application to its frame (the communication thread's are in comm_thread.h).
 inline constexpr UINT UM_ROOM_DATA = 0x9049;     // to the frame: room data stored, table entry starts
 inline constexpr UINT UM_SHOW_DETAILS = 0x822D;  // to the frame: wParam a PlayerRecord* (kind 7)
-inline constexpr UINT UM_COMM_QUIT = 0x903C;     // to the communication thread: end the loop
-inline constexpr UINT UM_COMM_TARGET = 0x903D;   // to the communication thread: wParam the relay window
-inline constexpr UINT UM_WAIT_TEXT = 0x9051;     // to the communication thread: wParam a heap text
 
 // The platform's web host: every web address of the game begins with it.
 inline constexpr const char* PLATFORM_WEB_ADDRESS = "http://www.qubo-mahjong.net/";
