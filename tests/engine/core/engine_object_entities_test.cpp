@@ -341,23 +341,24 @@ TEST_F(FacadeEntities, LoadImageAppliesTheKey) {
 // A key makes its colour the only transparent one: pixels of other colours that came with alpha 0
 // become opaque, partial alphas stay, in true colour and in indexed pictures with alpha bytes.
 TEST_F(FacadeEntities, AKeyMakesEveryOtherColourVisible) {
+  // The picture of a PNG file, loaded now with green as its key.
+  auto load = [this](const std::string& name, const imagetest::PngFixture& png) {
+    const std::vector<std::uint8_t> file = imagetest::EncodePng(png);
+    m_dir.Write(name + ".png", std::string(file.begin(), file.end()));
+    return EngineObject::GetImageInfo(EngineObject::LoadImage((m_dir.Path() + "/" + name + ".png").c_str(), 1,
+                                                              name.c_str(), RGB(0, 255, 0), 0));
+  };
   imagetest::PngFixture rgba;
   rgba.width = 4;
   rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
   // The key colour, another colour with alpha 0, one with alpha 128, one opaque.
   rgba.rows = {{0, 255, 0, 255, 0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 128, 0x77, 0x88, 0x99, 255}};
-  const std::vector<std::uint8_t> rgbaFile = imagetest::EncodePng(rgba);
-  m_dir.Write("alpha.png", std::string(rgbaFile.begin(), rgbaFile.end()));
-  const UINT id =
-      EngineObject::LoadImage((m_dir.Path() + "/alpha.png").c_str(), 1, "alpha", RGB(0, 255, 0), 0);
-  const ImageRecord* image = EngineObject::GetImageInfo(id);
+  const ImageRecord* image = load("alpha", rgba);
   ASSERT_NE(image, nullptr);
   ASSERT_FALSE(ImageIsIndexed(*image));
   const auto* px = reinterpret_cast<const std::uint32_t*>(image->pixels);
-  EXPECT_EQ(px[0], 0x0000FF00u);
-  EXPECT_EQ(px[1], 0xFF112233u);
-  EXPECT_EQ(px[2], 0x80445566u);
-  EXPECT_EQ(px[3], 0xFF778899u);
+  EXPECT_EQ(std::vector<std::uint32_t>(px, px + 4),
+            (std::vector<std::uint32_t>{0x0000FF00u, 0xFF112233u, 0x80445566u, 0xFF778899u}));
 
   // Indexed with an alpha per entry: entry 0 (alpha 0) is no key, entry 1 is the key's nearest.
   imagetest::PngFixture palette;
@@ -366,11 +367,7 @@ TEST_F(FacadeEntities, AKeyMakesEveryOtherColourVisible) {
   palette.palette = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {250, 250, 250}};
   palette.transAlpha = {0, 255, 128, 255};
   palette.rows = {{0, 1, 2, 3}};
-  const std::vector<std::uint8_t> paletteFile = imagetest::EncodePng(palette);
-  m_dir.Write("entries.png", std::string(paletteFile.begin(), paletteFile.end()));
-  const UINT indexed =
-      EngineObject::LoadImage((m_dir.Path() + "/entries.png").c_str(), 1, "entries", RGB(0, 255, 0), 0);
-  const ImageRecord* ip = EngineObject::GetImageInfo(indexed);
+  const ImageRecord* ip = load("entries", palette);
   ASSERT_NE(ip, nullptr);
   ASSERT_TRUE(ImageIsIndexed(*ip));
   ASSERT_TRUE(ip->flags & IMGF_ALPHA);
