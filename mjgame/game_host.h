@@ -58,6 +58,12 @@ class CMJGameHost {
   virtual void CopyRoundOptions() {}
   // (Re)starts the table view's one-second clock timer (kills a running one first).
   virtual void StartClockTimer() {}
+  // The name of the player at a view position (UTF-8) and whether that seat is ready, as the
+  // application's seat object keeps them; empty and not ready while unknown.
+  virtual std::string GetSeatPlayerName(int /*view*/) const { return std::string(); }
+  virtual BOOL IsSeatReady(int /*view*/) const { return FALSE; }
+  // Non-zero while the seats speak the local dialect's voices.
+  virtual BOOL IsDialectOn() const { return FALSE; }
   // Asks the main window to close (WM_CLOSE), so the table ends by the one close road.
   virtual void CloseMainWindow() {
     if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);

@@ -222,6 +222,26 @@ class CMJTableGame : public CMJGame {
   Entity* GetSortParticle(int i) const { return i >= 0 && i < 5 ? m_sortParticles[i] : nullptr; }
   SeatInfoBlock* GetSeatInfo(int view) { return view >= 0 && view < MJ_SEATS ? &m_seatInfo[view] : nullptr; }
 
+  // --- Construction (table_construction.cpp) --------------------------------------------------
+  // An icon button: an image entity named "图标" on layer 4 at (x, y) showing the frame, blend 0.8,
+  // with an enabled control: enter plays the bar sound (210034), leave, press, release and click
+  // take the engine's looks, and its fire slot queues command. Null without a screen.
+  virtual ControlRecord* CreateIcon(int x, int y, const ImageFrameRef& frame, UINT command, COLORREF key);
+  // The picture frame of a bar button: the five operation buttons from "碰杠吃胡过" (frame width
+  // apart), the system bar's 210028-210031 from "BUFF" at columns 2-5; others an empty frame.
+  virtual ImageFrameRef GetBarButtonImageRect(UINT command) const;
+  // The seat's player name centred in its label (yellow when ready, else white), the label placed
+  // beside the seat's hand area and shown.
+  virtual void ShowSeatNameLabel(int view);
+  // After the view was resized: the view scrolled to the bottom, the buttons laid out again,
+  // every tile binding given back and the table repainted.
+  void OnResized() override;
+  // The sliding panel's anchor: the width of the bar's arrow picture.
+  int GetPanelAnchor() const;
+  Entity* GetPanelArrow() const { return m_panelArrow; }
+  int IsSlidingPanelHidden() const { return m_slidingPanelHidden; }
+  static constexpr int kIconFireSlot = 25;
+
   // --- Table geometry (world coordinates; a view outside 0-3 leaves out untouched) ------------
   void GetInfoPanelRect(RECT* out) override;
   virtual void GetOutTileRect(int view, RECT* out);
@@ -349,9 +369,12 @@ class CMJTableGame : public CMJGame {
   virtual void SortOwnHand() {}
   virtual void ToggleAutoPlay() {}
   virtual void SaveScreenshot() {}
-  virtual void OnPanelSlidIn() {}
-  virtual void HideSlidingPanel() {}
-  virtual void ShowSlidingPanel() {}
+  // The sliding system bar of the small screen (table_construction.cpp): 210039 shows the arrow
+  // once the bar has slid away; Hide brings the bar out, Show slides it away (elsewhere both
+  // only set the hidden flag, Hide showing the bar).
+  virtual void OnPanelSlidIn();
+  virtual void HideSlidingPanel();
+  virtual void ShowSlidingPanel();
   virtual void PaintOutTile(int /*view*/) {}
   virtual void PlayTileSound(int /*view*/, int /*code*/) {}
   virtual void MarkWildDrawnTile() {}
@@ -423,7 +446,6 @@ class CMJTableGame : public CMJGame {
   virtual void ClearHandMarks() {}
   virtual void PaintDiscards(int /*view*/) {}
   virtual void ShowFlowerRecords(int /*view*/) {}
-  virtual void ShowSeatNameLabel(int /*view*/) {}
 
  protected:
   // The pung and chow layouts share everything but the meld kind.
@@ -472,6 +494,9 @@ class CMJTableGame : public CMJGame {
   ControlRecord* m_systemBar[6] = {};
   ControlRecord* m_slidingPanel = nullptr;
   std::int32_t m_slidingPanelHidden = 0;
+  // The sliding panel's second entity (the arrow) and the bar's frame entity.
+  Entity* m_panelArrow = nullptr;
+  Entity* PanelEntity();
   // The sort sparkle and its Apply group.
   Entity* m_sortSparkle = nullptr;
   UINT m_sortSparkleApply = 0;

@@ -34,6 +34,21 @@ enum DragWord {
 // --- Entity pool --------------------------------------------------------------------------------
 
 void CMJTableGame::InitEntityTable() {
+  // A second set-up takes the place of the first: the earlier pool's entities go (with the
+  // controls they lent) and no record keeps an entry of it.
+  for (TileEntityBinding& b : m_tileBinding) {
+    if (ControlRecord* control = b.control ? GetTileControl(b.control) : nullptr) {
+      if (control->entityId) m_engine.UnbindControl(control);
+      control->userBlock = nullptr;
+    }
+    if (b.entity) m_engine.DeleteEntity(b.entity->GetId());
+  }
+  if (m_flyingTile) m_engine.DeleteEntity(m_flyingTile->GetId());
+  m_flyingTile = nullptr;
+  for (int kind : {MJ_AREA_WALL, MJ_AREA_HAND, MJ_AREA_FLOWER, MJ_AREA_DISCARD, MJ_AREA_OUT_TILE})
+    for (int seat = 0; seat < MJ_SEATS; ++seat)
+      for (int i = 0; i < MJ_WALL_RECORDS; ++i)
+        if (MJTileRecord* r = CMJTableGame::GetTileRecord(kind, seat, i)) r->nObject = 0;
   const UINT strip = ResourceManager::Instance().FindImageId("正面大图");
   const int sx = TileImageIndex(200) * OwnTileWidth;
   auto makeTile = [&]() {

@@ -64,6 +64,19 @@ class CQuboGame : public CMJTableGame {
   }
   Entity* GetLogo() const { return m_logo; }
   UINT GetReadyPicture() const { return m_readyPicture; }
+  // --- Construction (table_construction.cpp) --------------------------------------------------
+  // The whole table scene, once, after the pictures are loaded.
+  void InitGameData() override;
+  // The start and look-on buttons, the five operation buttons in the operation bar and the system
+  // bar: music, skin, sort, automatic play, screenshot and the dialect switch.
+  virtual void BuildSystemBar();
+  // Per seat a 200 x 50 label canvas with its ten mark sprites linked to it, the side seats' turned.
+  virtual void BuildSeatLabels();
+  // The automatic play's settings (read by the automatic play).
+  virtual void LoadAIConfig() {}
+  ControlRecord* GetSystemBarButton(int place) const {
+    return place >= 0 && place < 6 ? m_systemBar[place] : nullptr;
+  }
 
   // The wall from the game data, and the round's wild tile shown in the table's top-left corner.
   void SetWallFromGameState() override;
@@ -106,6 +119,8 @@ class CQuboGame : public CMJTableGame {
   static constexpr UINT_PTR kAutoDiscardTimer = 11;
 
  protected:
+  // A 30 x 30 caption button of the system bar (fill and font colours of the bar) firing command.
+  ControlRecord* CreateCaptionBarButton(UINT command, const char* caption, const char* tooltip, int fontSize);
   // Arms timer 10 or 11 (1000 ms) for a seat without / with a drawn tile, unless it is armed.
   void ArmAutoTimer(int view);
   // The engine runs a table and this client plays (not looking on).

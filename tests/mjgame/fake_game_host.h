@@ -45,6 +45,11 @@ class FakeGameHost : public CMJGameHost {
   void RefreshSeatVoices() override { hostCalls.push_back("RefreshSeatVoices"); }
   void CopyRoundOptions() override { hostCalls.push_back("CopyRoundOptions"); }
   void StartClockTimer() override { ++clockTimerStarts; }
+  std::string GetSeatPlayerName(int view) const override {
+    return view >= 0 && view < 4 ? seatNames[view] : std::string();
+  }
+  BOOL IsSeatReady(int view) const override { return view >= 0 && view < 4 ? seatReady[view] : FALSE; }
+  BOOL IsDialectOn() const override { return dialect; }
 
   std::int32_t chair = 0;
   BOOL lookOn = FALSE;
@@ -65,4 +70,7 @@ class FakeGameHost : public CMJGameHost {
   BOOL gameRunning = FALSE;
   std::vector<std::string> hostCalls;
   int clockTimerStarts = 0;
+  std::string seatNames[4];
+  BOOL seatReady[4] = {};
+  BOOL dialect = FALSE;
 };

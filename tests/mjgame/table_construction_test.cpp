@@ -1,0 +1,306 @@
+// The table's construction on the generated pictures: what table entry builds (the buttons and
+// their commands, the two bars, the dice, the seat labels and marks, the sliding panel that only
+// the small screen animates), the seats' name labels, a resized view, and the first view of an
+// empty table written as a picture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/controls/button_frame.h"
+#include "engine/controls/game_controls.h"
+#include "engine/core/control_record.h"
+#include "engine/resources/resource_manager.h"
+#include "engine/scene/canvas_entity.h"
+#include "engine/scene/entity.h"
+#include "engine/scene/picture_entity.h"
+#include "mjgame/mj_bar_control.h"
+#include "mjgame/qubo_game.h"
+#include "mjgame/table_images.h"
+#include "mjgame/table_scene.h"
+#include "tests/mjgame/kept_game_data.h"
+#include "tests/mjgame/table_harness.h"
+
+namespace {
+
+class BuiltGame : public CQuboGame {
+ public:
+  MJTileRecord& Hand(int v, int i) { return m_hand[v][i]; }
+  ControlRecord* OpButton(int n) const { return m_opButtons[n - 1]; }
+  ControlRecord* Start() const { return m_startButton; }
+  ControlRecord* LookOn() const { return m_lookOnButton; }
+  BUTTONFRAME* OpBar() const { return m_opBar; }
+  BUTTONFRAME* SystemBar() const { return m_systemBarFrame; }
+  Entity* Bar() { return PanelEntity(); }
+  // The repaint after a resize is recorded instead (it would bind the areas again).
+  void RepaintAreaKind(int kind) override {
+    if (recordRepaints)
+      repaints.push_back(kind);
+    else
+      CQuboGame::RepaintAreaKind(kind);
+  }
+  bool recordRepaints = false;
+  std::vector<int> repaints;
+};
+
+int FireCommand(const ControlRecord* record, int slot) {
+  const ControlEventSlot* s = record ? record->GetEventSlot(slot) : nullptr;
+  return s ? static_cast<int>(s->command) : 0;
+}
+
+CMJBarControl* BarButton(ControlRecord* record) {
+  return record ? dynamic_cast<CMJBarControl*>(record->owner) : nullptr;
+}
+
+// Table entry on the harness: the pictures loaded and the whole scene built.
+class TableConstructionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InstallGameControls();
+    t.host.chair = 0;
+    t.host.gameData = &data;
+    t.host.iniPath = t.dir.File("game.ini");
+    data.start[34] = data.start[35] = data.start[36] = -1;
+  }
+  void Enter() {
+    t.game.SetLogFlag(1);  // the construction's lines go to the day log
+    t.Start();
+    t.Run();
+  }
+  void TearDown() override { t.viewHost.OnDestroy(); }
+  BuiltGame& game() { return t.game; }
+
+  KeptGameData data;
+  mjtest::TableHarness<BuiltGame> t;
+};
+
+TEST_F(TableConstructionTest, TableEntryBuildsTheButtonsAndBars) {
+  Enter();
+  EXPECT_TRUE(t.Logged("游戏数据初始化开始"));
+  EXPECT_TRUE(t.Logged("游戏数据初始化完毕"));
+  EXPECT_EQ(FireCommand(game().Start(), CMJTableGame::kIconFireSlot), 210021);
+  EXPECT_EQ(FireCommand(game().LookOn(), CMJTableGame::kIconFireSlot), 210022);
+  // Buttons 1-5: pung, kong, chow, win, pass; the icons' looks.
+  const int commands[5] = {210024, 210025, 210023, 210026, 210027};
+  for (int n = 1; n <= 5; ++n) {
+    ControlRecord* button = game().OpButton(n);
+    ASSERT_NE(button, nullptr) << n;
+    EXPECT_EQ(FireCommand(button, CMJTableGame::kIconFireSlot), commands[n - 1]) << n;
+    Entity* e = game().FindEntity(button->entityId);
+    ASSERT_NE(e, nullptr);
+    const ImageInfo* info = ImageEntity::Info(e);
+    EXPECT_EQ(info->resourceId, game().GetImage(TIMG_OP_BUTTONS));
+  }
+  EXPECT_EQ(FireCommand(game().OpButton(1), MEV_ENTER), CTL_BAR_ARROW);
+  // The operation bar: places 0-4 = pass, win, kong, pung, chow (chow only with the chow rule).
+  BUTTONFRAME* op = game().OpBar();
+  ASSERT_NE(op, nullptr);
+  const int places[4] = {5, 4, 2, 1};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(op->GetButton(k), game().OpButton(places[k])) << k;
+  // The system bar: six places.
+  BUTTONFRAME* sys = game().SystemBar();
+  ASSERT_NE(sys, nullptr);
+  EXPECT_EQ(sys->GetCount(), 6);
+  const char* tips[6] = {"音乐", "换肤", "排序", "托管", "截屏", "普通  话"};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(sys->GetButton(k), game().GetSystemBarButton(k)) << k;
+    CMJBarControl* bar = BarButton(game().GetSystemBarButton(k));
+    ASSERT_NE(bar, nullptr) << k;
+    EXPECT_EQ(bar->GetTooltip(), tips[k]) << k;
+  }
+  EXPECT_STREQ(BarButton(game().GetSystemBarButton(4))->GetCaption(), "截屏");
+  EXPECT_STREQ(BarButton(game().GetSystemBarButton(5))->GetCaption(), "普");
+  EXPECT_EQ(BarButton(game().GetSystemBarButton(5))->GetFillColor(), 0x37450Eu);
+  // The hand areas keep the system bar's height free at the table's edge.
+  EXPECT_EQ(game().GetSystemBarHeight(), sys->GetHeight());
+  EXPECT_GT(game().GetSystemBarHeight(), 0);
+}
+
+TEST_F(TableConstructionTest, TheDialectButtonShowsTheDialectInUse) {
+  t.host.dialect = TRUE;
+  Enter();
+  CMJBarControl* dialect = BarButton(game().GetSystemBarButton(5));
+  ASSERT_NE(dialect, nullptr);
+  EXPECT_STREQ(dialect->GetCaption(), "澄");
+  EXPECT_EQ(dialect->GetTooltip(), "澄川  话");
+}
+
+TEST_F(TableConstructionTest, DiceSeatLabelsAndMarks) {
+  Enter();
+  for (int i = 0; i < 12; ++i) {
+    const AnimationDesc* d = game().GetDiceAnimation(i);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->frameCount, 9u);
+    EXPECT_EQ(d->frames[0].picture, game().GetImage(TIMG_DICE1 + i));
+  }
+  const double angles[4] = {270.0, 0.0, 90.0, 0.0};
+  for (int v = 0; v < 4; ++v) {
+    SeatInfoBlock* seat = game().GetSeatInfo(v);
+    ASSERT_NE(seat->label, nullptr);
+    EXPECT_EQ(seat->label->GetZ(), 2000);
+    EXPECT_EQ(seat->label->GetWidth(), 200);
+    EXPECT_EQ(seat->label->GetHeight(), 50);
+    EXPECT_DOUBLE_EQ(seat->label->GetAngle(), angles[v]);
+    for (Entity* mark : seat->markSprites) {
+      ASSERT_NE(mark, nullptr);
+      EXPECT_EQ(mark->GetZ(), 2001);
+      EXPECT_EQ(mark->GetParent(), seat->label);
+    }
+  }
+  // Three marks added to a seat fill its places 1-3 in order.
+  game().SetSeatMark(1, MARK_BANKER);
+  game().SetSeatMark(1, 2);
+  game().SetSeatMark(1, 3);
+  SeatInfoBlock* seat = game().GetSeatInfo(1);
+  EXPECT_EQ(std::vector<std::int32_t>(seat->marks, seat->marks + 4), (std::vector<std::int32_t>{1, 2, 3, 0}));
+  for (int j = 0; j < 10; ++j) EXPECT_EQ(seat->markSprites[j]->IsVisible(), j < 3 ? 1 : 0) << j;
+}
+
+TEST_F(TableConstructionTest, NameLabelsStandBesideTheirSeatsInTheColourOfTheReadyState) {
+  t.host.seatNames[0] = "东方不败";
+  t.host.seatNames[3] = "自己";
+  t.host.seatReady[3] = TRUE;
+  Enter();
+  for (int v = 0; v < 4; ++v) game().ShowSeatNameLabel(v);
+  RECT own{}, left{};
+  game().GetHandAreaRect(3, &own);
+  game().GetHandAreaRect(0, &left);
+  Entity* ownLabel = game().GetSeatInfo(3)->label;
+  EXPECT_EQ(ownLabel->IsVisible(), 1);
+  EXPECT_EQ(ownLabel->GetY(), own.top - 5 - 25);
+  EXPECT_EQ(ownLabel->GetX(), own.left + 100);
+  Entity* leftLabel = game().GetSeatInfo(0)->label;
+  EXPECT_EQ(leftLabel->GetX(), left.right + 5 + 25);
+  EXPECT_EQ(leftLabel->GetY(), left.bottom - 100);
+  // The text's colour: yellow for the ready seat, white for the other.
+  auto countColour = [](Entity* label, std::uint32_t rgb) {
+    const std::uint32_t* px = CanvasEntity::GetPixels(*label);
+    int n = 0;
+    for (int i = 0; i < label->GetWidth() * label->GetHeight(); ++i)
+      n += (px[i] & 0xFFFFFF) == rgb && px[i] >> 24 == 0xFF;
+    return n;
+  };
+  EXPECT_GT(countColour(ownLabel, 0xFFFF00), 20);  // RGB(255, 255, 0)
+  EXPECT_EQ(countColour(ownLabel, 0xFFFFFF), 0);
+  EXPECT_GT(countColour(leftLabel, 0xFFFFFF), 20);
+  EXPECT_EQ(countColour(leftLabel, 0xFFFF00), 0);
+  // A second drawing clears the first.
+  t.host.seatNames[0] = "";
+  game().ShowSeatNameLabel(0);
+  EXPECT_EQ(countColour(leftLabel, 0xFFFFFF), 0);
+}
+
+TEST_F(TableConstructionTest, OutsideTheSmallScreenThePanelNeverSlides) {
+  Enter();
+  Entity* bar = game().Bar();
+  ASSERT_NE(bar, nullptr);
+  const int x = bar->GetX(), y = bar->GetY();
+  game().ShowSlidingPanel();
+  EXPECT_EQ(game().IsSlidingPanelHidden(), 0);
+  t.Run(600);
+  EXPECT_EQ(bar->GetX(), x);
+  EXPECT_EQ(bar->GetY(), y);
+  game().HideSlidingPanel();
+  EXPECT_EQ(game().IsSlidingPanelHidden(), 1);
+  EXPECT_EQ(bar->IsVisible(), 1);
+  t.Run(600);
+  EXPECT_EQ(bar->GetX(), x);
+  EXPECT_EQ(game().GetPanelArrow()->IsVisible(), 0);
+}
+
+TEST_F(TableConstructionTest, OnTheSmallScreenThePanelSlidesAwayAndLeavesItsArrow) {
+  t.host.smallScreen = TRUE;
+  Enter();
+  Entity* bar = game().Bar();
+  ASSERT_NE(bar, nullptr);
+  const int anchor = game().GetPanelAnchor();
+  EXPECT_GT(anchor, 0);
+  // The bars shown, the panel slides away: only the anchor's width stays on screen, and the
+  // arrow stands at the screen's edge.
+  game().EnableOperationButtons(1);
+  game().ShowSlidingPanel();
+  EXPECT_EQ(game().IsSlidingPanelHidden(), 0);
+  t.Run(1500);
+  EXPECT_EQ(bar->GetX(), anchor - bar->GetWidth() / 2);
+  Entity* arrow = game().GetPanelArrow();
+  EXPECT_EQ(arrow->IsVisible(), 1);
+  EXPECT_EQ(arrow->GetX(), anchor / 2);
+  EXPECT_EQ(arrow->GetY(), bar->GetY());
+  // Out again: the arrow goes, the bar comes out whole.
+  game().HideSlidingPanel();
+  EXPECT_EQ(arrow->IsVisible(), 0);
+  t.Run(1500);
+  EXPECT_EQ(bar->GetX(), bar->GetWidth() / 2);
+  EXPECT_EQ(game().IsSlidingPanelHidden(), 1);
+}
+
+TEST_F(TableConstructionTest, AResizedViewGivesBackEveryBinding) {
+  Enter();
+  for (int i = 1; i <= 13; ++i) {
+    game().Hand(3, i).nUsed = 1;
+    game().Hand(3, i).nCode = i;
+  }
+  game().ApplyHandData(3);
+  int bound = 0;
+  for (int i = 1; i < MJ_TILE_ENTITY_ENTRIES; ++i) bound += game().GetBinding(i)->kind != 0;
+  EXPECT_GE(bound, 13);
+  game().recordRepaints = true;
+  game().OnResized();
+  for (int i = 1; i < MJ_TILE_ENTITY_ENTRIES; ++i) EXPECT_EQ(game().GetBinding(i)->kind, 0) << i;
+  for (int i = 1; i <= 13; ++i) EXPECT_EQ(game().Hand(3, i).nObject, 0) << i;
+  EXPECT_EQ(game().repaints, std::vector<int>{100});
+  // The view shows the bottom of the world.
+  ScreenViewport view{};
+  game().GetViewport(&view);
+  EXPECT_EQ(view.centreY, game().GetWorldHeight() - view.halfHeight);
+}
+
+TEST_F(TableConstructionTest, BarButtonPictures) {
+  Enter();
+  struct Case {
+    UINT command;
+    int slot, x, w, h;
+  };
+  const Case cases[] = {
+      {210024, TIMG_OP_BUTTONS, 0, 40, 40},
+      {210025, TIMG_OP_BUTTONS, 40, 40, 40},
+      {210023, TIMG_OP_BUTTONS, 80, 40, 40},
+      {210026, TIMG_OP_BUTTONS, 120, 40, 40},
+      {210027, TIMG_OP_BUTTONS, 160, 40, 40},
+      {210028, TIMG_BUFF, 60, 30, 30},
+      {210031, TIMG_BUFF, 150, 30, 30},
+      {210032, -1, 0, 0, 0},
+      {210021, -1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const ImageFrameRef f = game().GetBarButtonImageRect(c.command);
+    EXPECT_EQ(f.id, c.slot < 0 ? 0u : game().GetImage(c.slot)) << c.command;
+    EXPECT_EQ(f.x, c.x) << c.command;
+    EXPECT_EQ(f.y, 0) << c.command;
+    EXPECT_EQ(f.width, c.w) << c.command;
+    EXPECT_EQ(f.height, c.h) << c.command;
+  }
+}
+
+TEST_F(TableConstructionTest, TheFirstViewOfAnEmptyTable) {
+  t.host.seatNames[0] = "下家";
+  t.host.seatNames[1] = "对家";
+  t.host.seatNames[2] = "上家";
+  t.host.seatNames[3] = "自己";
+  t.host.seatReady[1] = TRUE;
+  data.start[11] = 0;
+  Enter();
+  game().LayoutSeatFrames();
+  for (int v = 0; v < 4; ++v) game().ShowSeatNameLabel(v);
+  game().EnableOperationButtons(1);
+  game().SetSeatMark(3, MARK_BANKER);
+  const std::string path = t.SaveFrame("mjgame-first-view");
+  ASSERT_FALSE(path.empty());
+  const platform::Surface& picture = t.Picture();
+  int keyPixels = 0;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) keyPixels += (picture.Pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+  EXPECT_EQ(keyPixels, 0);
+}
+
+}  // namespace
