@@ -1,5 +1,8 @@
 #include "client/skin_config.h"
 
+#include "client/utilities.h"
+#include "platform/window/icon.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,21 +31,6 @@ std::string Trim(std::string text) {
   if (first == std::string::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
-}
-
-// "r g b" -> COLORREF, each number masked to 8 bits; a missing number repeats the one before.
-COLORREF ParseColorText(const std::string& text) {
-  std::string rest = text;
-  auto next = [&rest] {
-    const std::size_t blank = rest.find(' ');
-    if (blank != std::string::npos) rest = Trim(rest.substr(blank + 1));
-  };
-  const int red = std::atoi(rest.c_str());
-  next();
-  const int green = std::atoi(rest.c_str());
-  next();
-  const int blue = std::atoi(rest.c_str());
-  return static_cast<COLORREF>((red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16);
 }
 
 std::string ReadString(const char* section, const char* key, const char* defaultValue, DWORD size,
@@ -147,7 +135,7 @@ std::string CSkinConfig::GetSkinName(const std::string& iniPath) const {
 COLORREF CSkinConfig::GetColor(const char* section, const char* key, COLORREF defaultColor) const {
   if (m_skinPath.empty()) return defaultColor;
   const std::string value = ReadString(section, key, "", 259, m_skinPath);
-  return value.empty() ? defaultColor : ParseColorText(value);
+  return ParseRgbColor(value.c_str(), defaultColor);  // an empty value gives the default
 }
 
 int CSkinConfig::GetSkinInt(const char* section, const char* key, int defaultValue) const {
@@ -168,6 +156,11 @@ void CSkinConfig::GetFrameColors(COLORREF colors[4]) const {
   colors[1] = GetColor("FRAMECOLOR", "LeftOut", 0x808080);
   colors[2] = GetColor("FRAMECOLOR", "RightIn", 0xC8D0D4);
   colors[3] = GetColor("FRAMECOLOR", "RightOut", 0xFFFFFF);
+}
+
+HICON CSkinConfig::LoadSkinIcon(const std::string& iniPath) const {
+  const std::string icon = platform::SplitPathParts(iniPath).dir + "skin.ico";
+  return static_cast<HICON>(LoadImage(nullptr, icon.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
 }
 
 CQuboSkin::~CQuboSkin() = default;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "platform/window/icon.h"
 
 class CSkinConfig {
  public:
@@ -41,6 +42,8 @@ class CSkinConfig {
   virtual std::string GetBitmapResource(const char* key) const;
   // [SKIN] Name of that skin.ini (up to 255 bytes), "方案" when it has none.
   virtual std::string GetSkinName(const std::string& iniPath) const;
+  // The icon "skin.ico" beside that skin.ini (the caller destroys it); null when it is missing.
+  virtual HICON LoadSkinIcon(const std::string& iniPath) const;
   // A colour "r g b" of the selected skin.ini; an empty or missing value gives `defaultColor`.
   virtual COLORREF GetColor(const char* section, const char* key, COLORREF defaultColor) const;
   virtual int GetDlgBarBkLeftWidth() const;

@@ -210,4 +210,21 @@ TEST_F(SkinConfigTest, TheGeneratedDefaultSkinLoads) {
   EXPECT_EQ(skinppGetBitmapRes("CommDlgBK"), nullptr);
 }
 
+// The menu's icon of a skin: skin.ico beside its skin.ini; none gives null.
+TEST_F(SkinConfigTest, TheSkinIconComesFromBesideItsIni) {
+  std::string error;
+  ASSERT_TRUE(skingen::WriteDefaultSkin(dir_.File("skins/skin1"), &error)) << error;
+  AddSkin("bare");
+  CQuboSkin skin;
+  skin.ScanSkins();
+  HICON icon = skin.LoadSkinIcon(dir_.File("skins/skin1/skin.ini"));
+  ASSERT_NE(icon, nullptr);
+  const platform::Surface* picture = platform::GetIconSurface(icon);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_GT(picture->Width(), 0);
+  DestroyIcon(icon);
+  EXPECT_EQ(skin.LoadSkinIcon(dir_.File("skins/bare/skin.ini")), nullptr);
+  EXPECT_EQ(skin.LoadSkinIcon(dir_.File("skins/none/skin.ini")), nullptr);
+}
+
 }  // namespace
