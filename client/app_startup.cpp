@@ -9,36 +9,21 @@
 #include "client/qubo_app.h"
 #include "engine/controls/game_controls.h"
 #include "net/base/zfk_log.h"
-#include "net/client/zfk_window_target.h"
+#include "net/client/comm_thread.h"
 #include "net/zfk/zfk_socket.h"
 #include "platform/controls/controls.h"
 #include "platform/sound/sound.h"
 
 namespace {
 constexpr std::uint32_t kNetworkLogFlags = 0xA001D;
-constexpr DWORD kCommThreadStopMs = 1000;
 constexpr DWORD kConnectFailureMs = 2000;
 constexpr DWORD kVersionFailureMs = 3000;
 
-// Posts a wait text to the communication thread: a heap copy (length + 2 bytes) that the thread
-// frees, or wParam 0 to hide the dialog. Nothing without a thread.
-void PostWaitText(const char* text, LPARAM lParam, bool hide) {
-  CGameApp* app = GetClientApp();
-  CWinThread* thread = app ? app->GetCommThread() : nullptr;
-  if (!thread) return;
-  char* copy = nullptr;
-  if (!hide) {
-    const std::size_t n = text ? std::strlen(text) : 0;
-    copy = new char[n + 2]();
-    if (n) std::memcpy(copy, text, n);
-  }
-  if (!thread->PostThreadMessage(UM_WAIT_TEXT, reinterpret_cast<WPARAM>(copy), lParam)) delete[] copy;
-}
 }  // namespace
 
-void CGameApp::ShowWaitText(const char* text, BOOL show) { PostWaitText(text, 0, !show); }
+void CGameApp::ShowWaitText(const char* text, BOOL show) { ::ShowWaitText(text, show); }
 
-void CGameApp::ShowWaitTextFor(const char* text, int seconds) { PostWaitText(text, seconds, false); }
+void CGameApp::ShowWaitTextFor(const char* text, int seconds) { ::ShowWaitTextFor(text, seconds); }
 
 void CGameApp::Sleep(DWORD ms) {
   if (m_services.sleep) {
@@ -53,32 +38,16 @@ const CRuntimeClass* CGameApp::GetCommThreadClass() const {
 }
 
 BOOL CGameApp::StartCommThread() {
-  CWinThread* thread = AfxBeginThread(GetCommThreadClass());
-  if (!thread) {
-    MessageBox(nullptr, "通讯线程创建失败。", m_gameName.c_str(), MB_ICONERROR);
-    return FALSE;
-  }
-  m_commThread = thread;
-  m_commTarget = CZfkWindowTarget::ForThread(thread->m_nThreadID);
+  if (!::StartCommThread(GetCommThreadClass())) return FALSE;  // its failure box is shown
+  m_commThread = ::GetCommThread();
   return TRUE;
 }
 
 void CGameApp::StopCommThread() {
-  CWinThread* thread = m_commThread;
-  if (!thread) return;
+  if (!m_commThread) return;  // a second call does nothing
   m_commThread = nullptr;
-  m_commTarget.reset();
-  thread->PostThreadMessage(UM_COMM_QUIT, 0, 0);
-  if (thread->WaitForExit(kCommThreadStopMs) != WAIT_OBJECT_0) {
-    // Never killed: a thread stopped in the middle could leave a lock or a record behind. It
-    // ends with the process; its object is not freed under it.
-    ZfkLogWrite(
-        "communication thread still running %u ms after its quit message; left to end with the process",
-        static_cast<unsigned>(kCommThreadStopMs));
-    return;
-  }
-  thread->Join();
-  delete thread;
+  // Quit is posted and the thread joined; one that is late is logged and waited for, never killed.
+  ::StopCommThread();
 }
 
 BOOL CGameApp::ConnectServer() {
@@ -87,7 +56,7 @@ BOOL CGameApp::ConnectServer() {
   ShowWaitText("正在连接游戏服务器......", TRUE);
   conn->LoadProxySettings(GetHallIniPath().c_str());
   conn->SetupCodecKey();
-  conn->SetCommThreadId(m_commTarget);
+  conn->SetCommThreadId(GetCommThreadTarget());
   BOOL proxyFailed = FALSE;
   if (!conn->Connect("", m_launch.serverHost.c_str(), m_launch.serverPort, &proxyFailed)) {
     const std::string text = proxyFailed

@@ -146,7 +146,7 @@ void CGameApp::NotifyHall(HWND mainWindow) {
 }
 
 void CGameApp::AnnounceReady(HWND mainWindow) {
-  if (m_commThread) m_commThread->PostThreadMessage(UM_COMM_TARGET, reinterpret_cast<WPARAM>(mainWindow), 0);
+  if (m_commThread) SetCommTarget(mainWindow);
   const HWND hall = GetHallWindow();
   if (!hall || !IsWindow(hall)) return;
   DWORD_PTR ignored = 0;

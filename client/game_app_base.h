@@ -168,11 +168,12 @@ class CGameApp : public CWinApp, public IGameApp {
   std::string GetNoticeHost() const { return m_hall.Data().NoticeHost(); }
 
   // --- The communication thread and its wait dialog ------------------------------------------
-  // Starts the thread of GetCommThreadClass; "通讯线程创建失败。" and FALSE when it cannot start.
+  // Starts the thread of GetCommThreadClass (net/client's StartCommThread); "通讯线程创建失败。" and
+  // FALSE when it cannot start.
   virtual BOOL StartCommThread();
-  // Posts UM_COMM_QUIT and waits up to 1000 ms: a thread that ended is joined and freed; one
-  // still running is logged and left to end with the process (never killed). A second call, or
-  // one without a thread, does nothing.
+  // Posts UM_COMM_QUIT and joins the thread (net/client's StopCommThread: one still running after
+  // 1000 ms is logged and waited for, never killed). A second call, or one without a thread,
+  // does nothing.
   virtual void StopCommThread();
   CWinThread* GetCommThread() const { return m_commThread; }
   // Shows the wait dialog with a copy of the text (show non-zero) or hides it.
@@ -219,7 +220,7 @@ class CGameApp : public CWinApp, public IGameApp {
   AppServices& Services() { return m_services; }
 
  protected:
-  // The class of the communication thread (made by name; null when it is not linked in).
+  // The class of the communication thread (CGameCommThread or a class derived from it).
   virtual const CRuntimeClass* GetCommThreadClass() const;
   void Sleep(DWORD ms);
 
@@ -238,7 +239,6 @@ class CGameApp : public CWinApp, public IGameApp {
   HWND m_tableView = nullptr;
   UINT_PTR m_tableTimerId = 0;
   CWinThread* m_commThread = nullptr;
-  std::shared_ptr<IZfkNotifyTarget> m_commTarget;
   mutable std::array<std::int32_t, PLAYER_RECORD_WORDS> m_foundWords{};
   AppServices m_services;
   bool m_logOpen = false;

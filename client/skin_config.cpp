@@ -1,16 +1,15 @@
 #include "client/skin_config.h"
 
-#include "client/utilities.h"
-#include "platform/window/icon.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "client/utilities.h"
 #include "platform/base/path.h"
 #include "platform/base/profile.h"
 #include "platform/skin/skin.h"
+#include "platform/window/icon.h"
 
 namespace {
 

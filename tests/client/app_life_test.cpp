@@ -239,40 +239,35 @@ TEST_F(AppLifeTest, WithoutACommunicationThreadTheStartEndsWithItsText) {
   EXPECT_EQ(server_->ConnectionCount(), 0);
 }
 
-// A communication thread that does not end on UM_COMM_QUIT: it is left running, not killed.
-class CStubbornCommThread : public CWinThread {
+// A communication thread that does not end on UM_COMM_QUIT: it is never killed; stopping it
+// logs the late thread and waits for it.
+class CStubbornCommThread : public CGameCommThread {
   DECLARE_DYNCREATE(CStubbornCommThread)
  public:
-  BOOL InitInstance() override { return TRUE; }
-  BOOL OnThreadMessage(UINT message, WPARAM, LPARAM) override {
-    if (message == UM_COMM_QUIT) ++quits;
-    return message == UM_COMM_QUIT;
+  BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != UM_COMM_QUIT) return CGameCommThread::OnThreadMessage(message, wParam, lParam);
+    ++quits;
+    return TRUE;
   }
   static std::atomic<int> quits;
 };
 std::atomic<int> CStubbornCommThread::quits{0};
-IMPLEMENT_DYNCREATE(CStubbornCommThread, CWinThread)
+IMPLEMENT_DYNCREATE(CStubbornCommThread, CGameCommThread)
 
 TEST_F(AppLifeTest, StoppingTheCommunicationThreadNeverKillsIt) {
   app_->commClass = RUNTIME_CLASS(CStubbornCommThread);
   ASSERT_TRUE(app_->StartCommThread());
-  CWinThread* thread = app_->GetCommThread();
+  const DWORD id = app_->GetCommThread()->m_nThreadID;
   ZfkLogInit("Game", 0xA001D);
-  app_->StopCommThread();  // waits 1000 ms, then leaves it
+  // Once the late thread is logged, the test lets it end by a quit of its own loop.
+  SetCommStopLateHook([id] { PostThreadMessage(id, WM_QUIT, 0, 0); });
+  app_->StopCommThread();
+  SetCommStopLateHook(nullptr);
   EXPECT_EQ(app_->GetCommThread(), nullptr);
   EXPECT_EQ(CStubbornCommThread::quits.load(), 1);
-  EXPECT_NE(dir_.Read("Game20261212.log").find("communication thread still running"), std::string::npos);
+  EXPECT_NE(dir_.Read("Game20261212.log").find("communication thread"), std::string::npos);
   app_->StopCommThread();  // a second call does nothing
   EXPECT_EQ(CStubbornCommThread::quits.load(), 1);
-  // Still alive: it answers a quit of its own loop.
-  EXPECT_TRUE(thread->PostThreadMessage(WM_QUIT, 0, 0));
-  thread->Join();
-  delete thread;
-
-  app_->commClass = RUNTIME_CLASS(CTestCommThread);
-  ASSERT_TRUE(app_->StartCommThread());
-  app_->StopCommThread();  // a thread that answers is joined and freed
-  EXPECT_EQ(app_->GetCommThread(), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "tests/client/app_test_support.h"
 
-#include "net/zfk/zfk_packet.h"
-
 namespace apptest {
 
 Record& Seen() {
@@ -9,37 +7,19 @@ Record& Seen() {
   return record;
 }
 
-IMPLEMENT_DYNCREATE(CTestCommThread, CWinThread)
+IMPLEMENT_DYNCREATE(CTestCommThread, CGameCommThread)
 
 BOOL CTestCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   Record& seen = Seen();
-  switch (message) {
-    case UM_COMM_QUIT:
-      PostQuitMessage(0);
-      return TRUE;
-    case UM_WAIT_TEXT: {
-      char* text = reinterpret_cast<char*>(wParam);
-      std::lock_guard g(seen.lock);
-      seen.waitTexts.push_back(text ? std::string(text) + "|" + std::to_string(lParam) : "hide");
-      seen.events.push_back(text ? "wait text" : "wait hidden");
-      delete[] text;  // the receiver frees the heap copy
-      return TRUE;
-    }
-    case UM_COMM_TARGET: {
-      std::lock_guard g(seen.lock);
-      seen.targets.push_back(reinterpret_cast<HWND>(wParam));
-      seen.events.push_back("target");
-      return TRUE;
-    }
-    case ZFK_MSG_NOTIFY: {
-      ZfkSourcePtr source;
-      ZfkMessagePtr record;
-      ZfkTakeNotify(wParam, lParam, source, record);  // freed with their owners
-      return TRUE;
-    }
-    default:
-      return FALSE;
+  if (message == UM_WAIT_TEXT) {
+    const char* text = reinterpret_cast<const char*>(wParam);
+    std::lock_guard g(seen.lock);
+    seen.waitTexts.push_back(text ? std::string(text) + "|" + std::to_string(lParam) : "hide");
+  } else if (message == UM_COMM_TARGET) {
+    std::lock_guard g(seen.lock);
+    seen.targets.push_back(reinterpret_cast<HWND>(wParam));
   }
+  return CGameCommThread::OnThreadMessage(message, wParam, lParam);  // frees the text
 }
 
 IMPLEMENT_DYNCREATE(CTestFrame, CFrameWnd)

@@ -41,11 +41,10 @@ struct Record {
 };
 Record& Seen();
 
-// The communication thread as tests see it: it takes its four messages and records them.
-class CTestCommThread : public CWinThread {
+// The communication thread, recording the wait texts and relay windows it is told.
+class CTestCommThread : public CGameCommThread {
   DECLARE_DYNCREATE(CTestCommThread)
  public:
-  BOOL InitInstance() override { return TRUE; }
   BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
