@@ -265,6 +265,7 @@ BOOL CSocketWatcher::Start(SOCKET s, Handler handler) {
     m_input = true;
     m_suspended = false;
     m_watching = false;
+    m_registered = false;
   }
   m_inputOpen.store(true);
   UpdateInterest();
@@ -286,19 +287,36 @@ void CSocketWatcher::Stop() {
   close(m_epoll);
   m_epoll = -1;
   m_watching = false;
+  m_registered = false;
 }
 
 void CSocketWatcher::UpdateInterest() {
   std::lock_guard lock(m_interestLock);
   const bool want = m_input && !m_suspended && m_epoll >= 0;
   if (want == m_watching) return;
-  // The socket leaves the set rather than staying with no events: epoll would still report its
-  // hang-up and errors, and the worker would spin on them.
   epoll_event event{};
-  event.events = EPOLLIN;
   event.data.u32 = 1;
-  if (epoll_ctl(m_epoll, want ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, m_socket, &event) == 0 || !want)
-    m_watching = want;
+  if (want) {
+    event.events = EPOLLIN;
+    if (epoll_ctl(m_epoll, m_registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, m_socket, &event) == 0) {
+      m_watching = true;
+      m_registered = true;
+    }
+    return;
+  }
+  m_watching = false;
+  if (!m_registered || m_epoll < 0) return;
+  if (m_input) {
+    // A suspension is short and comes with every request: the socket stays in the set with no
+    // input events, which costs far less than leaving and joining it again. Epoll still reports
+    // a hang-up or an error; one-shot reports it once (the worker passes over it while suspended)
+    // and resuming arms the socket again, so the worker does not spin on it.
+    event.events = EPOLLONESHOT;
+    if (epoll_ctl(m_epoll, EPOLL_CTL_MOD, m_socket, &event) == 0) return;
+  }
+  // Input stopped for good: the socket leaves the set.
+  epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_socket, &event);
+  m_registered = false;
 }
 
 void CSocketWatcher::StopInput() {
@@ -340,8 +358,13 @@ void CSocketWatcher::Run() {
       if (events[i].data.u32 == 0) return;
       input = true;
     }
-    // An event that was under way when the input stopped is passed over.
+    // An event that was under way when the input stopped is passed over, and so is a hang-up
+    // reported while another thread reads (resuming reports it again).
     if (!input || !m_inputOpen.load()) continue;
+    {
+      std::lock_guard lock(m_interestLock);
+      if (m_suspended) continue;
+    }
     const int result = m_handler(FD_READ, 0);
     if (result == SOCKET_READ_END) {
       StopInput();

@@ -141,7 +141,7 @@ class CSocketWatcher {
 
  private:
   void Run();
-  // Adds the socket to or removes it from the wait set as input and suspension say.
+  // Arms or disarms the socket in the wait set as input and suspension say.
   void UpdateInterest();
 
   SOCKET m_socket = INVALID_SOCKET;
@@ -149,9 +149,10 @@ class CSocketWatcher {
   Handler m_handler;
   CSocketWakeup m_stop;
   std::mutex m_interestLock;
-  bool m_input = true;       // under m_interestLock
-  bool m_suspended = false;  // under m_interestLock
-  bool m_watching = false;   // the socket is in the wait set; under m_interestLock
+  bool m_input = true;        // under m_interestLock
+  bool m_suspended = false;   // under m_interestLock
+  bool m_watching = false;    // the socket is armed for input; under m_interestLock
+  bool m_registered = false;  // the socket is in the wait set; under m_interestLock
   std::atomic<bool> m_inputOpen{true};
   CEvent m_ready{true};
   CThread m_thread;
