@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <vector>
 
 #include "platform/base/clock.h"
@@ -333,6 +334,43 @@ TEST_F(SkinButtonTest, HoverSetsWithOneRepaintAndTheMouseLeavingClearsIt) {
   ASSERT_TRUE(button.IsHovering());
   button.SendMessage(WM_CANCELMODE);
   EXPECT_FALSE(button.IsHovering());
+}
+
+// Every way the mouse or the focus leaves a hovered button ends the hover look; activating the
+// window again does not (WM_ACTIVATE: 0 inactive, 1 active).
+TEST_F(SkinButtonTest, EveryWayOutOfAHoveredButtonEndsTheHover) {
+  struct Case {
+    const char* name;
+    std::function<void(CSkinButton&, POINT)> leave;
+    bool stillHovering;
+  };
+  const Case cases[] = {
+      {"pressed and dragged off",
+       [this](CSkinButton&, POINT p) {
+         Play(In::ButtonDown(1, p.x, p.y));
+         Play(In::MouseMove(300, 100));
+         Play(In::ButtonUp(1, 300, 100));
+       },
+       false},
+      {"focus lost", [](CSkinButton& b, POINT) { b.SendMessage(WM_KILLFOCUS); }, false},
+      {"disabled", [](CSkinButton& b, POINT) { b.EnableWindow(FALSE); }, false},
+      {"window deactivated", [](CSkinButton& b, POINT) { b.SendMessage(WM_ACTIVATE, 0); }, false},
+      {"window activated", [](CSkinButton& b, POINT) { b.SendMessage(WM_ACTIVATE, 1); }, true},
+  };
+  for (const Case& c : cases) {
+    CSkinButton button;
+    Make(button, "离", 0, CRect(10, 10, 50, 40), 1);
+    Pump();
+    const POINT p = InHost(button, 5, 5);
+    Play(In::MouseMove(p.x, p.y));
+    ASSERT_TRUE(button.IsHovering()) << c.name;
+    c.leave(button, p);
+    Pump();
+    EXPECT_EQ(button.IsHovering() != FALSE, c.stillHovering) << c.name;
+    EXPECT_EQ(PixelAt(button, 1, 1) == Px(kOverBack), c.stillHovering) << c.name;  // the hover look
+    button.DestroyWindow();
+    Play(In::MouseMove(300, 100));
+  }
 }
 
 TEST_F(SkinButtonTest, ADoubleClickCountsAsTwoClicks) {

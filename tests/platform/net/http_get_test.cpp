@@ -32,6 +32,8 @@ TEST(HttpUrlTest, SplitsHttpAddressesAndRefusesOthers) {
       {"http://h:65535/x", true, "h", 65535, "/x"},
       {"https://h/x", false, "", 0, ""},
       {"ftp://h/x", false, "", 0, ""},
+      // A scheme of the same length as "http://" must not pass for it.
+      {"file://h/x", false, "", 0, ""},
       {"http:///x", false, "", 0, ""},
       {"http://h:0/x", false, "", 0, ""},
       {"http://h:65536/x", false, "", 0, ""},
@@ -65,6 +67,12 @@ TEST(HttpHeadTest, ReadsStatusAndLengthOrSaysWhyNot) {
     std::size_t headBytes;
   };
   const std::string longHead = "HTTP/1.0 200 OK\r\nX: " + std::string(platform::HTTP_MAX_HEAD, 'x');
+  // The blank line must start inside the first HTTP_MAX_HEAD bytes: its first LF at the last
+  // index inside them is taken, one byte later is refused.
+  const std::string prefix = "HTTP/1.0 200 OK\r\nX: ";
+  const std::size_t padToLimit = platform::HTTP_MAX_HEAD - 2 - prefix.size();
+  const std::string headAtLimit = prefix + std::string(padToLimit, 'x') + "\r\n\r\n";
+  const std::string headPastLimit = prefix + std::string(padToLimit + 1, 'x') + "\r\n\r\n";
   const Case cases[] = {
       {"whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", HttpHeadResult::kDone, 200, 5, 38},
       {"lf lines", "HTTP/1.0 404 Not Found\nServer: x\n\n", HttpHeadResult::kDone, 404, -1, 34},
@@ -80,12 +88,19 @@ TEST(HttpHeadTest, ReadsStatusAndLengthOrSaysWhyNot) {
       {"status too short", "HTTP/1.0 20\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
       {"header without colon", "HTTP/1.0 200 OK\r\nbroken\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
       {"negative length", "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
+      // 18 digits fit an int64; 19 could overflow it and are refused before they are read.
+      {"18-digit length", "HTTP/1.0 200 OK\r\nContent-Length: 999999999999999999\r\n\r\n",
+       HttpHeadResult::kDone, 200, 999999999999999999LL, 55},
+      {"19-digit length", "HTTP/1.0 200 OK\r\nContent-Length: 9999999999999999999\r\n\r\n",
+       HttpHeadResult::kBad, 0, 0, 0},
       {"huge length", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", HttpHeadResult::kBad,
        0, 0, 0},
       {"two lengths", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n",
        HttpHeadResult::kBad, 0, 0, 0},
       {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
       {"head over its limit", longHead, HttpHeadResult::kBad, 0, 0, 0},
+      {"blank line at the limit", headAtLimit, HttpHeadResult::kDone, 200, -1, platform::HTTP_MAX_HEAD + 2},
+      {"blank line past the limit", headPastLimit, HttpHeadResult::kBad, 0, 0, 0},
   };
   for (const Case& c : cases) {
     HttpResponseHead head;
