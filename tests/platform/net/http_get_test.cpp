@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/http_peer/http_peer.h"
@@ -86,6 +87,15 @@ TEST(HttpHeadTest, ReadsStatusAndLengthOrSaysWhyNot) {
       {"bad status line", "HTTP/2 200 OK\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
       {"status not a number", "HTTP/1.0 2x0 OK\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
       {"status too short", "HTTP/1.0 20\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
+      {"minor version not a digit", "HTTP/1.x 200 OK\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
+      {"no blank after the version", "HTTP/1.0-200 OK\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
+      {"status under 100", "HTTP/1.0 099 OK\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
+      {"status of four digits", "HTTP/1.0 2000 OK\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
+      {"header with an empty name", "HTTP/1.0 200 OK\r\n: 5\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
+      {"blank before the colon", "HTTP/1.0 200 OK\r\nContent-Length : 5\r\n\r\n", HttpHeadResult::kBad, 0, 0,
+       0},
+      {"identity encoding", "HTTP/1.0 200 OK\r\nTransfer-Encoding: identity\r\n\r\n", HttpHeadResult::kDone,
+       200, -1, 48},
       {"header without colon", "HTTP/1.0 200 OK\r\nbroken\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
       {"negative length", "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", HttpHeadResult::kBad, 0, 0, 0},
       // 18 digits fit an int64; 19 could overflow it and are refused before they are read.
@@ -101,6 +111,8 @@ TEST(HttpHeadTest, ReadsStatusAndLengthOrSaysWhyNot) {
       {"head over its limit", longHead, HttpHeadResult::kBad, 0, 0, 0},
       {"blank line at the limit", headAtLimit, HttpHeadResult::kDone, 200, -1, platform::HTTP_MAX_HEAD + 2},
       {"blank line past the limit", headPastLimit, HttpHeadResult::kBad, 0, 0, 0},
+      {"limit reached without a blank line", headAtLimit.substr(0, platform::HTTP_MAX_HEAD),
+       HttpHeadResult::kBad, 0, 0, 0},
   };
   for (const Case& c : cases) {
     HttpResponseHead head;
@@ -243,6 +255,19 @@ TEST_F(HttpGetTest, AStalledServerTimesOutAndACancelEndsTheWaitAtOnce) {
   CHttpGet cancelled(options);
   EXPECT_FALSE(cancelled.Open(Url("/stall")));
   EXPECT_EQ(cancelled.GetError(), HttpError::kCancelled);
+
+  // A cancel that comes while the head is awaited ends that wait too, not the read time-out.
+  CSocketWakeup late;
+  options.cancel = &late;
+  options.readTimeoutMs = 5000;
+  const std::size_t asked = m_peer.Requests().size();
+  std::thread canceller([&] {
+    if (m_peer.WaitForRequests(asked + 1, 5000)) late.Set();
+  });
+  CHttpGet waiting(options);
+  EXPECT_FALSE(waiting.Open(Url("/stall")));
+  canceller.join();
+  EXPECT_EQ(waiting.GetError(), HttpError::kCancelled) << waiting.GetErrorText();
 
   // A refused connect and an address we do not fetch.
   CHttpPeer closed;
