@@ -24,6 +24,7 @@ const ::testing::Environment* const g_env =
     ::testing::AddGlobalTestEnvironment(new widgets_test::MemoryDisplayEnvironment);
 
 constexpr COLORREF kIconColor = RGB(100, 150, 200);
+constexpr COLORREF kTextIn = RGB(200, 0, 0), kTextOut = RGB(0, 0, 200);
 constexpr COLORREF kIdleBack = RGB(255, 255, 255), kOverBack = RGB(255, 230, 160),
                    kFocusBack = RGB(220, 240, 255);
 
@@ -130,6 +131,7 @@ TEST(SkinButtonColors, BadIndexesAndOffsetsChangeNothing) {
   EXPECT_EQ(button.OffsetColor(0, 256, FALSE), CSkinButton::BTNST_BADPARAM);
   EXPECT_EQ(button.OffsetColor(0, -256, FALSE), CSkinButton::BTNST_BADPARAM);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(button.GetColor(i), RGB(10 * i, 20, 30)) << i;
+  EXPECT_EQ(button.GetColor(6), 0u);  // no colour past the table
   // The index is taken as a byte: 256 is colour 0.
   EXPECT_EQ(button.SetColor(256, RGB(7, 7, 7), FALSE), 0);
   EXPECT_EQ(button.GetColor(0), RGB(7, 7, 7));
@@ -184,6 +186,51 @@ TEST(SkinButtonIcons, TheButtonOwnsItsIconsAndDropsOnesThatCannotBeRead) {
     EXPECT_EQ(button.SetIcons(c, nullptr), 0);
   }
   EXPECT_FALSE(IconExists(c));  // the destructor freed it
+}
+
+// One icon given for both looks, and icons handed in again (here swapped), are each destroyed
+// exactly once: never while the button still draws them.
+TEST(SkinButtonIcons, AnIconForBothLooksOrHandedInAgainIsFreedOnce) {
+  HICON a = MakeIcon(), b = MakeIcon(), c = MakeIcon();
+  {
+    CSkinButton button;
+    EXPECT_EQ(button.SetIcons(a, a), 0);
+    EXPECT_EQ(button.SetIcons(b, c), 0);
+    EXPECT_FALSE(IconExists(a));
+    EXPECT_EQ(button.SetIcons(c, b), 0);
+    EXPECT_TRUE(IconExists(b));
+    EXPECT_TRUE(IconExists(c));
+    EXPECT_EQ(button.GetIcon(0), c);
+    EXPECT_EQ(button.GetIcon(1), b);
+  }
+  EXPECT_FALSE(IconExists(b));
+  EXPECT_FALSE(IconExists(c));
+}
+
+// Only a check box keeps a check: every value but 0 checks it, a push button stays unchecked.
+TEST(SkinButtonCheck, OnlyACheckBoxTakesACheck) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    int check;
+    LRESULT got;
+  };
+  const Case cases[] = {
+      {"push button", BS_PUSHBUTTON, 1, 0},
+      {"check box, checked", BS_AUTOCHECKBOX, 1, 1},
+      {"check box, indeterminate", BS_AUTOCHECKBOX, 2, 1},
+      {"check box, cleared", BS_AUTOCHECKBOX, 0, 0},
+  };
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 100, 40), nullptr, 0));
+  for (const Case& c : cases) {
+    CSkinButton button;
+    ASSERT_TRUE(button.Create("勾", WS_CHILD | c.style, CRect(0, 0, 40, 20), &parent, 1)) << c.name;
+    button.SetCheck(c.check, FALSE);
+    EXPECT_EQ(button.SendMessage(BM_GETCHECK), c.got) << c.name;
+    button.DestroyWindow();
+  }
+  parent.DestroyWindow();
 }
 
 class SkinButtonTest : public ::testing::Test {
@@ -491,6 +538,8 @@ TEST_F(SkinButtonTest, TheLooksOfTheStates) {
                                    CRect(6 + i * 57, 12, 59 + i * 57, 44), &host, 10 + i));
     buttons[i]->SetColor(CSkinButton::BTNST_COLOR_BK_IN, kOverBack, FALSE);
     buttons[i]->SetColor(CSkinButton::BTNST_COLOR_BK_FOCUS, kFocusBack, FALSE);
+    buttons[i]->SetColor(CSkinButton::BTNST_COLOR_FG_IN, kTextIn, FALSE);
+    buttons[i]->SetColor(CSkinButton::BTNST_COLOR_FG_OUT, kTextOut, FALSE);
     buttons[i]->SetIcons(MakeDiscIcon(RGB(40, 130, 90)),
                          i == 6 ? nullptr : CSkinButton::GreyCopyOfOverIcon());
   }
@@ -510,6 +559,17 @@ TEST_F(SkinButtonTest, TheLooksOfTheStates) {
   EXPECT_EQ(PixelAt(pressed, 1, 1), Px(kOverBack));
   EXPECT_EQ(PixelAt(focused, 1, 1), Px(kFocusBack));
   EXPECT_EQ(PixelAt(checked, 1, 1), Px(kOverBack));
+  // The text takes the "in" colour under the mouse and pressed, the "out" colour otherwise.
+  struct TextCase {
+    const char* name;
+    CSkinButton* button;
+    bool in;
+  };
+  const TextCase textCases[] = {{"idle", &idle, false}, {"hover", &hover, true}, {"pressed", &pressed, true}};
+  for (const TextCase& t : textCases) {
+    EXPECT_EQ(BoxOf(*t.button, Px(kTextIn)).IsRectEmpty(), !t.in) << t.name;
+    EXPECT_EQ(BoxOf(*t.button, Px(kTextOut)).IsRectEmpty(), t.in) << t.name;
+  }
   // Disabled: the text embossed, drawn in the shadow colour over the highlight.
   EXPECT_FALSE(BoxOf(disabled, Px(GetSysColor(COLOR_BTNSHADOW))).IsRectEmpty());
   EXPECT_FALSE(BoxOf(disabled, Px(GetSysColor(COLOR_3DHILIGHT))).IsRectEmpty());

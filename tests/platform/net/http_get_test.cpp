@@ -199,6 +199,8 @@ TEST_F(HttpGetTest, FailuresAreNamedAndNothingPastTheCapIsHandedOut) {
   badHead.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
   HttpPeerReply closedInHead;
   closedInHead.raw = "HTTP/1.0 200 OK\r\nContent-";
+  HttpPeerReply informational;
+  informational.status = 199;
   HttpPeerReply redirect;
   redirect.status = 301;
   redirect.extraHeaders = {"Location: http://elsewhere/"};
@@ -210,6 +212,7 @@ TEST_F(HttpGetTest, FailuresAreNamedAndNothingPastTheCapIsHandedOut) {
       {"chunked", badHead, false, HttpError::kBadHead, 0},
       {"closed in the head", closedInHead, false, HttpError::kClosedInHead, 0},
       {"redirect not followed", redirect, false, HttpError::kStatus, 0},
+      {"informational status", informational, false, HttpError::kStatus, 0},
   };
   for (const Case& c : cases) {
     m_peer.SetReply("/case", c.reply);
