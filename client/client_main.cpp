@@ -1,0 +1,204 @@
+// ClientMain: the application's life on the calling thread with SIGTERM and SIGINT turned into
+// the close box's road through a self-pipe.
+#include "client/client_main.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/window/framework.h"
+
+namespace {
+
+// The wake window's message: a signal arrived (wParam its number).
+constexpr UINT UM_CLIENT_SIGNAL = WM_USER + 0x3A0;
+// The byte the watcher's own stop writes into the pipe (signal numbers are never 0).
+constexpr unsigned char STOP_BYTE = 0;
+
+// Where the application is in its life, as far as signals care.
+enum Phase : int { STARTING, RUNNING, SIGNALLED_WHILE_STARTING };
+// The marker on a pipe byte of a signal that came during the start (only logged).
+constexpr unsigned char DURING_START = 0x80;
+
+std::atomic<int> g_signalFd{-1};  // the pipe's write end, as the handler sees it
+std::atomic<int> g_phase{STARTING};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
+std::string g_commandLine;
+std::atomic<int> g_signalCount{0};
+
+// Only async-signal-safe work: the phase flipped while starting, else one byte into the pipe;
+// errno kept. A full pipe drops the byte, which is fine: a close is already on its way.
+void OnSignal(int signo) {
+  const int saved = errno;
+  int expected = STARTING;
+  unsigned char byte = static_cast<unsigned char>(signo & 0x7F);
+  if (g_phase.compare_exchange_strong(expected, SIGNALLED_WHILE_STARTING) ||
+      expected == SIGNALLED_WHILE_STARTING)
+    byte |= DURING_START;
+  const int fd = g_signalFd.load();
+  if (fd >= 0) {
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+  }
+  errno = saved;
+}
+
+// A hidden window of the UI thread that the watcher posts to: the UI thread, woken, posts
+// WM_CLOSE to the main window as the close box does.
+class WakeWindow : public CWnd {
+ public:
+  explicit WakeWindow(CWinApp* app) : m_app(app) {}
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
+    if (message != UM_CLIENT_SIGNAL) return FALSE;
+    *result = 0;
+    HWND main = m_app->m_pMainWnd ? m_app->m_pMainWnd->m_hWnd : nullptr;
+    if (!main || !::IsWindow(main)) main = ::GetMainWindow();
+    if (main && ::IsWindow(main)) {
+      ++g_signalCount;
+      std::fprintf(stderr, "qubo_client: signal %d: closing the main window\n", static_cast<int>(wParam));
+      ::PostMessage(main, WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+  }
+
+ private:
+  CWinApp* m_app;
+};
+
+// The pipe, the handlers and the watcher thread for one ClientMain.
+class SignalRoad {
+ public:
+  explicit SignalRoad(CWinApp* app) : m_wake(app) {}
+  ~SignalRoad() { Close(); }
+
+  bool Open() {
+    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+      std::perror("qubo_client: signal pipe");
+      return false;
+    }
+    if (!m_wake.CreateEx(0, nullptr, "qubo signal wake", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0)) {
+      std::fprintf(stderr, "qubo_client: the signal wake window cannot be made\n");
+      return false;
+    }
+    m_wakeHwnd = m_wake.m_hWnd;
+    g_phase = STARTING;
+    g_signalFd = m_pipe[1];
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    m_installed =
+        ::sigaction(SIGTERM, &action, &m_oldTerm) == 0 && ::sigaction(SIGINT, &action, &m_oldInt) == 0;
+    m_watcher = std::thread([this] { Watch(); });
+    return m_installed;
+  }
+
+  // The start is over with a main window: from now on signals close it. False when a signal came
+  // during the start (it then ends as failed).
+  bool MarkRunning() {
+    int expected = STARTING;
+    return g_phase.compare_exchange_strong(expected, RUNNING);
+  }
+
+  void Close() {
+    if (m_installed) {
+      ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+      ::sigaction(SIGINT, &m_oldInt, nullptr);
+      m_installed = false;
+    }
+    g_signalFd = -1;
+    if (m_watcher.joinable()) {
+      const unsigned char stop = STOP_BYTE;
+      while (::write(m_pipe[1], &stop, 1) < 0 && errno == EINTR) {
+      }
+      m_watcher.join();
+    }
+    if (m_wake.m_hWnd) m_wake.DestroyWindow();
+    for (int& fd : m_pipe) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  // The watcher: waits on the pipe; each signal wakes the UI thread through its window, or, while
+  // the application is still starting, marks the start as failed.
+  void Watch() {
+    for (;;) {
+      pollfd p{m_pipe[0], POLLIN, 0};
+      if (::poll(&p, 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      unsigned char bytes[16];
+      const ssize_t n = ::read(m_pipe[0], bytes, sizeof bytes);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return;
+      for (ssize_t i = 0; i < n; ++i) {
+        if (bytes[i] == STOP_BYTE) return;
+        if (bytes[i] & DURING_START) {
+          std::fprintf(stderr, "qubo_client: signal %d before the main window: the start fails\n",
+                       bytes[i] & ~DURING_START);
+          continue;
+        }
+        ::PostMessage(m_wakeHwnd, UM_CLIENT_SIGNAL, bytes[i], 0);
+      }
+    }
+  }
+
+  int m_pipe[2] = {-1, -1};
+  WakeWindow m_wake;
+  HWND m_wakeHwnd = nullptr;
+  bool m_installed = false;
+  struct sigaction m_oldTerm {};
+  struct sigaction m_oldInt {};
+  std::thread m_watcher;
+};
+
+}  // namespace
+
+const std::string& ClientCommandLine() { return g_commandLine; }
+
+int ClientSignalCount() { return g_signalCount.load(); }
+
+int ClientMain(int argc, char** argv) {
+  CWinApp* app = AfxGetApp();
+  if (!app) {
+    std::fprintf(stderr, "qubo_client: no application object\n");
+    return 1;
+  }
+  g_commandLine.clear();
+  for (int i = 1; i < argc && argv && argv[i]; ++i) {
+    if (i > 1) g_commandLine += ' ';
+    g_commandLine += argv[i];
+  }
+  g_signalCount = 0;
+  app->m_nThreadID = ::GetCurrentThreadId();
+
+  int code = 1;
+  {
+    SignalRoad road(app);
+    if (!road.Open()) {
+      g_commandLine.clear();
+      return 1;
+    }
+    if (!app->InitInstance()) {
+      code = app->ExitInstance();
+    } else if (!road.MarkRunning()) {
+      // A signal came before the main window existed: the start ends as failed.
+      if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
+      app->ExitInstance();
+      code = 1;
+    } else {
+      code = app->Run();
+    }
+  }
+  g_commandLine.clear();
+  return code;
+}

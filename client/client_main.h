@@ -1,0 +1,19 @@
+// The program's life: ClientMain runs the application object that exists (the program's one
+// global, or a test's) on the calling thread and gives its exit code. SIGTERM and SIGINT take the
+// close box's road: their handler only writes to a pipe; a watcher thread wakes the UI thread,
+// which posts WM_CLOSE to the main window. A signal that comes before the main window exists ends
+// the start as failed.
+#pragma once
+
+#include <string>
+
+// Runs the application's start, loop and exit; the exit code (1 without an application object or
+// when a signal ended the start). The handlers of SIGTERM and SIGINT are restored on return.
+int ClientMain(int argc, char** argv);
+
+// The command line as ClientMain was given it, arguments joined by single spaces (the hall's line
+// for the application's own parser); empty outside ClientMain.
+const std::string& ClientCommandLine();
+
+// Signals ClientMain has turned into closes so far (for logs and tests).
+int ClientSignalCount();
