@@ -1,0 +1,70 @@
+# Shared by scripts/play and bench/idle_table (sourced, not run): builds the client and its peers
+# into a build tree and starts them on 127.0.0.1. Every process started here is remembered by its
+# pid and stopped by it when the calling script ends, also on failure.
+
+# The pids to stop at the end, in the order they were started.
+QUBO_PEER_PIDS=()
+
+qubo_stop_peers() {
+  local pid
+  for pid in "${QUBO_PEER_PIDS[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${QUBO_PEER_PIDS[@]}"; do
+    # Up to 5 s for each to go, then KILL for the one that still runs.
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  QUBO_PEER_PIDS=()
+}
+
+# qubo_build_play <tree> <build type>: the client, its program folder and the three peers.
+qubo_build_play() {
+  cmake -S . -B "$1" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE="$2" -DQUBO_BENCH=OFF >/dev/null
+  cmake --build "$1" -j "${QUBO_JOBS:-$(nproc)}" --target qubo_program qubo_game_server \
+    qubo_http_peer qubo_test_hall
+}
+
+# qubo_wait_file <file> <seconds>: waits for a non-empty file; false on time-out.
+qubo_wait_file() {
+  local i
+  for i in $(seq $(($2 * 10))); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "time-out waiting for $1" >&2
+  return 1
+}
+
+# qubo_start_peers <tree> <work folder>: the game server with its script and the HTTP peer with the
+# notice, each on a port the system picks; sets QUBO_SERVER_PORT and QUBO_HTTP_PORT.
+qubo_start_peers() {
+  local tree=$1 work=$2 here
+  here=$(dirname "${BASH_SOURCE[0]}")
+  "$tree/tools/qubo_game_server" --portfile "$work/server.port" --script "$here/game_server.rules" \
+    --seconds 86400 >"$work/server.log" 2>&1 &
+  QUBO_PEER_PIDS+=($!)
+  # The notice as the web host keeps it: GBK text behind "<notify>", for game 3 (the test hall's).
+  iconv -f UTF-8 -t GBK "$here/notify.txt" >"$work/notify.txt"
+  "$tree/tools/qubo_http_peer" --portfile "$work/http.port" --seconds 86400 \
+    "//notify/game/3.txt=$work/notify.txt" "/notify/game/3.txt=$work/notify.txt" >"$work/http.log" 2>&1 &
+  QUBO_PEER_PIDS+=($!)
+  qubo_wait_file "$work/server.port" 20
+  qubo_wait_file "$work/http.port" 20
+  QUBO_SERVER_PORT=$(head -n 1 "$work/server.port")
+  QUBO_HTTP_PORT=$(head -n 1 "$work/http.port")
+}
+
+# qubo_start_hall <tree> <work folder> <seconds>: the test hall, which starts the client with its
+# command line; sets QUBO_HALL_PID (also remembered for the stop).
+qubo_start_hall() {
+  local tree=$1 work=$2
+  "$tree/tools/qubo_test_hall" --client "$(realpath "$tree/program/qubo_client")" --port "$QUBO_SERVER_PORT" \
+    --seconds "$3" >"$work/hall.log" 2>&1 &
+  QUBO_HALL_PID=$!
+  QUBO_PEER_PIDS+=("$QUBO_HALL_PID")
+}
