@@ -64,7 +64,7 @@ qubo_start_peers() {
 qubo_start_hall() {
   local tree=$1 work=$2
   "$tree/tools/qubo_test_hall" --client "$(realpath "$tree/program/qubo_client")" --port "$QUBO_SERVER_PORT" \
-    --seconds "$3" >"$work/hall.log" 2>&1 &
+    --notice "127.0.0.1:$QUBO_HTTP_PORT" --seconds "$3" >"$work/hall.log" 2>&1 &
   QUBO_HALL_PID=$!
   QUBO_PEER_PIDS+=("$QUBO_HALL_PID")
 }

@@ -1,8 +1,10 @@
 // The test hall as a program: it plays the hall for one table of four.
-//   qubo_test_hall [--client PATH] [--id N] [--user N] [--host H] [--port N] [--seconds N]
+//   qubo_test_hall [--client PATH] [--id N] [--user N] [--host H] [--port N] [--notice HOST]
+//                  [--seconds N]
 // It listens on its window id's endpoint, prints the command line, starts the client with it
-// (when given), sends the room data from inside its answer to the client's ready message, and
-// prints every message that comes back until the client ends or the seconds have passed.
+// (when given), sends the room data (naming the notice's web host when given) from inside its answer to the
+// client's ready message, and prints every message that comes back until the client ends or the seconds have
+// passed.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
   line.title = "测试大厅";
   std::uint32_t id = 0;
   int seconds = 60;
+  std::string noticeHost;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
     if (option == "--client") {
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
       line.host = value;
     } else if (option == "--port") {
       line.port = std::atoi(value.c_str());
+    } else if (option == "--notice") {
+      noticeHost = value;
     } else if (option == "--seconds") {
       seconds = std::atoi(value.c_str());
     } else {
@@ -92,6 +97,7 @@ int main(int argc, char** argv) {
   HallRoomData room;
   room.SetRoomText(20, 64, "测试区");
   room.SetRoomText(212, 68, "测试房间");
+  if (!noticeHost.empty()) room.SetRoomText(148, 64, noticeHost);
   room.players = {Seat(line.userId, 0, "我"), Seat(1002, 1, "南家"), Seat(1003, 2, "西家"),
                   Seat(1004, 3, "北家")};
   hall.SendRoomDataOnReady(room);
