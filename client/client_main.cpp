@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client/game_app_base.h"
 #include "platform/window/framework.h"
 
 namespace {
@@ -173,11 +174,9 @@ int ClientMain(int argc, char** argv) {
     std::fprintf(stderr, "qubo_client: no application object\n");
     return 1;
   }
-  g_commandLine.clear();
-  for (int i = 1; i < argc && argv && argv[i]; ++i) {
-    if (i > 1) g_commandLine += ' ';
-    g_commandLine += argv[i];
-  }
+  g_commandLine = argv ? CGameApp::JoinArguments(argc, argv) : std::string();
+  // The game's application parses the hall's line itself in its start.
+  if (auto* game = dynamic_cast<CGameApp*>(app)) game->SetCommandLine(g_commandLine);
   g_signalCount = 0;
   app->m_nThreadID = ::GetCurrentThreadId();
 

@@ -24,7 +24,7 @@ qubo_stop_peers() {
 
 # qubo_build_play <tree> <build type>: the client, its program folder and the three peers.
 qubo_build_play() {
-  cmake -S . -B "$1" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE="$2" -DQUBO_BENCH=OFF >/dev/null
+  cmake -S . -B "$1" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE="$2" >/dev/null
   cmake --build "$1" -j "${QUBO_JOBS:-$(nproc)}" --target qubo_program qubo_game_server \
     qubo_http_peer qubo_test_hall
 }
