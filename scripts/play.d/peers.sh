@@ -5,12 +5,14 @@
 # The pids to stop at the end, in the order they were started.
 QUBO_PEER_PIDS=()
 
+# Stops the last started first (the client before the hall, the hall before its peers).
 qubo_stop_peers() {
-  local pid
-  for pid in "${QUBO_PEER_PIDS[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
+  local pid i reversed=()
+  for ((i = ${#QUBO_PEER_PIDS[@]} - 1; i >= 0; i--)); do
+    reversed+=("${QUBO_PEER_PIDS[i]}")
   done
-  for pid in "${QUBO_PEER_PIDS[@]}"; do
+  for pid in "${reversed[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
     # Up to 5 s for each to go, then KILL for the one that still runs.
     for _ in $(seq 50); do
       kill -0 "$pid" 2>/dev/null || break
@@ -67,4 +69,19 @@ qubo_start_hall() {
     --notice "127.0.0.1:$QUBO_HTTP_PORT" --seconds "$3" >"$work/hall.log" 2>&1 &
   QUBO_HALL_PID=$!
   QUBO_PEER_PIDS+=("$QUBO_HALL_PID")
+}
+
+# qubo_find_client <seconds>: the client the hall started (its child), remembered for the stop;
+# sets QUBO_CLIENT_PID. False when none appears in time.
+qubo_find_client() {
+  local i
+  for i in $(seq $(($1 * 10))); do
+    QUBO_CLIENT_PID=$(pgrep -P "$QUBO_HALL_PID" | head -n 1 || true)
+    if [ -n "$QUBO_CLIENT_PID" ]; then
+      QUBO_PEER_PIDS+=("$QUBO_CLIENT_PID")
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }
