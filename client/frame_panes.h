@@ -1,0 +1,141 @@
+// The panes of the main frame's splitters as the frame builds them: each class with its own form
+// template and the messages the frame sends it. The panes' own contents come with their own
+// work; until then each is a placeholder of the right class, template and size that paints its
+// area and its name, takes UM_TABLE_READY, and (the chat pane) keeps the lines it is given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/game_form_view.h"
+
+// Sent by the frame to every pane when the table is entered; the advert pane's wParam is a heap
+// copy of its web address (new char[]), which the pane frees.
+inline constexpr UINT UM_TABLE_READY = 0x8164;
+// To the chat pane: wParam a marked-up line (const char*), appended to the log.
+inline constexpr UINT UM_CHAT_APPEND = 0x81C8;
+
+// Form templates of the panes.
+inline constexpr UINT IDD_ADVERT_FORM = 132;
+inline constexpr UINT IDD_CHAT2_FORM = 138;
+inline constexpr UINT IDD_OPERATE_FORM = 139;
+inline constexpr UINT IDD_TABLE_FORM = 140;
+inline constexpr UINT IDD_PLAYER_FORM = 144;
+inline constexpr UINT IDD_CHAT_FORM = 147;
+// The frame's dialog bar.
+inline constexpr UINT IDD_DIALOG_BAR = 141;
+
+// Registers the pane templates and the dialog bar's (once).
+void RegisterFramePaneTemplates();
+
+// The order in which panes received UM_TABLE_READY ("CMJGameChatView", ...), for tests.
+std::vector<std::string>& PaneReadyLog();
+
+// Placeholder: the common part of the panes not built yet: a fill, a frame and the pane's name.
+class CPlaceholderPane : public CGameFormView {
+  DECLARE_DYNAMIC(CPlaceholderPane)
+ public:
+  CPlaceholderPane(UINT templateId, const char* name, COLORREF fill)
+      : CGameFormView(templateId), m_name(name), m_fill(fill) {}
+  void OnDraw(CDC* dc) override;
+  int GetReadyCount() const { return m_ready; }
+  // The re-skin operation of the operation and table panes (nothing to reload yet).
+  virtual void OnSkinChanged() { ++m_skinChanges; }
+  int GetSkinChanges() const { return m_skinChanges; }
+
+ protected:
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // UM_TABLE_READY: logged and counted; wParam is the pane's to free when it takes one.
+  virtual void OnTableReady(WPARAM wParam);
+  virtual std::vector<std::string> Lines() const { return {}; }
+
+  std::string m_name;
+  COLORREF m_fill;
+  int m_ready = 0;
+  int m_skinChanges = 0;
+};
+
+// Placeholder: the table view hosting the game (template 140); stops its clock on demand.
+class CMJGameTableView2 : public CPlaceholderPane {
+  DECLARE_DYNCREATE(CMJGameTableView2)
+ public:
+  CMJGameTableView2();
+  // Stops the table clock before a round or the table ends.
+  virtual void BeforeRoundEnd() { ++m_clockStops; }
+  int GetClockStops() const { return m_clockStops; }
+
+ private:
+  int m_clockStops = 0;
+};
+
+// Placeholder: the operation pane's four buttons (template 139).
+class CMJOperateView : public CPlaceholderPane {
+  DECLARE_DYNCREATE(CMJOperateView)
+ public:
+  CMJOperateView();
+};
+
+// Placeholder: the advert panes (template 132): they keep the address UM_TABLE_READY brings and
+// free its copy.
+class CAdvertView : public CPlaceholderPane {
+  DECLARE_DYNCREATE(CAdvertView)
+ public:
+  CAdvertView();
+  const std::string& GetAddress() const { return m_address; }
+
+ protected:
+  CAdvertView(const char* name, COLORREF fill);
+  void OnTableReady(WPARAM wParam) override;
+  std::vector<std::string> Lines() const override { return {m_address}; }
+  std::string m_address;
+};
+
+// Placeholder: the score-history pane with its advert page (template 132), the one this game's
+// frame builds.
+class CAdHistoryView : public CAdvertView {
+  DECLARE_DYNCREATE(CAdHistoryView)
+ public:
+  CAdHistoryView();
+};
+
+// Placeholder: the player list (template 144).
+class CMJGamePlayerView : public CPlaceholderPane {
+  DECLARE_DYNCREATE(CMJGamePlayerView)
+ public:
+  CMJGamePlayerView();
+
+ protected:
+  CMJGamePlayerView(const char* name);
+};
+
+// Placeholder: this game's player list (template 144).
+class CPlayerView : public CMJGamePlayerView {
+  DECLARE_DYNCREATE(CPlayerView)
+ public:
+  CPlayerView();
+};
+
+// Placeholder: the chat pane (template 147): it keeps every line it is given.
+class CMJGameChatView : public CPlaceholderPane {
+  DECLARE_DYNCREATE(CMJGameChatView)
+ public:
+  CMJGameChatView();
+  // The notice and other system texts.
+  void AppendSystemText(const std::string& text);
+  const std::vector<std::string>& GetLines() const { return m_lines; }
+
+ protected:
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  std::vector<std::string> Lines() const override { return m_lines; }
+
+ private:
+  std::vector<std::string> m_lines;
+};
+
+// Placeholder: the plain white pane that stands in for the chat pane when that cannot be made
+// (template 138).
+class CMJChatView2 : public CPlaceholderPane {
+  DECLARE_DYNCREATE(CMJChatView2)
+ public:
+  CMJChatView2();
+};

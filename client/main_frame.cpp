@@ -1,0 +1,171 @@
+// CMJGameFrameWnd and CMainFrame: the panes, their getters, the re-skin, the table-ready
+// broadcast and this game's exit question.
+#include "client/main_frame.h"
+
+#include <cstring>
+
+#include "client/exit_request_dlg.h"
+#include "client/frame_panes.h"
+#include "client/game_options.h"
+#include "client/qubo_app.h"
+#include "client/utilities.h"
+#include "mjgame/game_data.h"
+#include "platform/skin/skin.h"
+
+IMPLEMENT_DYNCREATE(CMJGameFrameWnd, CGameFrameWnd)
+IMPLEMENT_DYNCREATE(CMainFrame, CMJGameFrameWnd)
+
+void AppendChatLine(const std::string& line) {
+  CGameFrameWnd* frame = GetMainFrame();
+  CMJGameChatView* chat = frame ? frame->GetChatView() : nullptr;
+  if (chat && chat->m_hWnd) chat->SendMessage(UM_CHAT_APPEND, reinterpret_cast<WPARAM>(line.c_str()));
+}
+
+int CMJGameFrameWnd::OnCreate(CREATESTRUCT* cs) {
+  if (CGameFrameWnd::OnCreate(cs) == -1) return -1;
+  if (!CreateDialogBar()) return -1;
+  SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  return 0;
+}
+
+BOOL CMJGameFrameWnd::CreateDialogBar() {
+  RegisterFramePaneTemplates();
+  return m_dialogBar.Create(this, IDD_DIALOG_BAR, CBRS_TOP | CBRS_BORDER_BOTTOM | CBRS_TOOLTIPS | CBRS_FLYBY,
+                            IDD_DIALOG_BAR);
+}
+
+CMJGameData* CMJGameFrameWnd::GetGameData() {
+  CGameApp* app = GetClientApp();
+  return app ? app->GetGameData() : nullptr;
+}
+
+const CRuntimeClass* CMJGameFrameWnd::GetAdvertPaneClass() const { return RUNTIME_CLASS(CAdvertView); }
+
+int CMJGameFrameWnd::GetAdvertPaneHeight() const {
+  CMJGameData* data = const_cast<CMJGameFrameWnd*>(this)->GetGameData();
+  const int screen = GetSystemMetrics(SM_CYSCREEN);
+  return data ? data->GetAdvertPaneHeight(screen) : screen / 6;
+}
+
+const CRuntimeClass* CMJGameFrameWnd::GetPlayerPaneClass() const { return RUNTIME_CLASS(CMJGamePlayerView); }
+
+BOOL CMJGameFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
+  RegisterFramePaneTemplates();
+  CGameApp* app = GetClientApp();
+  CMJGameData* data = GetGameData();
+  const BOOL small = app ? app->IsSmallScreen() : FALSE;
+  const int tableWidth = data ? data->GetTableViewWidth(GetSystemMetrics(SM_CXSCREEN), small)
+                              : GetSystemMetrics(SM_CXSCREEN) * 14 / 18;
+  if (!m_outer.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
+  // The table view of the engine (view kind 2); the game is attached to it by the view itself.
+  if (!m_outer.CreateView(0, 0, RUNTIME_CLASS(CMJGameTableView2), CSize(tableWidth, 0), context))
+    return FALSE;
+  if (!m_inner.CreateStatic(&m_outer, 4, 1, WS_CHILD | WS_VISIBLE, m_outer.IdFromRowCol(0, 1))) return FALSE;
+  const int operateHeight = data ? data->GetOperatePaneHeight(small) : 36;
+  if (!m_inner.CreateView(0, 0, RUNTIME_CLASS(CMJOperateView), CSize(0, operateHeight), context))
+    return FALSE;
+  if (!m_inner.CreateView(1, 0, GetAdvertPaneClass(), CSize(0, GetAdvertPaneHeight()), context)) return FALSE;
+  const int playerHeight = data ? data->GetPlayerListHeight(small) : 4 * 32 + 72;
+  if (!m_inner.CreateView(2, 0, GetPlayerPaneClass(), CSize(0, playerHeight), context)) return FALSE;
+  if (!m_inner.CreateView(3, 0, RUNTIME_CLASS(CMJGameChatView), CSize(0, 0), context)) {
+    if (app) app->SetNoChatPane(TRUE);
+    if (!m_inner.CreateView(3, 0, RUNTIME_CLASS(CMJChatView2), CSize(0, 0), context)) return FALSE;
+  }
+  OnPanesCreated();
+  OnSkinChanged();
+  return TRUE;
+}
+
+CWnd* CMJGameFrameWnd::GetTableView() { return m_outer.m_hWnd ? m_outer.GetPane(0, 0) : nullptr; }
+
+CMJGameChatView* CMJGameFrameWnd::GetChatView() {
+  CGameApp* app = GetClientApp();
+  if ((app && app->HasNoChatPane()) || !m_inner.m_hWnd) return nullptr;
+  return dynamic_cast<CMJGameChatView*>(m_inner.GetPane(3, 0));
+}
+
+CWnd* CMJGameFrameWnd::GetPlayerView() { return m_inner.m_hWnd ? m_inner.GetPane(2, 0) : nullptr; }
+CWnd* CMJGameFrameWnd::GetAdvertPane() { return m_inner.m_hWnd ? m_inner.GetPane(1, 0) : nullptr; }
+CWnd* CMJGameFrameWnd::GetOperateView() { return m_inner.m_hWnd ? m_inner.GetPane(0, 0) : nullptr; }
+
+void CMJGameFrameWnd::OnSkinChanged() {
+  HBITMAP vertical = skinppGetBitmapRes("SplitterVerBK");
+  HBITMAP horizontal = skinppGetBitmapRes("SplitterHorBK");
+  for (CSkinSplitterWnd* splitter : {&m_outer, &m_inner}) {
+    splitter->SetDrawMode(CSkinSplitterWnd::kBitmapBars);
+    splitter->SetBarBitmaps(vertical, horizontal);
+  }
+  if (auto* operate = dynamic_cast<CPlaceholderPane*>(GetOperateView())) operate->OnSkinChanged();
+  if (auto* table = dynamic_cast<CPlaceholderPane*>(GetTableView())) table->OnSkinChanged();
+}
+
+void CMJGameFrameWnd::PostAdvertAddress(CWnd* pane) {
+  CGameApp* app = GetClientApp();
+  const std::string address = app ? app->GetAdvertUrl() : std::string();
+  char* copy = new char[address.size() + 2]();
+  std::memcpy(copy, address.data(), address.size());
+  if (!pane->PostMessage(UM_TABLE_READY, reinterpret_cast<WPARAM>(copy))) delete[] copy;
+}
+
+void CMJGameFrameWnd::OnTableReady() {
+  if (CWnd* chat = GetChatView()) chat->SendMessage(UM_TABLE_READY);
+  if (CWnd* players = GetPlayerView()) players->SendMessage(UM_TABLE_READY);
+  if (CWnd* table = GetTableView()) table->SendMessage(UM_TABLE_READY);
+  if (CWnd* advert = GetAdvertPane()) PostAdvertAddress(advert);
+}
+
+BOOL CMJGameFrameWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == UM_TABLE_READY) {
+    OnTableReady();
+    *result = 0;
+    return TRUE;
+  }
+  if (message == UM_SHOW_DETAILS) {
+    CGameApp* app = GetClientApp();
+    if (app && wParam) app->ShowPlayerInfo(*reinterpret_cast<PlayerRecord*>(wParam));
+    *result = 0;
+    return TRUE;
+  }
+  return CGameFrameWnd::OnMessage(message, wParam, lParam, result);
+}
+
+// --- CMainFrame ---------------------------------------------------------------------------------
+
+const CRuntimeClass* CMainFrame::GetAdvertPaneClass() const { return RUNTIME_CLASS(CAdHistoryView); }
+const CRuntimeClass* CMainFrame::GetPlayerPaneClass() const { return RUNTIME_CLASS(CPlayerView); }
+
+void CMainFrame::OnPanesCreated() {
+  m_scorePane = m_inner.GetPane(1, 0);
+  m_playerPane = m_inner.GetPane(2, 0);
+}
+
+CWnd* CMainFrame::GetLargeTableView() {
+  CGameApp* app = GetClientApp();
+  return app && app->IsSmallScreen() ? nullptr : GetTableView();
+}
+
+void CMainFrame::OnTableReady() {
+  if (CWnd* chat = GetChatView()) chat->SendMessage(UM_TABLE_READY);
+  if (CWnd* players = GetPlayerView()) players->SendMessage(UM_TABLE_READY);
+  if (CWnd* table = GetTableView()) table->SendMessage(UM_TABLE_READY);
+  if (m_scorePane) PostAdvertAddress(m_scorePane);
+}
+
+int CMainFrame::ConfirmExit() {
+  CQuboApp* app = GetQuboApp();
+  CQuboGameOptions* options = app ? app->GetGameData() : nullptr;
+  if (!app || !options || options->GetExitRequests(app->GetChairId()) >= MAX_EXIT_REQUESTS)
+    return CGameFrameWnd::ConfirmExit();
+  // Played directly: the Silence setting does not hold for this question.
+  PlaySoundResource(SND_EXIT_DIALOG);
+  CExitRequestDlg::Context context;
+  context.gameData = options;
+  context.chair = app->GetChairId();
+  context.userName = app->GetUserName(app->GetUserId());
+  context.sendExitAsk = [app](const std::string& reason) {
+    return app->GetConnection()->SendExitAsk(reason);
+  };
+  context.appendChatLine = AppendChatLine;
+  CExitRequestDlg dialog(context, this);
+  return dialog.DoModal() == IDOK ? 1 : 0;
+}

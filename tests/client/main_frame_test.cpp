@@ -1,0 +1,539 @@
+// The main frame with the application, the test hall, the test game server and the HTTP peer:
+// the panes at 1024 x 768, table entry, deliveries, the disconnect, player-left and close roads,
+// and the notice.
+#include "client/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "client/countdown_box.h"
+#include "client/exit_request_dlg.h"
+#include "client/frame_panes.h"
+#include "client/qubo_app.h"
+#include "engine/core/game_base.h"
+#include "net/client/game_keys.h"
+#include "net/client/zfk_window_target.h"
+#include "platform/base/clock.h"
+#include "platform/base/profile.h"
+#include "platform/hall/hall_channel.h"
+#include "platform/shell/shell.h"
+#include "tests/client/app_test_support.h"
+#include "tests/client/dialog_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_output.h"
+#include "tools/game_server.h"
+#include "tools/http_peer/http_peer.h"
+#include "tools/test_hall/test_hall.h"
+
+namespace {
+
+using apptest::CTestCommThread;
+using clienttest::Pump;
+
+class FrameApp : public CQuboApp {
+ protected:
+  const CRuntimeClass* GetCommThreadClass() const override { return RUNTIME_CLASS(CTestCommThread); }
+  const CRuntimeClass* GetMainFrameClass() const override { return RUNTIME_CLASS(CMainFrame); }
+};
+
+class RecordingHandler : public IGameNotifyHandler {
+ public:
+  void Dispatch(std::int32_t id, const std::uint8_t* data, std::size_t length) override {
+    seen.push_back({id, std::string(reinterpret_cast<const char*>(data), length)});
+  }
+  std::vector<std::pair<std::int32_t, std::string>> seen;
+};
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clienttest::UseMemoryDisplay();
+    apptest::Seen().Clear();
+    PaneReadyLog().clear();
+    platform::SetHallEndpointDir(m_dir.Path() + "halls");
+    platform::SetSystemDirectory(m_dir.Path() + "system/");
+    ASSERT_TRUE(m_peer.Start());
+    CTestGameServer::Options options;
+    options.key = kGameKeyTable;
+    m_server = std::make_unique<CTestGameServer>(options);
+    ASSERT_TRUE(m_server->Start());
+    ASSERT_TRUE(m_hall.Start());
+    m_app = std::make_unique<FrameApp>();
+    m_app->Services().sleep = [this](DWORD ms) { m_sleeps.push_back(ms); };
+    HallCommandLine line;
+    line.gameId = 7;
+    line.host = "127.0.0.1";
+    line.roomId = 3;
+    line.userId = 102;
+    line.table = 5;
+    line.chair = 1;
+    m_app->SetCommandLine(m_hall.CommandLine(line));
+    ASSERT_TRUE(m_app->ParseCommandLine());
+    ASSERT_TRUE(m_app->StartCommThread());
+    CQuboServerClient* server = m_app->GetConnection();
+    server->SetupCodecKey();
+    server->SetReplyWaitForTests(3000);
+    BOOL proxyFailed = FALSE;
+    ASSERT_TRUE(server->Connect("", "127.0.0.1", m_server->Port(), &proxyFailed));
+    // Requests that wait for their reply get one at once: the fake clock never ends a wait.
+    EnterOk();
+    GameServerRule leave;
+    leave.code = 10;
+    m_server->SetRule(REQ_LEAVE_TABLE, leave);
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook(nullptr);
+    if (CWnd* main = m_app->m_pMainWnd; main && IsWindow(main->m_hWnd)) main->DestroyWindow();
+    Drain();
+    m_app.reset();
+    platform::ForgetRemoteWindows();
+    platform::SetSystemDirectory("");
+    platform::SetHallEndpointDir("");
+  }
+  // Room data of the table: four players, this user at chair 1, the notice every word 70 seconds
+  // from the HTTP peer.
+  HallRoomData Room(int noticeSeconds = 30) {
+    HallRoomData data = apptest::Table();
+    data.room[3] = 9;
+    data.room[4] = 0;
+    data.room[70] = noticeSeconds;
+    data.SetRoomText(148, 64, ("127.0.0.1:" + std::to_string(m_peer.Port())).c_str());
+    return data;
+  }
+  // The main window made as start-up makes it; the room data come with the hall's ready answer.
+  CMainFrame* MakeFrame(const HallRoomData& room) {
+    m_hall.SendRoomDataOnReady(room);
+    EXPECT_EQ(m_app->CreateMainWindow(), 1);
+    auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
+    EXPECT_NE(frame, nullptr);
+    return frame;
+  }
+  // The frame's loop without WM_QUIT (the frame's own end posts it).
+  void Drain() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        ++m_quits;
+        continue;
+      }
+      if (AfxPreTranslateMessage(&m)) continue;
+      DispatchMessage(&m);
+    }
+  }
+  // Requests the server saw, in order; SeenRequest takes the first of an id that is not taken.
+  GameServerRequest SeenRequest(std::int32_t id) {
+    for (int round = 0; round < 2; ++round) {
+      for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
+        if (it->code != id) continue;
+        GameServerRequest r = *it;
+        m_requests.erase(it);
+        return r;
+      }
+      GameServerRequest r;
+      while (m_server->WaitRequest(r, round == 0 ? 3000 : 0)) {
+        m_requests.push_back(r);
+        if (r.code == id) break;
+      }
+    }
+    ADD_FAILURE() << "request " << id << " not seen";
+    return {};
+  }
+  bool SeenNone(std::int32_t id) {
+    GameServerRequest r;
+    while (m_server->WaitRequest(r, 50)) m_requests.push_back(r);
+    for (const GameServerRequest& seen : m_requests) {
+      if (seen.code == id) return false;
+    }
+    return true;
+  }
+  // Waits (at most 10 s) until the communication thread has taken a wait text that contains
+  // `part` (it takes them on its own thread, after the post).
+  bool SawWaitText(const std::string& part) {
+    for (int i = 0; i < 1000; ++i) {
+      for (const std::string& text : WaitTexts()) {
+        if (text.find(part) != std::string::npos) return true;
+      }
+      CEvent(false).Wait(10);
+    }
+    return false;
+  }
+  void EnterOk() {
+    GameServerRule ok;
+    ok.code = RC_ENTER_OK;
+    m_server->SetRule(REQ_ENTER_TABLE, ok);
+  }
+  std::vector<std::string> WaitTexts() {
+    std::lock_guard g(apptest::Seen().lock);
+    return apptest::Seen().waitTexts;
+  }
+
+  testsupport::TempProgramDir m_dir;
+  platform::FakeClock m_clock;
+  platform::ScopedTimeSource m_time{&m_clock};
+  CHttpPeer m_peer;
+  std::unique_ptr<CTestGameServer> m_server;
+  CTestHall m_hall;
+  std::unique_ptr<FrameApp> m_app;
+  std::vector<DWORD> m_sleeps;
+  int m_quits = 0;
+  std::vector<GameServerRequest> m_requests;
+};
+
+TEST_F(MainFrameTest, ThePanesAt1024x768) {
+  CMainFrame* frame = MakeFrame(Room());
+  ASSERT_NE(frame, nullptr);
+  Drain();
+  int width = 0, minimum = 0;
+  frame->GetOuterSplitter().GetColumnInfo(0, width, minimum);
+  EXPECT_EQ(width, 796);
+  const int rows[] = {36, 138, 200};
+  for (int row = 0; row < 3; ++row) {
+    int height = 0;
+    frame->GetInnerSplitter().GetRowInfo(row, height, minimum);
+    EXPECT_EQ(height, rows[row]) << row;
+  }
+  const RECT chat = frame->GetInnerSplitter().GetCellRect(3, 0);
+  const RECT player = frame->GetInnerSplitter().GetCellRect(2, 0);
+  RECT inner;
+  frame->GetInnerSplitter().GetClientRect(&inner);
+  EXPECT_GT(chat.top, player.bottom);
+  EXPECT_GT(RectHeight(chat), 100) << "the chat pane takes the rest";
+  EXPECT_NEAR(chat.bottom, inner.bottom, 3);
+  EXPECT_NE(dynamic_cast<CMJGameTableView2*>(frame->GetTableView()), nullptr);
+  EXPECT_NE(dynamic_cast<CMJOperateView*>(frame->GetOperateView()), nullptr);
+  EXPECT_NE(dynamic_cast<CAdHistoryView*>(frame->GetScorePane()), nullptr);
+  EXPECT_NE(dynamic_cast<CPlayerView*>(frame->GetPlayerPane()), nullptr);
+  EXPECT_NE(frame->GetChatView(), nullptr);
+  EXPECT_EQ(frame->GetLargeTableView(), frame->GetTableView());
+  EXPECT_EQ(frame->GetInnerSplitter().GetDrawMode(), CSkinSplitterWnd::kBitmapBars);
+  RECT window;
+  frame->GetWindowRect(&window);
+  EXPECT_EQ(RectWidth(window), 1024);
+  EXPECT_EQ(RectHeight(window), 768);
+  Drain();
+  const platform::Surface* s = platform::GetWindowSurface(frame->m_hWnd);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("main_frame.png")));
+}
+
+TEST_F(MainFrameTest, EntryStartsTheNoticeTimerEntersAndTellsThePanesInOrder) {
+  EnterOk();
+  HttpPeerReply notice;
+  notice.body = "<NoTiFy>hello";
+  m_peer.SetReply("//notify/game/7.txt", notice);
+  CMainFrame* frame = MakeFrame(Room(30));
+  Drain();  // UM_ROOM_DATA, then UM_ENTER_TABLE
+  SeenRequest(REQ_ENTER_TABLE);
+  EXPECT_NE(frame->GetTimerId(TIMER_NOTICE), 0u);
+  EXPECT_EQ(PaneReadyLog(), (std::vector<std::string>{"CMJGameChatView", "CPlayerView", "CMJGameTableView2",
+                                                      "CAdHistoryView"}));
+  EXPECT_EQ(static_cast<CAdHistoryView*>(frame->GetScorePane())->GetAddress(), m_app->GetAdvertUrl());
+  // The notice after word 70 seconds: into the chat pane, its file gone.
+  m_clock.Advance(29999);
+  Drain();
+  EXPECT_EQ(m_peer.Requests().size(), 0u);
+  m_clock.Advance(1);
+  Drain();
+  ASSERT_TRUE(m_peer.WaitForRequests(1, 5000));
+  EXPECT_EQ(m_peer.Requests()[0].target, "//notify/game/7.txt");
+  for (int i = 0; i < 1000 && frame->GetNoticeJobCount() > 0; ++i) {
+    Drain();
+    CEvent(false).Wait(10);
+  }
+  EXPECT_EQ(frame->GetNoticeJobCount(), 0u);
+  ASSERT_FALSE(frame->GetChatView()->GetLines().empty());
+  EXPECT_EQ(frame->GetChatView()->GetLines().back(), "<NoTiFy>hello");
+  EXPECT_FALSE(platform::PathExists(m_app->GetTempDir() + "9_7.txt"));
+  // The keep-alive 60 s after the entry (30 s have passed).
+  m_clock.Advance(29999);
+  Drain();
+  EXPECT_TRUE(SeenNone(REQ_KEEPALIVE));
+  m_clock.Advance(1);
+  Drain();
+  SeenRequest(REQ_KEEPALIVE);
+}
+
+TEST_F(MainFrameTest, ARefusedEntryShowsItsTextPausesTwoSecondsAndCloses) {
+  GameServerRule refused;
+  refused.code = RC_ENTER_FAILED_2;
+  m_server->SetRule(REQ_ENTER_TABLE, refused);
+  CMainFrame* frame = MakeFrame(Room(0));
+  HWND hwnd = frame->m_hWnd;
+  Drain();
+  EXPECT_EQ(m_sleeps, std::vector<DWORD>{2000});
+  EXPECT_TRUE(SawWaitText("|0")) << "the refusal's text is shown until hidden";
+  EXPECT_TRUE(PaneReadyLog().empty());
+  EXPECT_FALSE(IsWindow(hwnd)) << "WM_CLOSE ran the close road";
+  SeenRequest(REQ_SEAT_USER);
+}
+
+// The close road, row by row: what the leave reply and the confirmation decide.
+struct CloseRow {
+  const char* name;
+  bool lookOn;
+  int leaveReply;  // 0: no reply (a failed request)
+  int requestsBefore;
+  int roomOptions;   // word 4
+  int dialogAnswer;  // what the test presses in the dialog or box (0: let it time out)
+  bool closes;
+  UINT expectedDialog;  // 0 none
+};
+void PrintTo(const CloseRow& row, std::ostream* out) { *out << row.name; }
+
+class CloseRoadTest : public MainFrameTest, public ::testing::WithParamInterface<CloseRow> {};
+
+TEST_P(CloseRoadTest, LeaveReplyAndConfirmationDecide) {
+  const CloseRow& row = GetParam();
+  HallRoomData room = Room(0);
+  room.room[4] = row.roomOptions;
+  EnterOk();
+  GameServerRule leave;
+  leave.code = row.leaveReply;
+  if (row.leaveReply == 0) leave.action = GameServerRule::Action::kClose;  // the request fails
+  m_server->SetRule(REQ_LEAVE_TABLE, leave);
+  if (row.lookOn) {
+    HallCommandLine line;
+    line.gameId = 7, line.host = "127.0.0.1", line.roomId = 3, line.userId = 102, line.table = 5,
+    line.chair = 1;
+    line.lookOn = 1;
+    m_app->SetCommandLine(m_hall.CommandLine(line));
+    ASSERT_TRUE(m_app->ParseCommandLine());
+  }
+  CMainFrame* frame = MakeFrame(room);
+  ASSERT_NE(frame, nullptr);
+  HWND hwnd = frame->m_hWnd;
+  Drain();
+  m_app->GetGameData()->GetStartBlock()[1249 + 1] = row.requestsBefore;
+  std::vector<UINT> dialogs;
+  std::string boxText, boxSeconds;
+  bool boxCancels = false;
+  platform::SetModalDialogHook([&](UINT id, HWND dialog) {
+    dialogs.push_back(id);
+    if (id == IDD_COUNTDOWN_BOX) {
+      boxText = clienttest::ItemText(dialog, IDC_COUNTDOWN_MESSAGE);
+      boxSeconds = clienttest::ItemText(dialog, IDC_COUNTDOWN_SECONDS);
+      boxCancels = IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE;
+    }
+    if (row.dialogAnswer) {
+      platform::PressDialogControl(dialog, row.dialogAnswer);
+    } else {
+      for (int i = 0; i < 5 && IsWindow(dialog); ++i) SendMessage(dialog, WM_TIMER, 1, 0);
+    }
+  });
+  frame->SendMessage(WM_CLOSE);
+  Drain();
+  if (row.lookOn) {
+    EXPECT_TRUE(SeenNone(REQ_LEAVE_TABLE));
+  }
+  EXPECT_EQ(dialogs, row.expectedDialog ? std::vector<UINT>{row.expectedDialog} : std::vector<UINT>{});
+  if (row.roomOptions) {
+    EXPECT_EQ(boxText, TEXT_EXIT_FORBIDDEN);
+    EXPECT_EQ(boxSeconds, "5");
+    EXPECT_FALSE(boxCancels) << "kind 0 only informs";
+  } else if (row.expectedDialog == IDD_COUNTDOWN_BOX) {
+    EXPECT_EQ(boxText, TEXT_EXIT_QUESTION);
+    EXPECT_EQ(boxSeconds, "5");
+    EXPECT_TRUE(boxCancels) << "kind 0x21 asks: its time-out cancels";
+  }
+  EXPECT_EQ(!IsWindow(hwnd), row.closes);
+  if (row.closes) {
+    // The seat request goes out unless the failed request took the connection with it.
+    if (row.leaveReply != 0) SeenRequest(REQ_SEAT_USER);
+    HallGameClosedRecord closed;
+    platform::HallMessage m;
+    bool found = false;
+    while (!found && m_hall.WaitMessage(m, 3000)) found = CTestHall::ClosedRecordOf(m, closed);
+    EXPECT_TRUE(found) << "the hall got the closed record";
+    EXPECT_EQ(m_app->GetCommThread(), nullptr) << "the communication thread stopped";
+  } else {
+    EXPECT_TRUE(SeenNone(REQ_SEAT_USER));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CloseRoadTest,
+    ::testing::Values(
+        CloseRow{"looking on", true, RC_LEAVE_OK, 0, 0, 0, true, 0},
+        CloseRow{"reply 10", false, 10, 0, 0, 0, true, 0},
+        CloseRow{"failed request", false, 0, 0, 0, 0, true, 0},
+        CloseRow{"exit dialog, stay", false, RC_LEAVE_OK, 0, 0, IDCANCEL, false, IDD_EXIT_REQUEST},
+        CloseRow{"exit dialog, force", false, RC_LEAVE_OK, 1, 0, IDOK, true, IDD_EXIT_REQUEST},
+        CloseRow{"penalty box timing out", false, RC_LEAVE_OK, 2, 0, 0, false, IDD_COUNTDOWN_BOX},
+        CloseRow{"penalty box, OK", false, RC_LEAVE_OK, 2, 0, IDOK, true, IDD_COUNTDOWN_BOX},
+        CloseRow{"exit forbidden", false, RC_LEAVE_OK, 2, 0x4000, 0, false, IDD_COUNTDOWN_BOX}));
+
+TEST_F(MainFrameTest, ACloseDuringTheQuestionWaitsForIt) {
+  EnterOk();
+  GameServerRule leave;
+  leave.code = RC_LEAVE_OK;
+  m_server->SetRule(REQ_LEAVE_TABLE, leave);
+  CMainFrame* frame = MakeFrame(Room(0));
+  Drain();
+  int dialogs = 0;
+  platform::SetModalDialogHook([&](UINT id, HWND dialog) {
+    ++dialogs;
+    EXPECT_EQ(id, IDD_EXIT_REQUEST);
+    if (dialogs == 1) {
+      frame->SendMessage(WM_CLOSE);  // e.g. a table-ending notice's close, while the dialog runs
+      EXPECT_EQ(dialogs, 1) << "no nested question";
+      platform::PressDialogControl(dialog, IDCANCEL);
+    } else {
+      platform::PressDialogControl(dialog, IDOK);
+    }
+  });
+  frame->SendMessage(WM_CLOSE);
+  Drain();
+  EXPECT_EQ(dialogs, 2) << "the held close asked once more after the first answer";
+  EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+}
+
+TEST_F(MainFrameTest, DeliveriesOfAnOlderConnectionDoNothingAndACloseNoticeDisconnects) {
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  HWND hwnd = frame->m_hWnd;
+  Drain();
+  RecordingHandler handler;
+  frame->SetNotifyHandler(&handler);
+  CZfkWindowTarget target(hwnd);
+  const int current = m_app->GetConnection()->GetConnectionId();
+  auto post = [&](int connection, std::int32_t code, const std::string& data) {
+    auto source = std::make_unique<ZfkSource>();
+    source->connectionId = connection;
+    ZfkMessagePtr message = ZfkNewMessage();
+    message->code = code;
+    message->length = static_cast<std::int32_t>(data.size());
+    message->data = new std::uint8_t[data.size()];
+    std::memcpy(message->data, data.data(), data.size());
+    target.PostNotify(std::move(source), std::move(message));
+  };
+  post(current - 1, 201210, "old");
+  post(current - 1, NTF_SOCKET_CLOSED, "");
+  post(current, 201210, "chat!");
+  Drain();
+  ASSERT_EQ(handler.seen.size(), 1u);
+  EXPECT_EQ(handler.seen[0].first, 201210);
+  EXPECT_EQ(handler.seen[0].second, "chat!");
+  EXPECT_TRUE(IsWindow(hwnd));
+  // The close notice: the 15-second box with the plain text (no clock runs), then the close road.
+  std::string text;
+  int seconds = 0;
+  platform::SetModalDialogHook([&](UINT id, HWND dialog) {
+    EXPECT_EQ(id, IDD_COUNTDOWN_BOX);
+    text = clienttest::ItemText(dialog, IDC_COUNTDOWN_MESSAGE);
+    seconds = std::stoi(clienttest::ItemText(dialog, IDC_COUNTDOWN_SECONDS));
+    platform::PressDialogControl(dialog, IDOK);
+  });
+  post(current, NTF_SOCKET_ERROR, "");
+  Drain();
+  EXPECT_EQ(text, TEXT_DISCONNECTED);
+  EXPECT_EQ(seconds, 15);
+  EXPECT_FALSE(IsWindow(hwnd));
+  frame = nullptr;
+}
+
+TEST_F(MainFrameTest, ADisconnectWhileTheClockRunsNamesTheArea) {
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  Drain();
+  EXPECT_EQ(frame->GetTimerId(TIMER_NOTICE), 0u) << "word 70 of 0 starts no notice timer";
+  m_app->SetTableView(frame->GetTableView()->m_hWnd, 77);
+  std::string text;
+  platform::SetModalDialogHook([&](UINT, HWND dialog) {
+    text = clienttest::ItemText(dialog, IDC_COUNTDOWN_MESSAGE);
+    platform::PressDialogControl(dialog, IDOK);
+  });
+  frame->OnDisconnected();
+  EXPECT_EQ(text, "断线了！请尽快重入房间续玩。\r\n您的位置【东区_一号房】。");
+  EXPECT_EQ(m_app->GetDisconnectClock(), 77);
+  EXPECT_EQ(static_cast<CMJGameTableView2*>(frame->GetTableView())->GetClockStops(), 1);
+  Drain();
+}
+
+TEST_F(MainFrameTest, APlayerWhoLeftEndsTheTableUnlessHallCommandsStopped) {
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  HWND hwnd = frame->m_hWnd;
+  Drain();
+  HallTableUser user;
+  user.hallWindow = m_hall.WindowId();
+  user.userId = 103;
+  user.table = 5;
+  user.value = 2;
+  // Not accepting: ignored.
+  frame->SetAcceptHallCommands(FALSE);
+  frame->OnHallTableUser(user);
+  EXPECT_EQ(frame->GetTimerId(TIMER_CLOSE), 0u);
+  frame->SetAcceptHallCommands(TRUE);
+  frame->OnHallTableUser(user);
+  const GameServerRequest seat = SeenRequest(REQ_SEAT_USER);
+  EXPECT_EQ(seat.data[0], 103);
+  Drain();
+  EXPECT_TRUE(SawWaitText("西已经退出,游戏结束。|3"));
+  EXPECT_NE(frame->GetTimerId(TIMER_CLOSE), 0u);
+  // Hall commands stop before the timer: it does not close.
+  frame->SetAcceptHallCommands(FALSE);
+  m_clock.Advance(3000);
+  Drain();
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_EQ(frame->GetTimerId(TIMER_CLOSE), 0u);
+  frame->SetAcceptHallCommands(TRUE);
+  frame->OnHallTableUser(user);
+  m_clock.Advance(3000);
+  Drain();
+  EXPECT_FALSE(IsWindow(hwnd)) << "3 s later the window closed";
+}
+
+TEST_F(MainFrameTest, AStalledNoticeIsOneDownloadOverTwoTicksAndEndsWithTheFrame) {
+  EnterOk();
+  HttpPeerReply stall;
+  stall.stall = true;
+  m_peer.SetReply("//notify/game/7.txt", stall);
+  CMainFrame* frame = MakeFrame(Room(10));
+  platform::HttpGetOptions options;
+  options.readTimeoutMs = 600000;
+  frame->SetNoticeOptions(options);
+  Drain();
+  m_clock.Advance(10000);
+  Drain();
+  ASSERT_TRUE(m_peer.WaitForRequests(1, 5000));
+  m_clock.Advance(10000);
+  Drain();
+  EXPECT_EQ(frame->GetNoticeJobCount(), 1u);
+  EXPECT_EQ(m_peer.Connections(), 1);
+  frame->DestroyWindow();  // the download is ended and joined before its job goes
+  Drain();
+  EXPECT_EQ(m_peer.Connections(), 1);
+}
+
+TEST_F(MainFrameTest, ABrowserJobIsFreedAndTheWaitTextHidden) {
+  CMainFrame* frame = MakeFrame(Room(0));
+  Drain();
+  apptest::Seen().Clear();
+  auto* job = new BrowserJob;
+  job->window = frame->m_hWnd;
+  frame->PostMessage(UM_BROWSER_DONE, reinterpret_cast<WPARAM>(job));
+  Drain();  // the sanitizers see a job that is not freed
+  EXPECT_TRUE(SawWaitText("hide"));
+}
+
+TEST_F(MainFrameTest, TheHallGoneEndsTheLoopAndChatLinesReachTheChatPane) {
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  Drain();
+  AppendChatLine(" <c=2906200>东请求退出 \r\n");
+  EXPECT_EQ(frame->GetChatView()->GetLines().back(), " <c=2906200>东请求退出 \r\n");
+  ASSERT_NE(GetChatLineSink(), nullptr) << "the engine's chat lines go the same way";
+  GetChatLineSink()("engine line");
+  EXPECT_EQ(frame->GetChatView()->GetLines().back(), "engine line");
+  m_quits = 0;
+  m_hall.Vanish();
+  // The hall link notices the end of its stream on a thread of its own.
+  for (int i = 0; i < 1000 && IsWindow(m_app->GetHallWindow()); ++i) CEvent(false).Wait(10);
+  ASSERT_FALSE(IsWindow(m_app->GetHallWindow()));
+  m_clock.Advance(1000);
+  Drain();
+  EXPECT_EQ(m_quits, 1);
+}
+
+}  // namespace
