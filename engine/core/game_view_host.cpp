@@ -83,6 +83,9 @@ void GameViewHost::OnTableReady() {
   } else {
     SetTimer(m_view, kFrameTimerId, 1, nullptr);
   }
+  // A second table entry must not leave the first hover timer running: its ticks would reach
+  // the game's OnTimer as a timer of the game's own.
+  if (m_hoverTimer) KillTimer(m_view, m_hoverTimer);
   m_hoverTimer = ResourceManager::Instance().NewUniqueId();
   SetTimer(m_view, m_hoverTimer, 100, nullptr);
   m_game->InitGameData();
@@ -212,7 +215,7 @@ bool GameViewHost::PreTranslateMessage(const MSG* msg) {
   for (HWND h = msg->hwnd; h && !ours; h = GetParent(h)) ours = h == m_view;
   if (!ours) return false;
   SendMessage(m_view, msg->message, msg->wParam, msg->lParam);
-  return true;
+  return msg->hwnd == m_view;
 }
 
 void GameViewHost::OnDestroy() {

@@ -20,6 +20,11 @@ class GameViewHost : public GameHostLink {
   ~GameViewHost() override;
 
   void SetWindow(HWND view) { m_view = view; }
+  // Chooses when the screen is made (see the constructor); taken only before table entry.
+  void SetScreenAtInitialUpdate(bool atInitialUpdate) {
+    if (!m_started) m_screenAtInitialUpdate = atInitialUpdate;
+  }
+  bool ScreenAtInitialUpdate() const { return m_screenAtInitialUpdate; }
   HWND Window() const { return m_view; }
   GameBase* Game() const { return m_game; }
 
@@ -27,8 +32,13 @@ class GameViewHost : public GameHostLink {
   BOOL Attach(GameBase* game);
   // The view's first update: makes the screen when so chosen.
   void OnInitialUpdate();
-  // UM_TABLE_READY: screen (if not made), frame timer (id 0, 1 ms), hover timer (100 ms),
-  // InitGameData, OnGameBegin, started.
+  // Makes the screen now (once, only while attached and not started): InitScreen at the client
+  // size, the window position into the game, OnScreenReady, LoadResources.
+  void CreateScreen() { MakeScreen(); }
+  // True after an attach that the game took (OnAttach non-zero).
+  bool Attached() const { return m_attached; }
+  // UM_TABLE_READY: screen (if not made), frame timer (id 0, 1 ms), hover timer (100 ms; a
+  // second table entry replaces the first one's), InitGameData, OnGameBegin, started.
   void OnTableReady();
   // WM_TIMER: the frame tick, the hover tick, or the game's own timer.
   void OnTimer(UINT_PTR id);
@@ -43,7 +53,8 @@ class GameViewHost : public GameHostLink {
   // Mouse and key messages: forwarded while the screen is ready; true when forwarded.
   bool OnInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // Before translation: a key message for the view or one of its children is sent straight to
-  // the view; true when it was (and is not to be translated further).
+  // the view. True for the view's own message, which is then done (dispatching it too would give
+  // the game the key twice); false for a child's, which still goes on to the child.
   bool PreTranslateMessage(const MSG* msg);
   // WM_DESTROY: the engine shuts down.
   void OnDestroy();
