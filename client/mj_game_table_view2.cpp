@@ -41,7 +41,11 @@ void CMJGameTableView2::RestartClockTimer() {
   m_clockTimerId = ::SetTimer(m_hWnd, m_clockTimerId, 1000, nullptr);
 }
 
-void CMJGameTableView2::LayoutButtons(int, int) {}
+// The engine-drawn buttons are laid out by the game over the whole screen (their height is the
+// game data's 24), so the pane's size is not needed here.
+void CMJGameTableView2::LayoutButtons(int, int) {
+  if (CQuboGame* game = GetGame()) game->LayoutOperationButtons();
+}
 
 void CMJGameTableView2::SetButtonHighlight(CSkinButton* button, BOOL on) {
   if (!button) return;
