@@ -74,9 +74,6 @@ void CPlaceholderPane::OnTableReady(WPARAM) {
   Invalidate();
 }
 
-IMPLEMENT_DYNCREATE(CMJGameTableView2, CPlaceholderPane)
-CMJGameTableView2::CMJGameTableView2() : CPlaceholderPane(IDD_TABLE_FORM, "牌桌", RGB(38, 110, 72)) {}
-
 IMPLEMENT_DYNCREATE(CMJOperateView, CPlaceholderPane)
 CMJOperateView::CMJOperateView() : CPlaceholderPane(IDD_OPERATE_FORM, "操作", RGB(226, 214, 180)) {}
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "client/game_form_view.h"
+#include "client/mj_game_table_view2.h"
 
-// Sent by the frame to every pane when the table is entered; the advert pane's wParam is a heap
-// copy of its web address (new char[]), which the pane frees.
-inline constexpr UINT UM_TABLE_READY = 0x8164;
+// UM_TABLE_READY (engine/core/game_view_host.h) is sent by the frame to every pane when the
+// table is entered; the advert pane's wParam is a heap copy of its web address (new char[]),
+// which the pane frees. The table pane is the table view of mj_game_table_view2.h.
 // To the chat pane: wParam a marked-up line (const char*), appended to the log.
 inline constexpr UINT UM_CHAT_APPEND = 0x81C8;
 
@@ -53,19 +54,6 @@ class CPlaceholderPane : public CGameFormView {
   COLORREF m_fill;
   int m_ready = 0;
   int m_skinChanges = 0;
-};
-
-// Placeholder: the table view hosting the game (template 140); stops its clock on demand.
-class CMJGameTableView2 : public CPlaceholderPane {
-  DECLARE_DYNCREATE(CMJGameTableView2)
- public:
-  CMJGameTableView2();
-  // Stops the table clock before a round or the table ends.
-  virtual void BeforeRoundEnd() { ++m_clockStops; }
-  int GetClockStops() const { return m_clockStops; }
-
- private:
-  int m_clockStops = 0;
 };
 
 // Placeholder: the operation pane's four buttons (template 139).

@@ -96,7 +96,8 @@ void CMJGameFrameWnd::OnSkinChanged() {
     splitter->SetBarBitmaps(vertical, horizontal);
   }
   if (auto* operate = dynamic_cast<CPlaceholderPane*>(GetOperateView())) operate->OnSkinChanged();
-  if (auto* table = dynamic_cast<CPlaceholderPane*>(GetTableView())) table->OnSkinChanged();
+  if (IMJTableView* table = GetMJTableView(dynamic_cast<CGameTableView*>(GetTableView())))
+    table->OnSkinChanged();
 }
 
 void CMJGameFrameWnd::PostAdvertAddress(CWnd* pane) {

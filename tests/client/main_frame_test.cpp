@@ -226,8 +226,7 @@ TEST_F(MainFrameTest, EntryStartsTheNoticeTimerEntersAndTellsThePanesInOrder) {
   Drain();  // UM_ROOM_DATA, then UM_ENTER_TABLE
   SeenRequest(REQ_ENTER_TABLE);
   EXPECT_NE(frame->GetTimerId(TIMER_NOTICE), 0u);
-  EXPECT_EQ(PaneReadyLog(), (std::vector<std::string>{"CMJGameChatView", "CPlayerView", "CMJGameTableView2",
-                                                      "CAdHistoryView"}));
+  EXPECT_EQ(PaneReadyLog(), (std::vector<std::string>{"CMJGameChatView", "CPlayerView", "CAdHistoryView"}));
   EXPECT_EQ(static_cast<CAdHistoryView*>(frame->GetScorePane())->GetAddress(), m_app->GetAdvertUrl());
   // The notice after word 70 seconds: into the chat pane, its file gone.
   m_clock.Advance(29999);
@@ -438,6 +437,8 @@ TEST_F(MainFrameTest, ADisconnectWhileTheClockRunsNamesTheArea) {
   Drain();
   EXPECT_EQ(frame->GetTimerId(TIMER_NOTICE), 0u) << "word 70 of 0 starts no notice timer";
   m_app->SetTableView(frame->GetTableView()->m_hWnd, 77);
+  auto* table = static_cast<CMJGameTableView2*>(frame->GetTableView());
+  table->StartClockTimer();
   std::string text;
   platform::SetModalDialogHook([&](UINT, HWND dialog) {
     text = clienttest::ItemText(dialog, IDC_COUNTDOWN_MESSAGE);
@@ -446,7 +447,7 @@ TEST_F(MainFrameTest, ADisconnectWhileTheClockRunsNamesTheArea) {
   frame->OnDisconnected();
   EXPECT_EQ(text, "断线了！请尽快重入房间续玩。\r\n您的位置【东区_一号房】。");
   EXPECT_EQ(m_app->GetDisconnectClock(), 77);
-  EXPECT_EQ(static_cast<CMJGameTableView2*>(frame->GetTableView())->GetClockStops(), 1);
+  EXPECT_EQ(table->GetClockTimerId(), 0u);  // the view's clock stopped
   Drain();
 }
 
