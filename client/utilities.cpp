@@ -137,18 +137,4 @@ BOOL MoveWindowDpi(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
   return MoveWindow(hwnd, Scale(x, dpi), Scale(y, dpi), Scale(width, dpi), Scale(height, dpi), repaint);
 }
 
-char* TrimSpaces(char* text) {
-  if (!text) return text;
-  std::size_t length = std::strlen(text);
-  while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
-  std::size_t start = 0;
-  while (text[start] == ' ') ++start;
-  if (start) std::memmove(text, text + start, length - start + 1);
-  return text;
-}
 
-std::string TrimSpaces(std::string text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "net/base/zfk_util.h"  // ParseRgbColor, which the wait dialog shares
+#include "platform/base/text_fields.h"  // TrimSpaces, ParseRgbColor
 #include "platform/base/types.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
@@ -48,6 +48,3 @@ void ResetDpiFactors();
 // MoveWindow with x and width scaled by the horizontal DPI factor, y and height by the vertical
 // one (taken afresh on every call).
 BOOL MoveWindowDpi(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
-// Removes blanks (' ' only) at both ends, in place; returns text.
-char* TrimSpaces(char* text);
-std::string TrimSpaces(std::string text);

@@ -156,22 +156,3 @@ int SplitFieldList(char* text, char** fields, int max, char** rest) {
   return count;
 }
 
-COLORREF ParseRgbColor(const char* text, COLORREF defaultColor) {
-  if (!text || !*text) return defaultColor;
-  std::string rest = text;
-  // The text is cut after its first blank and trimmed of blanks; without a blank it stays as it is.
-  auto next = [&rest] {
-    const std::size_t blank = rest.find(' ');
-    if (blank == std::string::npos) return;
-    rest.erase(0, blank + 1);
-    const std::size_t first = rest.find_first_not_of(' ');
-    rest = first == std::string::npos ? std::string()
-                                      : rest.substr(first, rest.find_last_not_of(' ') - first + 1);
-  };
-  const int red = std::atoi(rest.c_str());
-  next();
-  const int green = std::atoi(rest.c_str());
-  next();
-  const int blue = std::atoi(rest.c_str());
-  return static_cast<COLORREF>((red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16);
-}

@@ -54,6 +54,3 @@ int FillRandomIdIfEmpty(char* text, std::size_t capacity);
 // Empty fields count, and an empty text is one empty field; null text gives 0.
 int SplitFieldList(char* text, char** fields, int max, char** rest);
 
-// "r g b" (decimals) as a COLORREF, each part masked to 8 bits; a missing part repeats the one
-// before; the default for an empty or null text. Skins write their colours so.
-COLORREF ParseRgbColor(const char* text, COLORREF defaultColor);

@@ -8,6 +8,7 @@
 #include "net/base/zfk_util.h"
 #include "net/client/game_app.h"
 #include "platform/base/profile.h"
+#include "platform/base/text_fields.h"
 #include "platform/window/icon.h"
 
 IMPLEMENT_DYNAMIC(CWaitDlg, CDialog)

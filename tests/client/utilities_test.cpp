@@ -28,17 +28,7 @@ TEST(ClientUtilities, WealthTitlesByTheFirstBoundTheAmountReaches) {
   for (const auto& [amount, title] : cases) EXPECT_EQ(GetWealthTitle(amount), title) << amount;
 }
 
-TEST(ClientUtilities, Blanks) {
-  char blanks[] = "   ";
-  EXPECT_STREQ(TrimSpaces(blanks), "");
-  char inner[] = "  a b  ";
-  EXPECT_STREQ(TrimSpaces(inner), "a b");
-  char tab[] = "\ta ";
-  EXPECT_STREQ(TrimSpaces(tab), "\ta");  // blanks only
-  EXPECT_EQ(TrimSpaces(std::string("  x ")), "x");
-  EXPECT_EQ(TrimSpaces(std::string("   ")), "");
-  EXPECT_EQ(IntToString(-5), "-5");
-}
+TEST(ClientUtilities, IntToString) { EXPECT_EQ(IntToString(-5), "-5"); }
 
 TEST(ClientUtilities, DpiScalingFollowsTheDisplayTruncatingTowardZero) {
   auto previous = platform::SetDisplay(platform::CreateDisplayBackend("memory"));
