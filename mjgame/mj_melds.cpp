@@ -98,7 +98,7 @@ void CMJTableGame::TakeAddedKongTile(int p, const std::int32_t* msg) {
 
 // --- Laying a group -------------------------------------------------------------------------------
 
-namespace {
+namespace mjmelds {
 
 // Where a row lays its groups: along x (rows 3, 1) or y (rows 0, 2), growing or shrinking.
 struct RowLayout {
@@ -112,7 +112,9 @@ struct RowLayout {
   int dir;               // nDir of a tile lying normally
 };
 
-}  // namespace
+}  // namespace mjmelds
+
+using mjmelds::RowLayout;
 
 namespace {
 
@@ -183,6 +185,24 @@ void MarkMeld(MJTileRecord& r, int kind) {
 
 }  // namespace
 
+struct CMJTableGame::MeldGroup {
+  int idx = -1;  // the group's first record (17, 13, 9 or 5)
+  int g = 0;     // its place in the row (0-3)
+  RowLayout L{};
+};
+
+bool CMJTableGame::NextMeldGroup(int p, MeldGroup& out) {
+  out.idx = FreeGroup(m_hand[p]);
+  if (out.idx < 0) {
+    Log("melds: no free group left in the row; the meld is not laid");
+    return false;
+  }
+  out.g = (18 - out.idx - 1) / 4;
+  out.L = LayoutOf(p, TileDims, GetHandAreaWidth(1), GetHandAreaWidth(2), GetHandRowOffsetX(2),
+                   GetHandRowOffsetY(1), GetHandRowOffsetY(3), GetMeldRowShift(p));
+  return true;
+}
+
 void CMJTableGame::AddPungMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kPung); }
 
 void CMJTableGame::AddChowMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kChow); }
@@ -193,14 +213,10 @@ void CMJTableGame::AddThreeTileMeld(int p, const std::int32_t* msg, int kind) {
   if (!RowOk(p) || !msg) return;
   TakePungChowTiles(p, msg);
   MJTileRecord* row = m_hand[p];
-  const int idx = FreeGroup(row);
-  if (idx < 0) {
-    Log("melds: no free group left in the row; the meld is not laid");
-    return;
-  }
-  const int g = (18 - idx - 1) / 4;
-  const RowLayout L = LayoutOf(p, TileDims, GetHandAreaWidth(1), GetHandAreaWidth(2), GetHandRowOffsetX(2),
-                               GetHandRowOffsetY(1), GetHandRowOffsetY(3), GetMeldRowShift(p));
+  MeldGroup m;
+  if (!NextMeldGroup(p, m)) return;
+  const int idx = m.idx, g = m.g;
+  const RowLayout& L = m.L;
   const int d = ChairToView(msg[4]);
   const int claimed = ClaimedPlace(p, d);
   const int rec[3] = {idx, idx - 1, idx - 2};
@@ -252,14 +268,10 @@ void CMJTableGame::AddExposedKongMeld(int p, const std::int32_t* msg) {
   if (!RowOk(p) || !msg) return;
   TakeExposedKongTiles(p, msg);
   MJTileRecord* row = m_hand[p];
-  const int idx = FreeGroup(row);
-  if (idx < 0) {
-    Log("melds: no free group left in the row; the meld is not laid");
-    return;
-  }
-  const int g = (18 - idx - 1) / 4;
-  const RowLayout L = LayoutOf(p, TileDims, GetHandAreaWidth(1), GetHandAreaWidth(2), GetHandRowOffsetX(2),
-                               GetHandRowOffsetY(1), GetHandRowOffsetY(3), GetMeldRowShift(p));
+  MeldGroup m;
+  if (!NextMeldGroup(p, m)) return;
+  const int idx = m.idx, g = m.g;
+  const RowLayout& L = m.L;
   const int d = ChairToView(msg[4]);
   const int claimed = ClaimedPlace(p, d);
   const int lower[3] = {msg[6], msg[7], msg[8]};
@@ -270,14 +282,10 @@ void CMJTableGame::AddConcealedKongMeld(int p, const std::int32_t* msg) {
   if (!RowOk(p) || !msg) return;
   TakeConcealedKongTiles(p, msg);
   MJTileRecord* row = m_hand[p];
-  const int idx = FreeGroup(row);
-  if (idx < 0) {
-    Log("melds: no free group left in the row; the meld is not laid");
-    return;
-  }
-  const int g = (18 - idx - 1) / 4;
-  const RowLayout L = LayoutOf(p, TileDims, GetHandAreaWidth(1), GetHandAreaWidth(2), GetHandRowOffsetX(2),
-                               GetHandRowOffsetY(1), GetHandRowOffsetY(3), GetMeldRowShift(p));
+  MeldGroup m;
+  if (!NextMeldGroup(p, m)) return;
+  const int idx = m.idx, g = m.g;
+  const RowLayout& L = m.L;
   CMJGameData* data = GetGameData();
   const int shown = data ? data->GetConcealedKongFace() : 0;
   const CMJGameHost* host = GetMJGameHost();

@@ -450,6 +450,9 @@ class CMJTableGame : public CMJGame {
  protected:
   // The pung and chow layouts share everything but the meld kind.
   void AddThreeTileMeld(int p, const std::int32_t* msg, int kind);
+  // The next free group of row p with its layout; false (and logged) when the row has none.
+  struct MeldGroup;
+  bool NextMeldGroup(int p, MeldGroup& out);
   // The control named by word 3 of a mouse-bound command's argument, when it has an entity.
   ControlRecord* ControlOfArg(void* arg);
   // Index of a tile control record (1-31), 0 when it is none of them.
