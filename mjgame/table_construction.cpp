@@ -38,11 +38,6 @@ constexpr COLORREF kCaptionFont = 0x936DF3;
 // The sliding panel's move.
 constexpr int kPanelSpeed = 50, kPanelStep = 30;
 
-bool LooksOn() {
-  const CMJGameHost* host = GetMJGameHost();
-  return host && host->IsLookOn();
-}
-
 }  // namespace
 
 // --- Icons and their pictures -------------------------------------------------------------------

@@ -112,7 +112,9 @@ TEST_F(FirstViewTest, TheOperationBarHoldsTheChowButtonOnlyWithTheChowRule) {
     const ControlRecord* order[4] = {game.GetOperationButton(5), game.GetOperationButton(4),
                                      game.GetOperationButton(2), game.GetOperationButton(1)};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(bar->GetButton(i), order[i]) << allowed << " " << i;
-    if (allowed) EXPECT_EQ(bar->GetButton(4), chow);
+    if (allowed) {
+      EXPECT_EQ(bar->GetButton(4), chow);
+    }
     // Rebuilt while the bar is hidden, its parts and buttons stay out of sight.
     EXPECT_EQ(game.FindEntity(bar->PartEntity(2))->IsVisible(), 0);
     EXPECT_EQ(game.Ent(game.GetOperationButton(1))->IsVisible(), 0);

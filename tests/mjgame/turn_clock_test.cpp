@@ -61,7 +61,9 @@ TEST_F(FirstViewTest, HandMovesStepThroughTheirListsAndFreeThem) {
     EXPECT_EQ(game.Clock()[5], c.steps.empty() ? c.from : c.steps.back());
     EXPECT_EQ(game.GetClockStepListCount(), 0);
     // The hand shows the frame of the position it stands at.
-    if (!c.steps.empty()) EXPECT_EQ(ImageEntity::Info(game.GetClockHand())->sx, 56 * c.steps.back());
+    if (!c.steps.empty()) {
+      EXPECT_EQ(ImageEntity::Info(game.GetClockHand())->sx, 56 * c.steps.back());
+    }
   }
   EXPECT_EQ(game.Engine().GetApplyCount(), 0);
   EXPECT_TRUE(t.Logged("TC_MoveClockHand()ERROR,nEnd%2==1"));
