@@ -1,41 +1,157 @@
-// Request/reply round trips over loopback through CZfkSocket and the test game server (request
-// and reply each carry the payload), beside a TCP ping-pong of the same payload between two
-// threads of this process whose client waits for the answer as a request does (a short watch,
-// then a blocking receive). Every message of the protocol is enciphered and checksummed, so the
-// reference does that work too: each side enciphers what it sends and appends a CRC-32, and
-// checks and deciphers what it receives, with the same cipher and CRC code. The ratio of
-// BM_RoundTrip to BM_RoundTripReference is the figure: what our framing, threads and system calls
-// cost beside the bare stream. BM_RoundTripBareTcp (no cipher, no CRC) and BM_RoundTripWork (the
-// protocol work without sockets) show the two halves of the reference's time.
+// Request/reply round trips over loopback through CZfkSocket (request and reply each carry the
+// payload), beside a TCP ping-pong of the same payload whose client waits for the answer as a
+// request does (a short watch, then a blocking receive). Every message of the protocol is
+// enciphered and checksummed, so the reference does that work too: each side enciphers what it
+// sends and appends a CRC-32, and checks and deciphers what it receives, with the same cipher and
+// CRC code. Both rows talk to the same server loop (one blocking read and one send per message),
+// which answers each in its own format, so the ratio of BM_RoundTrip to BM_RoundTripReference is
+// what our framing, threads and system calls cost the client beside the bare stream.
+// BM_RoundTripBareTcp (no cipher, no CRC) and BM_RoundTripWork (the protocol work without
+// sockets) show the two halves of the reference's time.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "net/base/zfk_crc32.h"
 #include "net/zfk/zfk_codec.h"
 #include "net/zfk/zfk_socket.h"
-#include "tools/game_server.h"
+#include "platform/base/byte_reader.h"
 
 namespace {
 
 std::uint8_t g_key[128] = {7, 1, 2, 3};
 
+bool SendFull(SOCKET s, const std::uint8_t* data, std::size_t n) {
+  while (n > 0) {
+    const int sent = SocketSend(s, data, n);
+    if (sent <= 0) return false;
+    data += sent;
+    n -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+// The server side of every row: one thread that accepts one connection, then blocks in a read of
+// up to 64 KiB, hands the bytes to its answer and sends what the answer wrote. It ends when the
+// client closes its side.
+class EchoPeer {
+ public:
+  // Takes received bytes; appends to `out` what goes back. False ends the connection.
+  using Answer = std::function<bool(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out)>;
+
+  explicit EchoPeer(Answer answer) : m_answer(std::move(answer)) {}
+  // An answer object that cannot be copied, kept alive by the peer.
+  template <class T>
+  static Answer Shared(std::shared_ptr<T> answer) {
+    return [answer](const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out) {
+      return (*answer)(data, n, out);
+    };
+  }
+  ~EchoPeer() {
+    const SOCKET conn = m_conn.load();
+    if (conn != INVALID_SOCKET) ShutdownSocket(conn);
+    if (m_thread.joinable()) m_thread.join();
+    closesocket(m_conn.load());
+    closesocket(m_listener);
+  }
+
+  bool Start() {
+    m_listener = CreateTcpSocket();
+    if (!BindSocket(m_listener, "127.0.0.1", 0) || !ListenSocket(m_listener, 1)) return false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+  }
+  int Port() const { return GetSocketPort(m_listener); }
+
+ private:
+  void Run() {
+    const SOCKET conn = AcceptSocket(m_listener, 5000);
+    if (conn == INVALID_SOCKET) return;
+    SetSocketNoDelay(conn, TRUE);
+    m_conn.store(conn);
+    std::vector<std::uint8_t> block(64 * 1024), out;
+    for (;;) {
+      const int got = SocketRecv(conn, block.data(), block.size());
+      if (got <= 0) break;
+      out.clear();
+      if (!m_answer(block.data(), static_cast<std::size_t>(got), out)) break;
+      if (!out.empty() && !SendFull(conn, out.data(), out.size())) break;
+    }
+    ShutdownSocket(conn);
+  }
+
+  Answer m_answer;
+  SOCKET m_listener = INVALID_SOCKET;
+  std::atomic<SOCKET> m_conn{INVALID_SOCKET};
+  std::thread m_thread;
+};
+
+// The server's answer to our connection: it passes over the greeting, takes the requests as a
+// strict peer (every packet checked) and answers each with a reply of code 10 and `size` bytes.
+class ProtocolAnswer : private IZfkMessageSink {
+ public:
+  explicit ProtocolAnswer(std::size_t size)
+      : m_peer(this, Params()), m_codec(g_key, 128, 0x100, 0), m_data(size, 0x5A) {
+    m_peer.SetRequireChecksum(true);
+  }
+
+  bool operator()(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out) {
+    while (n > 0 && (m_greeting.size() < 4 || m_greeting.size() < 4 + GreetingLength())) {
+      const std::size_t need = m_greeting.size() < 4 ? 4 : 4 + GreetingLength();
+      const std::size_t take = std::min(need - m_greeting.size(), n);
+      m_greeting.insert(m_greeting.end(), data, data + take);
+      data += take;
+      n -= take;
+    }
+    m_out = &out;
+    return n == 0 || m_peer.Feed(data, n);
+  }
+
+ private:
+  static ZfkCodecParams Params() {
+    ZfkCodecParams params;
+    params.key = g_key;
+    params.keyBits = 128;
+    params.cipherFlags = 0x100;
+    return params;
+  }
+  std::size_t GreetingLength() const { return platform::ByteReader(m_greeting.data(), 4).U32(); }
+
+  void OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) override {
+    ZfkFreeMessageData(message.get());
+    if (!source->replyWanted) return;
+    ZfkMessage reply;
+    reply.code = 10;
+    reply.length = static_cast<std::int32_t>(m_data.size());
+    reply.data = m_data.data();
+    ZfkBuildPlainMessage(reply, m_plain);
+    m_codec.Encode(m_plain.data(), m_plain.size(), m_encoded);
+    ZfkPacketHeader h;
+    h.kind = ZFK_KIND_REPLY;
+    h.sequence = source->sequence;
+    ZfkBuildPacketsFromStream(m_encoded.data(), m_encoded.size(), h, m_serial, true, ZFK_GAME_LARGEST_PAYLOAD,
+                              *m_out);
+  }
+
+  ZfkPeer m_peer;
+  CZfkPacketCodec m_codec;
+  std::vector<std::uint8_t> m_data, m_greeting, m_plain, m_encoded;
+  std::atomic<std::uint32_t> m_serial{0};
+  std::vector<std::uint8_t>* m_out = nullptr;
+};
+
 void BM_RoundTrip(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
-  CTestGameServer::Options options;
-  options.key = g_key;
-  options.recordRequests = false;
-  CTestGameServer server(options);
-  GameServerRule rule;
-  rule.code = 10;
-  rule.data.assign(size, 0x5A);
-  server.SetRule(1, rule);
+  EchoPeer server(EchoPeer::Shared(std::make_shared<ProtocolAnswer>(size)));
   if (!server.Start()) return state.SkipWithError("no server");
   CZfkSocket socket(g_key, 128, 0x100, 0, TRUE, 4000);
   if (!socket.StartNew("127.0.0.1", server.Port(), 5, nullptr, nullptr, FALSE, ZFK_GREETING,
@@ -53,6 +169,7 @@ void BM_RoundTrip(benchmark::State& state) {
     ZfkMessage reply;
     BOOL timedOut = FALSE;
     if (!socket.SendRequest(source, message, &reply, &timedOut, 5000)) return state.SkipWithError("no reply");
+    if (reply.length != static_cast<std::int32_t>(size)) return state.SkipWithError("short reply");
     ZfkFreeMessageData(&reply);
   }
   state.counters["receive_events"] = benchmark::Counter(static_cast<double>(socket.ReceiveEvents()) /
@@ -123,26 +240,6 @@ void BM_RoundTripWork(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-bool SendFull(SOCKET s, const std::uint8_t* data, std::size_t n) {
-  while (n > 0) {
-    const int sent = SocketSend(s, data, n);
-    if (sent <= 0) return false;
-    data += sent;
-    n -= static_cast<std::size_t>(sent);
-  }
-  return true;
-}
-
-bool RecvFull(SOCKET s, std::uint8_t* data, std::size_t n) {
-  while (n > 0) {
-    const int got = SocketRecv(s, data, n);
-    if (got <= 0) return false;
-    data += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 // Receives n bytes the way a request waits for its reply: it watches for them with non-blocking
 // receives for 200 microseconds, then blocks, so the reference pays for the same wake-ups.
 bool RecvWatched(SOCKET s, std::uint8_t* data, std::size_t n) {
@@ -189,6 +286,33 @@ class Sealer {
   std::vector<std::uint8_t> m_wire;
 };
 
+// The server's answer in the ping-pong: it gathers one message of wireSize bytes and sends it
+// back, sealed again when the messages are sealed.
+class EchoAnswer {
+ public:
+  EchoAnswer(std::size_t wireSize, bool sealed) : m_wireSize(wireSize), m_sealed(sealed) {}
+  bool operator()(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out) {
+    m_message.insert(m_message.end(), data, data + n);
+    if (m_message.size() < m_wireSize) return true;
+    if (m_message.size() > m_wireSize) return false;  // one message at a time
+    if (m_sealed) {
+      std::size_t offset = 0, length = 0;
+      if (!m_sealer.Open(m_message, offset, length)) return false;
+      out = m_sealer.Seal(m_message.data() + offset, length);
+    } else {
+      out = m_message;
+    }
+    m_message.clear();
+    return true;
+  }
+
+ private:
+  std::size_t m_wireSize;
+  bool m_sealed;
+  Sealer m_sealer;
+  std::vector<std::uint8_t> m_message;
+};
+
 // The ping-pong; sealed: each side seals what it sends and opens what it receives.
 void PingPong(benchmark::State& state, bool sealed) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
@@ -196,32 +320,17 @@ void PingPong(benchmark::State& state, bool sealed) {
   Sealer clientSide;
   // Sealed messages of one payload size are all of one size.
   const std::size_t wireSize = sealed ? clientSide.Seal(payload.data(), size).size() : size;
-  SOCKET listener = CreateTcpSocket();
-  BindSocket(listener, "127.0.0.1", 0);
-  ListenSocket(listener, 1);
+  EchoPeer server(EchoPeer::Shared(std::make_shared<EchoAnswer>(wireSize, sealed)));
+  if (!server.Start()) return state.SkipWithError("no server");
   SOCKET client = CreateTcpSocket();
   sockaddr_in address{};
-  ResolveAddressIPv4("127.0.0.1", GetSocketPort(listener), &address);
-  if (!ConnectWithTimeout(client, address, 5000)) return state.SkipWithError("no connection");
+  ResolveAddressIPv4("127.0.0.1", server.Port(), &address);
+  if (!ConnectWithTimeout(client, address, 5000)) {
+    closesocket(client);
+    return state.SkipWithError("no connection");
+  }
   SetSocketNonBlocking(client, FALSE);
   SetSocketNoDelay(client, TRUE);
-  SOCKET peer = AcceptSocket(listener, 5000);
-  SetSocketNoDelay(peer, TRUE);
-  std::thread echo([peer, wireSize, sealed] {
-    Sealer serverSide;
-    std::vector<std::uint8_t> buffer(wireSize);
-    while (RecvFull(peer, buffer.data(), wireSize)) {
-      if (sealed) {
-        std::size_t offset = 0, length = 0;
-        if (!serverSide.Open(buffer, offset, length)) break;
-        const std::vector<std::uint8_t>& reply = serverSide.Seal(buffer.data() + offset, length);
-        if (!SendFull(peer, reply.data(), reply.size())) break;
-        buffer.resize(wireSize);
-      } else if (!SendFull(peer, buffer.data(), wireSize)) {
-        break;
-      }
-    }
-  });
   std::vector<std::uint8_t> back(wireSize);
   for (auto _ : state) {
     const std::uint8_t* out = payload.data();
@@ -237,11 +346,7 @@ void PingPong(benchmark::State& state, bool sealed) {
     }
     back.resize(wireSize);
   }
-  ShutdownSocket(client);
-  echo.join();
   closesocket(client);
-  closesocket(peer);
-  closesocket(listener);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
