@@ -20,6 +20,8 @@ constexpr auto kCloseWaitForRequests = std::chrono::seconds(3);
 constexpr auto kReplyWatch = std::chrono::microseconds(200);
 // The longest a reply wait sleeps before it looks at the clock again.
 constexpr DWORD kWaitSliceMs = 20;
+// Receive blocks taken by one read: a large reply comes in one system call, not one per block.
+constexpr std::size_t kBlocksPerRead = 16;
 
 std::string PeerKey(const char* host, int port) {
   char key[160];
@@ -293,13 +295,15 @@ int CZfkSocket::ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeout
   return peer.WaitReply(sequence, 0, reply);
 }
 
-// Reads everything waiting (4096-byte blocks) and feeds it to the peer; the worker's FD_READ.
-// The answer tells the watcher whether the stream ended or failed.
+// Reads what is waiting (up to kBlocksPerRead receive blocks per read) and feeds it to the peer;
+// the worker's FD_READ. A read that comes back short took all there was: the socket is watched
+// level-triggered, so anything that comes later is reported again. The answer tells the watcher
+// whether the stream ended or failed.
 int CZfkSocket::OnReceive() {
   if (!m_inputOpen.load()) return SOCKET_READ_DRAINED;
   PeerPtr peer = FirstPeer();  // the sender's address is not looked at
   std::vector<std::uint8_t>& block = m_block;
-  block.resize(GetRecvBlockSize());
+  block.resize(GetRecvBlockSize() * kBlocksPerRead);
   // A look that finds nothing (a requester watching for its reply) is no receive event.
   bool counted = false;
   for (;;) {

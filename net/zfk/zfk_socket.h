@@ -182,7 +182,7 @@ class CZfkSocket : private IZfkMessageSink {
   std::vector<std::uint8_t> m_plain;
   std::vector<std::uint8_t> m_encoded;
   std::vector<std::uint8_t> m_wire;
-  // The receive side: the peer's input, the greeting under way and the receive block.
+  // The receive side: the peer's input, the greeting under way and the receive blocks.
   std::mutex m_recvLock;
   std::vector<std::uint8_t> m_block;
 };

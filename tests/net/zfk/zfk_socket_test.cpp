@@ -575,6 +575,135 @@ TEST(ZfkSocket, SetCodecWithOnlyOtherCipherFlagsTakesEffect) {
   closesocket(listener);
 }
 
+// A peer of the test's own on a loopback connection: it sends exactly the bytes the test hands it,
+// in one send each, so the test decides how the stream falls into the client's reads.
+class RawPeer {
+ public:
+  RawPeer() {
+    listener_ = CreateTcpSocket();
+    ok_ = BindSocket(listener_, "127.0.0.1", 0) && ListenSocket(listener_, 1) &&
+          client.StartNew("127.0.0.1", GetSocketPort(listener_), 5, nullptr, queue, FALSE, ZFK_GREETING,
+                          ZFK_GREETING_LENGTH, 0);
+    if (ok_) conn_ = AcceptSocket(listener_, kWait);
+    ok_ = conn_ != INVALID_SOCKET && SetSocketNonBlocking(conn_, FALSE) && Read(25).size() == 25;
+  }
+  ~RawPeer() {
+    client.Close();
+    closesocket(conn_);
+    closesocket(listener_);
+  }
+  bool Ok() const { return ok_; }
+
+  Bytes Read(std::size_t n) {
+    Bytes b(n);
+    for (std::size_t at = 0; at < n;) {
+      const int got = SocketRecv(conn_, b.data() + at, n - at);
+      if (got <= 0) return Bytes();
+      at += static_cast<std::size_t>(got);
+    }
+    return b;
+  }
+  // The sequence of the next request (one packet): header word 6.
+  std::int32_t ReadRequest() {
+    const Bytes length = Read(4);
+    if (length.size() != 4) return 0;
+    const Bytes rest = Read(zfktest::GetU32(length.data()));
+    return rest.size() >= 28 ? zfktest::GetI32(rest.data() + 24) : 0;
+  }
+  bool Send(const Bytes& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const int sent = SocketSend(conn_, bytes.data() + at, bytes.size() - at);
+      if (sent <= 0) return false;
+      at += static_cast<std::size_t>(sent);
+    }
+    return true;
+  }
+  // Sends bytes[0, cut), waits until the client has read them, then sends the rest: the message
+  // comes in two reads.
+  bool SendInTwoReads(const Bytes& bytes, std::size_t cut) {
+    const std::uint32_t before = client.TotalBytesReceived();
+    if (!Send(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)))) return false;
+    const auto until = Clock::now() + std::chrono::milliseconds(kWait);
+    while (client.TotalBytesReceived() - before < cut) {
+      if (Clock::now() > until) return false;
+      std::this_thread::yield();
+    }
+    return Send(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(cut), bytes.end()));
+  }
+
+  std::shared_ptr<CZfkThreadQueue> queue = std::make_shared<CZfkThreadQueue>();
+  CZfkSocket client{zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0, TRUE, 4000};
+
+ private:
+  SOCKET listener_ = INVALID_SOCKET;
+  SOCKET conn_ = INVALID_SOCKET;
+  bool ok_ = false;
+};
+
+// The client stops reading after a read that comes back short (it took all there was) and reads
+// again when more comes: however the stream falls into reads, every message arrives whole, once
+// and in order, from the worker and from a request reading its own reply alike.
+TEST(ZfkSocket, MessagesArriveWholeHoweverTheReadsCutThem) {
+  const ZfkCodecParams params = zfktest::GameParams();
+  std::atomic<std::uint32_t> serial{0};
+  const auto notification = [&](std::int32_t sequence, std::int32_t code, std::size_t size) {
+    return zfktest::WireOf(ZFK_KIND_MESSAGE, sequence, code, zfktest::Pattern(size, code), params, serial);
+  };
+  const auto expectNotification = [](RawPeer& peer, std::int32_t code, std::size_t size, const char* what) {
+    ZfkNotice notice;
+    ASSERT_TRUE(peer.queue->Get(notice, kWait)) << what << ": " << code;
+    EXPECT_EQ(notice.record->code, code) << what;
+    EXPECT_EQ(Bytes(notice.record->data, notice.record->data + notice.record->length),
+              zfktest::Pattern(size, code))
+        << what << ": " << code;
+  };
+  {
+    RawPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    Bytes two = notification(1, 701, 100);
+    const Bytes second = notification(2, 702, 5000);
+    two.insert(two.end(), second.begin(), second.end());
+    ASSERT_TRUE(peer.Send(two));
+    expectNotification(peer, 701, 100, "two messages in one send");
+    expectNotification(peer, 702, 5000, "two messages in one send");
+    // Cut inside a packet's header, and between two packets of one message.
+    ASSERT_TRUE(peer.SendInTwoReads(notification(3, 703, 3000), 30));
+    expectNotification(peer, 703, 3000, "cut inside a header");
+    ASSERT_TRUE(
+        peer.SendInTwoReads(notification(4, 704, 6000), ZFK_GAME_LARGEST_PAYLOAD + ZFK_PACKET_OVERHEAD));
+    expectNotification(peer, 704, 6000, "cut between packets");
+    // Longer than one read (several full reads, then a short one).
+    ASSERT_TRUE(peer.Send(notification(5, 705, 300000)));
+    expectNotification(peer, 705, 300000, "longer than one read");
+    ZfkNotice extra;
+    EXPECT_FALSE(peer.queue->Get(extra, 100)) << "each once";
+  }
+  // A request reads its reply itself: a notification behind the reply in the same read, and a
+  // reply that comes in two reads.
+  for (const bool split : {false, true}) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    BOOL ok = FALSE;
+    ZfkMessage reply;
+    std::thread requester([&] {
+      ZfkSource source;
+      source.replyWanted = 1;
+      Bytes data = {1};
+      ok = peer.client.SendRequest(source, zfktest::MessageOf(229010, data), &reply, nullptr, kWait);
+    });
+    const std::int32_t sequence = peer.ReadRequest();
+    Bytes wire = zfktest::WireOf(ZFK_KIND_REPLY, sequence, 10, zfktest::Pattern(5000, 9), params, serial);
+    const Bytes behind = notification(6, 706, 40);
+    wire.insert(wire.end(), behind.begin(), behind.end());
+    ASSERT_TRUE(split ? peer.SendInTwoReads(wire, 100) : peer.Send(wire));
+    requester.join();
+    ASSERT_TRUE(ok) << split;
+    EXPECT_EQ(Bytes(reply.data, reply.data + reply.length), zfktest::Pattern(5000, 9)) << split;
+    ZfkFreeMessageData(&reply);
+    expectNotification(peer, 706, 40, split ? "behind a reply in two reads" : "behind a reply in one read");
+  }
+}
+
 TEST(ZfkSocket, CloseWithoutStartIsSafe) {
   CZfkSocket socket(nullptr, 0, 0, 0, TRUE, 4000);
   socket.Close();
