@@ -106,7 +106,11 @@ BOOL CGameAppBase::InitInstance() {
   return CGameApp::InitInstance();
 }
 
-int CGameAppBase::ExitInstance() { return CGameApp::ExitInstance(); }
+int CGameAppBase::ExitInstance() {
+  // The road's relay window goes with the loop that served it.
+  if (m_networkErrorRelay && m_networkErrorRelay->m_hWnd) m_networkErrorRelay->DestroyWindow();
+  return CGameApp::ExitInstance();
+}
 
 BOOL CQuboApp::InitInstance() {
   LoadGameSettings();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "client/game_table_view.h"
 #include "client/seat_voice.h"
 #include "client/utilities.h"
 #include "mjgame/game_data.h"
@@ -239,8 +240,18 @@ BOOL CGameApp::RelaunchWithArgs(const char* args) { return ::RelaunchWithArgs(m_
 
 void CGameApp::ReleaseSeatAndClose() {
   if (CGameConnection* conn = GetConnection()) conn->SeatUser(m_launch.userId, m_launch.chair);
-  if (m_tableView && m_tableTimerId) KillTimer(m_tableView, m_tableTimerId);
+  if (CGameTableView* view = GetTableViewObject()) view->StopClockTimer();
   CloseConnection();
+}
+
+CGameTableView* CGameApp::GetTableViewObject() const {
+  if (!m_tableView || !::IsWindow(m_tableView)) return nullptr;
+  return dynamic_cast<CGameTableView*>(CWnd::FromHandlePermanent(m_tableView));
+}
+
+UINT_PTR CGameApp::GetTableTimerId() const {
+  const CGameTableView* view = GetTableViewObject();
+  return view ? view->GetClockTimerId() : 0;
 }
 
 void CGameApp::CloseConnection() {

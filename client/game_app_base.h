@@ -20,6 +20,7 @@
 #include "platform/window/framework_doc.h"
 
 class CGameConnection;
+class CGameTableView;
 class CSkinConfig;
 class CMJGameData;
 class CSeatVoiceSet;
@@ -144,13 +145,13 @@ class CGameApp : public CWinApp, public IGameApp {
   void SetDisconnectClock(int id) { m_disconnectClock = id; }
   BOOL HasNoChatPane() const { return m_noChatPane; }
   void SetNoChatPane(BOOL flag) { m_noChatPane = flag ? 1 : 0; }
-  // The table view's window and its one-second clock timer (set by the table view).
-  void SetTableView(HWND view, UINT_PTR clockTimerId) {
-    m_tableView = view;
-    m_tableTimerId = clockTimerId;
-  }
+  // The table view's window: the table view sets it when it is made and clears it when it goes.
+  void SetTableView(HWND view) { m_tableView = view; }
   HWND GetTableViewHandle() const { return m_tableView; }
-  virtual UINT_PTR GetTableTimerId() const { return m_tableView ? m_tableTimerId : 0; }
+  // The table view object of that window; null while there is none.
+  CGameTableView* GetTableViewObject() const;
+  // The table view's one-second clock timer id: 0 while it does not run or there is no view.
+  virtual UINT_PTR GetTableTimerId() const;
 
   // --- Paths and web addresses (built on demand) --------------------------------------------
   std::string GetModuleDir() const;  // the program's folder, ending with '/'
@@ -237,7 +238,6 @@ class CGameApp : public CWinApp, public IGameApp {
   int m_disconnectClock = 0;
   int m_noChatPane = 0;
   HWND m_tableView = nullptr;
-  UINT_PTR m_tableTimerId = 0;
   CWinThread* m_commThread = nullptr;
   mutable std::array<std::int32_t, PLAYER_RECORD_WORDS> m_foundWords{};
   AppServices m_services;
@@ -248,6 +248,7 @@ class CGameApp : public CWinApp, public IGameApp {
 class CGameAppBase : public CGameApp {
  public:
   using CGameApp::CGameApp;
+  ~CGameAppBase() override;
 
   // Unless silent, plays the WAVE resource (PlaySoundResourceEx).
   void PlaySoundRes(int id, int flags) override;
@@ -259,11 +260,34 @@ class CGameAppBase : public CGameApp {
   virtual void SetTableViewKind(int kind);
   int GetTableViewKind() const { return m_tableViewKind; }
 
+  // A game request that waited for its reply got none. Called inside that request, so it only
+  // marks the network-failure road as due and posts it to this thread's loop: the request gives
+  // its caller the failure first, and the road runs afterwards, at the top of the loop, never
+  // nested in the game's operation (whose state the rebuild and the box's loop would change under
+  // it). Failures while the road is due or running are the same failure.
+  void OnNetworkError() override;
+  // The network-failure road (network_error.cpp): up to three resume tries, 3 s apart (also after
+  // the last); one that succeeds rebuilds the table; three failures show "您的网络出现了异常，
+  // 请重新登录大厅。" for 10 s, then close the connection and the main window (WM_CLOSE).
+  void RunNetworkErrorRoad();
+  // The road is posted or running.
+  BOOL IsNetworkErrorDue() const { return m_networkErrorDue; }
+
   BOOL InitInstance() override;
   int ExitInstance() override;
 
  protected:
+  // The table again after a resume that brought the table's data: the table view's clock stops;
+  // the engine-drawn table (kind 2) lays out its areas, resets for the round and repaints all
+  // (100); the GDI-drawn kind 1 refreshes the seats, resets and redraws the view.
+  virtual void RebuildTable();
+
   int m_tableViewKind = 1;
+
+ private:
+  // The hidden window the road is posted to (made on first use, on the UI thread).
+  std::unique_ptr<CWnd> m_networkErrorRelay;
+  BOOL m_networkErrorDue = FALSE;
 };
 
 // The application object inside client/ (null before one is made); below client/ it is

@@ -1,5 +1,6 @@
 #include "client/game_table_view.h"
 
+#include "client/game_app_base.h"
 #include "platform/controls/controls.h"
 #include "platform/window/dialog.h"
 
@@ -84,6 +85,18 @@ void CGameTableView::RestretchBackground() {
   SelectObject(dst, oldDst);
   DeleteDC(src);
   DeleteDC(dst);
+}
+
+int CGameTableView::OnCreate(CREATESTRUCT* cs) {
+  const int result = CGameFormView::OnCreate(cs);
+  if (result != -1)
+    if (CGameApp* app = GetClientApp()) app->SetTableView(m_hWnd);
+  return result;
+}
+
+void CGameTableView::OnDestroy() {
+  if (CGameApp* app = GetClientApp(); app && app->GetTableViewHandle() == m_hWnd) app->SetTableView(nullptr);
+  CGameFormView::OnDestroy();
 }
 
 BOOL CGameTableView::OnSetCursor(CWnd*, UINT, UINT) {

@@ -58,6 +58,10 @@ class CGameTableView : public CGameFormView {
   // or a size).
   void RestretchBackground();
 
+  // The application hears of its table view (whose window carries the game's timers) when it is
+  // made, and of its going.
+  int OnCreate(CREATESTRUCT* cs) override;
+  void OnDestroy() override;
   // By cursor kind: arrow, hand or size-all; TRUE.
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   // The form view's size memory; on a change the pane is invalidated (erasing) and the

@@ -57,9 +57,12 @@ BOOL CMJGameFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
   const int tableWidth = data ? data->GetTableViewWidth(GetSystemMetrics(SM_CXSCREEN), small)
                               : GetSystemMetrics(SM_CXSCREEN) * 14 / 18;
   if (!m_outer.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
-  // The table view of the engine (view kind 2); the game is attached to it by the view itself.
+  // The table view of the engine (view kind 2), which runs the game from now on: attached before
+  // the view's initial update, which makes the engine's screen.
   if (!m_outer.CreateView(0, 0, RUNTIME_CLASS(CMJGameTableView2), CSize(tableWidth, 0), context))
     return FALSE;
+  if (auto* table = dynamic_cast<CKWGameTableView*>(m_outer.GetPane(0, 0)))
+    if (GameBase* game = GetTableGame()) table->AttachGame(game);
   if (!m_inner.CreateStatic(&m_outer, 4, 1, WS_CHILD | WS_VISIBLE, m_outer.IdFromRowCol(0, 1))) return FALSE;
   const int operateHeight = data ? data->GetOperatePaneHeight(small) : 36;
   if (!m_inner.CreateView(0, 0, RUNTIME_CLASS(CMJOperateView), CSize(0, operateHeight), context))
@@ -74,6 +77,11 @@ BOOL CMJGameFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
   OnPanesCreated();
   OnSkinChanged();
   return TRUE;
+}
+
+GameBase* CMJGameFrameWnd::GetTableGame() {
+  CGameApp* app = GetClientApp();
+  return app ? dynamic_cast<GameBase*>(app->GetGame()) : nullptr;
 }
 
 CWnd* CMJGameFrameWnd::GetTableView() { return m_outer.m_hWnd ? m_outer.GetPane(0, 0) : nullptr; }

@@ -17,6 +17,7 @@
 
 class CMJGameData;
 class CMJGameTableView2;
+class GameBase;
 class CMJOperateView;
 class CMJGameChatView;
 class CAdvertView;
@@ -139,6 +140,8 @@ class CMJGameFrameWnd : public CGameFrameWnd {
   virtual const CRuntimeClass* GetAdvertPaneClass() const;
   virtual int GetAdvertPaneHeight() const;
   virtual const CRuntimeClass* GetPlayerPaneClass() const;
+  // The game the table view runs: the application's game object.
+  virtual GameBase* GetTableGame();
   // Rows 1 and 2 were made.
   virtual void OnPanesCreated() {}
   virtual void OnTableReady();

@@ -1,5 +1,6 @@
 #include "client/qubo_app.h"
 
+#include "client/game_table_view.h"
 #include "platform/base/profile.h"
 
 IMPLEMENT_DYNCREATE(CGameDoc, CDocument)
@@ -68,4 +69,29 @@ void CQuboGameHost::PlaySoundRes(int id, int flags) { m_app.PlaySoundRes(id, fla
 CMJGameData* CQuboGameHost::GetGameData() { return m_app.GetGameData(); }
 std::string CQuboGameHost::GetSeatVoiceFolder(int view) const {
   return const_cast<CQuboApp&>(m_app).GetSeatHelper()->GetSeat(view).voiceFolder;
+}
+BOOL CQuboGameHost::IsGameRunning() const { return m_app.IsGameRunning(); }
+void CQuboGameHost::RefreshSeatPlayers() {
+  const HallTable& table = m_app.GetHallTable();
+  m_app.GetSeatHelper()->LoadSeatPlayers([&table](int chair, SeatPlayer* out) {
+    if (chair < 0 || chair >= static_cast<int>(table.Players().size())) return false;
+    const PlayerRecord& record = table.Players()[static_cast<std::size_t>(chair)];  // empty: no player
+    out->userId = record.userId;
+    out->voiceKind = record.voiceKind;
+    out->name = table.GetChairPlayerName(chair);
+    return true;
+  });
+}
+void CQuboGameHost::RefreshSeatVoices() { m_app.GetSeatHelper()->Refresh(); }
+void CQuboGameHost::StartClockTimer() {
+  if (CGameTableView* view = m_app.GetTableViewObject()) view->StartClockTimer();
+}
+std::string CQuboGameHost::GetSeatPlayerName(int view) const {
+  return const_cast<CQuboApp&>(m_app).GetSeatHelper()->GetSeat(view).name;
+}
+BOOL CQuboGameHost::IsSeatReady(int view) const {
+  return const_cast<CQuboApp&>(m_app).GetSeatHelper()->GetSeat(view).ready != 0;
+}
+BOOL CQuboGameHost::IsDialectOn() const {
+  return const_cast<CQuboApp&>(m_app).GetSeatHelper()->GetDialect() != 0;
 }

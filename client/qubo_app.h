@@ -33,6 +33,16 @@ class CQuboGameHost : public CMJGameHost {
   void PlaySoundRes(int id, int flags) override;
   CMJGameData* GetGameData() override;
   std::string GetSeatVoiceFolder(int view) const override;
+  BOOL IsGameRunning() const override;
+  // The seat helper takes the seats' players from the table's records (chair, user, voice kind,
+  // name) and chooses their voice folders again.
+  void RefreshSeatPlayers() override;
+  void RefreshSeatVoices() override;
+  // The table view's clock timer (the Mahjong view's id 10000); a running one is set again.
+  void StartClockTimer() override;
+  std::string GetSeatPlayerName(int view) const override;
+  BOOL IsSeatReady(int view) const override;
+  BOOL IsDialectOn() const override;
 
  private:
   CQuboApp& m_app;
