@@ -91,16 +91,6 @@ class AppLifeTest : public ::testing::Test {
       out.push_back(std::to_string(call.number) + ":" + call.args);
     return out;
   }
-  bool NextClosedRecord(HallGameClosedRecord& record, platform::HallMessage* raw = nullptr) {
-    platform::HallMessage m;
-    while (hall_.WaitMessage(m, 5000)) {
-      if (CTestHall::ClosedRecordOf(m, record)) {
-        if (raw) *raw = m;
-        return true;
-      }
-    }
-    return false;
-  }
   std::vector<std::string> WaitTexts() {
     std::lock_guard g(Seen().lock);
     return Seen().waitTexts;
@@ -207,7 +197,7 @@ TEST_F(AppLifeTest, EveryFailedStartShowsItsTextTellsTheHallAndEndsWithOne) {
     EXPECT_EQ(app_->sleeps, std::vector<DWORD>{c.pause});
     HallGameClosedRecord record;
     platform::HallMessage raw;
-    ASSERT_TRUE(NextClosedRecord(record, &raw));
+    ASSERT_TRUE(apptest::NextClosedRecord(hall_, record, &raw));
     EXPECT_EQ(raw.dwData, HALL_CD_GAME_CLOSED);
     EXPECT_EQ(record.mainWindow, 0u);
     EXPECT_EQ(record.userId, 102);

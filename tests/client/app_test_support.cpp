@@ -2,6 +2,17 @@
 
 namespace apptest {
 
+bool NextClosedRecord(CTestHall& hall, HallGameClosedRecord& record, platform::HallMessage* raw) {
+  platform::HallMessage m;
+  while (hall.WaitMessage(m, 5000)) {
+    if (CTestHall::ClosedRecordOf(m, record)) {
+      if (raw) *raw = m;
+      return true;
+    }
+  }
+  return false;
+}
+
 Record& Seen() {
   static Record record;
   return record;

@@ -12,6 +12,7 @@
 
 #include "client/qubo_app.h"
 #include "net/client/zfk_window_target.h"
+#include "tools/test_hall/test_hall.h"
 
 namespace apptest {
 
@@ -78,6 +79,10 @@ class TestApp : public CQuboApp {
   const CRuntimeClass* GetCommThreadClass() const override { return commClass; }
   const CRuntimeClass* GetMainFrameClass() const override { return RUNTIME_CLASS(CTestFrame); }
 };
+
+// The next closed record the test hall received (other messages are passed over), waiting at most
+// 5 s for each message; raw gets its message.
+bool NextClosedRecord(CTestHall& hall, HallGameClosedRecord& record, platform::HallMessage* raw = nullptr);
 
 inline PlayerRecord Player(std::int32_t userId, std::int32_t chair, std::int32_t lookOn, const char* name,
                            const char* nick = "") {

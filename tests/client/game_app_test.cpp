@@ -279,16 +279,6 @@ class HallLinkTest : public GameAppTest {
     hall.Join();
     return ok;
   }
-  bool NextClosedRecord(HallGameClosedRecord& record, platform::HallMessage* raw = nullptr) {
-    platform::HallMessage m;
-    while (hall_.WaitMessage(m, 5000)) {
-      if (CTestHall::ClosedRecordOf(m, record)) {
-        if (raw) *raw = m;
-        return true;
-      }
-    }
-    return false;
-  }
 
   CTestHall hall_;
   apptest::CTestFrame* frame_ = nullptr;
@@ -355,7 +345,7 @@ TEST_F(HallLinkTest, TheClosedRecordByteForByte) {
   app_->NotifyHall(frame_->m_hWnd);
   HallGameClosedRecord record;
   platform::HallMessage raw;
-  ASSERT_TRUE(NextClosedRecord(record, &raw));
+  ASSERT_TRUE(apptest::NextClosedRecord(hall_, record, &raw));
   EXPECT_EQ(raw.dwData, HALL_CD_GAME_CLOSED);
   EXPECT_EQ(raw.wParam, reinterpret_cast<std::uintptr_t>(frame_->m_hWnd));
   std::array<std::uint8_t, HALL_CLOSED_RECORD_BYTES> expected{};
@@ -365,7 +355,7 @@ TEST_F(HallLinkTest, TheClosedRecordByteForByte) {
   EXPECT_EQ(raw.data, std::vector<std::uint8_t>(expected.begin(), expected.end()));
   app_->SetDisconnectClock(4);  // the connection was lost while a game ran
   app_->NotifyHall(nullptr);
-  ASSERT_TRUE(NextClosedRecord(record, &raw));
+  ASSERT_TRUE(apptest::NextClosedRecord(hall_, record, &raw));
   EXPECT_EQ(raw.dwData, HALL_CD_GAME_CLOSED_ALT);
   EXPECT_EQ(record.disconnectClock, 4);
   EXPECT_EQ(record.mainWindow, 0u);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "client/countdown_box.h"
 #include "client/exit_request_dlg.h"
 #include "client/frame_panes.h"
 #include "client/qubo_app.h"
 #include "engine/core/game_base.h"
+#include "engine/scene/canvas_entity.h"
+#include "net/base/game_requests.h"
 #include "net/client/game_keys.h"
 #include "net/client/zfk_window_target.h"
 #include "platform/base/clock.h"
@@ -20,21 +23,110 @@
 #include "platform/shell/shell.h"
 #include "tests/client/app_test_support.h"
 #include "tests/client/dialog_test_support.h"
+#include "tests/engine/core/engine_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
 #include "tools/game_server.h"
 #include "tools/http_peer/http_peer.h"
 #include "tools/test_hall/test_hall.h"
 
+namespace mftest {
+
+// The game the test frame's table view runs; null: the application's game, as in the program.
+GameBase* g_tableGame = nullptr;
+
+class CTestMainFrame : public CMainFrame {
+  DECLARE_DYNCREATE(CTestMainFrame)
+ protected:
+  GameBase* GetTableGame() override { return g_tableGame ? g_tableGame : CMainFrame::GetTableGame(); }
+};
+IMPLEMENT_DYNCREATE(CTestMainFrame, CMainFrame)
+
+}  // namespace mftest
+
 namespace {
 
 using apptest::CTestCommThread;
 using clienttest::Pump;
+using Calls = std::vector<std::string>;
+
+// Where the tests write down what happened, in order, across the game and the test's own steps.
+Calls* g_journal = nullptr;
+void Note(const std::string& what) {
+  if (g_journal) g_journal->push_back(what);
+}
+
+// The application's game with the rebuild's steps written down; they are done too once the engine
+// runs the game.
+class RebuildRecordingGame : public CQuboGame {
+ public:
+  void LayoutAllAreas() override {
+    Note("LayoutAllAreas");
+    if (IsScreenReady()) CQuboGame::LayoutAllAreas();
+  }
+  void ResetForNewRound() override {
+    Note("ResetForNewRound");
+    CQuboGame::ResetForNewRound();
+  }
+  void RepaintAreaKind(int kind) override {
+    Note("RepaintAreaKind " + std::to_string(kind));
+    if (IsScreenReady()) CQuboGame::RepaintAreaKind(kind);
+  }
+};
 
 class FrameApp : public CQuboApp {
+ public:
+  RebuildRecordingGame* GetGame() override { return &m_recordingGame; }
+
  protected:
   const CRuntimeClass* GetCommThreadClass() const override { return RUNTIME_CLASS(CTestCommThread); }
-  const CRuntimeClass* GetMainFrameClass() const override { return RUNTIME_CLASS(CMainFrame); }
+  const CRuntimeClass* GetMainFrameClass() const override {
+    return &mftest::CTestMainFrame::classCTestMainFrame;
+  }
+
+ private:
+  RebuildRecordingGame m_recordingGame;
+};
+
+// A game that draws without any picture: a felt, a row of tiles with their numbers and a marker
+// that moves one step each frame. Its timer 4321 notes whether it came inside a test's operation.
+class DrawingGame : public enginetest::RecordingGame {
+ public:
+  static constexpr COLORREF kFelt = RGB(20, 110, 60);
+  static constexpr COLORREF kTile = RGB(245, 240, 220);
+  static constexpr COLORREF kMarker = RGB(220, 30, 30);
+  static constexpr UINT_PTR kNoteTimer = 4321;
+
+  void InitGameData() override {
+    RecordingGame::InitGameData();
+    const int w = GetDeviceWidth(), h = GetDeviceHeight();
+    Show(CreateTextEntity(1, w / 2, h / 2, w, h, kFelt, "felt"));
+    const char* numbers[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    for (int i = 0; i < 9; ++i) {
+      Entity* tile = CreateTextEntity(2, w / 2 + (i - 4) * 44, h - 60, 40, 56, kTile, "");
+      if (!tile) continue;
+      CanvasEntity::SetStyleColor(*tile, RGB(160, 20, 20));
+      CanvasEntity::DrawText(*tile, 12, 18, numbers[i]);
+      Show(tile);
+    }
+    m_marker = CreateTextEntity(3, 60, 60, 40, 40, kMarker, "marker");
+    Show(m_marker);
+  }
+  void OnFrame() override {
+    RecordingGame::OnFrame();
+    if (m_marker) MoveEntity(m_marker, 60 + (Count("OnFrame") * 12) % (GetDeviceWidth() - 120), 60);
+  }
+  void OnTimer(UINT_PTR id) override {
+    RecordingGame::OnTimer(id);
+    if (id == kNoteTimer) Note(insideOperation ? "timer inside the operation" : "timer");
+  }
+  bool insideOperation = false;
+
+ private:
+  void Show(Entity* e) {
+    if (e) ShowEntity(e, 1);
+  }
+  Entity* m_marker = nullptr;
 };
 
 class RecordingHandler : public IGameNotifyHandler {
@@ -48,6 +140,8 @@ class RecordingHandler : public IGameNotifyHandler {
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    mftest::g_tableGame = &m_game;
+    g_journal = &m_journal;
     clienttest::UseMemoryDisplay();
     apptest::Seen().Clear();
     PaneReadyLog().clear();
@@ -61,6 +155,7 @@ class MainFrameTest : public ::testing::Test {
     ASSERT_TRUE(m_hall.Start());
     m_app = std::make_unique<FrameApp>();
     m_app->Services().sleep = [this](DWORD ms) { m_sleeps.push_back(ms); };
+    m_app->SetTableViewKind(2);  // as start-up sets it: the engine-drawn table
     HallCommandLine line;
     line.gameId = 7;
     line.host = "127.0.0.1";
@@ -87,6 +182,8 @@ class MainFrameTest : public ::testing::Test {
     if (CWnd* main = m_app->m_pMainWnd; main && IsWindow(main->m_hWnd)) main->DestroyWindow();
     Drain();
     m_app.reset();
+    mftest::g_tableGame = nullptr;
+    g_journal = nullptr;
     platform::ForgetRemoteWindows();
     platform::SetSystemDirectory("");
     platform::SetHallEndpointDir("");
@@ -168,6 +265,9 @@ class MainFrameTest : public ::testing::Test {
     return apptest::Seen().waitTexts;
   }
 
+  // The frame's table view runs it (declared first: it outlives the frame).
+  DrawingGame m_game;
+  Calls m_journal;
   testsupport::TempProgramDir m_dir;
   platform::FakeClock m_clock;
   platform::ScopedTimeSource m_time{&m_clock};
@@ -340,10 +440,7 @@ TEST_P(CloseRoadTest, LeaveReplyAndConfirmationDecide) {
     // The seat request goes out unless the failed request took the connection with it.
     if (row.leaveReply != 0) SeenRequest(REQ_SEAT_USER);
     HallGameClosedRecord closed;
-    platform::HallMessage m;
-    bool found = false;
-    while (!found && m_hall.WaitMessage(m, 3000)) found = CTestHall::ClosedRecordOf(m, closed);
-    EXPECT_TRUE(found) << "the hall got the closed record";
+    EXPECT_TRUE(apptest::NextClosedRecord(m_hall, closed)) << "the hall got the closed record";
     EXPECT_EQ(m_app->GetCommThread(), nullptr) << "the communication thread stopped";
   } else {
     EXPECT_TRUE(SeenNone(REQ_SEAT_USER));
@@ -436,8 +533,8 @@ TEST_F(MainFrameTest, ADisconnectWhileTheClockRunsNamesTheArea) {
   CMainFrame* frame = MakeFrame(Room(0));
   Drain();
   EXPECT_EQ(frame->GetTimerId(TIMER_NOTICE), 0u) << "word 70 of 0 starts no notice timer";
-  m_app->SetTableView(frame->GetTableView()->m_hWnd, 77);
   auto* table = static_cast<CMJGameTableView2*>(frame->GetTableView());
+  EXPECT_EQ(m_app->GetTableViewObject(), table) << "the view made itself known";
   table->StartClockTimer();
   std::string text;
   platform::SetModalDialogHook([&](UINT, HWND dialog) {
@@ -446,7 +543,7 @@ TEST_F(MainFrameTest, ADisconnectWhileTheClockRunsNamesTheArea) {
   });
   frame->OnDisconnected();
   EXPECT_EQ(text, "断线了！请尽快重入房间续玩。\r\n您的位置【东区_一号房】。");
-  EXPECT_EQ(m_app->GetDisconnectClock(), 77);
+  EXPECT_EQ(m_app->GetDisconnectClock(), static_cast<int>(CMJGameTableView2::kMJClockTimerId));
   EXPECT_EQ(table->GetClockTimerId(), 0u);  // the view's clock stopped
   Drain();
 }
@@ -535,6 +632,209 @@ TEST_F(MainFrameTest, TheHallGoneEndsTheLoopAndChatLinesReachTheChatPane) {
   m_clock.Advance(1000);
   Drain();
   EXPECT_EQ(m_quits, 1);
+}
+
+// The frame's table pane runs the game: after table entry frames are composed and presented into
+// the window, which is saved as a picture.
+TEST_F(MainFrameTest, TheTablePaneRunsItsGameAndPresentsItsFrames) {
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  ASSERT_NE(frame, nullptr);
+  auto* table = dynamic_cast<CMJGameTableView2*>(frame->GetTableView());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetAttachedGame(), &m_game);
+  EXPECT_EQ(m_game.calls,
+            (Calls{"OnAttach", "InitScreenParams", "OnBeforeInit", "OnScreenReady", "LoadResources"}))
+      << "attached before the initial update, which made the screen";
+  m_game.calls.clear();
+  Drain();  // room data, entry, UM_TABLE_READY
+  SeenRequest(REQ_ENTER_TABLE);
+  EXPECT_EQ(m_game.calls, (Calls{"InitGameData", "OnGameBegin", "OnResized"}));
+  EXPECT_TRUE(table->IsStarted());
+  for (int i = 0; i < 10; ++i) {
+    m_clock.Advance(30);
+    Drain();
+  }
+  EXPECT_EQ(m_game.Count("OnFrame"), 10);
+  // The table's picture in the window: felt in the middle, the tiles near the bottom, the marker
+  // where the tenth frame put it.
+  const platform::Surface* s = platform::GetWindowSurface(frame->m_hWnd);
+  ASSERT_NE(s, nullptr);
+  RECT window, pane;
+  frame->GetWindowRect(&window);
+  table->GetWindowRect(&pane);
+  // The screen keeps colours to a step of the display's format: each channel within 2.
+  auto near = [&](int x, int y, COLORREF want) {
+    const COLORREF got =
+        platform::PixelToColor(s->Pixel(pane.left - window.left + x, pane.top - window.top + y));
+    const bool close = std::abs(GetRValue(got) - GetRValue(want)) <= 2 &&
+                       std::abs(GetGValue(got) - GetGValue(want)) <= 2 &&
+                       std::abs(GetBValue(got) - GetBValue(want)) <= 2;
+    return close ? ::testing::AssertionSuccess()
+                 : ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << got;
+  };
+  const int w = m_game.GetDeviceWidth(), h = m_game.GetDeviceHeight();
+  EXPECT_TRUE(near(w / 2, h / 2, DrawingGame::kFelt));
+  EXPECT_TRUE(near(w / 2 - 4 * 44 - 18, h - 84, DrawingGame::kTile));
+  EXPECT_TRUE(near(60 + (10 * 12) % (w - 120), 60, DrawingGame::kMarker));
+  EXPECT_TRUE(near(60, 60, DrawingGame::kFelt)) << "its first place was drawn again";
+  ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("main_frame_table.png")));
+}
+
+// Without a test game the table view runs the application's own, with the table's pictures of
+// the build's program folder: the real table in the frame, and its clock through the game host.
+TEST_F(MainFrameTest, TheApplicationsGameRunsInTheTablePane) {
+  std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
+  mftest::g_tableGame = nullptr;
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  ASSERT_NE(frame, nullptr);
+  Drain();
+  auto* table = dynamic_cast<CMJGameTableView2*>(frame->GetTableView());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetAttachedGame(), static_cast<GameBase*>(m_app->GetGame()));
+  EXPECT_TRUE(table->IsStarted());
+  // The game starts the turn clock through its host: the view's timer 10000, which the
+  // application reports.
+  EXPECT_EQ(m_app->GetTableTimerId(), 0u);
+  ASSERT_NE(GetMJGameHost(), nullptr);
+  EXPECT_EQ(GetMJGameHost()->GetClockTimerId(), 0u);
+  GetMJGameHost()->StartClockTimer();
+  EXPECT_EQ(m_app->GetTableTimerId(), CMJGameTableView2::kMJClockTimerId);
+  EXPECT_EQ(GetMJGameHost()->GetClockTimerId(), CMJGameTableView2::kMJClockTimerId);
+  EXPECT_EQ(GetMJGameHost()->GetTableViewWindow(), table->m_hWnd);
+  // The seats came from the table's records at the game's begin: this user (chair 1) at the
+  // bottom, the next chair at the left.
+  EXPECT_EQ(GetMJGameHost()->GetSeatPlayerName(3), "南");
+  EXPECT_EQ(GetMJGameHost()->GetSeatPlayerName(0), "西");
+  EXPECT_EQ(GetMJGameHost()->IsGameRunning(), m_app->IsGameRunning());
+  for (int i = 0; i < 5; ++i) {
+    m_clock.Advance(30);
+    Drain();
+  }
+  // Releasing the seat stops it.
+  m_app->ReleaseSeatAndClose();
+  SeenRequest(REQ_SEAT_USER);
+  EXPECT_EQ(m_app->GetTableTimerId(), 0u);
+  EXPECT_EQ(table->GetClockTimerId(), 0u);
+  const platform::Surface* s = platform::GetWindowSurface(frame->m_hWnd);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("main_frame_qubo_table.png")));
+}
+
+// The network-failure road, from a game request that fails inside an operation of the game.
+class NetworkErrorTest : public MainFrameTest {
+ protected:
+  // An operation of the game that sends the win request `requests` times; the server never
+  // answers and the wait ends when the clock has passed the request's time-out.
+  void FailingOperation(int requests = 1) {
+    GameServerRule silent;
+    silent.action = GameServerRule::Action::kNoReply;
+    m_server->SetRule(REQ_WIN, silent);
+    m_game.insideOperation = true;
+    Note("operation");
+    for (int i = 0; i < requests; ++i) {
+      std::atomic<bool> seen{false};
+      CThread timeOut;
+      timeOut.Start([&] {
+        GameServerRequest r;
+        while (m_server->WaitRequest(r, 5000)) {
+          m_requests.push_back(r);
+          if (r.code == REQ_WIN) break;
+        }
+        seen = true;
+        m_clock.Advance(3000);  // the request's wait in these tests
+      });
+      std::vector<std::uint8_t> record(WIN_REQUEST_BYTES);
+      std::string text;
+      const std::int32_t code = m_app->GetConnection()->Win(text, record.data());
+      timeOut.Join();
+      EXPECT_TRUE(seen);
+      Note(code == 0 ? "the request failed" : "the request got " + std::to_string(code));
+    }
+    m_game.insideOperation = false;
+  }
+  void Resume(std::int32_t code) {
+    GameServerRule resume;
+    resume.code = code;
+    resume.data.assign(64, 1);
+    m_server->SetRule(REQ_RESUME, resume);
+  }
+  int Seen(std::int32_t id) {
+    GameServerRequest r;
+    while (m_server->WaitRequest(r, 100)) m_requests.push_back(r);
+    int n = 0;
+    for (const GameServerRequest& seen : m_requests) n += seen.code == id;
+    return n;
+  }
+};
+
+TEST_F(NetworkErrorTest, AResumeThatSucceedsRebuildsTheTableAfterTheCallerSawItsFailure) {
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  Drain();
+  auto* table = static_cast<CMJGameTableView2*>(frame->GetTableView());
+  table->StartClockTimer();
+  Resume(RC_OK);
+  int boxes = 0;
+  platform::SetModalDialogHook([&](UINT, HWND dialog) {
+    ++boxes;
+    platform::PressDialogControl(dialog, IDOK);
+  });
+  FailingOperation();
+  EXPECT_TRUE(m_app->IsNetworkErrorDue());
+  Drain();
+  EXPECT_EQ(m_journal, (Calls{"operation", "the request failed", "LayoutAllAreas", "ResetForNewRound",
+                              "RepaintAreaKind 100"}));
+  EXPECT_EQ(Seen(REQ_RESUME), 1);
+  EXPECT_EQ(boxes, 0);
+  EXPECT_TRUE(m_sleeps.empty());
+  EXPECT_EQ(table->GetClockTimerId(), 0u) << "the clock stopped";
+  EXPECT_TRUE(IsWindow(frame->m_hWnd));
+  EXPECT_TRUE(m_app->GetConnection()->IsConnected());
+  EXPECT_FALSE(m_app->IsNetworkErrorDue());
+}
+
+TEST_F(NetworkErrorTest, ThreeFailedResumesShowTheBoxOutsideTheOperationAndClose) {
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  HWND hwnd = frame->m_hWnd;
+  Drain();
+  RecordingHandler handler;
+  frame->SetNotifyHandler(&handler);
+  Resume(RC_ENTER_FAILED_2);  // refused: no table data
+  CZfkWindowTarget target(hwnd);
+  std::string text, seconds;
+  bool cancels = false;
+  platform::SetModalDialogHook([&](UINT id, HWND dialog) {
+    EXPECT_EQ(id, IDD_COUNTDOWN_BOX);
+    Note(m_game.insideOperation ? "box inside the operation" : "box");
+    text = clienttest::ItemText(dialog, IDC_COUNTDOWN_MESSAGE);
+    seconds = clienttest::ItemText(dialog, IDC_COUNTDOWN_SECONDS);
+    cancels = GetDlgItem(dialog, IDCANCEL) != nullptr && IsWindowEnabled(GetDlgItem(dialog, IDCANCEL));
+    // A delivery and a game timer that come while the box is up.
+    auto source = std::make_unique<ZfkSource>();
+    source->connectionId = m_app->GetConnection()->GetConnectionId();
+    ZfkMessagePtr message = ZfkNewMessage();
+    message->code = 201210;
+    target.PostNotify(std::move(source), std::move(message));
+    ::PostMessage(frame->GetTableView()->m_hWnd, WM_TIMER, DrawingGame::kNoteTimer, 0);
+    for (int i = 0; i < 3; ++i) Pump();
+    platform::PressDialogControl(dialog, IDOK);
+  });
+  FailingOperation(2);  // two failures: one road
+  EXPECT_EQ(m_journal, (Calls{"operation", "the request failed", "the request failed"}))
+      << "no box inside the operation";
+  Drain();
+  EXPECT_EQ(m_journal, (Calls{"operation", "the request failed", "the request failed", "box", "timer"}));
+  EXPECT_EQ(handler.seen.size(), 1u) << "the delivery was handled";
+  EXPECT_EQ(Seen(REQ_RESUME), 3);
+  EXPECT_EQ(m_sleeps, (std::vector<DWORD>{3000, 3000, 3000}));
+  EXPECT_EQ(text, "您的网络出现了异常，请重新登录大厅。");
+  EXPECT_EQ(seconds, "10");
+  EXPECT_TRUE(cancels) << "flags 0x41: OK and Cancel";
+  EXPECT_FALSE(m_app->GetConnection()->IsConnected());
+  EXPECT_FALSE(IsWindow(hwnd)) << "WM_CLOSE took the close road";
 }
 
 }  // namespace
