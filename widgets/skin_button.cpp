@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/resources/resources.h"
+
 IMPLEMENT_DYNAMIC(CSkinButton, CButton)
 
 namespace {
@@ -110,6 +112,25 @@ int CSkinButton::SetIcons(HICON over, HICON idle) {
   }
   Repaint();
   return BTNST_OK;
+}
+
+int CSkinButton::LoadIcons(int overId, int idleId) {
+  HMODULE module = AfxFindResourceHandle(MAKEINTRESOURCEA(overId), RT_GROUP_ICON);
+  auto load = [module](int id) {
+    return static_cast<HICON>(LoadImage(module, MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  };
+  HICON over = load(overId);
+  const bool idleLoaded = idleId != 0 && idleId != kGreyCopyOfOverIconId;
+  HICON idle = idleLoaded ? load(idleId) : idleId == kGreyCopyOfOverIconId ? GreyCopyOfOverIcon() : nullptr;
+  // A missing icon is an error, never "done" with a bare button (nor a loaded idle icon leaked
+  // because the over icon was missing): the button holds none, as when SetIcons cannot read one.
+  if (!over || (idleLoaded && !idle)) {
+    if (over) DestroyIcon(over);
+    if (idleLoaded && idle) DestroyIcon(idle);
+    SetIcons(nullptr, nullptr);
+    return BTNST_INVALIDRESOURCE;
+  }
+  return SetIcons(over, idle);
 }
 
 HICON CSkinButton::CreateGrayscaleIcon(HICON icon) {

@@ -25,6 +25,8 @@ class CSkinButton : public CButton {
   enum Result { BTNST_OK = 0, BTNST_INVALIDRESOURCE = 1, BTNST_INVALIDINDEX = 3, BTNST_BADPARAM = 5 };
   // As the idle icon of SetIcons: a grey copy of the icon shown while the mouse is over it.
   static HICON GreyCopyOfOverIcon() { return reinterpret_cast<HICON>(static_cast<INT_PTR>(-2)); }
+  // As the idle id of LoadIcons: the same grey copy.
+  static constexpr int kGreyCopyOfOverIconId = -2;
   static constexpr int kTooltipMaxWidth = 400;
 
   CSkinButton();
@@ -43,6 +45,10 @@ class CSkinButton : public CButton {
   // owns them from now on and destroys the ones it held. 1 when an icon cannot be read: the
   // button then holds none.
   int SetIcons(HICON over, HICON idle);
+  // SetIcons with the program's group-icon resources of these numbers (each its first picture at
+  // its own size); an idle id of 0 gives no idle icon, kGreyCopyOfOverIconId the grey copy. 1 when
+  // an icon named is not there or cannot be read: the button then holds none.
+  int LoadIcons(int overId, int idleId);
   // Shows the text as the button's tooltip (made on first need) and (de)activates it; a null text
   // does nothing.
   void SetTooltipText(const char* text, BOOL activate = TRUE);

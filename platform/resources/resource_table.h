@@ -7,7 +7,7 @@
 namespace platform {
 
 struct EmbeddedResource {
-  const char* type;  // "SOUND", "BITMAP", ...: matched ignoring ASCII case
+  const char* type;  // "SOUND", "GROUP_ICON" (a whole icon file), ...: matched ignoring ASCII case
   int id;
   const unsigned char* data;
   std::size_t size;

@@ -24,10 +24,17 @@ HRSRC FindIn(const platform::EmbeddedResource* entries, std::size_t count, int i
 
 bool IsProgramModule(HMODULE module) { return module == nullptr || module == GetModuleHandleA(nullptr); }
 
+// The table's name of a numbered type; null for a number no resource here has.
+const char* TypeName(const char* type) {
+  if (!IS_INTRESOURCE(type)) return type;
+  return type == RT_GROUP_ICON ? "GROUP_ICON" : nullptr;
+}
+
 }  // namespace
 
 HRSRC FindResourceA(HMODULE module, const char* name, const char* type) {
   // Only numbered resources exist; a text name or a missing type finds nothing.
+  type = TypeName(type);
   if (!IsProgramModule(module) || !type || !IS_INTRESOURCE(name)) return nullptr;
   const int id = static_cast<int>(reinterpret_cast<UINT_PTR>(name));
   {
@@ -46,6 +53,8 @@ const void* LockResource(HGLOBAL data) { return data; }
 DWORD SizeofResource(HMODULE module, HRSRC resource) {
   return resource ? static_cast<DWORD>(resource->size) : 0;
 }
+
+HMODULE AfxFindResourceHandle(const char*, const char*) { return GetModuleHandleA(nullptr); }
 
 namespace platform {
 

@@ -45,8 +45,10 @@ inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 inline constexpr UINT LR_LOADFROMFILE = 0x0010;
 inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
 // A picture from a file (LR_LOADFROMFILE; a relative name is found beside the program): a BMP
-// as an HBITMAP (IMAGE_BITMAP) or an ICO as an HICON (IMAGE_ICON), at its own size. Null when the
-// file is missing or does not decode.
+// as an HBITMAP (IMAGE_BITMAP) or an ICO as an HICON (IMAGE_ICON), at its own size. Without
+// LR_LOADFROMFILE: the instance's group-icon resource of that number (MAKEINTRESOURCEA) as an
+// HICON, its first picture at its own size (the program's resources hold no other pictures).
+// Null when the picture is missing or does not decode; cx and cy are not used.
 HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags);
 
 namespace platform {

@@ -1,21 +1,21 @@
-// Pictures from files: LoadImage of BMP files as bitmaps and of ICO files as icons, decoded by
-// the project's image library. A file that is missing or does not decode gives null.
+// Pictures from files and resources: LoadImage of BMP files as bitmaps and of ICO files and
+// numbered group-icon resources as icons, decoded by the project's image library. A picture that
+// is missing or does not decode gives null.
 #include <cstring>
 
 #include "image/dib_file.h"
 #include "image/dib_image.h"
 #include "platform/base/path.h"
+#include "platform/resources/resources.h"
 #include "platform/window/icon.h"
 #include "platform/window/window.h"
 
 namespace {
 
 // The decoded picture as 0xAARRGGBB rows top to bottom; alpha from the file where it has one.
-bool Decode(const char* path, DWORD format, platform::Surface* out) {
-  CDibIOFile file;
-  if (!file.Open(path, "rb")) return false;
+bool Decode(CDibFile* file, DWORD format, platform::Surface* out) {
   CDibImage image;
-  if (!image.Decode(&file, format) || !image.IsValid()) return false;
+  if (!image.Decode(file, format) || !image.IsValid()) return false;
   const int w = static_cast<int>(image.GetWidth()), h = static_cast<int>(image.GetHeight());
   if (w <= 0 || h <= 0 || !out->Resize(w, h)) return false;
   const bool alpha = image.AlphaIsValid();
@@ -34,14 +34,36 @@ bool Decode(const char* path, DWORD format, platform::Surface* out) {
   return true;
 }
 
+bool DecodeFile(const char* path, DWORD format, platform::Surface* out) {
+  CDibIOFile file;
+  return file.Open(path, "rb") && Decode(&file, format, out);
+}
+
+// A numbered group-icon resource of the module: an icon file's bytes, read in place.
+HICON IconFromResource(HINSTANCE module, const char* name) {
+  HRSRC found = FindResourceA(module, name, RT_GROUP_ICON);
+  const void* bytes = found ? LockResource(LoadResource(module, found)) : nullptr;
+  const DWORD size = SizeofResource(module, found);
+  if (!bytes || size == 0) return nullptr;
+  // The stream only reads a caller's buffer; it never writes or frees it.
+  CDibMemFile file(static_cast<BYTE*>(const_cast<void*>(bytes)), size);
+  platform::Surface pixels;
+  if (!Decode(&file, DIBIMAGE_FORMAT_ICO, &pixels)) return nullptr;
+  return platform::CreateIconFromSurface(pixels);
+}
+
 }  // namespace
 
-HANDLE LoadImage(HINSTANCE, const char* name, UINT type, int, int, UINT flags) {
-  if (!name || !(flags & LR_LOADFROMFILE)) return nullptr;  // the program's resources are not pictures here
+HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int, int, UINT flags) {
+  if (!name) return nullptr;
+  if (!(flags & LR_LOADFROMFILE)) {
+    // Of the program's resources only icons are pictures here, found by number.
+    return type == IMAGE_ICON && IS_INTRESOURCE(name) ? IconFromResource(instance, name) : nullptr;
+  }
   const std::string path = platform::ResolvePath(name);
   platform::Surface pixels;
   if (type == IMAGE_BITMAP) {
-    if (!Decode(path.c_str(), DIBIMAGE_FORMAT_BMP, &pixels)) return nullptr;
+    if (!DecodeFile(path.c_str(), DIBIMAGE_FORMAT_BMP, &pixels)) return nullptr;
     HBITMAP bitmap = CreateCompatibleBitmap(nullptr, pixels.Width(), pixels.Height());
     if (!bitmap) return nullptr;
     for (int y = 0; y < pixels.Height(); ++y)
@@ -50,7 +72,7 @@ HANDLE LoadImage(HINSTANCE, const char* name, UINT type, int, int, UINT flags) {
     return bitmap;
   }
   if (type == IMAGE_ICON) {
-    if (!Decode(path.c_str(), DIBIMAGE_FORMAT_ICO, &pixels)) return nullptr;
+    if (!DecodeFile(path.c_str(), DIBIMAGE_FORMAT_ICO, &pixels)) return nullptr;
     return platform::CreateIconFromSurface(pixels);
   }
   return nullptr;

@@ -569,24 +569,6 @@ TEST(DibBmpTest, SizeOnlyAndCancel) {
 
 // ---- ICO ----
 
-// One icon image: info header (double height), palette, XOR rows and AND rows.
-std::vector<std::uint8_t> IconImage(int bits, int width, int height, const std::vector<DibColor>& palette,
-                                    const std::function<std::uint32_t(int, int)>& value,
-                                    const std::function<std::uint32_t(int, int)>& mask,
-                                    bool withMask = true) {
-  Bytes b;
-  InfoHeader h;
-  h.width = width;
-  h.height = height * 2;
-  h.bitCount = static_cast<unsigned>(bits);
-  h.colorsUsed = static_cast<std::uint32_t>(palette.size());
-  WriteInfoHeader(b, h);
-  for (const DibColor& c : palette) b.U8(c.blue).U8(c.green).U8(c.red).U8(c.alpha);
-  b.Raw(DibRows(bits, width, height, value));
-  if (withMask) b.Raw(DibRows(1, width, height, mask));
-  return b.Data();
-}
-
 bool DecodeIcon(CDibImage& image, Bytes& bytes) {
   return image.Decode(bytes.Ptr(), bytes.Len(), DIBIMAGE_FORMAT_ICO);
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/resources/resources.h"
+#include "tests/image/image_bytes.h"
 #include "tests/widgets/widgets_test_support.h"
 
 namespace {
@@ -354,6 +356,82 @@ TEST_F(SkinButtonTest, TheGreyIdleIconShowsUntilTheMouseComesOver) {
   button.SetIcons(MakeIcon(), nullptr);
   Pump();
   EXPECT_EQ(BoxOf(button, Px(kIconColor)), CRect(12, 7, 28, 23));
+}
+
+// Icon files for the program's resources: a 20 x 20 smiling face (yellow disc, brown eyes and
+// mouth, transparent around it) and a 16 x 16 blue square.
+constexpr COLORREF kFaceYellow = RGB(255, 200, 40), kFaceBrown = RGB(110, 60, 20),
+                   kSquareBlue = RGB(60, 110, 220);
+std::vector<std::uint8_t> FaceIco() {
+  auto face = [](int x, int y) -> std::uint32_t {
+    const int dx = 2 * x - 19, dy = 2 * y - 19;  // doubled, from the centre
+    if (dx * dx + dy * dy > 19 * 19 + 1) return 0u;
+    const bool eye = (x == 6 || x == 7 || x == 12 || x == 13) && (y == 6 || y == 7);
+    const bool mouth =
+        y >= 12 && y <= 14 && dx * dx + (2 * y - 19) * (2 * y - 19) >= 8 * 8 && dx * dx + dy * dy <= 12 * 12;
+    return 0xFF000000u | (eye || mouth ? Px(kFaceBrown) : Px(kFaceYellow));
+  };
+  auto clear = [](int, int) { return 0u; };
+  return imagetest::IconFile({{20, 20, 0, 1, 32, imagetest::IconImage(32, 20, 20, {}, face, clear)}}).Data();
+}
+std::vector<std::uint8_t> SquareIco() {
+  auto blue = [](int, int) { return Px(kSquareBlue); };
+  auto clear = [](int, int) { return 0u; };
+  return imagetest::IconFile({{16, 16, 0, 1, 32, imagetest::IconImage(32, 16, 16, {}, blue, clear)}}).Data();
+}
+
+// Icons by resource number: none, the grey copy or a second icon for the idle look (PNG of the
+// three, idle and under the mouse); a number that names no icon, or names a broken one, is 1 and
+// leaves the button with no icons, nothing leaked.
+TEST_F(SkinButtonTest, LoadIconsTakesTheProgramsIconsByNumber) {
+  const std::vector<std::uint8_t> face = FaceIco(), square = SquareIco();
+  const std::vector<std::uint8_t> broken(face.begin(), face.begin() + 40);
+  const platform::EmbeddedResource table[] = {{"GROUP_ICON", 152, face.data(), face.size()},
+                                              {"GROUP_ICON", 153, square.data(), square.size()},
+                                              {"GROUP_ICON", 154, broken.data(), broken.size()}};
+  platform::ScopedResources scope(table, 3);
+  CSkinButton one, grey, two;
+  Make(one, "", 0, CRect(10, 10, 50, 40), 1);
+  Make(grey, "", 0, CRect(60, 10, 100, 40), 2);
+  Make(two, "", 0, CRect(110, 10, 150, 40), 3);
+  EXPECT_EQ(one.LoadIcons(152, 0), CSkinButton::BTNST_OK);
+  EXPECT_EQ(grey.LoadIcons(152, CSkinButton::kGreyCopyOfOverIconId), CSkinButton::BTNST_OK);
+  EXPECT_EQ(two.LoadIcons(152, 153), CSkinButton::BTNST_OK);
+  EXPECT_EQ(one.GetIcon(1), nullptr);
+  Pump();
+  const CRect faceBox(10, 5, 30, 25);  // (40 - 20) / 2, (30 - 20) / 2
+  EXPECT_EQ(BoxOf(one, Px(kFaceYellow)), faceBox);
+  EXPECT_EQ(PixelAt(one, 16, 11), Px(kFaceBrown));  // an eye
+  EXPECT_EQ(PixelAt(one, 10, 5), Px(kIdleBack));    // outside the face
+  EXPECT_EQ(BoxOf(grey, Px(kFaceYellow)), CRect());
+  EXPECT_EQ(BoxOf(grey, 0xFFC6C6C6u), faceBox);  // 0.299 * 255 + 0.587 * 200 + 0.114 * 40 = 198
+  EXPECT_EQ(BoxOf(two, Px(kSquareBlue)), CRect(12, 7, 28, 23));
+  EXPECT_EQ(BoxOf(two, Px(kFaceYellow)), CRect());
+  EXPECT_TRUE(widgets_test::SavePicture(m_host, "skin_button_icons_idle.png"));
+  for (CSkinButton* button : {&one, &grey, &two}) {
+    const POINT p = InHost(*button, 20, 15);
+    Play(In::MouseMove(p.x, p.y));
+    EXPECT_EQ(BoxOf(*button, Px(kFaceYellow)), faceBox) << button->GetDlgCtrlID();
+    if (button == &two) {
+      EXPECT_TRUE(widgets_test::SavePicture(m_host, "skin_button_icons_over.png"));
+    }
+  }
+  Play(In::MouseMove(300, 100));
+
+  struct Bad {
+    int over, idle;
+  };
+  for (const Bad& bad : {Bad{999, 0}, Bad{152, 999}, Bad{154, 0}, Bad{152, 154}, Bad{0, 0}}) {
+    ASSERT_EQ(two.LoadIcons(152, 153), CSkinButton::BTNST_OK);
+    const HICON held = two.GetIcon(0);
+    EXPECT_EQ(two.LoadIcons(bad.over, bad.idle), CSkinButton::BTNST_INVALIDRESOURCE)
+        << bad.over << " " << bad.idle;
+    EXPECT_EQ(two.GetIcon(0), nullptr);
+    EXPECT_EQ(two.GetIcon(1), nullptr);
+    EXPECT_FALSE(IconExists(held));
+    Pump();
+    EXPECT_EQ(BoxOf(two, Px(kSquareBlue)), CRect()) << "no stale icon drawn";
+  }
 }
 
 TEST_F(SkinButtonTest, HoverSetsWithOneRepaintAndTheMouseLeavingClearsIt) {

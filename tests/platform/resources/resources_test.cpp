@@ -66,4 +66,22 @@ TEST(Resources, AnOverlayIsFoundFirstAndGoesWithItsGuard) {
   EXPECT_GT(SizeofResource(nullptr, FindResourceA(nullptr, MAKEINTRESOURCEA(29010), "SOUND")), 3u);
 }
 
+// Icons are the one numbered type: RT_GROUP_ICON finds the table's "GROUP_ICON" entries; any other
+// number finds nothing (and is never read as a name).
+TEST(Resources, GroupIconsAreFoundByTheirNumberedTypeAndTheProgramHoldsEveryResource) {
+  static const unsigned char kIcon[] = {0, 0, 1, 0};
+  const platform::EmbeddedResource overlay[] = {{"GROUP_ICON", 152, kIcon, sizeof kIcon}};
+  platform::ScopedResources scope(overlay, 1);
+  HRSRC byNumber = FindResourceA(nullptr, MAKEINTRESOURCEA(152), RT_GROUP_ICON);
+  ASSERT_NE(byNumber, nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, byNumber), sizeof kIcon);
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(152), "group_icon"), byNumber);
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(152), MAKEINTRESOURCEA(3)), nullptr);
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(29010), MAKEINTRESOURCEA(10)), nullptr);
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(153), RT_GROUP_ICON), nullptr);
+  // The framework's search for the module that holds a resource: always the program.
+  EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCEA(152), RT_GROUP_ICON), GetModuleHandleA(nullptr));
+  EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCEA(153), RT_GROUP_ICON), GetModuleHandleA(nullptr));
+}
+
 }  // namespace

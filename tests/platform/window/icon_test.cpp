@@ -10,80 +10,36 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/resources/resources.h"
+#include "tests/image/image_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& b, unsigned v) {
-  b.push_back(v & 0xFF);
-  b.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF);
-}
-void InfoHeader(std::vector<std::uint8_t>& b, int w, int h, int bits) {
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(w));
-  Put32(b, static_cast<std::uint32_t>(h));
-  Put16(b, 1);
-  Put16(b, static_cast<unsigned>(bits));
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, 2835);
-  Put32(b, 2835);
-  Put32(b, 0);
-  Put32(b, 0);
-}
+using imagetest::DibRows;
 
 // A 24-bit BMP whose pixel (x, y) is (x * 60, y * 80, 200), y counted from the top.
 std::vector<std::uint8_t> Bmp(int w, int h) {
-  const int stride = (w * 3 + 3) & ~3;
-  std::vector<std::uint8_t> b = {'B', 'M'};
-  Put32(b, static_cast<std::uint32_t>(54 + stride * h));
-  Put32(b, 0);
-  Put32(b, 54);
-  InfoHeader(b, w, h, 24);
-  for (int row = h - 1; row >= 0; --row) {
-    for (int x = 0; x < w; ++x) {
-      b.push_back(200);
-      b.push_back(static_cast<std::uint8_t>(row * 80));
-      b.push_back(static_cast<std::uint8_t>(x * 60));
-    }
-    for (int p = w * 3; p < stride; ++p) b.push_back(0);
-  }
-  return b;
+  imagetest::InfoHeader header;
+  header.width = w;
+  header.height = h;
+  return imagetest::BmpFile(
+             header, {},
+             DibRows(24, w, h, [](int x, int y) { return (x * 60u) << 16 | (y * 80u) << 8 | 200u; }))
+      .Data();
 }
 
-// A 16 x 16 icon of 32 bits: a red disc (opaque) on a transparent square.
+// A 16 x 16 icon of 32 bits: a red disc (opaque) on a transparent square; the AND mask is clear
+// (alpha decides).
 std::vector<std::uint8_t> Ico() {
   const int n = 16;
-  std::vector<std::uint8_t> body;
-  InfoHeader(body, n, 2 * n, 32);
-  for (int row = n - 1; row >= 0; --row)
-    for (int x = 0; x < n; ++x) {
-      const int dx = 2 * x - (n - 1), dy = 2 * row - (n - 1);
-      const bool inside = dx * dx + dy * dy <= (n - 2) * (n - 2);
-      body.push_back(0);
-      body.push_back(0);
-      body.push_back(inside ? 220 : 0);
-      body.push_back(inside ? 255 : 0);
-    }
-  for (int row = 0; row < n; ++row) Put32(body, 0);  // the AND mask: alpha decides
-  std::vector<std::uint8_t> b;
-  Put16(b, 0);
-  Put16(b, 1);
-  Put16(b, 1);
-  b.push_back(n);
-  b.push_back(n);
-  b.push_back(0);
-  b.push_back(0);
-  Put16(b, 1);
-  Put16(b, 32);
-  Put32(b, static_cast<std::uint32_t>(body.size()));
-  Put32(b, 22);
-  b.insert(b.end(), body.begin(), body.end());
-  return b;
+  auto disc = [](int x, int y) {
+    const int dx = 2 * x - (n - 1), dy = 2 * y - (n - 1);
+    return dx * dx + dy * dy <= (n - 2) * (n - 2) ? 0xFFDC0000u : 0u;
+  };
+  auto clear = [](int, int) { return 0u; };
+  return imagetest::IconFile({{n, n, 0, 1, 32, imagetest::IconImage(32, n, n, {}, disc, clear)}}).Data();
 }
 
 std::string Write(testsupport::TempDir& dir, const char* name, const std::vector<std::uint8_t>& bytes) {
@@ -120,6 +76,40 @@ TEST(IconTest, LoadImageReadsBmpAndIcoFilesAndRefusesWhatIsNotThere) {
   const std::string junk = Write(dir, "junk.ico", {1, 2, 3, 4, 5});
   EXPECT_EQ(LoadImage(nullptr, junk.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr);
   EXPECT_EQ(LoadImage(nullptr, bmpPath.c_str(), IMAGE_BITMAP, 0, 0, 0), nullptr);  // resources: none here
+}
+
+// Icons by number from the program's resources: the group icon's first picture at its own size.
+TEST(IconTest, LoadImageReadsNumberedGroupIconsFromTheProgramsResources) {
+  auto plain = [](std::uint32_t argb) { return [argb](int, int) { return argb; }; };
+  auto clear = [](int, int) { return 0u; };
+  const std::vector<std::uint8_t> twoPictures =
+      imagetest::IconFile(
+          {{20, 18, 0, 1, 32, imagetest::IconImage(32, 20, 18, {}, plain(0xFF2080C0u), clear)},
+           {16, 16, 0, 1, 32, imagetest::IconImage(32, 16, 16, {}, plain(0xFFFF0000u), clear)}})
+          .Data();
+  const std::vector<std::uint8_t> broken(twoPictures.begin(), twoPictures.begin() + 30);
+  const platform::EmbeddedResource table[] = {{"GROUP_ICON", 152, twoPictures.data(), twoPictures.size()},
+                                              {"GROUP_ICON", 153, broken.data(), broken.size()},
+                                              {"BITMAP", 154, twoPictures.data(), twoPictures.size()}};
+  platform::ScopedResources scope(table, 3);
+
+  const HMODULE program = AfxFindResourceHandle(MAKEINTRESOURCEA(152), RT_GROUP_ICON);
+  auto icon =
+      static_cast<HICON>(LoadImage(program, MAKEINTRESOURCEA(152), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  ASSERT_NE(icon, nullptr);
+  const platform::Surface* pixels = platform::GetIconSurface(icon);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels->Width(), 20);
+  EXPECT_EQ(pixels->Height(), 18);
+  EXPECT_EQ(pixels->Pixel(19, 17), 0xFF2080C0u);
+  EXPECT_TRUE(DestroyIcon(icon));
+
+  EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCEA(153), IMAGE_ICON, 0, 0, 0), nullptr) << "cut short";
+  EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCEA(155), IMAGE_ICON, 0, 0, 0), nullptr) << "not there";
+  EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCEA(154), IMAGE_BITMAP, 0, 0, 0), nullptr) << "icons only";
+  EXPECT_EQ(LoadImage(nullptr, "152", IMAGE_ICON, 0, 0, 0), nullptr) << "numbers only";
+  int other;
+  EXPECT_EQ(LoadImage(&other, MAKEINTRESOURCEA(152), IMAGE_ICON, 0, 0, 0), nullptr) << "another module";
 }
 
 TEST(IconTest, DrawStateDrawsAnIconPlainOrGreyedOverWhatLiesBeneath) {
