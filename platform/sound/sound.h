@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/base/module.h"
 #include "platform/base/types.h"
@@ -54,6 +55,20 @@ void RegisterEffectsLibrary();
 // until the program names its log (the engine hands them to its day log). An empty function
 // goes back to standard error.
 void SetSoundLog(std::function<void(const char* line)> sink);
+
+// One request of the system player (PlaySoundA, sndPlaySoundA) as it was handled.
+struct SoundRequest {
+  enum class Source { kStop, kFile, kResource, kMemory };
+  Source source = Source::kStop;
+  std::string file;             // kFile: the name as given
+  int resourceId = 0;           // kResource: its number
+  const void* bytes = nullptr;  // kMemory: the caller's WAV bytes (to compare with, not to keep)
+  DWORD flags = 0;
+  BOOL played = FALSE;  // what the call answered
+};
+// Tells `observer` of every system player request once it is handled, on the calling thread (tests
+// check which sounds a road plays; the program sets none). An empty function stops the telling.
+void SetSoundObserver(std::function<void(const SoundRequest& request)> observer);
 
 // Stops every sound, frees everything loaded and closes the device; the next sound opens it
 // again, with the driver SDL_AUDIODRIVER names then (tests switch drivers this way).

@@ -1,5 +1,6 @@
 // The system player: one voice on the device's reserved channel.
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -48,9 +49,36 @@ Mix_Chunk* ChunkFromFile(const char* name) {
   return platform::audio::LoadChunkFile(path);
 }
 
-}  // namespace
+std::mutex g_observerMutex;
+std::function<void(const platform::SoundRequest&)> g_observer;
 
-BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags) {
+void Tell(const char* sound, DWORD flags, BOOL played) {
+  std::function<void(const platform::SoundRequest&)> observer;
+  {
+    std::lock_guard lock(g_observerMutex);
+    observer = g_observer;
+  }
+  if (!observer) return;
+  using Source = platform::SoundRequest::Source;
+  platform::SoundRequest request;
+  request.flags = flags;
+  request.played = played;
+  if (!sound) {
+    request.source = Source::kStop;
+  } else if ((flags & SND_RESOURCE) == SND_RESOURCE) {
+    request.source = Source::kResource;
+    if (IS_INTRESOURCE(sound)) request.resourceId = static_cast<int>(reinterpret_cast<UINT_PTR>(sound));
+  } else if (flags & SND_MEMORY) {
+    request.source = Source::kMemory;
+    request.bytes = sound;
+  } else {
+    request.source = Source::kFile;
+    request.file = sound;
+  }
+  observer(request);
+}
+
+BOOL Play(const char* sound, HMODULE module, DWORD flags) {
   using namespace platform::audio;
   if (!Ensure()) return sound != nullptr;  // no device at all: accepted, not heard
   if (!sound) {
@@ -90,7 +118,24 @@ BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags) {
   return TRUE;
 }
 
+}  // namespace
+
+BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags) {
+  const BOOL played = Play(sound, module, flags);
+  Tell(sound, flags, played);
+  return played;
+}
+
 BOOL sndPlaySoundA(const char* sound, UINT flags) { return PlaySoundA(sound, nullptr, flags); }
+
+namespace platform {
+
+void SetSoundObserver(std::function<void(const SoundRequest& request)> observer) {
+  std::lock_guard lock(g_observerMutex);
+  g_observer = std::move(observer);
+}
+
+}  // namespace platform
 
 namespace platform::sound_internal {
 

@@ -9,6 +9,7 @@
 #include "platform/resources/resources.h"
 #include "tests/platform/sound/sound_log.h"
 #include "tests/platform/sound/wav_fixture.h"
+#include "tests/support/sound_record.h"
 
 namespace {
 
@@ -57,6 +58,38 @@ TEST_F(SoundTest, SystemPlayerPlaysFilesResourcesAndMemoryAndLogsWhatItCannot) {
   }
   EXPECT_NE(LogText().find("no sound file voice folder/none.wav"), std::string::npos) << LogText();
   EXPECT_NE(LogText().find("broken.wav"), std::string::npos) << LogText();
+}
+
+// The observer is told every request with its answer: files by name, resources by number, bytes
+// by their address (the program's own bytes known by their number), stops; none once it is gone.
+TEST_F(SoundTest, TheObserverIsToldEveryRequestAndWhatItAnswered) {
+  using Source = platform::SoundRequest::Source;
+  dir_.Write("tone.wav", testsupport::ToneWav(60));
+  HRSRC effect = FindResourceA(nullptr, MAKEINTRESOURCEA(29014), "SOUND");
+  ASSERT_NE(effect, nullptr);
+  const auto* effectBytes = static_cast<const char*>(LockResource(LoadResource(nullptr, effect)));
+  {
+    testsupport::SoundRecord record;
+    EXPECT_TRUE(PlaySoundA("tone.wav", nullptr, SND_FILENAME | SND_ASYNC));
+    EXPECT_FALSE(PlaySoundA(MAKEINTRESOURCEA(12345), nullptr, SND_RESOURCE | SND_ASYNC));
+    EXPECT_TRUE(PlaySoundA(MAKEINTRESOURCEA(29010), nullptr, SND_RESOURCE | SND_ASYNC));
+    EXPECT_TRUE(sndPlaySoundA(effectBytes, SND_MEMORY | SND_ASYNC));
+    EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));
+    const std::vector<platform::SoundRequest> seen = record.Requests();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].source, Source::kFile);
+    EXPECT_EQ(seen[0].file, "tone.wav");
+    EXPECT_EQ(seen[0].flags, SND_FILENAME | SND_ASYNC);
+    EXPECT_EQ(seen[1].source, Source::kResource);
+    EXPECT_EQ(seen[1].resourceId, 12345);
+    EXPECT_FALSE(seen[1].played);
+    EXPECT_EQ(seen[3].source, Source::kMemory);
+    EXPECT_EQ(seen[3].bytes, effectBytes);
+    EXPECT_EQ(seen[4].source, Source::kStop);
+    EXPECT_EQ(record.PlayedIds(), (std::vector<int>{29010, 29014}));
+  }
+  // The record took its observer with it (the sanitizer build sees a call into a dead record).
+  EXPECT_TRUE(PlaySoundA("tone.wav", nullptr, SND_FILENAME | SND_ASYNC));
 }
 
 TEST_F(SoundTest, NoStopDropsASoundWhileTheVoicePlaysAndSynchronousPlayWaitsForTheEnd) {
