@@ -17,9 +17,6 @@ using widgets_test::Pump;
 using widgets_test::Px;
 using In = platform::DisplayInput;
 
-const ::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new widgets_test::MemoryDisplayEnvironment);
-
 constexpr COLORREF kLink = RGB(0, 0, 238), kHover = RGB(210, 30, 30), kBack = RGB(250, 248, 240);
 
 // A framework parent with a light background that counts the labels' clicks.

@@ -22,9 +22,6 @@ using widgets_test::Pump;
 using widgets_test::Px;
 using In = platform::DisplayInput;
 
-const ::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new widgets_test::MemoryDisplayEnvironment);
-
 constexpr COLORREF kIconColor = RGB(100, 150, 200);
 constexpr COLORREF kTextIn = RGB(200, 0, 0), kTextOut = RGB(0, 0, 200);
 constexpr COLORREF kIdleBack = RGB(255, 255, 255), kOverBack = RGB(255, 230, 160),

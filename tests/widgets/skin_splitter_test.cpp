@@ -12,9 +12,6 @@ using widgets_test::PixelAt;
 using widgets_test::Pump;
 using widgets_test::Px;
 
-const ::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new widgets_test::MemoryDisplayEnvironment);
-
 constexpr COLORREF kPaneColor = RGB(255, 255, 255);
 
 class WhitePane : public CView {

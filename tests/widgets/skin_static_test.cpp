@@ -13,9 +13,6 @@ using widgets_test::PixelAt;
 using widgets_test::Pump;
 using widgets_test::Px;
 
-const ::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new widgets_test::MemoryDisplayEnvironment);
-
 struct ColorCase {
   const char* name;
   COLORREF band, background;

@@ -1,5 +1,5 @@
-// What the widget tests share: the memory display, a loop that handles what is queued, and pixel
-// reads in a window's own client coordinates.
+// What the widget tests share: the memory display (set up for every widget test program), a loop that handles
+// what is queued, and pixel reads in a window's own client coordinates.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +21,10 @@ class MemoryDisplayEnvironment : public ::testing::Environment {
     platform::RegisterControls();
   }
 };
+
+// Registered once for the whole test program by including this header.
+inline const ::testing::Environment* const kMemoryDisplayEnvironment =
+    ::testing::AddGlobalTestEnvironment(new MemoryDisplayEnvironment);
 
 // Handles every queued message (posted, paint, due timers) of the calling thread.
 inline void Pump() {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/base/clock.h"
+#include "tests/support/local_hall.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -28,38 +29,16 @@ class HallFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     SetHallEndpointDir(dir_.Path() + "halls");
-    ASSERT_TRUE(endpoint_.Listen(kHall, [this](std::shared_ptr<HallChannel> channel) {
-      channel->SetHandler([this, c = channel.get()](const HallMessage& m) { return OnHall(*c, m); });
-      channel->SetSignal([this] { wake_.Set(); });
-      std::lock_guard lock(lock_);
-      channels_.push_back(channel);
-    }));
-    dispatcher_.Start([this] {
-      while (!stop_.load()) {
-        wake_.Wait(20);
-        wake_.Reset();
-        std::vector<std::shared_ptr<HallChannel>> channels;
-        {
-          std::lock_guard lock(lock_);
-          channels = channels_;
-        }
-        for (auto& c : channels) c->RunIncoming();
-      }
-    });
+    ASSERT_TRUE(hall_.Start(kHall));
   }
   void TearDown() override {
     HallLink::Reset();
-    stop_.store(true);
-    dispatcher_.Join();
-    endpoint_.Close();
+    hall_.StopDispatching();
+    hall_.Close();
     SetHallEndpointDir("");
   }
 
   LRESULT OnHall(HallChannel& channel, const HallMessage& m) {
-    {
-      std::lock_guard lock(lock_);
-      received_.push_back(m);
-    }
     if (m.message == kReady && sendOnReady_) {
       // The hall answers the client's ready by sending it the room data from inside its handler.
       HallMessage room;
@@ -75,15 +54,10 @@ class HallFixture : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
-  HallEndpoint endpoint_;
-  std::mutex lock_;
-  std::vector<std::shared_ptr<HallChannel>> channels_;
-  std::vector<HallMessage> received_;
-  CEvent wake_{true};
-  std::atomic<bool> stop_{false};
-  CThread dispatcher_;
   bool sendOnReady_ = false;
   std::atomic<bool> sentFromReady_{false};
+  testsupport::LocalHall hall_{
+      [this](HallChannel& channel, const HallMessage& m) { return OnHall(channel, m); }};
 };
 
 TEST_F(HallFixture, EndpointFolderIsPrivate) {
@@ -117,16 +91,16 @@ TEST_F(HallFixture, CopyDataAndResultsCrossTheLink) {
   ASSERT_TRUE(HallLink::PostMessage(kHall, 0x9107, 0x10002, 211));
   ASSERT_TRUE(HallLink::PostMessage(kHall, 0x9108, 0x10002, 55));
   ASSERT_TRUE(HallLink::SendMessageTimeout(kHall, kReady, 0x10002, 5, 5000, &result)) << "after the posts";
-  std::lock_guard lock(lock_);
-  ASSERT_EQ(received_.size(), 4u);
-  EXPECT_TRUE(received_[0].copyData);
-  EXPECT_EQ(received_[0].dwData, 2u);
-  EXPECT_EQ(received_[0].wParam, 0x10002u);
-  EXPECT_EQ(received_[0].data, closed) << "byte for byte";
-  EXPECT_EQ(received_[1].message, 0x9107u);
-  EXPECT_EQ(received_[1].lParam, 211);
-  EXPECT_EQ(received_[2].message, 0x9108u);
-  EXPECT_EQ(received_[3].lParam, 5);
+  const std::vector<HallMessage> received = hall_.Received();
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_TRUE(received[0].copyData);
+  EXPECT_EQ(received[0].dwData, 2u);
+  EXPECT_EQ(received[0].wParam, 0x10002u);
+  EXPECT_EQ(received[0].data, closed) << "byte for byte";
+  EXPECT_EQ(received[1].message, 0x9107u);
+  EXPECT_EQ(received[1].lParam, 211);
+  EXPECT_EQ(received[2].message, 0x9108u);
+  EXPECT_EQ(received[3].lParam, 5);
 }
 
 // The hall sends to the client from inside its handler of the client's send: the client thread,
@@ -153,8 +127,7 @@ TEST_F(HallFixture, ASendFromInsideTheHallsHandlerReachesTheWaitingClient) {
 TEST_F(HallFixture, ASilentHallTimesOutOnTheTickCount) {
   FakeClock clock;
   ScopedTimeSource use(&clock);
-  stop_.store(true);  // nothing runs the hall's messages any more
-  dispatcher_.Join();
+  hall_.StopDispatching();  // nothing runs the hall's messages any more
   HallLink::SetRemoteWindow(kHall, nullptr);
   CEvent done(true);
   BOOL ok = TRUE;
@@ -177,7 +150,7 @@ TEST_F(HallFixture, AVanishedHallIsNoWindow) {
   CEvent ended(true);  // the channel's signal: here only its end
   HallLink::SetRemoteWindow(kHall, nullptr, [&] { ended.Set(); });
   ASSERT_TRUE(HallLink::IsWindow(kHall));
-  endpoint_.Close();
+  hall_.Close();
   // The channel ends and the endpoint is gone: no window, and sends fail at once.
   ASSERT_EQ(ended.Wait(5000), WAIT_OBJECT_0);
   EXPECT_FALSE(HallLink::IsWindow(kHall));

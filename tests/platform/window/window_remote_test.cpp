@@ -10,6 +10,7 @@
 #include "platform/hall/hall_channel.h"
 #include "platform/thread/sync.h"
 #include "platform/window/window.h"
+#include "tests/support/local_hall.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -67,31 +68,13 @@ class RemoteWindowTest : public ::testing::Test {
     window_ =
         CreateWindowEx(0, "RemoteTestWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
-    ASSERT_TRUE(endpoint_.Listen(kHall, [this](std::shared_ptr<HallChannel> channel) {
-      channel->SetHandler([this, c = channel.get()](const HallMessage& m) { return OnHall(*c, m); });
-      channel->SetSignal([this] { wake_.Set(); });
-      std::lock_guard lock(lock_);
-      channels_.push_back(channel);
-    }));
-    dispatcher_.Start([this] {
-      while (!stop_.load()) {
-        wake_.Wait(20);
-        wake_.Reset();
-        std::vector<std::shared_ptr<HallChannel>> channels;
-        {
-          std::lock_guard lock(lock_);
-          channels = channels_;
-        }
-        for (auto& c : channels) c->RunIncoming();
-      }
-    });
+    ASSERT_TRUE(hall_.Start(kHall));
     platform::SetRemoteWindow(Hall());
   }
   void TearDown() override {
     platform::ForgetRemoteWindows();
-    stop_.store(true);
-    dispatcher_.Join();
-    endpoint_.Close();
+    hall_.StopDispatching();
+    hall_.Close();
     DestroyWindow(window_);
     platform::SetHallEndpointDir("");
   }
@@ -99,10 +82,6 @@ class RemoteWindowTest : public ::testing::Test {
 
   // The hall records what comes; on ready it sends a record back from inside its handler.
   LRESULT OnHall(HallChannel& channel, const HallMessage& m) {
-    {
-      std::lock_guard lock(lock_);
-      received_.push_back(m);
-    }
     if (m.message == kReady) {
       HallMessage room;
       room.target = static_cast<std::uint32_t>(m.wParam);
@@ -116,10 +95,7 @@ class RemoteWindowTest : public ::testing::Test {
     }
     return 33;
   }
-  std::vector<HallMessage> Received() {
-    std::lock_guard lock(lock_);
-    return received_;
-  }
+  std::vector<HallMessage> Received() { return hall_.Received(); }
   std::vector<Seen> SeenNow() {
     std::lock_guard lock(g_seenLock);
     return g_seen;
@@ -137,15 +113,10 @@ class RemoteWindowTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
-  platform::HallEndpoint endpoint_;
-  std::mutex lock_;
-  std::vector<std::shared_ptr<HallChannel>> channels_;
-  std::vector<HallMessage> received_;
   std::atomic<LRESULT> roomAnswered_{0};
-  CEvent wake_{false};
-  std::atomic<bool> stop_{false};
-  CThread dispatcher_;
   HWND window_ = nullptr;
+  testsupport::LocalHall hall_{
+      [this](HallChannel& channel, const HallMessage& m) { return OnHall(channel, m); }};
 };
 
 TEST_F(RemoteWindowTest, TheHallsIdIsAWindowWhileItsEndpointAnswers) {
@@ -154,8 +125,8 @@ TEST_F(RemoteWindowTest, TheHallsIdIsAWindowWhileItsEndpointAnswers) {
   const HWND unmarked = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(kHall + 1));
   EXPECT_FALSE(platform::IsRemoteWindow(unmarked));
   EXPECT_FALSE(IsWindow(unmarked));
-  endpoint_.Close();  // the hall vanishes; our end of the stream learns it from its reader
-  for (int i = 0; i < 250 && IsWindow(Hall()); ++i) wake_.Wait(20);
+  hall_.Close();  // the hall vanishes; our end of the stream learns it from its reader
+  hall_.WaitUntil([] { return !IsWindow(Hall()); });
   EXPECT_FALSE(IsWindow(Hall()));
   EXPECT_FALSE(SendMessageTimeout(Hall(), kPing, 0, 0, SMTO_NORMAL, 1000, nullptr));
   EXPECT_FALSE(PostMessage(Hall(), kPing, 0, 0));
@@ -172,7 +143,7 @@ TEST_F(RemoteWindowTest, CopyDataAndPostsGoOverTheLink) {
                                  reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 5000, &result));
   EXPECT_EQ(result, 33u);
   EXPECT_TRUE(PostMessage(Hall(), 0x9107, reinterpret_cast<WPARAM>(window_), 211025));
-  for (int i = 0; i < 250 && Received().size() < 2; ++i) wake_.Wait(20);
+  hall_.WaitUntil([this] { return Received().size() >= 2; });
   const auto got = Received();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(got[0].copyData);
@@ -200,13 +171,9 @@ TEST_F(RemoteWindowTest, WhatTheHallSendsFromItsAnswerReachesTheWindowWhileWeWai
 
 TEST_F(RemoteWindowTest, WhatTheHallSendsLaterRunsInTheMarkingThreadsLoop) {
   ASSERT_TRUE(PostMessage(Hall(), kPing, reinterpret_cast<WPARAM>(window_), 0));  // opens the link
-  for (int i = 0; i < 250 && Received().empty(); ++i) wake_.Wait(20);
-  std::shared_ptr<HallChannel> channel;
-  {
-    std::lock_guard lock(lock_);
-    ASSERT_FALSE(channels_.empty());
-    channel = channels_.back();
-  }
+  hall_.WaitUntil([this] { return !Received().empty(); });
+  ASSERT_FALSE(hall_.Channels().empty());
+  std::shared_ptr<HallChannel> channel = hall_.Channels().back();
   std::atomic<LRESULT> answer{-1};
   CThread hall;
   hall.Start([&] {
