@@ -84,8 +84,8 @@ TEST(IconTest, LoadImageReadsNumberedGroupIconsFromTheProgramsResources) {
   auto clear = [](int, int) { return 0u; };
   const std::vector<std::uint8_t> twoPictures =
       imagetest::IconFile(
-          {{20, 18, 0, 1, 32, imagetest::IconImage(32, 20, 18, {}, plain(0xFF2080C0u), clear)},
-           {16, 16, 0, 1, 32, imagetest::IconImage(32, 16, 16, {}, plain(0xFFFF0000u), clear)}})
+          {{14, 12, 0, 1, 32, imagetest::IconImage(32, 14, 12, {}, plain(0xFF2080C0u), clear)},
+           {32, 32, 0, 1, 32, imagetest::IconImage(32, 32, 32, {}, plain(0xFFFF0000u), clear)}})
           .Data();
   const std::vector<std::uint8_t> broken(twoPictures.begin(), twoPictures.begin() + 30);
   const platform::EmbeddedResource table[] = {{"GROUP_ICON", 152, twoPictures.data(), twoPictures.size()},
@@ -99,9 +99,9 @@ TEST(IconTest, LoadImageReadsNumberedGroupIconsFromTheProgramsResources) {
   ASSERT_NE(icon, nullptr);
   const platform::Surface* pixels = platform::GetIconSurface(icon);
   ASSERT_NE(pixels, nullptr);
-  EXPECT_EQ(pixels->Width(), 20);
-  EXPECT_EQ(pixels->Height(), 18);
-  EXPECT_EQ(pixels->Pixel(19, 17), 0xFF2080C0u);
+  EXPECT_EQ(pixels->Width(), 14) << "the first picture, though a larger one follows";
+  EXPECT_EQ(pixels->Height(), 12);
+  EXPECT_EQ(pixels->Pixel(13, 11), 0xFF2080C0u);
   EXPECT_TRUE(DestroyIcon(icon));
 
   EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCEA(153), IMAGE_ICON, 0, 0, 0), nullptr) << "cut short";
