@@ -60,6 +60,7 @@ HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int, int, UINT
     // Of the program's resources only icons are pictures here, found by number.
     return type == IMAGE_ICON && IS_INTRESOURCE(name) ? IconFromResource(instance, name) : nullptr;
   }
+  if (IS_INTRESOURCE(name)) return nullptr;  // a number is no file name
   const std::string path = platform::ResolvePath(name);
   platform::Surface pixels;
   if (type == IMAGE_BITMAP) {

@@ -108,6 +108,8 @@ TEST(IconTest, LoadImageReadsNumberedGroupIconsFromTheProgramsResources) {
   EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCEA(155), IMAGE_ICON, 0, 0, 0), nullptr) << "not there";
   EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCEA(154), IMAGE_BITMAP, 0, 0, 0), nullptr) << "icons only";
   EXPECT_EQ(LoadImage(nullptr, "152", IMAGE_ICON, 0, 0, 0), nullptr) << "numbers only";
+  EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCEA(152), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr)
+      << "no file";
   int other;
   EXPECT_EQ(LoadImage(&other, MAKEINTRESOURCEA(152), IMAGE_ICON, 0, 0, 0), nullptr) << "another module";
 }
