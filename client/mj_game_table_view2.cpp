@@ -1,5 +1,6 @@
 #include "client/mj_game_table_view2.h"
 
+#include "client/game_app_base.h"
 #include "mjgame/qubo_game.h"
 #include "widgets/skin_button.h"
 
@@ -33,7 +34,10 @@ void CMJGameTableView2::AfterRoundEnd() {}
 
 CQuboGame* CMJGameTableView2::GetGame() { return dynamic_cast<CQuboGame*>(GetAttachedGame()); }
 
-CSeatVoiceSet* CMJGameTableView2::GetSeatHelper() { return nullptr; }
+CSeatVoiceSet* CMJGameTableView2::GetSeatHelper() {
+  CGameApp* app = GetClientApp();
+  return app ? app->GetSeatHelper() : nullptr;
+}
 
 void CMJGameTableView2::RestartClockTimer() {
   if (!m_clockTimerId || !m_hWnd) return;

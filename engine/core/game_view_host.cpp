@@ -86,6 +86,8 @@ void GameViewHost::OnTableReady() {
   // A second table entry must not leave the first hover timer running: its ticks would reach
   // the game's OnTimer as a timer of the game's own.
   if (m_hoverTimer) KillTimer(m_view, m_hoverTimer);
+  // The hover id comes from the engine's unique ids (19840323 first), far above the small ids of
+  // the game's own timers, which reach the game's OnTimer.
   m_hoverTimer = ResourceManager::Instance().NewUniqueId();
   SetTimer(m_view, m_hoverTimer, 100, nullptr);
   m_game->InitGameData();
@@ -233,6 +235,8 @@ void GameViewHost::KillTimers() {
   if (m_hoverTimer) KillTimer(m_view, m_hoverTimer);
 }
 
+// Over the whole ring of 100: slots not yet filled count as 0, so the average starts low (kept:
+// the overlay's figure means "the last 100 frames").
 int GameViewHost::AverageFrameTime(DWORD elapsed) {
   m_frameIndex %= 100;
   m_frameTimes[m_frameIndex] = elapsed;

@@ -708,6 +708,8 @@ TEST_F(MainFrameTest, TheApplicationsGameRunsInTheTablePane) {
   EXPECT_EQ(GetMJGameHost()->GetSeatPlayerName(3), "南");
   EXPECT_EQ(GetMJGameHost()->GetSeatPlayerName(0), "西");
   EXPECT_EQ(GetMJGameHost()->IsGameRunning(), m_app->IsGameRunning());
+  EXPECT_EQ(GetMJTableView(table)->GetSeatHelper(), m_app->GetSeatHelper());
+  EXPECT_EQ(GetMJTableView(table)->GetGame(), m_app->GetGame());
   for (int i = 0; i < 5; ++i) {
     m_clock.Advance(30);
     Drain();
