@@ -56,13 +56,13 @@ void Note(const std::string& what) {
   if (g_journal) g_journal->push_back(what);
 }
 
-// The application's game with the rebuild's steps written down; they are done too once the engine
-// runs the game.
+// The application's game with the rebuild's steps written down and done (also safe while no
+// engine runs it).
 class RebuildRecordingGame : public CQuboGame {
  public:
   void LayoutAllAreas() override {
     Note("LayoutAllAreas");
-    if (IsScreenReady()) CQuboGame::LayoutAllAreas();
+    CQuboGame::LayoutAllAreas();
   }
   void ResetForNewRound() override {
     Note("ResetForNewRound");
@@ -70,7 +70,7 @@ class RebuildRecordingGame : public CQuboGame {
   }
   void RepaintAreaKind(int kind) override {
     Note("RepaintAreaKind " + std::to_string(kind));
-    if (IsScreenReady()) CQuboGame::RepaintAreaKind(kind);
+    CQuboGame::RepaintAreaKind(kind);
   }
 };
 
