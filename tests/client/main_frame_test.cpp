@@ -312,6 +312,8 @@ TEST_F(MainFrameTest, ThePanesAt1024x768) {
   EXPECT_EQ(RectWidth(window), 1024);
   EXPECT_EQ(RectHeight(window), 768);
   Drain();
+  m_clock.Advance(30);  // one frame of the table's game
+  Drain();
   const platform::Surface* s = platform::GetWindowSurface(frame->m_hWnd);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("main_frame.png")));
@@ -719,6 +721,7 @@ TEST_F(MainFrameTest, TheApplicationsGameRunsInTheTablePane) {
   SeenRequest(REQ_SEAT_USER);
   EXPECT_EQ(m_app->GetTableTimerId(), 0u);
   EXPECT_EQ(table->GetClockTimerId(), 0u);
+  EXPECT_FALSE(m_app->GetConnection()->IsConnected());
   const platform::Surface* s = platform::GetWindowSurface(frame->m_hWnd);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("main_frame_qubo_table.png")));
