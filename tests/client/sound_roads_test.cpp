@@ -48,7 +48,9 @@ TEST_F(SoundRoadsTest, TheExitQuestionChimesBeforeItsDialogShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.requestsSent);
     PlaySoundA(nullptr, nullptr, 0);  // a sound still playing would hold back the next (no-stop)
-    m_app.GetGameData()->GetStartBlock()[1249 + m_app.GetChairId()] = c.requestsSent;
+    CQuboGameOptions* options = m_app.GetGameData();  // the count only grows: the cases go up
+    while (options->GetExitRequests(m_app.GetChairId()) < c.requestsSent)
+      options->AddExitRequest(m_app.GetChairId());
     testsupport::SoundRecord record;
     std::vector<UINT> shown;
     std::vector<int> soundsWhenShown;
