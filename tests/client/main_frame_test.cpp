@@ -681,6 +681,13 @@ TEST_F(MainFrameTest, TheTablePaneRunsItsGameAndPresentsItsFrames) {
   EXPECT_TRUE(near(60 + (10 * 12) % (w - 120), 60, DrawingGame::kMarker));
   EXPECT_TRUE(near(60, 60, DrawingGame::kFelt)) << "its first place was drawn again";
   ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("main_frame_table.png")));
+  // The view's going shuts the game down and the application forgets it.
+  table->StartClockTimer();
+  frame->DestroyWindow();
+  Drain();
+  EXPECT_EQ(m_game.Count("OnDestroy"), 1);
+  EXPECT_EQ(m_app->GetTableViewObject(), nullptr);
+  EXPECT_EQ(m_app->GetTableTimerId(), 0u);
 }
 
 // Without a test game the table view runs the application's own, with the table's pictures of
