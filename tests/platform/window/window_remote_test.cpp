@@ -100,16 +100,17 @@ class RemoteWindowTest : public ::testing::Test {
     std::lock_guard lock(g_seenLock);
     return g_seen;
   }
-  // Runs this thread's loop until the window saw n messages (at most 5 s).
-  bool PumpUntilSeen(std::size_t n) {
+  // Runs this thread's loop until done() holds (at most 5 s).
+  template <typename Done>
+  bool PumpUntil(Done done) {
     const DWORD start = GetTickCount();
-    while (SeenNow().size() < n && GetTickCount() - start < 5000) {
+    while (!done() && GetTickCount() - start < 5000) {
       MSG msg;
       UINT_PTR timer = SetTimer(window_, 1, 20, nullptr);
       if (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
       KillTimer(window_, timer);
     }
-    return SeenNow().size() >= n;
+    return done();
   }
 
   testsupport::TempDir dir_;
@@ -175,6 +176,7 @@ TEST_F(RemoteWindowTest, WhatTheHallSendsLaterRunsInTheMarkingThreadsLoop) {
   ASSERT_FALSE(hall_.Channels().empty());
   std::shared_ptr<HallChannel> channel = hall_.Channels().back();
   std::atomic<LRESULT> answer{-1};
+  std::atomic<bool> hallDone{false};
   CThread hall;
   hall.Start([&] {
     HallMessage ping;
@@ -185,10 +187,12 @@ TEST_F(RemoteWindowTest, WhatTheHallSendsLaterRunsInTheMarkingThreadsLoop) {
     answer = channel->Send(ping, 5000, &r) ? r : -2;
     HallMessage stray = ping;  // a message for no window of ours is answered 0
     stray.target = 0x7FFFFFF0;
-    channel->Send(stray, 5000, &r);
-    if (r != 0) answer = -3;
+    r = -1;
+    if (!channel->Send(stray, 5000, &r) || r != 0) answer = -3;
+    hallDone = true;
   });
-  EXPECT_TRUE(PumpUntilSeen(1));
+  // Both sends are answered from this thread's loop, so it pumps until the hall is done.
+  EXPECT_TRUE(PumpUntil([&] { return SeenNow().size() >= 1 && hallDone; }));
   hall.Join();
   EXPECT_EQ(answer.load(), 55);
   const auto seen = SeenNow();
