@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -264,11 +265,14 @@ BOOL CSocketWatcher::Start(SOCKET s, Handler handler) {
     std::lock_guard lock(m_interestLock);
     m_input = true;
     m_suspended = false;
-    m_watching = false;
+    m_armed = false;
     m_registered = false;
+    m_ticking = false;
+    m_tickMs = kTickMs;
+    m_suspensions = 0;
+    m_seenSuspensions = 0;
+    ArmLocked();
   }
-  m_inputOpen.store(true);
-  UpdateInterest();
   if (!m_thread.Start([this] { Run(); })) {
     close(m_epoll);
     m_epoll = -1;
@@ -286,69 +290,60 @@ void CSocketWatcher::Stop() {
   std::lock_guard lock(m_interestLock);
   close(m_epoll);
   m_epoll = -1;
-  m_watching = false;
+  m_armed = false;
   m_registered = false;
+  m_ticking = false;
 }
 
-void CSocketWatcher::UpdateInterest() {
-  std::lock_guard lock(m_interestLock);
-  const bool want = m_input && !m_suspended && m_epoll >= 0;
-  if (want == m_watching) return;
+// One-shot: a report disarms the socket, so a hang-up or input that another thread is about to
+// read is reported once and not again until the worker arms it.
+bool CSocketWatcher::ArmLocked() {
+  if (m_armed) return true;
+  if (!m_input || m_epoll < 0) return false;
   epoll_event event{};
+  event.events = EPOLLIN | EPOLLONESHOT;
   event.data.u32 = 1;
-  if (want) {
-    event.events = EPOLLIN;
-    if (epoll_ctl(m_epoll, m_registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, m_socket, &event) == 0) {
-      m_watching = true;
-      m_registered = true;
-    }
-    return;
-  }
-  m_watching = false;
-  if (!m_registered || m_epoll < 0) return;
-  if (m_input) {
-    // A suspension is short and comes with every request: the socket stays in the set with no
-    // input events, which costs far less than leaving and joining it again. Epoll still reports
-    // a hang-up or an error; one-shot reports it once (the worker passes over it while suspended)
-    // and resuming arms the socket again, so the worker does not spin on it.
-    event.events = EPOLLONESHOT;
-    if (epoll_ctl(m_epoll, EPOLL_CTL_MOD, m_socket, &event) == 0) return;
-  }
-  // Input stopped for good: the socket leaves the set.
-  epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_socket, &event);
-  m_registered = false;
+  if (epoll_ctl(m_epoll, m_registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, m_socket, &event) != 0) return false;
+  m_armed = true;
+  m_registered = true;
+  return true;
 }
 
 void CSocketWatcher::StopInput() {
-  m_inputOpen.store(false);
-  {
-    std::lock_guard lock(m_interestLock);
-    m_input = false;
+  std::lock_guard lock(m_interestLock);
+  m_input = false;
+  if (m_registered && m_epoll >= 0) {
+    epoll_event event{};
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_socket, &event);
   }
-  UpdateInterest();
+  m_registered = false;
+  m_armed = false;
 }
 
 void CSocketWatcher::SuspendInput() {
-  {
-    std::lock_guard lock(m_interestLock);
-    m_suspended = true;
-  }
-  UpdateInterest();
+  std::lock_guard lock(m_interestLock);
+  m_suspended = true;
+  ++m_suspensions;
 }
 
 void CSocketWatcher::ResumeInput() {
-  {
-    std::lock_guard lock(m_interestLock);
-    m_suspended = false;
-  }
-  UpdateInterest();
+  std::lock_guard lock(m_interestLock);
+  m_suspended = false;
+  // After a long suspension the worker sleeps long ticks: the socket is armed now rather than
+  // leaving input that follows to wait for the next one.
+  if (m_ticking && m_tickMs > kTickMs && ArmLocked()) m_ticking = false;
 }
 
 void CSocketWatcher::Run() {
   m_ready.Set();
   for (;;) {
+    int timeoutMs = -1;
+    {
+      std::lock_guard lock(m_interestLock);
+      if (m_ticking) timeoutMs = m_tickMs;
+    }
     epoll_event events[2];
-    const int rc = epoll_wait(m_epoll, events, 2, -1);
+    const int rc = epoll_wait(m_epoll, events, 2, timeoutMs);
     if (rc < 0) {
       if (errno == EINTR) continue;
       return;
@@ -358,12 +353,35 @@ void CSocketWatcher::Run() {
       if (events[i].data.u32 == 0) return;
       input = true;
     }
-    // An event that was under way when the input stopped is passed over, and so is a hang-up
-    // reported while another thread reads (resuming reports it again).
-    if (!input || !m_inputOpen.load()) continue;
     {
       std::lock_guard lock(m_interestLock);
-      if (m_suspended) continue;
+      if (input) m_armed = false;
+      if (!m_input) {
+        m_ticking = false;
+        continue;
+      }
+      if (m_suspended) {
+        // Another thread reads: the socket stays unarmed and the worker looks again in a tick,
+        // a longer one while the same suspension lasts.
+        const bool sameSuspension = m_ticking && m_seenSuspensions == m_suspensions;
+        m_tickMs = sameSuspension ? std::min(m_tickMs * 2, kLongestTickMs) : kTickMs;
+        m_seenSuspensions = m_suspensions;
+        m_ticking = true;
+        continue;
+      }
+      if (!input) {
+        if (!m_ticking) continue;  // the tick was called off: the socket is armed again
+        if (m_seenSuspensions != m_suspensions) {
+          // Requests still come one after another: they read the socket themselves.
+          m_seenSuspensions = m_suspensions;
+          m_tickMs = kTickMs;
+          continue;
+        }
+        // A quiet tick: the socket is watched again (input waiting is reported at once).
+        if (ArmLocked()) m_ticking = false;
+        continue;
+      }
+      m_ticking = false;
     }
     const int result = m_handler(FD_READ, 0);
     if (result == SOCKET_READ_END) {
@@ -373,6 +391,10 @@ void CSocketWatcher::Run() {
       const int error = WSAGetLastError();
       StopInput();
       m_handler(FD_READ, error ? error : WSAENOTSOCK);
+    } else {
+      // What the handler left, or what came meanwhile, is reported again.
+      std::lock_guard lock(m_interestLock);
+      if (!ArmLocked() && m_input) m_ticking = true;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -113,9 +114,16 @@ inline constexpr int SOCKET_READ_FAILED = 2;   // a read failed; WSAGetLastError
 
 // The worker of a connection: a thread that waits on one socket and a stop wakeup (epoll). When
 // data is waiting it calls the handler with FD_READ; the handler reads and answers one of the
-// SOCKET_READ_* values. At the end of the stream the handler then gets FD_CLOSE once; after a
+// SOCKET_READ_* values. It may stop after a read that comes back short: whatever is left or comes
+// later is reported again. At the end of the stream the handler then gets FD_CLOSE once; after a
 // failure FD_READ once more with the error. After either, or StopInput, the socket is no longer
 // watched for input, so nothing spins.
+//
+// Another thread may read the socket for a while (SuspendInput, then ResumeInput); neither makes a
+// system call. The socket is armed for one report at a time: input during a suspension wakes the
+// worker once, which then leaves the socket unarmed and looks again every tick, and arms it anew
+// once a tick passes with no suspension. So requests that follow each other closely cost the
+// worker nothing, and input that comes after them waits at most a tick or two.
 class CSocketWatcher {
  public:
   using Handler = std::function<int(int event, int error)>;
@@ -132,28 +140,38 @@ class CSocketWatcher {
   void Stop();
   // From the handler or any thread: stop watching the socket for input, for good.
   void StopInput();
-  // Another thread reads the socket for a while: until ResumeInput the worker is not woken by
-  // input (nor by the end of the stream, which that reader meets). Any thread; calls pair up.
+  // Another thread reads the socket for a while: until ResumeInput the worker does not call the
+  // handler (nor for the end of the stream, which that reader meets). Any thread; a state, not a
+  // count.
   void SuspendInput();
   void ResumeInput();
   bool IsRunning() const { return m_thread.IsRunning(); }
   bool IsWorkerThread() const { return m_thread.IsCurrent(); }
 
  private:
+  // The first tick after a suspension, and the longest while one suspension lasts (the tick
+  // doubles, so a long wait for a reply wakes the worker a few times only).
+  static constexpr int kTickMs = 1;
+  static constexpr int kLongestTickMs = 16;
+
   void Run();
-  // Arms or disarms the socket in the wait set as input and suspension say.
-  void UpdateInterest();
+  // Arms the socket for one input report; under m_interestLock. False when epoll refused.
+  bool ArmLocked();
 
   SOCKET m_socket = INVALID_SOCKET;
   int m_epoll = -1;
   Handler m_handler;
   CSocketWakeup m_stop;
+  // All under m_interestLock.
   std::mutex m_interestLock;
-  bool m_input = true;        // under m_interestLock
-  bool m_suspended = false;   // under m_interestLock
-  bool m_watching = false;    // the socket is armed for input; under m_interestLock
-  bool m_registered = false;  // the socket is in the wait set; under m_interestLock
-  std::atomic<bool> m_inputOpen{true};
+  bool m_input = true;
+  bool m_suspended = false;
+  bool m_armed = false;       // the socket will report input once
+  bool m_registered = false;  // the socket is in the wait set
+  bool m_ticking = false;     // the worker looks again every m_tickMs instead of sleeping
+  int m_tickMs = kTickMs;
+  std::uint64_t m_suspensions = 0;      // suspensions begun
+  std::uint64_t m_seenSuspensions = 0;  // m_suspensions at the worker's last look
   CEvent m_ready{true};
   CThread m_thread;
 };

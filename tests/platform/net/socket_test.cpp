@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,7 @@ TEST(PlatformNet, WatcherReportsReadThenOneClose) {
   closesocket(c);
 }
 
-// While another thread reads the socket the watcher stays asleep, also through the end of the
+// While another thread reads the socket the watcher leaves it alone, also through the end of the
 // stream (no spinning on a hang-up); once given back, what waits is reported as before.
 TEST(PlatformNet, SuspendedWatcherIsNotWokenByInput) {
   Listener l;
@@ -202,6 +203,70 @@ TEST(PlatformNet, SuspendedWatcherIsNotWokenByInput) {
   watcher.Stop();
   EXPECT_EQ(received, "x");
   EXPECT_EQ(closes.load(), 1);
+  closesocket(a);
+  closesocket(c);
+}
+
+// Suspensions one after another, as requests that each read their own reply: what comes during
+// one is left to the suspending reader, and what comes between them reaches the handler, each
+// byte once, without waiting for the next suspension.
+TEST(PlatformNet, InputBetweenSuspensionsReachesTheWatcher) {
+  Listener l;
+  SOCKET c = CreateTcpSocket();
+  ASSERT_TRUE(ConnectWithTimeout(c, Loopback(l.port), 2000));
+  SOCKET a = AcceptSocket(l.s, 2000);
+  ASSERT_NE(a, INVALID_SOCKET);
+  std::mutex readLock;  // one reader at a time, as the connection keeps it
+  std::atomic<bool> suspended{false};
+  std::atomic<int> callsWhileSuspended{0};
+  std::string received;
+  CEvent got(false);
+  CSocketWatcher watcher;
+  ASSERT_TRUE(watcher.Start(c, [&](int event, int) {
+    if (suspended.load()) ++callsWhileSuspended;
+    std::lock_guard g(readLock);
+    if (event != FD_READ) return SOCKET_READ_DRAINED;
+    char buffer[16];
+    const int n = SocketRecv(c, buffer, sizeof buffer);
+    if (n == 0) return SOCKET_READ_END;
+    if (n < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? SOCKET_READ_DRAINED : SOCKET_READ_FAILED;
+    received.append(buffer, static_cast<std::size_t>(n));
+    got.Set();
+    return SOCKET_READ_DRAINED;  // one read, as the connection stops after a short one
+  }));
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    {
+      std::unique_lock g(readLock);
+      suspended = true;
+      watcher.SuspendInput();
+      ASSERT_EQ(SocketSend(a, "r", 1), 1);
+      ASSERT_EQ(WaitSocket(c, false, nullptr, 5000), WAIT_SOCKET_READY) << i;
+      char reply = 0;
+      ASSERT_EQ(SocketRecv(c, &reply, 1), 1) << i;
+      EXPECT_EQ(reply, 'r') << i;
+      // Suspensions of 0 to 3 ms: the watcher gives the socket back both on its next tick and at
+      // the end of a suspension that outlasted its ticks. Nothing may reach the handler meanwhile.
+      got.Wait(static_cast<DWORD>(i % 4));
+      suspended = false;
+      watcher.ResumeInput();
+    }
+    const char between = static_cast<char>('a' + i % 26);
+    expected += between;
+    ASSERT_EQ(SocketSend(a, &between, 1), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      {
+        std::lock_guard g(readLock);
+        if (received.size() == expected.size()) break;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "byte " << i << " never reached the watcher";
+      got.Wait(100);
+    }
+  }
+  watcher.Stop();
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(callsWhileSuspended.load(), 0);
   closesocket(a);
   closesocket(c);
 }
