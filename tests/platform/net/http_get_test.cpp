@@ -241,6 +241,59 @@ TEST_F(HttpGetTest, FailuresAreNamedAndNothingPastTheCapIsHandedOut) {
   EXPECT_EQ(ReadAll(get, got, 30), 100);
 }
 
+// A server that sends more than its Content-Length: the surplus is not part of the body, whether
+// it came with the head or with a later read, and it counts against no cap. A body of exactly the
+// cap, announced or not, is read whole; one byte more is refused.
+TEST_F(HttpGetTest, BytesPastTheAnnouncedLengthAreNotHandedOutAndTheCapHoldsToTheByte) {
+  struct Case {
+    const char* name;
+    std::size_t announced;  // the Content-Length sent, or npos for none
+    std::size_t sent;       // body bytes the server sends
+    std::size_t cap;
+    long long read;  // what ReadAll gives: the body's length, or -1 for a failure
+    HttpError error;
+  };
+  constexpr std::size_t kNone = std::string::npos;
+  const Case cases[] = {
+      // The head is read in pieces of 1024 bytes: a short answer comes whole with it, the end of a
+      // longer one with the reads after it.
+      {"surplus with the head", 5, 40, 64 * 1024, 5, HttpError::kNone},
+      {"surplus after the head", 3000, 3100, 64 * 1024, 3000, HttpError::kNone},
+      {"one byte of surplus", 3000, 3001, 64 * 1024, 3000, HttpError::kNone},
+      {"an empty body with surplus", 0, 20, 64 * 1024, 0, HttpError::kNone},
+      {"announced at the cap, surplus past it", 100, 150, 100, 100, HttpError::kNone},
+      {"announced at the cap", 100, 100, 100, 100, HttpError::kNone},
+      {"announced one over the cap", 101, 101, 100, -1, HttpError::kTooLarge},
+      {"no length, at the cap", kNone, 100, 100, 100, HttpError::kNone},
+      {"no length, one over the cap", kNone, 101, 100, -1, HttpError::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body;
+    for (std::size_t i = 0; i < c.sent; ++i) body += static_cast<char>('A' + i % 23);
+    HttpPeerReply reply;
+    reply.body = body;
+    reply.sendLength = false;
+    if (c.announced != kNone) reply.extraHeaders = {"Content-Length: " + std::to_string(c.announced)};
+    m_peer.SetReply("/surplus", reply);
+    HttpGetOptions options;
+    options.maxBodyBytes = c.cap;
+    options.readTimeoutMs = 5000;
+    CHttpGet get(options);
+    std::string got;
+    // A length over the cap is refused by Open already.
+    const bool opened = get.Open(Url("/surplus")) != FALSE;
+    EXPECT_EQ(opened ? ReadAll(get, got, 1023) : -1, c.read) << get.GetErrorText();
+    EXPECT_EQ(get.GetError(), c.error) << get.GetErrorText();
+    if (c.read >= 0) {
+      EXPECT_EQ(got, body.substr(0, static_cast<std::size_t>(c.read)));
+      EXPECT_EQ(get.Read(&body[0], 1), 0);  // the end stays the end
+    } else {
+      EXPECT_LE(got.size(), c.cap);
+    }
+  }
+}
+
 TEST_F(HttpGetTest, AStalledServerTimesOutAndACancelEndsTheWaitAtOnce) {
   HttpPeerReply stall;
   stall.stall = true;
