@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/system_icons.h"
 #include "platform/base/clock.h"
@@ -85,6 +86,55 @@ TEST_F(CountdownBoxTest, ABoxOfZeroOrFewerSecondsAnswersAtItsFirstTick) {
       if (box.IsModal()) box.EndDialog(99);
     });
     EXPECT_EQ(answer, IDOK) << seconds;
+  }
+}
+
+// Counts the ticks until the box answers: a box of N seconds shows N, N-1, ..., 1 and answers at
+// its Nth tick (N seconds after it opened); one of 0 or fewer answers at its first.
+TEST_F(CountdownBoxTest, ABoxOfNSecondsAnswersAtItsNthTick) {
+  struct CountingBox : CCountdownMsgBox {
+    int tick = 0, answeredAt = 0;
+    void OnOK() override {
+      if (!answeredAt) answeredAt = tick;
+      CCountdownMsgBox::OnOK();
+    }
+    void OnCancel() override {
+      if (!answeredAt) answeredAt = tick;
+      CCountdownMsgBox::OnCancel();
+    }
+  };
+  struct Case {
+    int seconds;
+    UINT kind;
+    int answeredAt;
+    INT_PTR answer;
+    const char* shownBeforeTheAnswer;  // the count on the box just before it answers
+  };
+  const Case cases[] = {
+      {1, 16, 1, IDOK, "1"},       {2, 33, 2, IDCANCEL, "1"}, {3, 0, 3, IDOK, "1"},
+      {5, 65, 5, IDCANCEL, "1"},   {15, 48, 15, IDOK, "1"},   {0, 16, 1, IDOK, "0"},
+      {-5, 33, 1, IDCANCEL, "-5"},
+  };
+  for (const Case& c : cases) {
+    CountingBox box;
+    box.SetSeconds(c.seconds);
+    box.SetIconKind(c.kind);
+    std::vector<std::string> shown;
+    const INT_PTR answer = Run(box, [&](HWND dialog) {
+      shown.push_back(ItemText(dialog, IDC_COUNTDOWN_SECONDS));
+      while (!box.answeredAt && box.tick < 30) {
+        ++box.tick;
+        SendMessage(dialog, WM_TIMER, 1, 0);
+        if (!box.answeredAt) shown.push_back(ItemText(dialog, IDC_COUNTDOWN_SECONDS));
+      }
+      if (box.IsModal() && !box.answeredAt) box.EndDialog(99);
+    });
+    EXPECT_EQ(box.answeredAt, c.answeredAt) << c.seconds;
+    EXPECT_EQ(answer, c.answer) << c.seconds;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), c.shownBeforeTheAnswer) << c.seconds;
+    EXPECT_EQ(shown.front(), std::to_string(c.seconds)) << c.seconds;
+    EXPECT_EQ(static_cast<int>(shown.size()), c.answeredAt) << c.seconds;  // one count a tick
   }
 }
 
