@@ -75,14 +75,19 @@ BOOL CNoticeDownloads::TakeReady(NoticeJob* job, std::string& text) {
     if (it->get() != job) continue;
     job->thread.Join();  // it posted as its last step
     if (job->done) {
-      const auto bytes = platform::ReadFileBytes(job->localFile);
+      // One byte past the cap is read, no more: enough to see that the file goes on and where its
+      // last whole character ends.
+      const auto bytes = platform::ReadFileBytes(job->localFile, NOTICE_MAX_BYTES + 1);
       platform::RemoveFile(job->localFile);
       if (bytes) {
-        // A file grown past the cap since it was written is cut at a character of its encoding.
+        // A file grown past the cap since it was written is cut at a character of its encoding,
+        // judged on the part that is kept (what lies past the cap may be anything).
         std::string_view raw(*bytes);
         if (raw.size() > NOTICE_MAX_BYTES) {
-          raw = raw.substr(0, platform::IsValidUtf8(raw) ? platform::Utf8PrefixLength(raw, NOTICE_MAX_BYTES)
-                                                         : platform::GbkPrefixLength(raw, NOTICE_MAX_BYTES));
+          const std::size_t utf8 = platform::Utf8PrefixLength(raw, NOTICE_MAX_BYTES);
+          raw = raw.substr(0, platform::IsValidUtf8(raw.substr(0, utf8))
+                                  ? utf8
+                                  : platform::GbkPrefixLength(raw, NOTICE_MAX_BYTES));
         }
         text = platform::DecodeTextFile(raw);
       }

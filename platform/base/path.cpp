@@ -155,13 +155,13 @@ std::vector<std::string> ListDirectory(std::string_view dir) {
   return names;
 }
 
-std::optional<std::string> ReadFileBytes(std::string_view path) {
+std::optional<std::string> ReadFileBytes(std::string_view path, size_t maxBytes) {
   const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string data;
   char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+  while (data.size() < maxBytes) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, maxBytes - data.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);

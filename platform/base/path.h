@@ -4,6 +4,7 @@
 // in its folder, as the data files name their files in any case.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,10 @@ bool PathExists(std::string_view path);
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(std::string_view dir);
 
-std::optional<std::string> ReadFileBytes(std::string_view path);
+// The file's bytes, at most maxBytes of them from its start (the rest is never read, so a file
+// that is huge or never ends costs no more than the cap).
+std::optional<std::string> ReadFileBytes(std::string_view path,
+                                         std::size_t maxBytes = static_cast<std::size_t>(-1));
 // Writes a whole file through a temporary file and a rename, so a failed write never leaves a
 // half-written file behind.
 bool WriteFileAtomic(std::string_view path, std::string_view data);

@@ -61,6 +61,16 @@ TEST(Path, FilesListWriteAndAppend) {
   EXPECT_FALSE(ReadFileBytes("missing.bin").has_value());
   ASSERT_TRUE(WriteFileAtomic("b.bin", std::string("\0\1\2", 3)));
   EXPECT_EQ(*ReadFileBytes("b.bin"), std::string("\0\1\2", 3));
+  // A cap reads the start only: below, at and above the file's size, and past one read's buffer.
+  EXPECT_EQ(*ReadFileBytes("b.bin", 2), std::string("\0\1", 2));
+  EXPECT_EQ(*ReadFileBytes("b.bin", 3), std::string("\0\1\2", 3));
+  EXPECT_EQ(*ReadFileBytes("b.bin", 4), std::string("\0\1\2", 3));
+  EXPECT_EQ(*ReadFileBytes("b.bin", 0), "");
+  const std::string big(200000, 'z');
+  ASSERT_TRUE(WriteFileAtomic("big.bin", big));
+  EXPECT_EQ(ReadFileBytes("big.bin", 70000)->size(), 70000u);
+  EXPECT_EQ(*ReadFileBytes("big.bin"), big);
+  EXPECT_TRUE(RemoveFile("big.bin"));
   ASSERT_TRUE(AppendToFile("a.log", "one\n"));
   ASSERT_TRUE(AppendToFile("a.log", "two\n"));
   EXPECT_EQ(dir.Read("a.log"), "one\ntwo\n");
