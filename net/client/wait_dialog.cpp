@@ -117,8 +117,10 @@ void CWaitDlg::ShowText(const std::string& text, int seconds) {
   SetForegroundWindow();
   ShowWindow(SW_SHOW);
   if (seconds > 0) {
-    // Milliseconds in a UINT: at most about 49 days.
-    const UINT ms = static_cast<UINT>(std::min(seconds, 4294967) * 1000U);
+    // A timer runs at most 0x7FFFFFFF ms (about 24.8 days); a longer time would wrap round in the
+    // timer's due time and hide the text at once.
+    constexpr int kLongestSeconds = 0x7FFFFFFF / 1000;
+    const UINT ms = static_cast<UINT>(std::min(seconds, kLongestSeconds)) * 1000U;
     m_hideTimer = SetTimer(WAIT_HIDE_TIMER, ms);
   } else if (m_hideTimer) {
     // A text shown to stay must not be hidden by the time of a text shown before it.

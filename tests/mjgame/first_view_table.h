@@ -24,8 +24,9 @@ class FirstViewGame : public CQuboGame {
  public:
   std::vector<std::string> calls;
   int rebinds = 0;
-  // Word 5 of the clock at each paint.
+  // Word 5 of the clock at each paint, and the hand's frame it then shows (source x / 56).
   std::vector<int> paintedHand;
+  std::vector<int> paintedFrames;
 
   void Note(const std::string& name) { calls.push_back(name); }
   void ResetForNewRound() override { Note("ResetForNewRound"); }
@@ -59,6 +60,7 @@ class FirstViewGame : public CQuboGame {
   void PaintClock() override {
     paintedHand.push_back(m_clock.words[5]);
     CQuboGame::PaintClock();
+    if (m_clockHand) paintedFrames.push_back(ImageEntity::Info(m_clockHand)->sx / 56);
   }
 
   std::int32_t* Clock() { return m_clock.words; }

@@ -351,3 +351,88 @@ TEST_F(FirstViewTest, ReadySignsAndTreasureCanvases) {
 }
 
 }  // namespace
+
+namespace {
+
+// A seat-left latch still set from before the table was entered would keep every seat that
+// leaves from being played for: the begin step clears it.
+TEST_F(FirstViewTest, TheBeginStepClearsAnOldSeatLeftLatch) {
+  game.Clock()[4] = 0;  // the next seat's turn
+  game.ArmSeatAutoPlay(0);
+  ASSERT_EQ(game.GetTimer9Latch(), 1);
+  game.OnGameBegin();
+  EXPECT_EQ(game.GetTimer9Latch(), 0);
+}
+
+// The logo is the 149 x 132 canvas right of and above the table's middle, with the logo picture
+// drawn into it; the ready signs are 76 x 32.
+TEST_F(FirstViewTest, TheLogoShowsItsPictureAndTheReadySignsTheirSize) {
+  Entity* logo = game.GetLogo();
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->GetX(), game.GetWorldWidth() / 2 + 28);
+  EXPECT_EQ(logo->GetY(), game.GetWorldHeight() / 2 - 30);
+  EXPECT_EQ(logo->GetWidth(), 149);
+  EXPECT_EQ(logo->GetHeight(), 132);
+  const std::uint32_t* p = CanvasEntity::GetPixels(*logo);
+  ASSERT_NE(p, nullptr);
+  const int area = logo->GetWidth() * logo->GetHeight();
+  const auto drawn = std::count_if(p, p + area, [](std::uint32_t px) { return (px >> 24) != 0; });
+  EXPECT_GT(drawn, area / 4);  // the picture, not an empty canvas
+  for (int chair = 0; chair < 4; ++chair) {
+    EXPECT_EQ(game.GetReadySign(chair)->GetWidth(), 76) << chair;
+    EXPECT_EQ(game.GetReadySign(chair)->GetHeight(), 32) << chair;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whoever asks to show the bars, a looker-on never gets them: the claim offers show them
+// directly, not only through the turn display.
+TEST_F(FirstViewTest, ALookerOnAskingForTheBarsGetsThemHidden) {
+  game.EnableOperationButtons(1);
+  ASSERT_EQ(game.Ent(game.GetOperationBar()->GetRecord())->IsVisible(), 1);
+  t.host.lookOn = TRUE;
+  game.EnableOperationButtons(1);
+  EXPECT_EQ(game.Ent(game.GetOperationBar()->GetRecord())->IsVisible(), 0);
+  EXPECT_EQ(game.Ent(game.GetSystemBarFrame()->GetRecord())->IsVisible(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each area kind runs its own painter for every seat and nothing else; 100 runs them all, the
+// clock and the name labels too, and redraws every bound entry from entry 1 on.
+TEST_F(FirstViewTest, EachAreaKindRunsItsOwnPainter) {
+  const struct {
+    int kind;
+    const char* painter;  // its call for view 0; nullptr: none
+  } cases[] = {{1, "PaintWall"},           {2, "ApplyHandData 0"}, {3, nullptr},
+               {4, "ShowFlowerRecords 0"}, {5, "PaintDiscards 0"}, {6, "PaintOutTile 0"}};
+  const char* painters[] = {"PaintWall", "ApplyHandData 0", "ShowFlowerRecords 0", "PaintDiscards 0",
+                            "PaintOutTile 0"};
+  for (const auto& c : cases) {
+    game.calls.clear();
+    game.paintedHand.clear();
+    game.RepaintAreaKind(c.kind);
+    for (const char* p : painters) {
+      const bool expected = c.painter && std::string(p) == c.painter;
+      EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), p), expected ? 1 : 0)
+          << "kind " << c.kind << ": " << p;
+    }
+    EXPECT_TRUE(game.paintedHand.empty()) << "kind " << c.kind << " paints no clock";
+  }
+  game.calls.clear();
+  game.RepaintAreaKind(100);
+  for (const char* p : painters) EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), p), 1) << p;
+  EXPECT_EQ(game.paintedHand.size(), 1u);
+  // The pool's first entry is 1.
+  game.Binding(1).kind = 3;
+  game.Binding(1).entity->MoveTo(10, 10);
+  game.RepaintAreaKind(3);
+  EXPECT_FALSE(game.Binding(1).entity->IsChanged());
+}
+
+}  // namespace

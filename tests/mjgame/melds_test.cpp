@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "mjgame/qubo_game.h"
@@ -186,6 +187,195 @@ TEST_F(MeldsTest, AFifthMeldIsIgnoredAndHiddenHandsLoseTiles) {
   game.AddPungMeld(1, msg.data());
   for (int i = 1; i <= 2; ++i) EXPECT_EQ(game.Hand(1, i).nMeld, 0) << i;
   EXPECT_EQ(game.Hand(1, 3).nCode, 3);  // the fourth pung's claimed tile, at its far end
+}
+
+}  // namespace
+
+namespace {
+
+// The second meld of each row: claimed from the seat opposite, so all three tiles lie normally,
+// one group step S further along the row than the first (S 85 in rows 3 and 1, 67 in rows 0
+// and 2), each next tile one row step on; the left row is laid 10 pixels lower.
+TEST_F(MeldsTest, EachRowLaysItsSecondMeldOneGroupStepOn) {
+  struct Case {
+    int p;
+    int x[3], y[3];  // records 13, 12, 11
+  };
+  // W = 426 for rows 1 and 2 (16 tiles of 26 and 10); row 2's x is its depth 49 less 33.
+  const Case cases[] = {
+      {3, {85, 85 + 26, 85 + 52}, {25, 25, 25}},
+      {0, {0, 0, 0}, {67 + 10, 67 + 10 + 21, 67 + 10 + 42}},
+      {1, {426 - 85 - 26, 426 - 85 - 52, 426 - 85 - 78}, {11, 11, 11}},
+      {2, {16, 16, 16}, {426 - 67 - 32, 426 - 67 - 32 - 21, 426 - 67 - 32 - 42}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.p);
+    game.ResetHandRows();
+    const int claimer = game.ViewToChair(c.p), opposite = game.ViewToChair((c.p + 2) % 4);
+    for (int n = 0; n < 2; ++n) {
+      game.Hand(c.p, 0).nUsed = 0;
+      std::vector<std::int32_t> msg = Msg(claimer, opposite, 10 + n, 19 + n, 28 + n);
+      game.AddPungMeld(c.p, msg.data());
+    }
+    for (int k = 0; k < 3; ++k) {
+      const MJTileRecord& r = game.Hand(c.p, 13 - k);
+      EXPECT_EQ(r.nX, c.x[k]) << "record " << 13 - k;
+      EXPECT_EQ(r.nY, c.y[k]) << "record " << 13 - k;
+      EXPECT_EQ(r.nDir, (c.p + 2) % 4) << "record " << 13 - k;
+      EXPECT_EQ(r.nMeld, 1) << "record " << 13 - k;
+    }
+  }
+}
+
+// A kong takes exactly its tiles out of a known hand: nothing of the kong stays in the hand,
+// every other tile stays (a tile drawn before a concealed kong joins the hand), and record 0
+// holds the replacement tile, face up in the row's own orientation.
+TEST_F(MeldsTest, AKongTakesExactlyItsTilesOutOfAKnownHand) {
+  const std::vector<int> dealt = {100, 90, 80, 70, 60, 50, 42, 41, 40, 30, 20, 12, 3};
+  struct Case {
+    const char* name;
+    int p;
+    int drawn;  // -1: none
+    void (CMJTableGame::*add)(int, const std::int32_t*);
+    std::vector<int> gone, joined;
+  };
+  const Case cases[] = {
+      {"exposed kong, own row", 3, -1, &CMJTableGame::AddExposedKongMeld, {40, 41, 42}, {}},
+      {"exposed kong, top row", 1, -1, &CMJTableGame::AddExposedKongMeld, {40, 41, 42}, {}},
+      {"concealed kong beside a drawn tile",
+       3,
+       61,
+       &CMJTableGame::AddConcealedKongMeld,
+       {40, 41, 42, 43},
+       {61}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game.ResetHandRows();
+    std::vector<int> hand = dealt;
+    if (c.add == &CMJTableGame::AddConcealedKongMeld) hand.back() = 43;  // the fourth in the hand
+    Deal(c.p, hand);
+    if (c.drawn >= 0) game.SetDrawnTile(c.p, c.drawn);
+    const int claimer = game.ViewToChair(c.p), from = game.ViewToChair((c.p + 1) % 4);
+    std::vector<std::int32_t> msg = Msg(claimer, from, 43, 40, 41, 42, 77);
+    (game.*c.add)(c.p, msg.data());
+    std::vector<int> expected;
+    for (int code : hand)
+      if (std::find(c.gone.begin(), c.gone.end(), code) == c.gone.end()) expected.push_back(code);
+    expected.insert(expected.end(), c.joined.begin(), c.joined.end());
+    expected.push_back(77);
+    std::vector<int> left = HandCodes(c.p);
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    const MJTileRecord& replacement = game.Hand(c.p, 0);
+    EXPECT_EQ(replacement.nCode, 77);
+    EXPECT_EQ(replacement.nUsed, 1);
+    EXPECT_EQ(replacement.nInHand, 1);
+    EXPECT_EQ(replacement.nFace, 1);
+    EXPECT_EQ(replacement.nDir, (c.p + 2) % 4);
+  }
+}
+
+// The fourth tile of an added kong that was just drawn leaves the drawn-tile slot: it must not
+// come back into the hand beside the kong.
+TEST_F(MeldsTest, AnAddedKongOfTheDrawnTileLeavesNoGhost) {
+  Deal(3, {50, 41, 40, 39, 30, 21, 13, 22, 2, 1, 0, 101, 102});
+  std::vector<std::int32_t> msg = Msg(0, 2, 4, 13, 22);  // a pung from the opposite seat
+  game.AddPungMeld(3, msg.data());
+  game.Hand(3, 0).nUsed = 0;  // its tile to discard went
+  std::vector<int> before = HandCodes(3);
+  game.SetDrawnTile(3, 31);  // the fourth tile of the pung's kind is drawn
+  msg = Msg(0, 0, 31, -1, -1, -1, 66);
+  game.AddAddedKongMeld(3, msg.data());
+  std::vector<int> after = HandCodes(3);
+  EXPECT_EQ(std::count(after.begin(), after.end(), 31), 0);
+  before.push_back(66);  // the replacement in record 0
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(game.Hand(3, 14).nCode, 31);
+  for (int i : {14, 15, 16, 17}) EXPECT_EQ(game.Hand(3, i).nMeld, 2) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// A discarder that is no other seat (word 4 names the claimer): the claimed tile is still one
+// of the group, after the two from the hand, and no tile lies across.
+TEST_F(MeldsTest, APungFromNoOtherSeatKeepsItsThreeTiles) {
+  std::vector<std::int32_t> msg = Msg(0, 0, 99, 90, 81);  // the own chair claims from itself
+  game.AddPungMeld(3, msg.data());
+  const int codes[3] = {game.Hand(3, 17).nCode, game.Hand(3, 16).nCode, game.Hand(3, 15).nCode};
+  EXPECT_EQ(codes[0], 90);
+  EXPECT_EQ(codes[1], 81);
+  EXPECT_EQ(codes[2], 99);
+  for (int i : {15, 16, 17}) EXPECT_EQ(game.Hand(3, i).nDir, 1) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Where each row keeps a kong: rows 0 and 3 put the lower tiles at 17, 16, 15 and the fourth at
+// 14; rows 1 and 2 put the lower tiles at 16, 15, 14 and the fourth at 17, drawn over them. From
+// the seat opposite no tile lies across. The lower tiles hold words 6, 7, 8 in row order, the
+// fourth word 5.
+TEST_F(MeldsTest, EachRowKeepsItsKongInItsOwnRecords) {
+  const struct {
+    int p;
+    int lower[3], top;
+  } cases[] = {{0, {17, 16, 15}, 14}, {1, {16, 15, 14}, 17}, {2, {16, 15, 14}, 17}, {3, {17, 16, 15}, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.p);
+    game.ResetHandRows();
+    std::vector<std::int32_t> msg =
+        Msg(game.ViewToChair(c.p), game.ViewToChair((c.p + 2) % 4), 77, 10, 19, 28, 60);
+    game.AddExposedKongMeld(c.p, msg.data());
+    const int codes[3] = {10, 19, 28};
+    for (int k = 0; k < 3; ++k) {
+      const MJTileRecord& r = game.Hand(c.p, c.lower[k]);
+      EXPECT_EQ(r.nCode, codes[k]) << c.lower[k];
+      EXPECT_EQ(r.nDir, (c.p + 2) % 4) << c.lower[k];
+      EXPECT_EQ(r.nMeld, 2) << c.lower[k];
+    }
+    EXPECT_EQ(game.Hand(c.p, c.top).nCode, 77);
+    EXPECT_EQ(game.Hand(c.p, c.top).nMeld, 2);
+  }
+}
+
+// A concealed kong: row 0 keeps words 5, 6, 7 below and 8 on top; in the own row a looker-on
+// sees the top as the round data says, a player face up.
+TEST_F(MeldsTest, ConcealedKongCodesAndTheTopALookerOnSees) {
+  std::vector<std::int32_t> msg = Msg(1, 1, 32, 5, 14, 23, 101);
+  game.AddConcealedKongMeld(0, msg.data());
+  EXPECT_EQ(game.Hand(0, 17).nCode, 32);
+  EXPECT_EQ(game.Hand(0, 16).nCode, 5);
+  EXPECT_EQ(game.Hand(0, 15).nCode, 14);
+  EXPECT_EQ(game.Hand(0, 14).nCode, 23);
+  for (BOOL lookOn : {FALSE, TRUE}) {
+    host.lookOn = lookOn;
+    game.ResetHandRows();
+    msg = Msg(0, 0, 32, 5, 14, 23, 101);
+    game.AddConcealedKongMeld(3, msg.data());
+    EXPECT_EQ(game.Hand(3, 14).nFace, lookOn ? 2 : 1) << lookOn;
+    EXPECT_EQ(game.Hand(3, 17).nFace, 0) << lookOn;
+  }
+  host.lookOn = FALSE;
+}
+
+// The added fourth tile lies like the pung it joins: in the row's own orientation.
+TEST_F(MeldsTest, AnAddedKongTileLiesInTheRowsOrientation) {
+  for (int p : {3, 1}) {
+    game.ResetHandRows();
+    std::vector<std::int32_t> msg = Msg(game.ViewToChair(p), game.ViewToChair((p + 2) % 4), 4, 13, 22);
+    game.AddPungMeld(p, msg.data());
+    msg = Msg(game.ViewToChair(p), game.ViewToChair(p), 31, -1, -1, -1, 66);
+    game.AddAddedKongMeld(p, msg.data());
+    EXPECT_EQ(game.Hand(p, 14).nCode, 31) << p;
+    EXPECT_EQ(game.Hand(p, 14).nDir, (p + 2) % 4) << p;
+  }
 }
 
 }  // namespace

@@ -188,3 +188,39 @@ TEST_F(FirstViewTest, SetOperationModeRebindsOnlyOnAChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hand shows every frame its move passes, the in-between directions (odd frames) included,
+// from the frame SetClockHand put it at; the face is the whole 65 x 65 picture and the hand
+// shows with it.
+TEST_F(FirstViewTest, TheHandShowsEveryFrameItsMovePasses) {
+  struct Case {
+    int from, to;
+    std::vector<int> frames;
+  };
+  const Case cases[] = {
+      {6, 0, {7, 0}},       {0, 6, {7, 6}}, {4, 0, {3, 2, 1, 0}},
+      {0, 4, {7, 6, 5, 4}}, {2, 4, {3, 4}}, {4, 2, {3, 2}},
+  };
+  game.Clock()[0] = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    game.SetClockHand(c.from);
+    game.paintedFrames.clear();
+    game.PaintClock();
+    EXPECT_EQ(game.paintedFrames, std::vector<int>{c.from});
+    game.paintedFrames.clear();
+    game.TC_MoveClockHand(c.from, c.to);
+    t.Run(100 * static_cast<int>(c.frames.size()) + 300);
+    EXPECT_EQ(game.paintedFrames, c.frames);
+  }
+  Entity* face = game.GetClockFace();
+  EXPECT_EQ(face->GetWidth(), 65);
+  EXPECT_EQ(face->GetHeight(), 65);
+  EXPECT_EQ(game.GetClockHand()->GetHeight(), 56);
+  EXPECT_EQ(face->IsVisible(), 1);
+  EXPECT_EQ(game.GetClockHand()->IsVisible(), 1);
+}
+
+}  // namespace

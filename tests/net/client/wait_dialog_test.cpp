@@ -238,5 +238,33 @@ TEST_F(WaitDialogTest, SkinSwitchAndDestroyFreeThePicture) {
   EXPECT_EQ(dialog.GetHideTimer(), 0u);
 }
 
+// The skin path travels in a 260-byte text: 259 bytes are taken whole, one more is refused whole
+// (the default look), never cut into another file's name.
+TEST_F(WaitDialogTest, ASkinPathOfTheLongestLengthIsTakenAndOneMoreRefused) {
+  const struct {
+    std::size_t length;
+    bool taken;
+  } cases[] = {{WAIT_SKIN_PATH_MAX - 1, true}, {WAIT_SKIN_PATH_MAX, true}, {WAIT_SKIN_PATH_MAX + 1, false}};
+  for (const auto& c : cases) {
+    const std::string path = dir_.Path() + std::string(c.length - dir_.Path().size(), 'k');
+    ASSERT_EQ(path.size(), c.length);
+    CWaitDlg& dialog = Make(path);
+    EXPECT_EQ(dialog.GetSkinPath(), c.taken ? path : std::string()) << c.length;
+  }
+}
+
+// A time longer than a timer runs (0x7FFFFFFF ms, about 24.8 days) is held at that longest time:
+// it never wraps round into a time that hides the text at once.
+TEST_F(WaitDialogTest, AVeryLongTimeNeverWrapsIntoAShortOne) {
+  for (int seconds : {2147483, 2147484, 4294968, 0x7FFFFFFF}) {
+    CWaitDlg& dialog = Make("");
+    dialog.ShowText("请稍候", seconds);
+    PumpAll();
+    clock_.Advance(3600 * 1000);
+    PumpAll();
+    EXPECT_TRUE(dialog.IsWindowVisible()) << seconds;
+  }
+}
+
 }  // namespace
 }  // namespace clienttest
