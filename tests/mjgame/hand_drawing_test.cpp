@@ -144,3 +144,69 @@ TEST_F(HandDrawingTest, ChangingOneRecordRebindsOneEntryAndTintsAreApplied) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sheet, frame and place of one record by row, kind, face and orientation: hand tiles of the
+// other rows face up in the row's own orientation, meld tiles face up by their nDir, face-down
+// meld tiles on the row's back (only in the row's own orientation), the own hand on the own tile
+// sheet whatever its face. The entity's centre is the record's place plus half the frame, its z
+// the record's, its area kind 2 or 3; only the own row dims.
+TEST_F(HandDrawingTest, EachRecordGetsTheSheetOfItsRowKindFaceAndOrientation) {
+  const int code = 5;
+  const int column = game.TileImageIndex(code);
+  struct Case {
+    int p, inHand, face, dir;
+    const char* sheet;  // nullptr: the record gets no frame
+    int w, h;
+    bool indexed;  // the frame's column is the tile's
+  };
+  const Case cases[] = {
+      {0, 1, 1, 2, "正面中图2", 33, 32, true}, {1, 1, 1, 3, "正面中图3", 26, 36, true},
+      {2, 1, 1, 0, "正面中图0", 33, 32, true}, {3, 1, 0, 1, "正面大图", 54, 77, true},
+      {0, 0, 1, 1, "正面中图1", 26, 36, true}, {0, 0, 1, 2, "正面中图2", 33, 32, true},
+      {1, 0, 1, 0, "正面中图0", 33, 32, true}, {2, 0, 1, 3, "正面中图3", 26, 36, true},
+      {3, 0, 1, 2, "正面中图2", 33, 32, true}, {0, 0, 0, 2, "背面0", 33, 32, false},
+      {1, 0, 0, 3, "背面1", 26, 36, false},    {2, 0, 0, 0, "背面0", 33, 32, false},
+      {3, 0, 0, 1, "背面1", 26, 36, false},    {3, 0, 0, 2, "背面1", 26, 36, false},
+      {0, 0, 0, 1, nullptr, 0, 0, false},      {1, 0, 1, 1, nullptr, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.p << " in hand " << c.inHand << " face " << c.face
+                                    << " dir " << c.dir);
+    game.ResetHandRows();
+    for (int i = 0; i < 18; ++i) game.Hand(c.p, i).nUsed = 0;
+    const int i = c.inHand ? 4 : 16;
+    MJTileRecord& r = game.Hand(c.p, i);
+    r.nUsed = 1;
+    r.nInHand = c.inHand;
+    r.nFace = c.face;
+    r.nDir = c.dir;
+    r.nCode = code;
+    r.nX = 7;
+    r.nY = 9;
+    r.nZ = 2345;
+    r.nDimmed = c.p == 3 ? 0 : 1;  // dimming is the own row's only
+    game.ApplyHandData(c.p);
+    if (!c.sheet) {
+      EXPECT_EQ(r.nObject, 0);
+      continue;
+    }
+    Entity* e = EntityOf(c.p, i);
+    ASSERT_NE(e, nullptr);
+    const ImageInfo* info = ImageEntity::Info(e);
+    EXPECT_EQ(info->resourceId, ids[c.sheet]);
+    EXPECT_EQ(info->sx, c.indexed ? column * c.w : 0);
+    EXPECT_EQ(e->GetWidth(), c.w);
+    EXPECT_EQ(e->GetHeight(), c.h);
+    RECT area{};
+    game.GetHandAreaRect(c.p, &area);
+    EXPECT_EQ(e->GetX(), area.left + 7 + c.w / 2);
+    EXPECT_EQ(e->GetY(), area.top + 9 + c.h / 2);
+    EXPECT_EQ(e->GetZ(), 2345);
+    EXPECT_DOUBLE_EQ(e->GetBlend(), 1.0);
+    EXPECT_EQ(game.GetBinding(r.nObject)->kind, c.inHand ? 2 : 3);
+  }
+}
+
+}  // namespace

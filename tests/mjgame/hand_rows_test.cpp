@@ -201,3 +201,68 @@ TEST_F(HandRowsTest, MovingADraggedTile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Removing a hand tile never touches a meld laid in records 13-11, takes the tile in record 0
+// when that is the hand's only one of the code, and leaves the rest of the hand in order.
+TEST_F(HandRowsTest, RemovingAHandTileLeavesTheMeldsAlone) {
+  Deal(3, {50, 40, 30, 20});
+  for (int i : {13, 12, 11}) {
+    MJTileRecord& m = game.Hand(3, i);
+    m.nUsed = 1;
+    m.nInHand = 0;
+    m.nMeld = 1;
+    m.nCode = 50;
+  }
+  game.RemoveHandTile(3, 50);
+  EXPECT_EQ(Codes(3), (std::vector<int>{40, 30, 20}));
+  for (int i : {13, 12, 11}) {
+    EXPECT_EQ(game.Hand(3, i).nCode, 50) << i;
+    EXPECT_EQ(game.Hand(3, i).nUsed, 1) << i;
+  }
+  // After a claim record 0 is a hand record: its tile can be the one removed.
+  game.InsertDrawnRecord(3);
+  ASSERT_EQ(game.Hand(3, 0).nCode, 40);
+  game.RemoveHandTile(3, 40);
+  EXPECT_EQ(game.Hand(3, 0).nUsed, 0);
+  EXPECT_EQ(Codes(3), (std::vector<int>{30, 20}));
+}
+
+// Record 0 already in use: the claim's insertion changes nothing. Otherwise record 0 takes the
+// face and orientation of record 1.
+TEST_F(HandRowsTest, InsertingTheDrawnRecordOnlyIntoAFreeSlot) {
+  Deal(1, {30, 21, 5});
+  for (int i = 1; i <= 3; ++i) {
+    game.Hand(1, i).nFace = 2;
+    game.Hand(1, i).nDir = 3;
+  }
+  game.Hand(1, 0).nUsed = 1;
+  game.Hand(1, 0).nCode = 77;
+  game.InsertDrawnRecord(1);
+  EXPECT_EQ(game.Hand(1, 0).nCode, 77);
+  EXPECT_EQ(game.Hand(1, 1).nCode, 30);
+  EXPECT_EQ(game.Hand(1, 3).nUsed, 1);
+  game.Hand(1, 0).nUsed = 0;
+  game.Hand(1, 0).nFace = 0;
+  game.Hand(1, 0).nDir = 0;
+  game.InsertDrawnRecord(1);
+  EXPECT_EQ(game.Hand(1, 0).nCode, 30);
+  EXPECT_EQ(game.Hand(1, 0).nFace, 2);
+  EXPECT_EQ(game.Hand(1, 0).nDir, 3);
+  EXPECT_EQ(game.Hand(1, 3).nUsed, 0);
+}
+
+// A dimmed tile may not be chosen: dragging it moves nothing.
+TEST_F(HandRowsTest, ADimmedTileIsNotMoved) {
+  Deal(3, {40, 10, 20});
+  game.Hand(3, 1).nDimmed = 1;
+  game.Drag()[0] = 40;
+  game.Drag()[2] = 1;
+  game.Drag()[5] = 1;
+  game.MoveHandTile(3);
+  EXPECT_EQ(Codes(3), (std::vector<int>{40, 10, 20}));
+  EXPECT_TRUE(host.sounds.empty());
+}
+
+}  // namespace
