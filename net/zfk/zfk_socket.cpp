@@ -278,17 +278,19 @@ int CZfkSocket::ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeout
   for (;;) {
     if (m_inputOpen.load()) ReadInputLocked();
     if (peer.ReplyArrived() || peer.IsClosing() || m_stopping.load()) break;
+    // The watch is a fraction of a millisecond: only its own clock is read meanwhile, and the
+    // time-out (whole milliseconds) is looked at once it is over.
+    if (timeoutMs != 0 && std::chrono::steady_clock::now() < watchUntil) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      continue;
+    }
     DWORD slice = kWaitSliceMs;
     if (timeoutMs != INFINITE) {
       const DWORD spent = GetTickCount() - startTick;
       if (spent >= timeoutMs) break;
       slice = std::min(slice, timeoutMs - spent);
-    }
-    if (std::chrono::steady_clock::now() < watchUntil) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-      continue;
     }
     WaitSocket(m_inputOpen.load() ? m_socket.load() : INVALID_SOCKET, false, &m_stop, slice);
   }
@@ -301,7 +303,7 @@ int CZfkSocket::ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeout
 // whether the stream ended or failed.
 int CZfkSocket::OnReceive() {
   if (!m_inputOpen.load()) return SOCKET_READ_DRAINED;
-  PeerPtr peer = FirstPeer();  // the sender's address is not looked at
+  PeerPtr peer;  // the sender's address is not looked at; found once bytes came
   std::vector<std::uint8_t>& block = m_block;
   block.resize(GetRecvBlockSize() * kBlocksPerRead);
   // A look that finds nothing (a requester watching for its reply) is no receive event.
@@ -310,7 +312,10 @@ int CZfkSocket::OnReceive() {
     const int n = Recv(block.data(), block.size());
     if (n == 0) return SOCKET_READ_END;
     if (n < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? SOCKET_READ_DRAINED : SOCKET_READ_FAILED;
-    if (!counted) m_receiveEvents.fetch_add(1);
+    if (!counted) {
+      m_receiveEvents.fetch_add(1);
+      peer = FirstPeer();
+    }
     counted = true;
     m_totalBytes.fetch_add(static_cast<std::uint32_t>(n));
     if (!peer) {
@@ -469,7 +474,8 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
       return FALSE;
     }
   }
-  PeerPtr peer = FindPeer(host, port);
+  // A connection has one peer: without a host the lookup by name is passed over.
+  PeerPtr peer = host ? FindPeer(host, port) : nullptr;
   if (!peer) peer = FirstPeer();
   if (!peer || peer->IsClosing() || m_stopping.load() || m_ended.load()) return FALSE;
   // The requester reads its own reply: the worker finishes what it reads and is then left out
