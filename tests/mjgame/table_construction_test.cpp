@@ -4,6 +4,9 @@
 // empty table written as a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,68 @@ TEST_F(TableConstructionTest, TableEntryBuildsTheButtonsAndBars) {
   // The hand areas keep the system bar's height free at the table's edge.
   EXPECT_EQ(game().GetSystemBarHeight(), sys->GetHeight());
   EXPECT_GT(game().GetSystemBarHeight(), 0);
+}
+
+// The pixels of a canvas entity that are fully opaque and, channel by channel, lie between the
+// colours from and to (within 2) and at least `share` of the way from one to the other, with the
+// number of opaque pixels outside that span; colours as 0xRRGGBB.
+struct Blends {
+  int towards = 0, outside = 0;
+};
+Blends CountBlends(Entity* canvas, std::uint32_t from, std::uint32_t to, double share) {
+  const std::uint32_t* px = CanvasEntity::GetPixels(*canvas);
+  Blends b;
+  for (int i = 0; i < canvas->GetWidth() * canvas->GetHeight(); ++i) {
+    if (px[i] >> 24 != 0xFF) continue;
+    bool within = true, far = true;
+    for (int shift : {0, 8, 16}) {
+      const int p = static_cast<int>((px[i] >> shift) & 0xFF), f = static_cast<int>((from >> shift) & 0xFF),
+                t = static_cast<int>((to >> shift) & 0xFF);
+      within = within && p >= std::min(f, t) - 2 && p <= std::max(f, t) + 2;
+      far = far && std::abs(p - f) + 2 >= share * std::abs(t - f);
+    }
+    b.outside += !within;
+    b.towards += within && far;
+  }
+  return b;
+}
+
+// The screenshot and dialect buttons are caption buttons: their captions in the font colour
+// 0x936DF3 (a pink: red 0xF3, green 0x6D, blue 0x93) on the fill 0x37450E (a dark green), which
+// replace the text colour 0 they were made with: every pixel lies between the fill and the pink
+// (the 8-pixel "截屏" only reaches about half way, the 14-pixel "普" all the way). A bar button made
+// with a text colour and given a caption but no font colour writes it in that text colour.
+TEST_F(TableConstructionTest, CaptionButtonsWriteTheirCaptionsInTheirFontColour) {
+  Enter();
+  constexpr std::uint32_t kFont = 0xF36D93, kFill = 0x0E4537;
+  for (int k : {4, 5}) {
+    SCOPED_TRACE(k);
+    CMJBarControl* bar = BarButton(game().GetSystemBarButton(k));
+    ASSERT_NE(bar, nullptr);
+    Entity* e = bar->CaptionEntity();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetWidth(), 30);
+    EXPECT_EQ(CountBlends(e, kFill, kFont, 0.0).outside, 0);
+    EXPECT_GT(CountBlends(e, kFill, kFont, 0.0).towards - CountBlends(e, kFill, kFont, 0.1).towards,
+              30 * 30 / 2)
+        << "the fill";
+    EXPECT_GT(CountBlends(e, kFill, kFont, k == 4 ? 0.3 : 1.0).towards, 10) << "the caption";
+    platform::Surface picture(e->GetWidth(), e->GetHeight());
+    const std::uint32_t* px = CanvasEntity::GetPixels(*e);
+    for (int y = 0; y < e->GetHeight(); ++y)
+      std::copy(px + y * e->GetWidth(), px + (y + 1) * e->GetWidth(), picture.Row(y));
+    EXPECT_FALSE(
+        mjtest::SaveTestPicture(picture, k == 4 ? "mjgame-caption-screenshot" : "mjgame-caption-dialect")
+            .empty());
+  }
+  ControlRecord* record =
+      game().CreateBarControl(300, 300, ImageFrameRef{0, 0, 0, 30, 30, nullptr}, 3, "绿", 0x00FF00);
+  CMJBarControl* green = BarButton(record);
+  ASSERT_NE(green, nullptr);
+  green->SetFillColor(0x37450E, 0);
+  green->SetCaptionFit("绿", 0, 0, 1, 14);
+  EXPECT_EQ(CountBlends(green->CaptionEntity(), kFill, 0x00FF00, 0.0).outside, 0);
+  EXPECT_GT(CountBlends(green->CaptionEntity(), kFill, 0x00FF00, 1.0).towards, 10);
 }
 
 TEST_F(TableConstructionTest, TheDialectButtonShowsTheDialectInUse) {
