@@ -78,7 +78,7 @@ void CQuboGame::LayoutOperationButtons() {
     const int* description = reinterpret_cast<const int*>(GetBarDescription(0));
     m_opBar->SetCount(chow ? 5 : 4, description, 0);
     if (chow && chowButton) m_opBar->OnButton(kChowPlace, chowButton);
-    // The rebuilt parts and a button put in take the bar's visibility.
+    // A button put in takes the bar's visibility (the bar gives it to its rebuilt parts).
     if (Entity* frame = m_engine.FindEntity(m_opBar->FrameEntity())) ShowEntity(frame, frame->IsVisible());
   }
   // Out of the bar the chow button would stay where it stood: it goes out of sight too.

@@ -196,6 +196,15 @@ int BUTTONFRAME::SetCount(int count, const int* description, int mode) {
   DestroyParts();
   m_description = description;
   if (description) BuildFrame();
+  // New parts are made visible; on a hidden frame they stay hidden until the frame is shown (its
+  // Show reaches them through their links).
+  if (const Entity* frame = Frame(); frame && !frame->IsVisible()) {
+    for (UINT id : m_parts)
+      if (Entity* part = m_core->FindEntity(id)) {
+        part->Hide();
+        part->Redraw();
+      }
+  }
   const int fit = std::min(oldCount, count);
   for (int i = 0; i < fit; ++i)
     if (ControlRecord* record = kept[i] ? m_core->FindControl(kept[i]) : nullptr) OnButton(i, record);

@@ -61,8 +61,9 @@ class BUTTONFRAME : public Control {
   // Slot i's record, looked up again (a deleted button leaves its slot); null when empty.
   ControlRecord* GetButton(int i);
   // Rebuilds the frame for count buttons (-1 keeps n) with description (null keeps the current
-  // one); buttons that no longer fit are dropped (deleted with mode 1). How many were dropped,
-  // -1 when nothing changes (the same count and description) or the count is below -1.
+  // one); buttons that no longer fit are dropped (deleted with mode 1). The new parts take the
+  // frame's visibility. How many were dropped, -1 when nothing changes (the same count and
+  // description) or the count is below -1.
   int SetCount(int count, const int* description, int mode);
   int GetWidth() const;
   int GetHeight() const;

@@ -188,6 +188,49 @@ TEST_F(ButtonFrameTest, SetCount) {
   }
 }
 
+// A frame the game hid and then rebuilt for another count: its new parts stay hidden with it
+// (nothing of the bar on screen) until the frame is shown, when parts and buttons show together. A
+// shown frame rebuilds its parts shown; a new frame's parts are shown although its own entity is
+// not.
+TEST_F(ButtonFrameTest, PartsRebuiltOnAHiddenFrameStayHiddenUntilItIsShown) {
+  EngineCore& core = game.Engine();
+  BUTTONFRAME* frame = Frame(3);
+  Entity* e = core.FindEntity(frame->FrameEntity());
+  EXPECT_EQ(e->IsVisible(), 0);
+  EXPECT_EQ(core.FindEntity(frame->PartEntity(0))->IsVisible(), 1);
+  AdvancedButton* b = Button();
+  frame->OnButton(0, b->GetRecord());
+  const auto partsVisible = [&] {
+    std::vector<int> v;
+    for (int i = 0; i < frame->GetPartCount(); ++i)
+      v.push_back(core.FindEntity(frame->PartEntity(i))->IsVisible());
+    return v;
+  };
+  game.ShowEntity(e, 1);
+  game.ShowEntity(e, 0);
+  EXPECT_EQ(frame->SetCount(4, nullptr, 0), 0);
+  EXPECT_EQ(partsVisible(), std::vector<int>(6, 0));
+  EXPECT_EQ(b->CaptionEntity()->IsVisible(), 0);
+  const platform::Surface& hidden = Render("button_bar_rebuilt_hidden.png");
+  int lit = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 320; ++x) lit += (hidden.Pixel(x, y) & 0xFFFFFF) != 0;
+  EXPECT_EQ(lit, 0);
+
+  game.ShowEntity(e, 1);
+  EXPECT_EQ(partsVisible(), std::vector<int>(6, 1));
+  EXPECT_EQ(b->CaptionEntity()->IsVisible(), 1);
+  // 186 wide: the left end spans 67..78, tile 0 79..118 with the button centred at 99.
+  const platform::Surface& shown = Render("button_bar_rebuilt_shown.png");
+  EXPECT_EQ(shown.Pixel(70, 60) & 0xFFFFFF, kEndColour);
+  EXPECT_EQ(shown.Pixel(99, 47) & 0xFFFFFF, kTileColour);
+  // The button in its normal look: its fill at blend 0.8 toward its black matte.
+  EXPECT_TRUE(controlstest::Near(shown.Pixel(99, 60), 0xCC9A33, 3));
+
+  EXPECT_EQ(frame->SetCount(2, nullptr, 0), 0);
+  EXPECT_EQ(partsVisible(), std::vector<int>(4, 1));
+}
+
 // With flag bit 0 the frame fades in once when the pointer comes in, ends the fade with a refresh
 // that enables its buttons, and fades out (buttons disabled) when the pointer leaves it.
 TEST_F(ButtonFrameTest, FadesWithThePointer) {
