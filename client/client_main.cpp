@@ -20,13 +20,14 @@ namespace {
 
 // The wake window's message: a signal arrived (wParam its number).
 constexpr UINT UM_CLIENT_SIGNAL = WM_USER + 0x3A0;
+// The wake window's message: a signal ended the start (the UI thread only wakes).
+constexpr UINT UM_CLIENT_START_FAILED = WM_USER + 0x3A1;
 // The byte the watcher's own stop writes into the pipe (signal numbers are never 0).
 constexpr unsigned char STOP_BYTE = 0;
 
-// Where the application is in its life, as far as signals care.
-enum Phase : int { STARTING, RUNNING, SIGNALLED_WHILE_STARTING };
-// The marker on a pipe byte of a signal that came during the start (only logged).
-constexpr unsigned char DURING_START = 0x80;
+// Where the application is in its life, as far as signals care. The watcher alone moves STARTING
+// to START_FAILED, ClientMain alone moves STARTING to RUNNING: whichever comes first holds.
+enum Phase : int { STARTING, RUNNING, START_FAILED };
 
 std::atomic<int> g_signalFd{-1};  // the pipe's write end, as the handler sees it
 std::atomic<int> g_phase{STARTING};
@@ -34,15 +35,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs l
 std::string g_commandLine;
 std::atomic<int> g_signalCount{0};
 
-// Only async-signal-safe work: the phase flipped while starting, else one byte into the pipe;
-// errno kept. A full pipe drops the byte, which is fine: a close is already on its way.
+// Only async-signal-safe work: one byte (the signal's number) into the pipe, errno kept. A full
+// pipe drops the byte, which is fine: a close is already on its way.
 void OnSignal(int signo) {
   const int saved = errno;
-  int expected = STARTING;
-  unsigned char byte = static_cast<unsigned char>(signo & 0x7F);
-  if (g_phase.compare_exchange_strong(expected, SIGNALLED_WHILE_STARTING) ||
-      expected == SIGNALLED_WHILE_STARTING)
-    byte |= DURING_START;
+  const unsigned char byte = static_cast<unsigned char>(signo);
   const int fd = g_signalFd.load();
   if (fd >= 0) {
     [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
@@ -56,6 +53,10 @@ class WakeWindow : public CWnd {
  public:
   explicit WakeWindow(CWinApp* app) : m_app(app) {}
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
+    if (message == UM_CLIENT_START_FAILED) {
+      *result = 0;
+      return TRUE;
+    }
     if (message != UM_CLIENT_SIGNAL) return FALSE;
     *result = 0;
     HWND main = m_app->m_pMainWnd ? m_app->m_pMainWnd->m_hWnd : nullptr;
@@ -75,7 +76,7 @@ class WakeWindow : public CWnd {
 // The pipe, the handlers and the watcher thread for one ClientMain.
 class SignalRoad {
  public:
-  explicit SignalRoad(CWinApp* app) : m_wake(app) {}
+  explicit SignalRoad(CWinApp* app) : m_wake(app), m_uiThread(::GetCurrentThreadId()) {}
   ~SignalRoad() { Close(); }
 
   bool Open() {
@@ -100,8 +101,8 @@ class SignalRoad {
     return m_installed;
   }
 
-  // The start is over with a main window: from now on signals close it. False when a signal came
-  // during the start (it then ends as failed).
+  // The start is over with a main window: from now on every signal closes it. False when a signal
+  // came before the main window existed (the start then ends as failed).
   bool MarkRunning() {
     int expected = STARTING;
     return g_phase.compare_exchange_strong(expected, RUNNING);
@@ -128,8 +129,10 @@ class SignalRoad {
   }
 
  private:
-  // The watcher: waits on the pipe; each signal wakes the UI thread through its window, or, while
-  // the application is still starting, marks the start as failed.
+  // The watcher: waits on the pipe. A signal that comes while the application starts and has no
+  // main window yet ends the start as failed; any other wakes the UI thread through its window,
+  // which posts WM_CLOSE to the main window. The main window counts from its creation, not from
+  // the end of the start: once the hall has been told of it, only the close road may end the game.
   void Watch() {
     for (;;) {
       pollfd p{m_pipe[0], POLLIN, 0};
@@ -143,11 +146,14 @@ class SignalRoad {
       if (n <= 0) return;
       for (ssize_t i = 0; i < n; ++i) {
         if (bytes[i] == STOP_BYTE) return;
-        if (bytes[i] & DURING_START) {
-          std::fprintf(stderr, "qubo_client: signal %d before the main window: the start fails\n",
-                       bytes[i] & ~DURING_START);
+        int expected = STARTING;
+        if (g_phase.load() == STARTING && !::IsWindow(::GetThreadMainWindow(m_uiThread)) &&
+            g_phase.compare_exchange_strong(expected, START_FAILED)) {
+          std::fprintf(stderr, "qubo_client: signal %d before the main window: the start fails\n", bytes[i]);
+          ::PostMessage(m_wakeHwnd, UM_CLIENT_START_FAILED, bytes[i], 0);
           continue;
         }
+        if (g_phase.load() == START_FAILED) continue;  // the start ends anyway
         ::PostMessage(m_wakeHwnd, UM_CLIENT_SIGNAL, bytes[i], 0);
       }
     }
@@ -156,6 +162,7 @@ class SignalRoad {
   int m_pipe[2] = {-1, -1};
   WakeWindow m_wake;
   HWND m_wakeHwnd = nullptr;
+  DWORD m_uiThread;
   bool m_installed = false;
   struct sigaction m_oldTerm {};
   struct sigaction m_oldInt {};
@@ -167,6 +174,8 @@ class SignalRoad {
 const std::string& ClientCommandLine() { return g_commandLine; }
 
 int ClientSignalCount() { return g_signalCount.load(); }
+
+bool ClientStartEndedBySignal() { return g_phase.load() == START_FAILED; }
 
 int ClientMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();

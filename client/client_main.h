@@ -17,3 +17,7 @@ const std::string& ClientCommandLine();
 
 // Signals ClientMain has turned into closes so far (for logs and tests).
 int ClientSignalCount();
+
+// True once a signal that came before the main window existed has ended the start (the UI thread
+// is woken then); it stays so until the next ClientMain.
+bool ClientStartEndedBySignal();

@@ -3,6 +3,7 @@
 #include "client/main_frame.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "client/exit_request_dlg.h"
 #include "client/frame_panes.h"
@@ -109,6 +110,13 @@ void CMJGameFrameWnd::OnSkinChanged() {
 }
 
 void CMJGameFrameWnd::PostAdvertAddress(CWnd* pane) {
+  // A copy whose message is discarded undelivered (the pane went first, e.g. a close straight
+  // after the entry) is freed there; only this post gives UM_TABLE_READY a wParam.
+  static std::once_flag dropRegistered;
+  std::call_once(dropRegistered, [] {
+    platform::SetMessageDropFunction(
+        UM_TABLE_READY, [](UINT, WPARAM copy, LPARAM) { delete[] reinterpret_cast<char*>(copy); });
+  });
   CGameApp* app = GetClientApp();
   const std::string address = app ? app->GetAdvertUrl() : std::string();
   char* copy = new char[address.size() + 2]();

@@ -214,6 +214,8 @@ BOOL ScreenToClient(HWND hwnd, POINT* p);
 // The calling thread's main window (the application's frame), null until set.
 void SetMainWindow(HWND hwnd);
 HWND GetMainWindow();
+// The main window of the thread threadId (from any thread), null when it has none or no queue.
+HWND GetThreadMainWindow(DWORD threadId);
 
 // --- Messages ------------------------------------------------------------------------------
 

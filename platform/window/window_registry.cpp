@@ -491,3 +491,9 @@ HWND GetMainWindow() {
   std::lock_guard<std::mutex> lock(Mutex());
   return CurrentQueueLocked()->mainWindow;
 }
+
+HWND GetThreadMainWindow(DWORD threadId) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  auto it = Queues().find(threadId);
+  return it != Queues().end() ? it->second->mainWindow : nullptr;
+}

@@ -71,7 +71,8 @@ class MainWindow : public CWnd {
 struct Script {
   bool signalBeforeWindow = false;  // SIGTERM raised in InitInstance before the window exists
   bool startResult = true;
-  bool signalAtTable = false;  // SIGTERM raised from the running loop
+  bool signalAfterWindow = false;  // SIGTERM raised in InitInstance once the main window exists
+  bool signalAtTable = false;      // SIGTERM raised from the running loop
   bool confirm = false;
 };
 
@@ -80,13 +81,35 @@ class SignalApp : public CWinApp {
   explicit SignalApp(Script script) : m_script(script) {}
   BOOL InitInstance() override {
     log.push_back("init " + ClientCommandLine());
-    if (m_script.signalBeforeWindow) ::raise(SIGTERM);
+    if (m_script.signalBeforeWindow) {
+      // The start goes on until the signal has been seen (its watcher wakes this loop).
+      ::raise(SIGTERM);
+      const UINT_PTR watchdog = ::SetTimer(nullptr, 0, WATCHDOG_MS, nullptr);
+      MSG m;
+      while (!ClientStartEndedBySignal() && ::GetMessage(&m, nullptr, 0, 0)) {
+        if (m.message == WM_TIMER && !m.hwnd) {
+          log.push_back("watchdog");
+          break;
+        }
+        ::DispatchMessage(&m);
+      }
+      ::KillTimer(nullptr, watchdog);
+    }
     if (!m_script.startResult) return FALSE;
     m_main = new MainWindow(&log, m_script.confirm);
     if (!m_main->CreateEx(0, nullptr, "main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0))
       return FALSE;
     m_pMainWnd = m_main;
     m_main->SetTimer(WATCHDOG_TIMER, WATCHDOG_MS, nullptr);
+    if (m_script.signalAfterWindow) {
+      // The framework names the main window when it makes the frame, before the start is over
+      // (the hall is told of it then). The start waits until the signal has reached its loop.
+      ::SetMainWindow(m_main->m_hWnd);
+      ::raise(SIGTERM);
+      MSG m;
+      while (ClientSignalCount() == 0 && ::GetMessage(&m, nullptr, 0, 0)) ::DispatchMessage(&m);
+      log.push_back("start over");
+    }
     if (m_script.signalAtTable) m_main->PostMessage(UM_RAISE, SIGTERM);
     return TRUE;
   }
@@ -140,6 +163,15 @@ TEST_F(ClientMainTest, SignalAtTheTableTakesTheCloseBoxRoad) {
   EXPECT_EQ(app.log, (std::vector<std::string>{"init 7 -hall", "raise 15", "close", "destroyed", "exit"}));
   EXPECT_EQ(ClientSignalCount(), 1);
   EXPECT_EQ(ClientCommandLine(), "");
+}
+
+// Once the main window exists the close road runs, even when the start is not over yet: the hall
+// knows the window and waits for its closed record.
+TEST_F(ClientMainTest, SignalAfterTheMainWindowDuringTheStartTakesTheCloseBoxRoad) {
+  SignalApp app({.signalAfterWindow = true});
+  EXPECT_EQ(Run(app), 0);
+  EXPECT_EQ(app.log, (std::vector<std::string>{"init 7 -hall", "start over", "close", "destroyed", "exit"}));
+  EXPECT_EQ(ClientSignalCount(), 1);
 }
 
 TEST_F(ClientMainTest, SignalDuringTheCloseConfirmationIsHeldLikeASecondClose) {

@@ -849,4 +849,14 @@ TEST_F(NetworkErrorTest, ThreeFailedResumesShowTheBoxOutsideTheOperationAndClose
   EXPECT_FALSE(IsWindow(hwnd)) << "WM_CLOSE took the close road";
 }
 
+// A close straight after the entry: the advert address posted to its pane is freed with the
+// undelivered message (the sanitizer build reports it otherwise).
+TEST_F(MainFrameTest, AnAdvertAddressNotTakenIsFreedWithItsPane) {
+  CMainFrame* frame = MakeFrame(Room(0));
+  ASSERT_NE(frame, nullptr);
+  frame->SendMessage(UM_TABLE_READY);  // posts the address to the advert pane
+  frame->DestroyWindow();
+  Drain();
+}
+
 }  // namespace
