@@ -10,19 +10,28 @@ function(qubo_library target)
   target_link_libraries(${target} PUBLIC ${Q_DEPS} PRIVATE ${Q_PRIVATE_DEPS})
 endfunction()
 
-# qubo_test(<name> SOURCES ... [DEPS ...]): one GoogleTest program, test_<name>, registered with
+# qubo_test(<name> SOURCES ... [DEPS ...] [CASES ...]): one GoogleTest program, test_<name>, registered with
 # CTest under the label of its top folder (platform, engine, net, ...).
 function(qubo_test name)
-  cmake_parse_arguments(Q "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(Q "" "TIMEOUT" "SOURCES;DEPS;LABELS;CASES" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" label "${rel}")
   add_executable(test_${name} ${Q_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${Q_DEPS} qubo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND test_${name})
+  # With CASES each case is a CTest entry <name>_<case> of its own process (tests named *.<case>).
+  set(entries)
+  foreach(c IN LISTS Q_CASES)
+    add_test(NAME ${name}_${c} COMMAND test_${name} --gtest_filter=*.${c})
+    list(APPEND entries ${name}_${c})
+  endforeach()
+  if(NOT Q_CASES)
+    add_test(NAME ${name} COMMAND test_${name})
+    set(entries ${name})
+  endif()
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 120)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${label};${Q_LABELS}" TIMEOUT ${Q_TIMEOUT}
+  set_tests_properties(${entries} PROPERTIES LABELS "${label};${Q_LABELS}" TIMEOUT ${Q_TIMEOUT}
     ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;QUBO_DISPLAY=memory")
 endfunction()
 
