@@ -19,6 +19,7 @@
 
 #include "client/client_main.h"
 #include "client/countdown_box.h"
+#include "client/frame_panes.h"
 #include "client/main_frame.h"
 #include "client/qubo_app.h"
 #include "net/client/comm_thread.h"
@@ -90,6 +91,7 @@ class ClientE2E : public ::testing::Test {
   void SetUp() override {
     clienttest::UseMemoryDisplay();
     apptest::Seen().Clear();
+    PaneReadyLog().clear();
     platform::SetHallEndpointDir(m_dir.Path() + "halls");
     platform::SetSystemDirectory(m_dir.Path() + "system/");
     std::string error;
@@ -200,6 +202,18 @@ class ClientE2E : public ::testing::Test {
     const bool ran = job->done.Wait(STEP_MS) == WAIT_OBJECT_0;
     if (!ran) Note("driver: a job for the UI thread did not run");
     return ran;
+  }
+  // Waits until the entry's answer has been taken: the panes were told the table is ready.
+  bool AtTable() {
+    CEvent nap;
+    for (int i = 0; i < 1000; ++i) {
+      bool ready = false;
+      if (!OnUi([&] { ready = !PaneReadyLog().empty(); })) return false;
+      if (ready) return true;
+      nap.Wait(10);
+    }
+    Note("client: never at the table");
+    return false;
   }
   HWND MainWindow() {
     HWND main = nullptr;
@@ -326,6 +340,7 @@ TEST_F(ClientE2E, Close) {
   platform::HallMessage record;
   const int code = Run(m_server->Port(), [&] {
     ASSERT_TRUE(WaitForRequest(REQ_ENTER_TABLE));
+    ASSERT_TRUE(AtTable());
     const HWND main = MainWindow();
     ASSERT_NE(main, nullptr);
     platform::ClearSkinCallLog();
@@ -389,6 +404,7 @@ TEST_F(ClientE2E, ServerCloses) {
   int ticks = 0;
   const int code = Run(m_server->Port(), [&] {
     ASSERT_TRUE(WaitForRequest(REQ_ENTER_TABLE));
+    ASSERT_TRUE(AtTable());
     m_server->CloseConnection();
     Note("server: connection closed");
     ASSERT_EQ(shown.Wait(STEP_MS), WAIT_OBJECT_0) << "the box came up";
@@ -423,6 +439,7 @@ TEST_F(ClientE2E, ServerCloses) {
 TEST_F(ClientE2E, HallVanishes) {
   const int code = Run(m_server->Port(), [&] {
     ASSERT_TRUE(WaitForRequest(REQ_ENTER_TABLE));
+    ASSERT_TRUE(AtTable());
     HWND hall = nullptr;
     ASSERT_TRUE(OnUi([&] { hall = m_app->GetHallWindow(); }));
     m_hall.Vanish();

@@ -1,0 +1,234 @@
+// The table as a person sees it: scripts/play's three programs (the game server with its script,
+// the HTTP peer with the notice, the test hall starting the client on the sdl display) under an
+// Xvfb and a real window manager (openbox, which draws the frame's close box and sends
+// WM_DELETE_WINDOW) that the test starts. The screen is read back from the X server as a PNG, and
+// a click injected with XTest on the close box takes the close road to exit code 0. Skipped only
+// when Xvfb is not installed; every program is stopped by its pid (its process group) at the end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net/client/hall_records.h"
+#include "platform/display/display_backend.h"
+#include "platform/gdi/surface.h"
+#include "platform/thread/sync.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_output.h"
+#include "tests/support/xvfb.h"
+// Last: Xlib's macros (None, Bool, Status) would spoil the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+constexpr int WAIT_MS = 20000;        // each step's bound (real time)
+constexpr char TITLE[] = "测试大厅";  // the test hall's title for the client's window
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Polls `done` every 20 ms until it holds; false after timeoutMs.
+template <typename F>
+bool WaitFor(F done, int timeoutMs = WAIT_MS) {
+  CEvent nap;
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (done()) return true;
+    nap.Wait(20);
+  }
+  return done();
+}
+
+class DesktopRunTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // The client goes with the hall's process group, then the peers, the window manager, X.
+    m_hall.reset();
+    m_peers.clear();
+    m_wm.reset();
+    if (m_x) XCloseDisplay(m_x);
+    if (HasFailure()) {
+      ADD_FAILURE() << "the hall saw:\n"
+                    << ReadFile(m_dir.File("hall.log")) << "the server saw:\n"
+                    << ReadFile(m_dir.File("server.log"));
+    }
+  }
+
+  std::string Property(Window w, const char* name, const char* type) {
+    Atom actual;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(m_x, w, XInternAtom(m_x, name, False), 0, 1024, False,
+                           XInternAtom(m_x, type, False), &actual, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+      // Xlib hands 32-bit items as longs.
+      const unsigned long size = format == 32 ? sizeof(long) : static_cast<unsigned long>(format / 8);
+      value.assign(reinterpret_cast<char*>(data), items * size);
+      XFree(data);
+    }
+    return value;
+  }
+  // The client window with that title anywhere under the root (the manager reparents it), or 0.
+  Window FindTitled(Window w, const std::string& title) {
+    if (Property(w, "_NET_WM_NAME", "UTF8_STRING") == title) return w;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(m_x, w, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = FindTitled(children[i], title);
+    if (children) XFree(children);
+    return found;
+  }
+  // The top-level window holding w (the manager's frame).
+  Window FrameOf(Window w) {
+    for (;;) {
+      Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(m_x, w, &root, &parent, &children, &count)) return 0;
+      if (children) XFree(children);
+      if (parent == root) return w;
+      w = parent;
+    }
+  }
+  // The whole screen as a surface.
+  platform::Surface Screen() {
+    XWindowAttributes root;
+    XGetWindowAttributes(m_x, DefaultRootWindow(m_x), &root);
+    platform::Surface shown(root.width, root.height);
+    XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), 0, 0, static_cast<unsigned>(root.width),
+                              static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+    if (!image) return shown;
+    for (int py = 0; py < root.height; ++py)
+      for (int px = 0; px < root.width; ++px)
+        shown.SetPixel(px, py,
+                       0xFF000000u | (static_cast<std::uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF));
+    XDestroyImage(image);
+    return shown;
+  }
+  // Colours in a rectangle of the screen (a drawn table has many, an empty window one).
+  static std::size_t Colours(const platform::Surface& s, int left, int top, int width, int height) {
+    std::set<std::uint32_t> seen;
+    for (int y = top; y < top + height && y < s.Height(); y += 2)
+      for (int x = left; x < left + width && x < s.Width(); x += 2) seen.insert(s.Pixel(x, y));
+    return seen.size();
+  }
+
+  testsupport::TempDir m_dir;
+  std::unique_ptr<testsupport::XvfbServer> m_xvfb;
+  Display* m_x = nullptr;
+  std::unique_ptr<testsupport::ChildProcess> m_wm;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> m_peers;
+  std::unique_ptr<testsupport::ChildProcess> m_hall;
+};
+
+TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
+  if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  m_xvfb = std::make_unique<testsupport::XvfbServer>(1024, 768);
+  ASSERT_TRUE(m_xvfb->Started()) << m_xvfb->Error();
+  ASSERT_FALSE(testsupport::FindProgram("openbox").empty()) << "openbox is not installed (scripts/setup)";
+  m_x = XOpenDisplay(m_xvfb->Display().c_str());
+  ASSERT_NE(m_x, nullptr);
+  // The client makes and drops windows while the tree is walked: a window gone in between is no
+  // reason to end the process (Xlib's own handler would, leaving the programs behind).
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+  // What every program started here inherits: this X server, the sdl display, a hall endpoint
+  // folder of the test's own, no sound device. SDL keeps blocks until the process ends, so the
+  // client runs without the leak checker here (the memory-display runs keep it).
+  setenv("DISPLAY", m_xvfb->Display().c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
+  setenv("QUBO_DISPLAY", "sdl", 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0", 1);
+
+  m_wm = std::make_unique<testsupport::ChildProcess>(
+      "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"},
+      m_dir.File("openbox.log"));
+  ASSERT_TRUE(m_wm->Started());
+  // The manager is up once it names itself on the root window.
+  ASSERT_TRUE(WaitFor([&] {
+    return !Property(DefaultRootWindow(m_x), "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty();
+  })) << ReadFile(m_dir.File("openbox.log"));
+
+  // The notice as the web host keeps it: GBK text behind "<notify>".
+  m_dir.Write("notify.txt", "<notify>" + PlayerRecord::Gbk("欢迎来到雀友测试桌！"));
+  m_peers.push_back(std::make_unique<testsupport::ChildProcess>(
+      QUBO_GAME_SERVER,
+      std::vector<std::string>{"--portfile", m_dir.File("server.port"), "--script", QUBO_PLAY_RULES,
+                               "--seconds", "120"},
+      m_dir.File("server.log")));
+  m_peers.push_back(std::make_unique<testsupport::ChildProcess>(
+      QUBO_HTTP_PEER,
+      std::vector<std::string>{"--portfile", m_dir.File("http.port"), "--seconds", "120",
+                               "//notify/game/3.txt=" + m_dir.File("notify.txt"),
+                               "/notify/game/3.txt=" + m_dir.File("notify.txt")},
+      m_dir.File("http.log")));
+  ASSERT_TRUE(
+      WaitFor([&] { return !m_dir.Read("server.port").empty() && !m_dir.Read("http.port").empty(); }));
+  const std::string serverPort = std::to_string(std::atoi(m_dir.Read("server.port").c_str()));
+  const std::string httpPort = std::to_string(std::atoi(m_dir.Read("http.port").c_str()));
+  m_hall = std::make_unique<testsupport::ChildProcess>(
+      QUBO_TEST_HALL,
+      std::vector<std::string>{"--client", QUBO_CLIENT_PATH, "--port", serverPort, "--notice",
+                               "127.0.0.1:" + httpPort, "--seconds", "120"},
+      m_dir.File("hall.log"));
+  ASSERT_TRUE(m_hall->Started());
+  auto hallSaw = [&](const char* text) {
+    return ReadFile(m_dir.File("hall.log")).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor([&] { return hallSaw("\nready: "); })) << "the client reached its table";
+
+  // The client's window, managed and drawn: its panes and their texts give it many colours.
+  Window client = 0;
+  ASSERT_TRUE(WaitFor([&] { return (client = FindTitled(DefaultRootWindow(m_x), TITLE)) != 0; }));
+  const Window frame = FrameOf(client);
+  ASSERT_NE(frame, client) << "the window manager framed the client";
+  XWindowAttributes at;
+  ASSERT_TRUE(XGetWindowAttributes(m_x, frame, &at));
+  int cx = 0, cy = 0;
+  Window child;
+  XTranslateCoordinates(m_x, client, DefaultRootWindow(m_x), 0, 0, &cx, &cy, &child);
+  platform::Surface screen;
+  ASSERT_TRUE(WaitFor([&] {
+    screen = Screen();
+    return Colours(screen, cx, cy, at.width, at.height) > 20;
+  })) << "the window was drawn";
+  ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("e2e_desktop_table.png")));
+
+  // The close box: the right end of the title bar, as tall as the bar (read from the manager's
+  // frame extents).
+  const std::string extents = Property(client, "_NET_FRAME_EXTENTS", "CARDINAL");
+  ASSERT_EQ(extents.size(), 4 * sizeof(long));
+  const long* e = reinterpret_cast<const long*>(extents.data());
+  const long right = e[1], top = e[2];
+  ASSERT_GT(top, 8) << "a title bar";
+  const int boxX = at.x + at.width - static_cast<int>(right) - static_cast<int>(top) / 2 - 1;
+  const int boxY = at.y + static_cast<int>(top) / 2;
+  XTestFakeMotionEvent(m_x, -1, boxX, boxY, CurrentTime);
+  XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+  XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+  XFlush(m_x);
+
+  // The close road: leave answered 10, the closed record, the client's exit code 0.
+  ASSERT_TRUE(WaitFor([&] { return hallSaw("client ended with"); }));
+  EXPECT_TRUE(hallSaw("closed (kind 2)"));
+  EXPECT_TRUE(hallSaw("client ended with 0\n"));
+}
+
+}  // namespace
