@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,6 @@
 #include "tests/support/temp_dir.h"
 #include "tools/game_server.h"
 #include "tools/http_peer/http_peer.h"
-#include "tools/skin_gen/skin_gen.h"
 #include "tools/test_hall/test_hall.h"
 
 namespace {
@@ -94,8 +94,8 @@ class ClientE2E : public ::testing::Test {
     PaneReadyLog().clear();
     platform::SetHallEndpointDir(m_dir.Path() + "halls");
     platform::SetSystemDirectory(m_dir.Path() + "system/");
-    std::string error;
-    ASSERT_TRUE(skingen::WriteDefaultSkin(m_dir.Path() + "skins/skin1", &error)) << error;
+    // The skins of the build's program folder: the default skin and the table's pictures.
+    std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
     ASSERT_TRUE(m_peer.Start());
     CTestGameServer::Options options;
     options.key = kGameKeyTable;  // the game's own key table, as the client ciphers with it
