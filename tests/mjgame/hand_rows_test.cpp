@@ -266,3 +266,17 @@ TEST_F(HandRowsTest, ADimmedTileIsNotMoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wild tiles appended to the hand's end are passed over by the merge: a drawn tile of a low key
+// goes before them, so they stay at the end.
+TEST_F(HandRowsTest, TheMergePassesOverTheWildTilesAtTheEnd) {
+  Deal(3, {110, 3, 40});
+  game.Hand(3, 3).nMarked = 1;
+  game.SetDrawnTile(3, 0);
+  game.RelayoutSeatHand(3);
+  EXPECT_EQ(Codes(3), (std::vector<int>{110, 3, 0, 40}));
+}
+
+}  // namespace

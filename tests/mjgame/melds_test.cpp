@@ -342,6 +342,16 @@ TEST_F(MeldsTest, EachRowKeepsItsKongInItsOwnRecords) {
     }
     EXPECT_EQ(game.Hand(c.p, c.top).nCode, 77);
     EXPECT_EQ(game.Hand(c.p, c.top).nMeld, 2);
+    // Lying normally, the lower tiles follow each other one tile step along the row (26 in rows 3
+    // and 1, 21 in rows 0 and 2, in the row's direction) and share the other coordinate.
+    const int step = c.p == 3 ? 26 : c.p == 1 ? -26 : c.p == 0 ? 21 : -21;
+    const bool alongX = c.p == 1 || c.p == 3;
+    for (int k = 1; k < 3; ++k) {
+      const MJTileRecord& a = game.Hand(c.p, c.lower[k - 1]);
+      const MJTileRecord& b = game.Hand(c.p, c.lower[k]);
+      EXPECT_EQ(alongX ? b.nX - a.nX : b.nY - a.nY, step) << c.lower[k];
+      EXPECT_EQ(alongX ? b.nY : b.nX, alongX ? a.nY : a.nX) << c.lower[k];
+    }
   }
 }
 
@@ -365,9 +375,10 @@ TEST_F(MeldsTest, ConcealedKongCodesAndTheTopALookerOnSees) {
   host.lookOn = FALSE;
 }
 
-// The added fourth tile lies like the pung it joins: in the row's own orientation.
+// The added fourth tile lies like the pung it joins: in the row's own orientation; in rows 1 and
+// 2 it is drawn over the pung's first tile.
 TEST_F(MeldsTest, AnAddedKongTileLiesInTheRowsOrientation) {
-  for (int p : {3, 1}) {
+  for (int p : {3, 1, 2}) {
     game.ResetHandRows();
     std::vector<std::int32_t> msg = Msg(game.ViewToChair(p), game.ViewToChair((p + 2) % 4), 4, 13, 22);
     game.AddPungMeld(p, msg.data());
@@ -375,6 +386,9 @@ TEST_F(MeldsTest, AnAddedKongTileLiesInTheRowsOrientation) {
     game.AddAddedKongMeld(p, msg.data());
     EXPECT_EQ(game.Hand(p, 14).nCode, 31) << p;
     EXPECT_EQ(game.Hand(p, 14).nDir, (p + 2) % 4) << p;
+    if (p != 3) {
+      EXPECT_GT(game.Hand(p, 14).nZ, game.Hand(p, 17).nZ) << p;
+    }
   }
 }
 

@@ -369,3 +369,27 @@ TEST_F(TableConstructionTest, TheFirstViewOfAnEmptyTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A seat's first mark stands 30 pixels right of the point 20 left of its label's top-left corner,
+// the other nine 60 pixels right of it, all at its half height; they keep that place as the label
+// moves (the labels of views 1 and 3 are not turned).
+TEST_F(TableConstructionTest, TheMarksStandBesideTheirLabel) {
+  Enter();
+  for (int v : {1, 3}) {
+    SeatInfoBlock* seat = game().GetSeatInfo(v);
+    Entity* label = seat->label;
+    for (int pass = 0; pass < 2; ++pass) {
+      const int x0 = label->GetLeft() - 20, y0 = label->GetTop();
+      for (int j = 0; j < 10; ++j) {
+        EXPECT_EQ(seat->markSprites[j]->GetX(), x0 + (j == 0 ? 30 : 60)) << v << " " << j;
+        EXPECT_EQ(seat->markSprites[j]->GetY(), y0 + 25) << v << " " << j;
+        EXPECT_EQ(seat->markSprites[j]->GetWidth(), 30);
+      }
+      game().ShowSeatNameLabel(v);  // the label moves beside its seat
+    }
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // marks, the sprites; and a headless table frame drawn by the engine, written as PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -295,6 +296,28 @@ TEST_F(TableFrame, ARoundInPlayDrawsWithTheGeneratedPictures) {
       keyPixels += c == 0xFF00FF || c == 0x0000FF || c == 0x00FF00;
     }
   EXPECT_EQ(keyPixels, 0);
+}
+
+// The automatic-play sign carries its picture (a blank canvas would show nothing when automatic
+// play starts); a mark index outside the descriptor table shows no mark.
+TEST_F(TableSceneTest, TheAutoPlaySignCarriesItsPictureAndABadMarkShowsNothing) {
+  game().BuildTableSprites();
+  Entity* sign = game().GetAutoPlaySign();
+  ASSERT_NE(sign, nullptr);
+  const std::uint32_t* p = CanvasEntity::GetPixels(*sign);
+  ASSERT_NE(p, nullptr);
+  const int area = sign->GetWidth() * sign->GetHeight();
+  EXPECT_GT(std::count_if(p, p + area, [](std::uint32_t px) { return (px >> 24) != 0; }), area / 8);
+
+  game().CreateBankerIcon();
+  SeatInfoBlock* seat = game().GetSeatInfo(2);
+  for (Entity*& s : seat->markSprites)
+    s = t.game.Engine().CreateEntity(ENTITY_IMAGE, "", -100, -100, 30, 30, 0.0, 2001, 0, 1.0);
+  for (int bad : {MARK_DESCRIPTORS, MARK_DESCRIPTORS + 7}) {
+    game().SetSeatMark(2, bad);
+    EXPECT_EQ(seat->markSprites[0]->IsVisible(), 0) << bad;
+    seat->marks[0] = 0;
+  }
 }
 
 }  // namespace

@@ -376,5 +376,26 @@ TEST_F(CommThreadTest, StartFailsWithItsMessageAndRunsOnce) {
   StopCommThread();  // nothing to stop
 }
 
+// A user-interface thread of another class is no communication thread: the start fails with its
+// message rather than keeping it as one.
+class OtherUiThread : public CWinThread {
+  DECLARE_DYNCREATE(OtherUiThread)
+ public:
+  BOOL InitInstance() override { return FALSE; }  // ends at once
+};
+IMPLEMENT_DYNCREATE(OtherUiThread, CWinThread)
+
+TEST_F(CommThreadTest, AThreadOfAnotherClassIsRefused) {
+  int boxes = 0;
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxCall& call) {
+    boxes += call.text == "通讯线程创建失败。";
+    return IDOK;
+  });
+  EXPECT_FALSE(StartCommThread(RUNTIME_CLASS(OtherUiThread)));
+  platform::SetMessageBoxHandler({});
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(GetCommThread(), nullptr);
+}
+
 }  // namespace
 }  // namespace clienttest
