@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "net/client/hall_records.h"
 #include "platform/base/clock.h"
 #include "platform/base/profile.h"
+#include "platform/display/display_backend.h"
 #include "platform/hall/hall_channel.h"
 #include "platform/shell/shell.h"
 #include "platform/skin/skin.h"
@@ -36,6 +38,7 @@
 #include "tests/client/dialog_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_output.h"
 #include "tools/game_server.h"
 #include "tools/http_peer/http_peer.h"
 #include "tools/test_hall/test_hall.h"
@@ -130,12 +133,12 @@ class ClientE2E : public ::testing::Test {
     platform::SetHallEndpointDir("");
   }
 
-  // Four players, this user at chair 1; no notice timer (word 70 is 0).
-  HallRoomData Room() const {
+  // Four players, this user at chair 1; the notice every `noticeSeconds` (0: none).
+  HallRoomData Room(int noticeSeconds = 0) const {
     HallRoomData data = apptest::Table();
     data.room[3] = 9;
     data.room[4] = 0;
-    data.room[70] = 0;
+    data.room[70] = noticeSeconds;
     data.SetRoomText(148, 64, ("127.0.0.1:" + std::to_string(m_peer.Port())).c_str());
     return data;
   }
@@ -330,6 +333,67 @@ TEST_F(ClientE2E, Start) {
   EXPECT_EQ(RectHeight(window), 768);
   EXPECT_EQ(column, 796);
   EXPECT_EQ(rows, (std::vector<int>{36, 138, 200}));
+}
+
+// 2. The room data at the table: the entry request carries the room's words 73-79, the panes are
+// told the table is ready, the table view composes and presents frames (one written as PNG), the
+// notice reaches the chat pane after word 70's seconds, and 60 s bring the keep-alive.
+TEST_F(ClientE2E, Table) {
+  HttpPeerReply notice;
+  notice.body = "<NoTiFy>hello";
+  m_peer.SetReply("//notify/game/7.txt", notice);
+  m_hall.SendRoomDataOnReady(Room(30));
+  GameServerRequest entry;
+  std::vector<std::string> panes;
+  std::size_t colours = 0;
+  std::string chat;
+  const int code = Run(m_server->Port(), [&] {
+    ASSERT_TRUE(WaitForRequest(REQ_ENTER_TABLE, &entry));
+    ASSERT_TRUE(AtTable());
+    // A few frames of the table's 30 ms clock.
+    for (int i = 0; i < 5; ++i) {
+      m_clock.Advance(30);
+      ASSERT_TRUE(OnUi([] {}));
+    }
+    ASSERT_TRUE(OnUi([&] {
+      panes = PaneReadyLog();
+      const platform::Surface* s = platform::GetWindowSurface(m_app->m_pMainWnd->m_hWnd);
+      if (!s) return;
+      std::set<std::uint32_t> seen;
+      for (int y = 40; y < s->Height(); y += 4)
+        for (int x = 0; x < 796 && x < s->Width(); x += 4) seen.insert(s->Pixel(x, y));
+      colours = seen.size();
+      platform::SaveSurfacePng(*s, testsupport::TestOutputFile("e2e_table.png"));
+    }));
+    // The notice after 30 s, into the chat pane.
+    m_clock.Advance(30000);
+    ASSERT_TRUE(m_peer.WaitForRequests(1, STEP_MS));
+    CEvent nap;
+    for (int i = 0; i < 500 && chat.empty(); ++i) {
+      ASSERT_TRUE(OnUi([&] {
+        auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
+        if (frame && frame->GetChatView() && !frame->GetChatView()->GetLines().empty())
+          chat = frame->GetChatView()->GetLines().back();
+      }));
+      nap.Wait(10);
+    }
+    // The keep-alive 60 s after the entry.
+    m_clock.Advance(30000);
+    ASSERT_TRUE(OnUi([] {}));
+    ASSERT_TRUE(WaitForRequest(REQ_KEEPALIVE));
+    ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(code, 0);
+  // The entry record: game, room, table and chair in words 2-5, the room's words 74, 73 and
+  // 76-79 (740, 730, 760 ... 790) in words 20-25.
+  ASSERT_GE(entry.data.size(), 26u * 4);
+  std::vector<std::int32_t> words;
+  for (std::size_t i = 2; i < 26; ++i)
+    if (i <= 5 || i >= 20) words.push_back(Word(entry.data, i));
+  EXPECT_EQ(words, (std::vector<std::int32_t>{GAME, 3, TABLE, CHAIR, 740, 730, 760, 770, 780, 790}));
+  EXPECT_EQ(panes, (std::vector<std::string>{"CMJGameChatView", "CPlayerView", "CAdHistoryView"}));
+  EXPECT_GT(colours, 20u) << "the table was composed and presented";
+  EXPECT_EQ(chat, "<NoTiFy>hello");
 }
 
 // 3. The close box's WM_CLOSE at the table: leave (answered 10), the seat given back, the closed
