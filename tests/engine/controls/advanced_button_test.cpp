@@ -200,6 +200,31 @@ TEST_F(AdvancedButtonTest, DisablingDimsAndSilencesTheButton) {
   EXPECT_EQ(button->GetStateBits() & AdvancedButton::kPressedOrDisabled, 0u);
 }
 
+// What a refresh (a new caption, a bar's refresh) keeps: a disabled button stays dim, the
+// button's own matte comes back over one set on its canvas from outside (a bar fading out sets
+// none), and the released button is hovered and no longer pressed.
+TEST_F(AdvancedButtonTest, ARefreshKeepsTheDimLookAndTheButtonsOwnMatte) {
+  CountedButton* button = Button();
+  Entity* e = button->CaptionEntity();
+  button->SetDrawColorKey(0x000000);
+  EXPECT_EQ(CanvasEntity::Data(*e)->matte, 0u);  // at once, before any refresh
+  CanvasEntity::SetDrawColorKey(*e, CANVAS_COLOR_KEY);
+  button->Refresh();
+  EXPECT_EQ(CanvasEntity::Data(*e)->matte, 0u);
+  button->SetEnabled(0);
+  button->Refresh();
+  EXPECT_DOUBLE_EQ(e->GetBlend(), AdvancedButton::kBlendDimmed);
+  button->SetEnabled(1);
+  for (UINT code : {MEV_ENTER, MEV_PRESS, MEV_RELEASE}) {
+    ControlEvent event{code, nullptr};
+    button->OnEvent(&event);
+  }
+  EXPECT_EQ(button->GetStateBits(), AdvancedButton::kNormal);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), AdvancedButton::kBlendHovered);
+  button->Refresh();
+  EXPECT_DOUBLE_EQ(e->GetBlend(), AdvancedButton::kBlendNormal);
+}
+
 // The hot key fires through the focus control's key-down event only for a clickable, visible
 // button and only for its own key; the button stays (no click, no deletion).
 TEST_F(AdvancedButtonTest, HotKeyFiresTheCommand) {

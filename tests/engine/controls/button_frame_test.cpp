@@ -146,6 +146,7 @@ TEST_F(ButtonFrameTest, SetCount) {
       {"mode 1 deletes the dropped buttons", 1, false},
       {"mode 1 with an empty dropped slot", 1, true},
       {"mode 0 keeps them alive outside the frame", 0, false},
+      {"mode 2 keeps them too", 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,6 +187,96 @@ TEST_F(ButtonFrameTest, SetCount) {
     EXPECT_EQ(frame->GetButton(3), nullptr);
     frame->Destroy();
   }
+}
+
+// Odd widths: ends of 13 and 15, tiles of 41, so every half width rounds up. Three tiles make 151;
+// the left end spans x - 76 .. x - 64 (centre x - 69), the tiles' centres lie at -42, -1 and +40
+// and the right end's at +68. The same count with another description rebuilds the frame.
+TEST_F(ButtonFrameTest, OddWidthsRoundTheHalvesUpAndANewDescriptionRebuilds) {
+  const UINT bar = BarPicture();
+  const int odd[BUTTONFRAME::kDescriptionWords] = {
+      static_cast<int>(bar), 0,  0, 13, 30, 0,  // left end
+      static_cast<int>(bar), 11, 0, 15, 30, 0,  // right end
+      static_cast<int>(bar), 25, 0, 41, 30, 0,  // tile
+  };
+  BUTTONFRAME* frame = Frame(3);
+  const UINT oldLeft = frame->PartEntity(0);
+  EXPECT_EQ(frame->SetCount(3, odd, 0), 0);
+  EXPECT_EQ(game.Engine().FindEntity(oldLeft), nullptr);
+  EXPECT_EQ(frame->GetWidth(), 151);
+  EXPECT_EQ(X(frame->PartEntity(0)), 160 - 69);
+  EXPECT_EQ(X(frame->PartEntity(1)), 160 + 68);
+  const int offsets[] = {-42, -1, 40};
+  for (int t = 0; t < 3; ++t) {
+    EXPECT_EQ(frame->Slot(t).x, offsets[t]) << t;
+    EXPECT_EQ(X(frame->PartEntity(t + 2)), 160 + offsets[t]) << t;
+  }
+}
+
+// A button put into its slot a second time is linked once: taken out, it no longer follows the
+// frame.
+TEST_F(ButtonFrameTest, TheSameButtonAgainChangesNothing) {
+  BUTTONFRAME* frame = Frame(2);
+  AdvancedButton* b = Button();
+  frame->OnButton(0, b->GetRecord());
+  EXPECT_EQ(frame->OnButton(0, b->GetRecord()), b->GetRecord());
+  EXPECT_EQ(frame->OffButton(0), b->GetRecord());
+  const int x = b->CaptionEntity()->GetX();
+  frame->MoveBy(10, 0);
+  EXPECT_EQ(b->CaptionEntity()->GetX(), x);
+  EXPECT_EQ(b->CaptionEntity()->GetParent(), nullptr);
+}
+
+// The pointer events one by one, as the mouse input delivers them (with its snapshot): without
+// flag bit 0 the frame takes none; an enter while shown fades nothing again; a refresh while
+// hidden enables nothing; a leave during the fade-in ends it, gives the buttons no matte (they
+// fade into what lies below) and fades the frame out.
+TEST_F(ButtonFrameTest, PointerEventsOneByOne) {
+  EngineCore& core = game.Engine();
+  BUTTONFRAME* frame = Frame(2);
+  frame->AddFlags(BUTTONFRAME::kEnableOnRefresh);
+  AdvancedButton* b = Button();
+  b->SetDrawColorKey(0);
+  frame->OnButton(0, b->GetRecord());
+  b->GetRecord()->SetEnabled(0);
+  Entity* e = core.FindEntity(frame->FrameEntity());
+  e->Show();
+  e->SetBlend(0.0);
+  const auto deliver = [&](UINT code, int x, int y) {
+    std::int32_t state[MouseInput::kStateWords] = {};
+    state[MouseInput::kX] = x;
+    state[MouseInput::kY] = y;
+    void* snapshot = core.NewMouseSnapshot(state, sizeof state);
+    ControlEvent event{code, snapshot};
+    const int result = frame->OnEvent(&event);
+    core.FreeArgBlock(snapshot);
+    return result;
+  };
+  const int incoming = core.GetIncomingCount();
+  EXPECT_EQ(deliver(MEV_ENTER, 160, 60), 0);
+  EXPECT_EQ(frame->IsShown(), 0);
+  EXPECT_EQ(core.GetIncomingCount(), incoming);
+  ControlEvent refresh{CEV_REFRESH, nullptr};
+  frame->OnEvent(&refresh);
+  EXPECT_EQ(b->GetRecord()->enabled, 0);  // not shown: nothing enabled
+
+  frame->AddFlags(BUTTONFRAME::kFadeWithPointer);
+  EXPECT_EQ(deliver(MEV_ENTER, 160, 60), 1);
+  EXPECT_EQ(frame->IsShown(), 1);
+  const int fading = core.GetIncomingCount();
+  EXPECT_GT(fading, incoming);
+  EXPECT_EQ(deliver(MEV_ENTER, 165, 60), 1);
+  EXPECT_EQ(core.GetIncomingCount(), fading);  // already shown
+  RunApplies(3);
+  const double halfWay = e->GetBlend();
+  EXPECT_GT(halfWay, 0.0);
+  EXPECT_LT(halfWay, 1.0);
+  EXPECT_EQ(deliver(MEV_LEAVE, 10, 10), 1);
+  EXPECT_EQ(frame->IsShown(), 0);
+  EXPECT_EQ(CanvasEntity::Data(*b->CaptionEntity())->matte, CANVAS_COLOR_KEY);
+  RunApplies(30);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 0.0);  // the fade-in did not run on
+  EXPECT_EQ(b->GetRecord()->enabled, 0);
 }
 
 // A frame the game hid and then rebuilt for another count: its new parts stay hidden with it

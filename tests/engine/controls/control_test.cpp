@@ -7,6 +7,7 @@
 
 #include "engine/core/game_base.h"
 #include "engine/core/mouse_input.h"
+#include "engine/scene/screen.h"
 #include "tests/engine/core/engine_test_support.h"
 
 namespace {
@@ -99,6 +100,68 @@ TEST_F(ControlTest, ChangesUnderThePointerQueueOneRetest) {
     game.GetMouseInput()->RefreshHover();
     Retests();
   }
+}
+
+// The pointer's place against the entity's edges decides the re-test: its left and top edges
+// are inside it, its right and bottom edges outside; a turned entity is tested turned.
+TEST_F(ControlTest, TheRetestTakesTheEdgesAndTheTurnIntoAccount) {
+  struct Case {
+    const char* name;
+    int pointerX, pointerY;
+    double angle;
+    int width, height;
+    int retests;  // after the entity (hovered by nothing) moves to (150, 50)
+  } cases[] = {
+      {"on the left edge", 130, 50, 0.0, 40, 40, 1},
+      {"left of it", 129, 50, 0.0, 40, 40, 0},
+      {"on the right edge", 170, 50, 0.0, 40, 40, 0},
+      {"inside the right edge", 169, 50, 0.0, 40, 40, 1},
+      {"on the top edge", 150, 30, 0.0, 40, 40, 1},
+      {"on the bottom edge", 150, 70, 0.0, 40, 40, 0},
+      {"inside the bottom edge", 150, 69, 0.0, 40, 40, 1},
+      // 60 x 20 turned by 45 degrees: it runs from lower left to upper right.
+      {"upper right of a turned bar", 165, 35, 45.0, 60, 20, 1},
+      {"lower right of a turned bar", 165, 65, 45.0, 60, 20, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    control->SetSize(c.width, c.height);
+    control->SetAngle(c.angle);
+    game.GetMouseInput()->OnMouseMove(c.pointerX, c.pointerY, 0);
+    game.GetMouseInput()->RefreshHover();
+    Retests();
+    control->MoveTo(150, 50);
+    EXPECT_EQ(Retests(), c.retests);
+    control->MoveTo(50, 50);
+    control->SetAngle(0.0);
+    control->SetSize(40, 40);
+    game.GetMouseInput()->OnMouseMove(5, 95, 0);
+    game.GetMouseInput()->RefreshHover();
+    Retests();
+  }
+}
+
+// A modal control takes the engine's modal place and has the mouse re-tested; ending it gives
+// the place back and re-tests again.
+TEST_F(ControlTest, AModalControlHoldsTheEngineUntilItEnds) {
+  EngineCore& core = game.Engine();
+  // Modal controls live on the top layer.
+  Entity* e = core.CreateEntity(ENTITY_BASE, "modal", 150, 50, 20, 20, 0.0, 1, 1, 1.0);
+  e->AddToScreen(core.GetScreen(), Screen::kTopLayer);
+  auto* modal = new TestControl;
+  core.RegisterObject(modal);
+  modal->SetCore(&core);
+  ControlRecord* record = core.CreateControlRecord();
+  record->owner = modal;
+  modal->SetRecord(record);
+  modal->Bind(e);
+  Retests();
+  modal->BeginModal();
+  EXPECT_EQ(core.GetModalControl(), modal->GetControlId());
+  EXPECT_EQ(Retests(), 1);
+  modal->EndModal();
+  EXPECT_EQ(core.GetModalControl(), 0u);
+  EXPECT_EQ(Retests(), 1);
 }
 
 TEST_F(ControlTest, DisablingTellsTheControlAndStopsItsSlots) {
