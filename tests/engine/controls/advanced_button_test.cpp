@@ -206,11 +206,16 @@ TEST_F(AdvancedButtonTest, DisablingDimsAndSilencesTheButton) {
 TEST_F(AdvancedButtonTest, ARefreshKeepsTheDimLookAndTheButtonsOwnMatte) {
   CountedButton* button = Button();
   Entity* e = button->CaptionEntity();
-  button->SetDrawColorKey(0x000000);
-  EXPECT_EQ(CanvasEntity::Data(*e)->matte, 0u);  // at once, before any refresh
+  button->SetDrawColorKey(0x010203);
+  EXPECT_EQ(CanvasEntity::Data(*e)->matte, 0x010203u);  // at once, before any refresh
   CanvasEntity::SetDrawColorKey(*e, CANVAS_COLOR_KEY);
   button->Refresh();
-  EXPECT_EQ(CanvasEntity::Data(*e)->matte, 0u);
+  EXPECT_EQ(CanvasEntity::Data(*e)->matte, 0x010203u);
+  // A matte set before the canvas exists is the new canvas's.
+  auto* early = NewControl<CountedButton>(game.Engine());
+  early->SetDrawColorKey(0x040506);
+  early->CreateShown(target->GetControlId(), kFire, nullptr, 150, 50, 60, 30, 1);
+  EXPECT_EQ(CanvasEntity::Data(*early->CaptionEntity())->matte, 0x040506u);
   button->SetEnabled(0);
   button->Refresh();
   EXPECT_DOUBLE_EQ(e->GetBlend(), AdvancedButton::kBlendDimmed);
@@ -251,6 +256,8 @@ TEST_F(AdvancedButtonTest, HotKeyFiresTheCommand) {
     input->OnKeyUp(c.key, 1, 0);
     if (c.hidden) button->Show();
     EXPECT_EQ(target->events.size(), c.fired);
+    // Firing plays the press sound.
+    EXPECT_EQ(sounds, c.key == 'Y' && !c.hidden ? std::vector<int>{29002} : std::vector<int>{});
   }
   EXPECT_EQ(CountedButton::deleted, 0);
 }
@@ -306,6 +313,36 @@ TEST_F(AdvancedButtonTest, StateCopyRestoresTheSameButton) {
 }
 
 // Codes 75 and 76 move at most the smaller of the two sizes; the block is freed with the button.
+// A fitted caption's origin: "OK" on 60 x 30 gets size 20 and lies 13 from the left and 5 from
+// the top. A caption taken away leaves nothing of itself on a button without a fill or picture.
+TEST_F(AdvancedButtonTest, AFittedCaptionIsPlacedAndARefreshStartsFromAClearCanvas) {
+  CountedButton* button = Button();
+  button->SetCaptionFit("OK", 0, 0, 1, 0);
+  EXPECT_EQ(button->GetCaptionOrigin().x, 13);
+  EXPECT_EQ(button->GetCaptionOrigin().y, 5);
+  Entity* e = button->CaptionEntity();
+  const auto drawn = [&] {
+    int n = 0;
+    const std::uint32_t* px = CanvasEntity::GetPixels(*e);
+    for (int i = 0; i < e->GetWidth() * e->GetHeight(); ++i) n += px[i] >> 24 != 0;
+    return n;
+  };
+  EXPECT_GT(drawn(), 20);
+  button->SetCaption(13, 5, "", 1);
+  EXPECT_EQ(drawn(), 0);
+}
+
+// A state block whose caption field (256 bytes after the look kind) has no end gives a caption
+// of 255 bytes, never one that runs on into the fields after it.
+TEST_F(AdvancedButtonTest, AStateCaptionWithoutItsEndIsCut) {
+  CountedButton* a = Button();
+  std::uint8_t saved[AdvancedButton::kStateSize];
+  a->SaveState(saved);
+  std::memset(saved + 4, 'a', AdvancedButton::kCaptionBytes + 1);
+  a->LoadState(saved);
+  EXPECT_EQ(std::string(a->GetCaption()), std::string(AdvancedButton::kCaptionBytes, 'a'));
+}
+
 TEST_F(AdvancedButtonTest, UserBlockCopiesCarryTheirSize) {
   CountedButton* button = Button();
   const char block[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};

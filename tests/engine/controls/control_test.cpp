@@ -8,6 +8,7 @@
 #include "engine/core/game_base.h"
 #include "engine/core/mouse_input.h"
 #include "engine/scene/screen.h"
+#include "engine/scene/screen_layer.h"
 #include "tests/engine/core/engine_test_support.h"
 
 namespace {
@@ -162,6 +163,16 @@ TEST_F(ControlTest, AModalControlHoldsTheEngineUntilItEnds) {
   modal->EndModal();
   EXPECT_EQ(core.GetModalControl(), 0u);
   EXPECT_EQ(Retests(), 1);
+}
+
+// A blend reaches the screen's item at once (the next composition draws it), without a re-test.
+TEST_F(ControlTest, ABlendReachesTheScreenAtOnce) {
+  Entity* e = control->BoundEntity();
+  control->SetBlend(0.5);
+  const ScreenItem* item = game.Engine().GetScreen()->GetLayer(2)->FindItemRecord(e->GetHandle());
+  ASSERT_NE(item, nullptr);
+  EXPECT_DOUBLE_EQ(item->blend, 0.5);
+  EXPECT_EQ(Retests(), 0);
 }
 
 TEST_F(ControlTest, DisablingTellsTheControlAndStopsItsSlots) {
