@@ -7,10 +7,13 @@ IMPLEMENT_DYNAMIC(CSkinStatic, CStatic)
 namespace {
 
 // One channel of the stripe next to `from`, one step further from the band colour: moved by the
-// step towards the background, never past it.
+// step towards the background, never past it. A step of 0 (band and background within two of
+// each other) leaves the channel as it is rather than jumping to the background.
 int StepTowards(int value, int step, int background) {
   const int moved = value - step;
-  return step > 0 ? std::max(moved, background) : std::min(moved, background);
+  if (step > 0) return std::max(moved, background);
+  if (step < 0) return std::min(moved, background);
+  return value;
 }
 
 COLORREF StepColor(COLORREF from, const int steps[3], COLORREF background) {

@@ -37,6 +37,16 @@ TEST(SkinStaticColors, StripesFadeFromTheBandInStripeThreeTowardsTheBackground) 
        RGB(200, 7, 0),
        RGB(50, 0, 0),
        {RGB(50, 1, 0), RGB(100, 3, 0), RGB(150, 5, 0), RGB(200, 7, 0), RGB(150, 5, 0), RGB(100, 3, 0)}},
+      // A difference of one or two gives a step of 0: that channel keeps the band's value in
+      // every stripe, whichever side of the background it lies.
+      {"channels within two of the background",
+       RGB(10, 1, 200),
+       RGB(0, 0, 255),
+       {RGB(1, 1, 254), RGB(4, 1, 236), RGB(7, 1, 218), RGB(10, 1, 200), RGB(7, 1, 218), RGB(4, 1, 236)}},
+      {"every step 0",
+       RGB(2, 101, 0),
+       RGB(0, 100, 2),
+       {RGB(2, 101, 0), RGB(2, 101, 0), RGB(2, 101, 0), RGB(2, 101, 0), RGB(2, 101, 0), RGB(2, 101, 0)}},
       {"band equals background",
        RGB(9, 9, 9),
        RGB(9, 9, 9),
