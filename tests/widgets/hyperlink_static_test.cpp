@@ -120,6 +120,56 @@ TEST_F(HyperLinkTest, TheCursorIsShownOnlyWhenOneIsSet) {
   EXPECT_FALSE(m_link.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_link.m_hWnd), hit));
 }
 
+// New colours show at once on a label that exists, the text drawn over the parent's background
+// (no text cell painted behind it).
+TEST_F(HyperLinkTest, NewColoursRepaintTheLabelOverItsParentsBackground) {
+  constexpr COLORREF kGreen = RGB(0, 128, 0);
+  m_link.SetColors(kGreen, RGB(85, 26, 139), kHover);
+  Pump();
+  EXPECT_GT(CountPixels(m_link, kGreen), 0);
+  EXPECT_EQ(CountPixels(m_link, kLink), 0);
+  EXPECT_EQ(CountPixels(m_link, GetSysColor(COLOR_3DFACE)), 0);  // no text cell behind the text
+  EXPECT_EQ(PixelAt(m_link, 99, 19), Px(kBack));
+}
+
+// A cursor given before the label is attached is the one it shows, not the hand.
+TEST_F(HyperLinkTest, ACursorSetBeforeAttachingIsKept) {
+  const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  CHyperLinkStatic other;
+  other.SetLinkCursor(arrow);
+  ASSERT_TRUE(other.Create("Rules", WS_CHILD | WS_VISIBLE, CRect(120, 10, 220, 30), &m_host, 23));
+  EXPECT_EQ(other.GetLinkCursor(), arrow);
+}
+
+// The label draws with its own copy of the font it had when attached: the caller's font may go.
+TEST_F(HyperLinkTest, TheLabelDrawsWithItsOwnCopyOfItsFont) {
+  CFont given;
+  ASSERT_TRUE(given.CreateFont(-18, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体"));
+  HWND hwnd = CreateWindowEx(0, WC_STATIC, "帮助", WS_CHILD | WS_VISIBLE, 120, 10, 100, 40, m_host, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ::SendMessage(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(given.m_hObject), FALSE);
+  CHyperLinkStatic big;
+  ASSERT_TRUE(big.SubclassWindow(hwnd));
+  ASSERT_NE(big.GetFont(), nullptr);
+  EXPECT_NE(big.GetFont()->m_hObject, given.m_hObject);
+  LOGFONT copy;
+  ASSERT_TRUE(big.GetFont()->GetLogFont(&copy));
+  EXPECT_EQ(copy.lfHeight, -18);
+  EXPECT_EQ(copy.lfWeight, FW_BOLD);
+  // The label leaves its background to the parent: repaint both, as the parent's own repaint does.
+  auto repaint = [this] {
+    m_host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+  };
+  repaint();
+  const int before = CountPixels(big, kLink);
+  EXPECT_GT(before, 0);
+  given.DeleteObject();
+  repaint();
+  EXPECT_EQ(CountPixels(big, kLink), before);
+}
+
 TEST_F(HyperLinkTest, TheTooltipShowsTheAddressWhenTheMouseRests) {
   platform::FakeClock clock;
   platform::ScopedTimeSource time(&clock);

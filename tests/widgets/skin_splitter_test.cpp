@@ -93,6 +93,8 @@ TEST_F(SkinSplitterTest, FramedModesDrawTheirBordersAndBars) {
       // The bitmap looks without bitmaps: no border (the face colour shows), the framework's bar.
       {2, face, face, light, face, shadow},
       {3, face, face, light, face, shadow},
+      // Back to the first look after the others.
+      {0, shadow, light, light, face, shadow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode));
@@ -133,6 +135,37 @@ TEST_F(SkinSplitterTest, ModesOutsideTheFiveAreIgnored) {
   m_splitter.SetDrawMode(5);
   m_splitter.SetDrawMode(-1);
   EXPECT_EQ(m_splitter.GetDrawMode(), 4);
+}
+
+// The bitmap look takes the vertical bars' bitmap for a bar at least as high as wide (a square
+// one too), the horizontal bars' otherwise.
+TEST(SkinSplitterParts, TheBarBitmapFollowsTheBarsShape) {
+  const COLORREF v = RGB(200, 30, 30), h = RGB(30, 30, 200);
+  HBITMAP vertical = MakeBitmap(2, 2, [&](int, int) { return v; });
+  HBITMAP horizontal = MakeBitmap(2, 2, [&](int, int) { return h; });
+  CSkinSplitterWnd splitter;
+  splitter.SetDrawMode(CSkinSplitterWnd::kBitmapBars);
+  splitter.SetBarBitmaps(vertical, horizontal);
+  struct Case {
+    int width, height;
+    COLORREF want;
+  } const cases[] = {{5, 40, v}, {5, 5, v}, {5, 4, h}, {40, 5, h}};
+  for (const Case& c : cases) {
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(nullptr, 48, 48);
+    HGDIOBJ old = SelectObject(mem, target);
+    CDC dc;
+    dc.Attach(mem);
+    splitter.OnDrawSplitter(&dc, CSplitterWnd::splitBar, RECT{0, 0, c.width, c.height});
+    EXPECT_EQ(GetPixel(mem, 1, 1), c.want) << c.width << " x " << c.height;
+    EXPECT_EQ(GetPixel(mem, c.width - 1, c.height - 1), c.want) << c.width << " x " << c.height;
+    dc.Detach();
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(target);
+  }
+  DeleteObject(vertical);
+  DeleteObject(horizontal);
 }
 
 // Boxes and intersections have the framework look in every mode: the same pixels as the plain
