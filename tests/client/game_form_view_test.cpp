@@ -213,4 +213,35 @@ TEST(GameFormViewInSplitter, PanesCoverTheirCellsAndTheBarShowsBetween) {
   delete splitter;
 }
 
+// Only hiding (SW_HIDE) is told to the skin library: every other show command goes straight on.
+TEST_F(GameFormViewTest, OnlyHidingIsToldToTheSkinLibrary) {
+  for (int show : {SW_SHOWNORMAL, SW_SHOWNA, SW_RESTORE, SW_SHOW}) {
+    platform::ClearSkinCallLog();
+    m_pane->ShowView(show);
+    EXPECT_TRUE(platform::SkinCallLog().empty()) << show;
+    EXPECT_TRUE(m_pane->IsWindowVisible()) << show;
+  }
+}
+
+// Redraw asks for the background too: a pane that paints its own background in WM_ERASEBKGND
+// gets the message within the call.
+class ErasingPane : public TestPane {
+ public:
+  BOOL OnEraseBkgnd(CDC* dc) override {
+    ++m_erases;
+    return CGameFormView::OnEraseBkgnd(dc);
+  }
+  int m_erases = 0;
+};
+
+TEST_F(GameFormViewTest, RedrawAsksForTheBackgroundToo) {
+  auto* pane = new ErasingPane;
+  ASSERT_TRUE(
+      pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(150, 40, 250, 90), &m_parent, 2, nullptr));
+  Pump();
+  const int erases = pane->m_erases;
+  pane->Redraw();
+  EXPECT_EQ(pane->m_erases, erases + 1);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "client/skin_config.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,8 @@ TEST_F(SkinConfigTest, MissingKeysGiveTheDefaults) {
   COLORREF frame[4];
   skin.GetFrameColors(frame);
   EXPECT_EQ(frame[0], 0u);
+  EXPECT_EQ(frame[1], 0x808080u);
+  EXPECT_EQ(frame[2], 0xC8D0D4u);
   EXPECT_EQ(frame[3], 0xFFFFFFu);
 }
 
@@ -225,6 +228,40 @@ TEST_F(SkinConfigTest, TheSkinIconComesFromBesideItsIni) {
   DestroyIcon(icon);
   EXPECT_EQ(skin.LoadSkinIcon(dir_.File("skins/bare/skin.ini")), nullptr);
   EXPECT_EQ(skin.LoadSkinIcon(dir_.File("skins/none/skin.ini")), nullptr);
+}
+
+// A skin taken away between two scans leaves the list: nothing stale keeps its index or menu id.
+TEST_F(SkinConfigTest, ARescanDropsASkinRemovedSince) {
+  AddSkin("a");
+  AddSkin("b");
+  CQuboSkin skin;
+  skin.ScanSkins();
+  ASSERT_EQ(skin.GetSkinList().size(), 2u);
+  std::filesystem::remove_all(dir_.File("skins/a"));
+  skin.ScanSkins();
+  ASSERT_EQ(skin.GetSkinList().size(), 1u);
+  EXPECT_EQ(skin.GetSkinList().at(0), dir_.File("skins/b/skin.ini"));
+}
+
+// Texts as long as they may be come through whole: a stored skin path of 259 bytes, picture
+// names of 258 and a skin name of 255.
+TEST_F(SkinConfigTest, ValuesUpToTheirLimitsComeThroughWhole) {
+  const std::size_t around = dir_.File("skins/").size() + std::string("/skin.ini").size();
+  ASSERT_LT(around, 259u - 16u);
+  const std::string folder(259 - around, 'k');
+  const std::string picture(258 - 4, 'p'), name(255, 'n');
+  AddSkin("skin1");
+  AddSkin(folder, "[SKIN]\nName=" + name + "\n[BitmapResource]\nCloth=" + picture +
+                      ".bmp\n[JPGResource]\nAd=" + picture + ".jpg\n");
+  const std::string stored = dir_.File("skins/" + folder + "/skin.ini");
+  ASSERT_EQ(stored.size(), 259u);
+  ASSERT_TRUE(WritePrivateProfileStringA("SKIN", "Path", stored.c_str(), GameIni().c_str()));
+  CQuboSkin skin;
+  ASSERT_EQ(skin.Load(), TRUE);
+  EXPECT_EQ(skin.GetSelectedSkinPath(), stored);
+  EXPECT_EQ(skin.GetSkinName(stored), name);
+  EXPECT_EQ(skin.GetBitmapResource("Cloth"), skin.GetSkinFolder() + picture + ".bmp");
+  EXPECT_EQ(skin.GetJpgResource("Ad"), skin.GetSkinFolder() + picture + ".jpg");
 }
 
 }  // namespace

@@ -652,4 +652,118 @@ TEST_F(SkinButtonTest, TheLooksOfTheStates) {
   host.DestroyWindow();
 }
 
+// Setters asked to repaint show their change on a shown button without anything else happening:
+// a colour, an offset colour, icons taken away, a check set by message.
+TEST_F(SkinButtonTest, ChangesAskedToRepaintShowAtOnce) {
+  CSkinButton button, check;
+  Make(button, "", 0, CRect(10, 10, 50, 40), 1);
+  Make(check, "", BS_AUTOCHECKBOX, CRect(60, 10, 100, 40), 2);
+  button.SetIcons(MakeIcon(), nullptr);
+  Pump();
+  ASSERT_EQ(PixelAt(button, 1, 1), Px(kIdleBack));
+  ASSERT_EQ(BoxOf(button, Px(kIconColor)), CRect(12, 7, 28, 23));
+  button.SetColor(CSkinButton::BTNST_COLOR_BK_OUT, RGB(40, 160, 90));
+  Pump();
+  EXPECT_EQ(PixelAt(button, 1, 1), Px(RGB(40, 160, 90)));
+  button.OffsetColor(CSkinButton::BTNST_COLOR_BK_OUT, -40);
+  Pump();
+  EXPECT_EQ(PixelAt(button, 1, 1), Px(RGB(0, 120, 50)));
+  button.SetIcons(nullptr, nullptr);
+  Pump();
+  EXPECT_EQ(BoxOf(button, Px(kIconColor)), CRect());
+  check.SendMessage(BM_SETCHECK, BST_CHECKED);
+  Pump();
+  EXPECT_EQ(PixelAt(check, 1, 1), Px(kOverBack));  // the checked look
+}
+
+// Enabling a button leaves the focus where it is; only disabling moves it on.
+TEST_F(SkinButtonTest, EnablingLeavesTheFocusWhereItIs) {
+  CSkinButton a, b, c;
+  Make(a, "甲", 0, CRect(0, 0, 40, 20), 1);
+  Make(b, "乙", 0, CRect(50, 0, 90, 20), 2);
+  Make(c, "丙", 0, CRect(100, 0, 140, 20), 3);
+  a.EnableWindow(FALSE);
+  c.SetFocus();
+  a.EnableWindow(TRUE);
+  EXPECT_EQ(CWnd::GetFocus(), &c);
+}
+
+// A check box shows its over icon only while checked (pressed), not because the mouse is over it;
+// its caption does not move when checked.
+TEST_F(SkinButtonTest, ACheckBoxShowsItsOverIconOnlyWhenChecked) {
+  CSkinButton check;
+  Make(check, "", BS_AUTOCHECKBOX, CRect(10, 10, 50, 40), 1);
+  ASSERT_EQ(check.SetIcons(MakeIcon(), CSkinButton::GreyCopyOfOverIcon()), 0);
+  const POINT p = InHost(check, 20, 15);
+  Play(In::MouseMove(p.x, p.y));
+  ASSERT_TRUE(check.IsHovering());
+  EXPECT_EQ(BoxOf(check, Px(kIconColor)), CRect());
+  EXPECT_EQ(BoxOf(check, 0xFF8C8C8Cu), CRect(12, 7, 28, 23));
+  check.SetCheck(1);
+  Pump();
+  EXPECT_EQ(BoxOf(check, Px(kIconColor)), CRect(12, 7, 28, 23));
+
+  CSkinButton texted;
+  Make(texted, "记住", BS_AUTOCHECKBOX, CRect(60, 10, 140, 40), 2);
+  Pump();
+  const CRect unchecked = TextBox(texted, 0);
+  ASSERT_FALSE(unchecked.IsRectEmpty());
+  texted.SetCheck(1);
+  Pump();
+  EXPECT_EQ(TextBox(texted, 0), unchecked);
+}
+
+// Beside an icon the text is centred in what remains right of the icon and its 3-pixel margin:
+// exactly where a button of that remaining width with no icon puts it.
+TEST_F(SkinButtonTest, TextBesideAnIconSitsAsInAButtonOfTheRemainingWidth) {
+  CSkinButton withIcon, remainder;
+  Make(withIcon, "保存", 0, CRect(10, 10, 110, 40), 1);
+  Make(remainder, "保存", 0, CRect(150, 10, 231, 40), 2);  // 100 - 3 - 16 wide
+  withIcon.SetIcons(MakeIcon(), nullptr);
+  Pump();
+  CRect text = TextBox(withIcon, 19);
+  ASSERT_FALSE(text.IsRectEmpty());
+  text.OffsetRect(-19, 0);
+  EXPECT_EQ(text, TextBox(remainder, 0));
+}
+
+// An icon that is not square is centred by its own width and height.
+TEST_F(SkinButtonTest, AWideIconIsCentredByItsWidthAndHeight) {
+  platform::Surface wide(24, 12);
+  wide.Fill(platform::ColorToPixel(kIconColor));
+  CSkinButton button;
+  Make(button, "", 0, CRect(10, 10, 50, 40), 1);
+  ASSERT_EQ(button.SetIcons(platform::CreateIconFromSurface(wide), nullptr), 0);
+  Pump();
+  EXPECT_EQ(BoxOf(button, Px(kIconColor)), CRect(8, 9, 32, 21));  // (40 - 24) / 2, (30 - 12) / 2
+}
+
+// Disabled: the icon is drawn disabled, not in its colours; the text embossed: the shadow colour
+// at the text's own place, the highlight one pixel right and down under it.
+TEST_F(SkinButtonTest, ADisabledButtonGreysItsIconAndEmbossesItsText) {
+  constexpr COLORREF kBack = RGB(200, 210, 220);
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_3DHILIGHT);
+  CSkinButton icon, text, twin;
+  Make(icon, "", 0, CRect(10, 10, 50, 40), 1);
+  Make(text, "禁用", 0, CRect(60, 10, 140, 40), 2);
+  Make(twin, "禁用", 0, CRect(150, 10, 230, 40), 3);  // enabled, its text in the shadow colour
+  for (CSkinButton* b : {&icon, &text, &twin}) b->SetColor(CSkinButton::BTNST_COLOR_BK_OUT, kBack, FALSE);
+  twin.SetColor(CSkinButton::BTNST_COLOR_FG_OUT, shadow, FALSE);
+  icon.SetIcons(MakeIcon(), nullptr);
+  Pump();
+  ASSERT_EQ(BoxOf(icon, Px(kIconColor)), CRect(12, 7, 28, 23));
+  icon.EnableWindow(FALSE);
+  text.EnableWindow(FALSE);
+  Pump();
+  EXPECT_EQ(BoxOf(icon, Px(kIconColor)), CRect());
+  const CRect place = BoxOf(twin, Px(shadow));
+  ASSERT_FALSE(place.IsRectEmpty());
+  EXPECT_EQ(BoxOf(text, Px(shadow)), place);
+  const CRect raised = BoxOf(text, Px(light));
+  ASSERT_FALSE(raised.IsRectEmpty());
+  EXPECT_EQ(raised.right, place.right + 1);
+  EXPECT_EQ(raised.bottom, place.bottom + 1);
+  EXPECT_TRUE(widgets_test::SavePicture(m_host, "skin_button_disabled.png"));
+}
+
 }  // namespace

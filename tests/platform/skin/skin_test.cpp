@@ -160,4 +160,26 @@ TEST_F(SkinLibraryTest, APictureStillSelectedIsFreedLater) {
   SkinUnload();
 }
 
+// A second load without an unload between replaces the skin and frees the first one's pictures
+// (the leak checker of the sanitizer build sees that it does).
+TEST_F(SkinLibraryTest, ASecondLoadReplacesTheFirstSkin) {
+  ASSERT_TRUE(SkinLoad(A().c_str(), 1));
+  ASSERT_NE(skinppGetBitmapRes("TableCloth"), nullptr);
+  ASSERT_TRUE(SkinLoad(B().c_str(), 1));
+  EXPECT_EQ(platform::LoadedSkinIni(), B());
+  HBITMAP cloth = skinppGetBitmapRes("TableCloth");
+  ASSERT_NE(cloth, nullptr);
+  EXPECT_EQ(PixelOf(cloth, 0, 0), 0xFF00FF00u);
+}
+
+// A picture named with Windows separators in a sub-folder of the skin is found all the same.
+TEST_F(SkinLibraryTest, APictureNamedWithBackslashesIsFound) {
+  dir_.Write("d/skin.ini", "[BitmapResource]\nTableCloth=pics\\cloth.bmp\n");
+  dir_.Write("d/pics/cloth.bmp", Bmp24({{0x123456}}));
+  ASSERT_TRUE(SkinLoad(dir_.File("d/skin.ini").c_str(), 1));
+  HBITMAP cloth = skinppGetBitmapRes("TableCloth");
+  ASSERT_NE(cloth, nullptr);
+  EXPECT_EQ(PixelOf(cloth, 0, 0), 0xFF123456u);
+}
+
 }  // namespace
