@@ -139,6 +139,9 @@ TEST_F(SkinConfigTest, PathsCompareWithoutCase) {
   ASSERT_EQ(skin.Load(), TRUE);
   EXPECT_TRUE(skin.IsCurrentSkin(dir_.File("skins/SKIN1/SKIN.INI")));
   EXPECT_FALSE(skin.IsCurrentSkin(dir_.File("skins/skin2/skin.ini")));
+  // A part of the path is not the path.
+  EXPECT_FALSE(skin.IsCurrentSkin(dir_.File("skins/skin1/skin.in")));
+  EXPECT_FALSE(skin.IsCurrentSkin(""));
   skin.SetSkinPath(dir_.File("Skins/Skin1/Skin.ini"));
   EXPECT_EQ(skin.GetCurrentSkinIndex(), 0);
   EXPECT_EQ(StoredPath(), dir_.File("Skins/Skin1/Skin.ini"));

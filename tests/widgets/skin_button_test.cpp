@@ -766,4 +766,18 @@ TEST_F(SkinButtonTest, ADisabledButtonGreysItsIconAndEmbossesItsText) {
   EXPECT_TRUE(widgets_test::SavePicture(m_host, "skin_button_disabled.png"));
 }
 
+// A pressed push button shows its text one pixel right and down.
+TEST_F(SkinButtonTest, APressedPushButtonMovesItsTextByOnePixel) {
+  CSkinButton push;
+  Make(push, "按下", 0, CRect(10, 10, 90, 40), 1);
+  Pump();
+  const CRect idle = TextBox(push, 0);
+  ASSERT_FALSE(idle.IsRectEmpty());
+  push.SendMessage(BM_SETSTATE, TRUE);
+  Pump();
+  CRect moved = idle;
+  moved.OffsetRect(1, 1);
+  EXPECT_EQ(TextBox(push, 0), moved);
+}
+
 }  // namespace
