@@ -436,3 +436,24 @@ TEST_F(FirstViewTest, EachAreaKindRunsItsOwnPainter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside the small screen the system bar stands right-aligned at the table view's width, half
+// its height and 4 more above the bottom; the operation bar's centre is its half width, the left
+// seat's hand-area width and 20 more left of the screen's right edge.
+TEST_F(FirstViewTest, TheBarsStandAtTheirAnchors) {
+  data.start[28] = 1;
+  game.LayoutOperationButtons();
+  const int w = game.GetScreenWidth(), h = game.GetScreenHeight();
+  BUTTONFRAME* system = game.GetSystemBarFrame();
+  Entity* systemFrame = game.Ent(system->GetRecord());
+  EXPECT_EQ(systemFrame->GetX(), game.GetTableViewWidth() - system->GetWidth() / 2);
+  EXPECT_EQ(systemFrame->GetY(), h - (system->GetHeight() / 2 + 4));
+  RECT left{};
+  game.GetHandAreaRect(0, &left);
+  BUTTONFRAME* bar = game.GetOperationBar();
+  EXPECT_EQ(game.Ent(bar->GetRecord())->GetX(), w - bar->GetWidth() / 2 - (left.right - left.left) - 20);
+}
+
+}  // namespace
