@@ -59,6 +59,14 @@ bool ParseInt(const std::string& text, long long low, long long high, long long&
 
 }  // namespace
 
+std::vector<std::uint8_t> WordBytes(std::initializer_list<std::int32_t> words) {
+  std::vector<std::uint8_t> out;
+  for (std::int32_t w : words)
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(w) >> (8 * i)));
+  return out;
+}
+
 bool ParseGameServerRule(const std::string& line, std::int32_t& requestId, GameServerRule& rule,
                          std::string& error) {
   error.clear();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,9 @@ struct GameServerRule {
   std::int32_t sequenceOffset = 0;
   GameServerFaults faults;
 };
+
+// The bytes of 32-bit words as the protocol writes them (little-endian), for rules' data.
+std::vector<std::uint8_t> WordBytes(std::initializer_list<std::int32_t> words);
 
 // Parses one script line, e.g. "reply 201001 10 1100000000000000 fragment=8 dribble",
 // "silent 229010", "close 201130", "stall 201020". Fault words: badcrc, badlength, dribble,

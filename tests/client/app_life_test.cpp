@@ -28,14 +28,6 @@ using apptest::Seen;
 using apptest::TestApp;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Words(std::initializer_list<std::int32_t> words) {
-  Bytes b;
-  for (std::int32_t w : words)
-    for (int i = 0; i < 4; ++i)
-      b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(w) >> (8 * i)));
-  return b;
-}
-
 class AppLifeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,7 +74,7 @@ class AppLifeTest : public ::testing::Test {
   void AnswerVersion(std::int32_t major, std::int32_t minor, bool data = true) {
     GameServerRule rule;
     rule.code = RC_OK;
-    if (data) rule.data = Words({major, minor, 0, 0, 0, 0, 0});
+    if (data) rule.data = WordBytes({major, minor, 0, 0, 0, 0, 0});
     server_->SetRule(REQ_VERSION_CHECK, rule);
   }
   std::vector<std::string> SkinCalls() const {

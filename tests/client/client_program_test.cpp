@@ -23,28 +23,10 @@ namespace {
 
 constexpr DWORD STEP_MS = 20000;  // each step's bound; a hang fails here, not at CTest's time-out
 
-std::vector<std::uint8_t> Words(std::initializer_list<std::int32_t> words) {
-  std::vector<std::uint8_t> out;
-  for (std::int32_t w : words)
-    for (int i = 0; i < 4; ++i)
-      out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(w) >> (8 * i)));
-  return out;
-}
-
 std::int32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t index) {
   std::uint32_t w = 0;
   for (int i = 3; i >= 0; --i) w = (w << 8) | bytes[index * 4 + static_cast<std::size_t>(i)];
   return static_cast<std::int32_t>(w);
-}
-
-PlayerRecord Seat(std::int32_t userId, std::int32_t chair, const char* name) {
-  PlayerRecord p;
-  p.userId = userId;
-  p.chair = chair;
-  p.userName = PlayerRecord::Gbk(name);
-  p.levelName = PlayerRecord::Gbk("新手");
-  p.silver = 1000 * (chair + 1);
-  return p;
 }
 
 class ClientProgramTest : public ::testing::Test {
@@ -135,7 +117,7 @@ class ClientProgramTest : public ::testing::Test {
 TEST_F(ClientProgramTest, SigtermAfterTheStartTakesTheCloseRoad) {
   GameServerRule version;
   version.code = RC_OK;
-  version.data = Words({17, 0, 0, 0, 0, 0, 0});
+  version.data = WordBytes({17, 0, 0, 0, 0, 0, 0});
   m_server.SetRule(REQ_VERSION_CHECK, version);
   GameServerRule entry;
   entry.code = 200500;
@@ -147,7 +129,8 @@ TEST_F(ClientProgramTest, SigtermAfterTheStartTakesTheCloseRoad) {
   ASSERT_TRUE(m_hall.Start());
   HallRoomData room;
   room.SetRoomText(212, 68, "测试房间");
-  room.players = {Seat(1001, 0, "东家"), Seat(102, 1, "我"), Seat(1003, 2, "西家"), Seat(1004, 3, "北家")};
+  room.players = {SeatedPlayer(1001, 0, "东家"), SeatedPlayer(102, 1, "我"), SeatedPlayer(1003, 2, "西家"),
+                  SeatedPlayer(1004, 3, "北家")};
   m_hall.SendRoomDataOnReady(room);
   HallCommandLine line;
   line.gameId = 7;

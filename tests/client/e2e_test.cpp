@@ -58,14 +58,6 @@ std::int32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t index) {
   return static_cast<std::int32_t>(w);
 }
 
-std::vector<std::uint8_t> Words(std::initializer_list<std::int32_t> words) {
-  std::vector<std::uint8_t> out;
-  for (std::int32_t w : words)
-    for (int i = 0; i < 4; ++i)
-      out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(w) >> (8 * i)));
-  return out;
-}
-
 // Work the driver hands to the UI thread: run there, then done is set.
 struct UiJob {
   std::function<void()> run;
@@ -106,7 +98,7 @@ class ClientE2E : public ::testing::Test {
     // The script of scripts/play: version 17.0, entry answered 200500, leave answered 10.
     GameServerRule version;
     version.code = RC_OK;
-    version.data = Words({17, 0, 0, 0, 0, 0, 0});
+    version.data = WordBytes({17, 0, 0, 0, 0, 0, 0});
     m_server->SetRule(REQ_VERSION_CHECK, version);
     GameServerRule entry;
     entry.code = 200500;

@@ -13,6 +13,16 @@ std::uint32_t NextWindowId() {
 }
 }  // namespace
 
+PlayerRecord SeatedPlayer(std::int32_t userId, std::int32_t chair, const char* name) {
+  PlayerRecord p;
+  p.userId = userId;
+  p.chair = chair;
+  p.userName = PlayerRecord::Gbk(name);
+  p.levelName = PlayerRecord::Gbk("新手");
+  p.silver = 1000 * (chair + 1);
+  return p;
+}
+
 CTestHall::~CTestHall() {
   m_stop.store(true);
   m_wake.Set();

@@ -18,6 +18,9 @@
 #include "platform/hall/hall_channel.h"
 #include "platform/thread/sync.h"
 
+// A seated player's record as the hall sends it in room data: "新手", silver 1000 per chair from 1.
+PlayerRecord SeatedPlayer(std::int32_t userId, std::int32_t chair, const char* name);
+
 class CTestHall {
  public:
   CTestHall() = default;

@@ -19,16 +19,6 @@ extern char** environ;
 
 namespace {
 
-PlayerRecord Seat(std::int32_t userId, std::int32_t chair, const char* name) {
-  PlayerRecord p;
-  p.userId = userId;
-  p.chair = chair;
-  p.userName = PlayerRecord::Gbk(name);
-  p.levelName = PlayerRecord::Gbk("新手");
-  p.silver = 1000 * (chair + 1);
-  return p;
-}
-
 void Print(const platform::HallMessage& m) {
   HallGameClosedRecord closed;
   if (CTestHall::ClosedRecordOf(m, closed)) {
@@ -98,8 +88,8 @@ int main(int argc, char** argv) {
   room.SetRoomText(20, 64, "测试区");
   room.SetRoomText(212, 68, "测试房间");
   if (!noticeHost.empty()) room.SetRoomText(148, 64, noticeHost);
-  room.players = {Seat(line.userId, 0, "我"), Seat(1002, 1, "南家"), Seat(1003, 2, "西家"),
-                  Seat(1004, 3, "北家")};
+  room.players = {SeatedPlayer(line.userId, 0, "我"), SeatedPlayer(1002, 1, "南家"),
+                  SeatedPlayer(1003, 2, "西家"), SeatedPlayer(1004, 3, "北家")};
   hall.SendRoomDataOnReady(room);
   const std::string commandLine = hall.CommandLine(line);
   std::printf("hall window %u\ncommand line %s\n", hall.WindowId(), commandLine.c_str());
