@@ -143,6 +143,9 @@ inline constexpr int GWLP_USERDATA = -21;
 
 // Timers shorter than this run at this interval.
 inline constexpr UINT USER_TIMER_MINIMUM = 10;
+// The longest period: due times are compared as signed 32-bit tick differences, so a longer
+// one would wrap into the past and fire at once.
+inline constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 
 // Message boxes.
 inline constexpr UINT MB_OK = 0x0000;
@@ -260,7 +263,7 @@ void PostQuitMessage(int exitCode);
 
 // --- Timers --------------------------------------------------------------------------------
 
-// Starts (or restarts) timer id of the window; every elapseMs (at least USER_TIMER_MINIMUM)
+// Starts (or restarts) timer id of the window; every elapseMs (USER_TIMER_MINIMUM .. USER_TIMER_MAXIMUM)
 // the window's thread gets one WM_TIMER (wParam id). Id 0 is a valid id. With no window a
 // fresh id is chosen and the WM_TIMER is a thread message. Returns the id, or 1 for id 0 of a
 // window; 0 when the window is unknown.

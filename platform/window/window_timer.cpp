@@ -81,7 +81,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     for (const Timer& t : q->timers) known = known || (!t.hwnd && t.id == id && id != 0);
     if (!known) id = g_nextThreadTimer++;
   }
-  const UINT elapse = std::max(elapseMs, USER_TIMER_MINIMUM);
+  const UINT elapse = std::clamp(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
   std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
   q->timers.push_back(Timer{hwnd, id, elapse, GetTickCount() + elapse, proc});
   q->cv.notify_all();

@@ -222,6 +222,25 @@ TEST_F(WindowTest, PeekingWithoutRemovingLeavesATimerDue) {
   KillTimer(hwnd, 3);
 }
 
+TEST_F(WindowTest, ATimerLongerThanTheLongestRunsAtTheLongestInsteadOfAtOnce) {
+  platform::FakeClock clock;
+  clock.SetTicks(1000);
+  platform::ScopedTimeSource scope(&clock);
+  HWND hwnd = Make();
+  for (UINT elapse : {0x80000000u, 0xFFFFFFFFu}) {
+    SetTimer(hwnd, 4, elapse, nullptr);
+    MSG m;
+    clock.Advance(10);
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) << elapse;
+    clock.Advance(USER_TIMER_MAXIMUM - 11);
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) << elapse;
+    clock.Advance(1);  // the longest period has passed
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) << elapse;
+    EXPECT_EQ(m.wParam, 4u);
+    KillTimer(hwnd, 4);
+  }
+}
+
 TEST_F(WindowTest, SendAcrossThreadsRunsOnTheOwnerThreadAndReturnsItsResult) {
   HWND hwnd = Make();
   const DWORD owner = GetCurrentThreadId();
