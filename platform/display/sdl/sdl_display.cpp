@@ -614,6 +614,8 @@ void SdlDisplay::Run() {
   SDL_DisplayMode mode{};
   if (ok) {
     m_wakeEvent = SDL_RegisterEvents(1);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) KeepX11ErrorsFromEndingTheProgram();
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) m_screen = SIZE{mode.w, mode.h};
     float horizontal = 0;
     if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 1)

@@ -37,6 +37,15 @@ std::uint32_t Channel(unsigned long pixel, int shift, int bits) {
 
 }  // namespace
 
+void KeepX11ErrorsFromEndingTheProgram() {
+  XSetErrorHandler([](Display*, XErrorEvent* e) {
+    std::fprintf(stderr, "display: X error %d (request %d.%d) on resource 0x%lx ignored\n",
+                 static_cast<int>(e->error_code), static_cast<int>(e->request_code),
+                 static_cast<int>(e->minor_code), static_cast<unsigned long>(e->resourceid));
+    return 0;
+  });
+}
+
 bool CaptureX11Screen(Surface* out) {
   Display* x = XOpenDisplay(nullptr);
   if (!x) {

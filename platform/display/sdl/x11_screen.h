@@ -17,4 +17,10 @@ bool CaptureX11Screen(Surface* out);
 // Does nothing when the window is not shown through X.
 void RoundTripX11(SDL_Window* window);
 
+// Makes an X protocol error a line on stderr instead of the end of the program. Xlib's own handler
+// exits, and under a window manager a request about a window that has just gone (one of ours
+// destroyed while SDL still handles its events, say) fails that way: the window is simply gone.
+// Call after SDL's video start, which installs a handler of its own that ends in Xlib's.
+void KeepX11ErrorsFromEndingTheProgram();
+
 }  // namespace platform

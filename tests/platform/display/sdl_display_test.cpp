@@ -210,6 +210,21 @@ TEST_F(SdlDisplayTest, AWindowAppearsWithItsTitleAndShowsWhatWasPaintedPixelForP
   EXPECT_TRUE(platform::SaveSurfacePng(shown, "sdl_window_from_x.png"));
 }
 
+TEST_F(SdlDisplayTest, AnXErrorIsALineNotTheEndOfTheProgram) {
+  HWND hwnd = Make("X 错误", 10, 10, 40, 30);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  // A request about a window that names nothing (as one that has just gone): Xlib's own handler
+  // would end this process here.
+  XWindowAttributes attributes;
+  EXPECT_FALSE(XGetWindowAttributes(x, static_cast<Window>(0x1FFFF0), &attributes));
+  XSync(x, False);
+  const int presents = platform::GetWindowPresentCount(hwnd);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  EXPECT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > presents; }));
+  DestroyWindow(hwnd);
+}
+
 TEST_F(SdlDisplayTest, MouseWheelKeysAndTextArriveAsTheRightWindowMessages) {
   HWND top = Make("input", 100, 50, 160, 120);
   HWND right = Make("right", 80, 0, 80, 120, top);
