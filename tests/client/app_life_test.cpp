@@ -60,13 +60,7 @@ class AppLifeTest : public ::testing::Test {
     platform::SetHallEndpointDir("");
   }
   void CommandLine(int port) {
-    HallCommandLine line;
-    line.gameId = 7;
-    line.host = "127.0.0.1";
-    line.roomId = 3;
-    line.userId = 102;
-    line.table = 5;
-    line.chair = 1;
+    HallCommandLine line = apptest::TableFiveLine();
     line.title = "雀友-一号桌";
     line.port = port;
     app_->SetCommandLine(hall_.CommandLine(line));

@@ -84,6 +84,19 @@ class TestApp : public CQuboApp {
 // 5 s for each message; raw gets its message.
 bool NextClosedRecord(CTestHall& hall, HallGameClosedRecord& record, platform::HallMessage* raw = nullptr);
 
+// The hall's command line of the application's tests: game 7 on 127.0.0.1, room 3, user 102 at
+// table 5, chair 1.
+inline HallCommandLine TableFiveLine() {
+  HallCommandLine line;
+  line.gameId = 7;
+  line.host = "127.0.0.1";
+  line.roomId = 3;
+  line.userId = 102;
+  line.table = 5;
+  line.chair = 1;
+  return line;
+}
+
 inline PlayerRecord Player(std::int32_t userId, std::int32_t chair, std::int32_t lookOn, const char* name,
                            const char* nick = "") {
   PlayerRecord p;

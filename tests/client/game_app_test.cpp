@@ -237,13 +237,7 @@ class HallLinkTest : public GameAppTest {
   void SetUp() override {
     GameAppTest::SetUp();
     ASSERT_TRUE(hall_.Start());
-    HallCommandLine line;
-    line.gameId = 7;
-    line.host = "127.0.0.1";
-    line.roomId = 3;
-    line.userId = 102;
-    line.table = 5;
-    line.chair = 1;
+    HallCommandLine line = apptest::TableFiveLine();
     app_->SetCommandLine(hall_.CommandLine(line));
     ASSERT_TRUE(app_->ParseCommandLine());
     frame_ = new apptest::CTestFrame;

@@ -156,13 +156,7 @@ class MainFrameTest : public ::testing::Test {
     m_app = std::make_unique<FrameApp>();
     m_app->Services().sleep = [this](DWORD ms) { m_sleeps.push_back(ms); };
     m_app->SetTableViewKind(2);  // as start-up sets it: the engine-drawn table
-    HallCommandLine line;
-    line.gameId = 7;
-    line.host = "127.0.0.1";
-    line.roomId = 3;
-    line.userId = 102;
-    line.table = 5;
-    line.chair = 1;
+    HallCommandLine line = apptest::TableFiveLine();
     m_app->SetCommandLine(m_hall.CommandLine(line));
     ASSERT_TRUE(m_app->ParseCommandLine());
     ASSERT_TRUE(m_app->StartCommThread());
@@ -394,9 +388,7 @@ TEST_P(CloseRoadTest, LeaveReplyAndConfirmationDecide) {
   if (row.leaveReply == 0) leave.action = GameServerRule::Action::kClose;  // the request fails
   m_server->SetRule(REQ_LEAVE_TABLE, leave);
   if (row.lookOn) {
-    HallCommandLine line;
-    line.gameId = 7, line.host = "127.0.0.1", line.roomId = 3, line.userId = 102, line.table = 5,
-    line.chair = 1;
+    HallCommandLine line = apptest::TableFiveLine();
     line.lookOn = 1;
     m_app->SetCommandLine(m_hall.CommandLine(line));
     ASSERT_TRUE(m_app->ParseCommandLine());
