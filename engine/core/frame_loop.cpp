@@ -4,6 +4,7 @@
 
 #include "engine/core/game_base.h"
 #include "engine/core/mouse_input.h"
+#include "platform/base/rect.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -176,13 +177,49 @@ void GameBase::Compose() {
   m_composed = &m_back;
   if (DrawDebugOverlay() == 1) m_composed = &m_overlay;
   if (m_deviceWidth == m_logicalWidth && m_deviceHeight == m_logicalHeight) return;
+  if (!MakeBuffer(m_device, m_deviceWidth, m_deviceHeight)) return;
+  SetStretchBltMode(m_device.dc, HALFTONE);
+  SetBrushOrgEx(m_device.dc, 0, 0, nullptr);
   StretchBlt(m_device.dc, 0, 0, m_deviceWidth, m_deviceHeight, m_composed->dc, 0, 0, m_logicalWidth,
              m_logicalHeight, SRCCOPY);
   m_composed = &m_device;
 }
 
+bool GameBase::TakeChangedDeviceRect(RECT* out) {
+  RECT area{};
+  const bool changed = m_engine.GetScreen()->TakeComposedArea(&area);
+  *out = RECT{};
+  if (!changed) return false;
+  RECT device;
+  GetDeviceRect(&device);
+  if (m_showFrameTime || m_showInvalidAreas) {
+    *out = device;  // the overlay's text and outlines move with every frame
+    return true;
+  }
+  if ((m_deviceWidth != m_logicalWidth || m_deviceHeight != m_logicalHeight) && m_logicalWidth > 0 &&
+      m_logicalHeight > 0) {
+    // Scaled outwards, with a pixel more on each side for the stretch's smoothing.
+    const auto scale = [](long v, int to, int from, bool up) {
+      const long long n = static_cast<long long>(v) * to;
+      return static_cast<LONG>(up ? (n + from - 1) / from : n / from);
+    };
+    area.left = scale(area.left, m_deviceWidth, m_logicalWidth, false) - 1;
+    area.top = scale(area.top, m_deviceHeight, m_logicalHeight, false) - 1;
+    area.right = scale(area.right, m_deviceWidth, m_logicalWidth, true) + 1;
+    area.bottom = scale(area.bottom, m_deviceHeight, m_logicalHeight, true) + 1;
+  }
+  return IntersectRect(out, &area, &device) != FALSE;
+}
+
 int GameBase::DrawDebugOverlay() {
   if (!m_showFrameTime && !m_showInvalidAreas) return 0;
+  if (!m_overlay.dc) {
+    if (!MakeBuffer(m_overlay, m_logicalWidth, m_logicalHeight)) return 0;
+    if (!m_overlay.pen) m_overlay.pen = CreatePen(PS_SOLID, 1, RGB(0x27, 0xFE, 0x2D));
+    SetBkMode(m_overlay.dc, TRANSPARENT);
+    ::SetTextColor(m_overlay.dc, 255);  // the GDI call, not the facade's text colour
+    m_overlay.oldPen = SelectObject(m_overlay.dc, m_overlay.pen);
+  }
   BitBlt(m_overlay.dc, 0, 0, m_logicalWidth, m_logicalHeight, m_back.dc, 0, 0, SRCCOPY);
   OnDrawDebugOverlay();
   if (m_showFrameTime) {

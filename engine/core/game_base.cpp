@@ -256,6 +256,7 @@ void GameBase::FreeBuffer(DrawBuffer& buffer) {
   buffer.bitmap = nullptr;
   buffer.oldBitmap = nullptr;
   buffer.oldPen = nullptr;
+  buffer.width = buffer.height = 0;
 }
 
 int GameBase::BuildLogicalBuffers(HDC dc, int w, int h) {
@@ -264,14 +265,9 @@ int GameBase::BuildLogicalBuffers(HDC dc, int w, int h) {
   m_back.bitmap = CreateCompatibleBitmap(dc, w, h);
   if (m_back.bitmap) m_back.oldBitmap = SelectObject(m_back.dc, m_back.bitmap);
 
+  // The overlay and the device buffer are made when first needed (a shown debug overlay, a device
+  // size that differs from the logical one): a table without them keeps two screens less memory.
   FreeBuffer(m_overlay);
-  if (!m_overlay.pen) m_overlay.pen = CreatePen(PS_SOLID, 1, RGB(0x27, 0xFE, 0x2D));
-  m_overlay.dc = CreateCompatibleDC(dc);
-  m_overlay.bitmap = CreateCompatibleBitmap(dc, w, h);
-  if (m_overlay.bitmap) m_overlay.oldBitmap = SelectObject(m_overlay.dc, m_overlay.bitmap);
-  SetBkMode(m_overlay.dc, TRANSPARENT);
-  ::SetTextColor(m_overlay.dc, 255);  // the GDI call, not the facade's text colour
-  m_overlay.oldPen = SelectObject(m_overlay.dc, m_overlay.pen);
 
   RECT device;
   GetDeviceRect(&device);
@@ -284,11 +280,17 @@ int GameBase::BuildLogicalBuffers(HDC dc, int w, int h) {
 void GameBase::BuildDeviceBuffer(HDC dc, int w, int h) {
   m_deviceWidth = w;
   m_deviceHeight = h;
-  if (!dc) return;
-  FreeBuffer(m_device);
-  m_device.dc = CreateCompatibleDC(dc);
-  SetStretchBltMode(m_device.dc, HALFTONE);
-  SetBrushOrgEx(m_device.dc, 0, 0, nullptr);
-  m_device.bitmap = CreateCompatibleBitmap(dc, w, h);
-  if (m_device.bitmap) m_device.oldBitmap = SelectObject(m_device.dc, m_device.bitmap);
+  if (dc) FreeBuffer(m_device);
+}
+
+bool GameBase::MakeBuffer(DrawBuffer& buffer, int w, int h) {
+  if (buffer.dc && buffer.width == w && buffer.height == h) return true;
+  if (!m_back.dc) return false;
+  FreeBuffer(buffer);
+  buffer.dc = CreateCompatibleDC(m_back.dc);
+  buffer.bitmap = CreateCompatibleBitmap(m_back.dc, w, h);
+  if (buffer.bitmap) buffer.oldBitmap = SelectObject(buffer.dc, buffer.bitmap);
+  buffer.width = w;
+  buffer.height = h;
+  return buffer.bitmap != nullptr;
 }

@@ -156,6 +156,9 @@ class GameBase : public EngineObject {
   void Init();
   void InitScreen(HDC windowDC, int width, int height);
   RECT* GetDeviceRect(RECT* out) const;
+  // The device area that the compositions since the last call changed (the whole device while the
+  // debug overlay shows); false and *out empty when none did.
+  bool TakeChangedDeviceRect(RECT* out);
   int Present(HDC dc);
   void Cleanup();
   void Log(const char* text);
@@ -287,7 +290,10 @@ class GameBase : public EngineObject {
     HGDIOBJ oldBitmap = nullptr;
     HPEN pen = nullptr;
     HGDIOBJ oldPen = nullptr;
+    int width = 0, height = 0;  // of the bitmap made by MakeBuffer
   };
+  // (Re)makes `buffer` at w x h, compatible with the back buffer, unless it is that size already.
+  bool MakeBuffer(DrawBuffer& buffer, int w, int h);
 
   EngineCore m_engine;
   DrawBuffer m_back, m_overlay, m_device;

@@ -116,9 +116,11 @@ void GameViewHost::FrameTick() {
   m_game->OnFrame();
   if (!m_timerCallbackMode && engine.HasPendingWork()) engine.RunApplies();
   m_game->Compose();
-  m_game->TakeRedrawFlag();
-  RECT device;
-  InvalidateRect(m_view, m_game->GetDeviceRect(&device), FALSE);
+  // The view repaints only after a frame that changed something, and only where it changed: an
+  // idle table costs no copy of its pixels to the window.
+  RECT changed;
+  const bool hasChanged = m_game->TakeChangedDeviceRect(&changed);
+  if (m_game->TakeRedrawFlag() && hasChanged) InvalidateRect(m_view, &changed, FALSE);
   const DWORD elapsed = m_clock.Update() - t0;
   m_viewState.averageFrameTime = AverageFrameTime(elapsed);
   m_game->SetViewState(m_viewState);

@@ -307,6 +307,13 @@ int Screen::TakeRedrawPending() {
   return pending;
 }
 
+bool Screen::TakeComposedArea(RECT* out) {
+  const RECT area = m_composedArea;
+  m_composedArea = RECT{};
+  if (out) *out = area;
+  return !IsRectEmpty(&area);
+}
+
 bool Screen::CheckDirtyRects() const {
   if (m_dirtyRects.size() > kMaxDirtyRects) return false;
   for (const RECT& r : m_dirtyRects) {
@@ -448,6 +455,7 @@ int Screen::Render(DWORD frameTime, HDC target) {
         BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, m_dc, r.left, r.top, SRCCOPY);
     }
   }
+  for (const RECT& r : m_dirtyRects) UnionRect(&m_composedArea, &m_composedArea, &r);
   m_redrawPending = 1;
   return 0;
 }

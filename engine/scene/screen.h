@@ -128,6 +128,9 @@ class Screen {
   bool CheckDirtyRects() const;
   // Returns the redraw-pending flag and clears it.
   int TakeRedrawPending();
+  // The bounds of everything composed since the last call, then forgets them; false (and *out
+  // empty) when nothing was composed.
+  bool TakeComposedArea(RECT* out);
   int GetRenderCount() const { return m_renderCount; }
   DWORD GetFrameTime() const { return m_frameTime; }
   // The back buffer the layers draw into (empty before Create).
@@ -160,6 +163,7 @@ class Screen {
   int m_deviceBits = 32;
   int m_deviceBytes = 4;
   int m_redrawPending = 0;
+  RECT m_composedArea{};  // bounds of the compositions not yet taken
   int m_fullRedraw = 0;
   ScreenPictureSource* m_pictures = nullptr;
   HBITMAP m_bitmap = nullptr;

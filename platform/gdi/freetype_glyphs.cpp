@@ -9,7 +9,12 @@
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -23,6 +28,50 @@ namespace platform {
 std::string_view FontAliasConfig();
 
 namespace {
+
+// A font file read with pread as FreeType asks for bytes. FreeType's own way maps the whole file,
+// and every glyph it reads then faults in the pages around it: a few dozen Chinese characters
+// from three large collections kept some 15 MB of font file resident. Read this way, a face
+// holds only the tables FreeType copies (a few hundred KB).
+unsigned long ReadFontBytes(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                            unsigned long count) {
+  if (count == 0) return 0;  // a seek: nothing to read
+  const int fd = static_cast<int>(stream->descriptor.value);
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<unsigned long>(n);
+  }
+  return done;
+}
+
+void CloseFontFile(FT_Stream stream) {
+  close(static_cast<int>(stream->descriptor.value));
+  delete stream;
+}
+
+// FT_New_Face, but with the file read rather than mapped. On failure FreeType has already closed
+// the stream.
+FT_Error OpenFontFace(FT_Library library, const std::string& file, int index, FT_Face* face) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FT_Err_Cannot_Open_Resource;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+    close(fd);
+    return FT_Err_Cannot_Open_Resource;
+  }
+  auto* stream = new FT_StreamRec{};
+  stream->size = static_cast<unsigned long>(st.st_size);
+  stream->descriptor.value = fd;
+  stream->read = &ReadFontBytes;
+  stream->close = &CloseFontFile;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = stream;
+  return FT_Open_Face(library, &args, index, face);
+}
 
 // One face of the sorted list, opened on first use.
 struct FaceSlot {
@@ -205,7 +254,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     if (!m_list || i < 0 || static_cast<std::size_t>(i) >= m_list->slots.size()) return nullptr;
     FaceSlot& s = m_list->slots[i];
     if (s.face || s.failed) return s.face;
-    if (FT_New_Face(m_library, s.file.c_str(), s.index, &s.face) != 0) {
+    if (OpenFontFace(m_library, s.file, s.index, &s.face) != 0) {
       s.face = nullptr;
       s.failed = true;
     } else {

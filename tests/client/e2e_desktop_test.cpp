@@ -5,6 +5,7 @@
 // a click injected with XTest on the close box takes the close road to exit code 0. Skipped only
 // when Xvfb is not installed; every program is stopped by its pid (its process group) at the end.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -128,6 +129,19 @@ class DesktopRunTest : public ::testing::Test {
     return seen.size();
   }
 
+  // Clearly blue pixels in a rectangle of the screen: the backs of the wall's tiles (the felt is
+  // green, the panes light, the title bar pale).
+  static int BluePixels(const platform::Surface& s, int left, int top, int width, int height) {
+    int blue = 0;
+    for (int y = std::max(top, 0); y < top + height && y < s.Height(); ++y)
+      for (int x = std::max(left, 0); x < left + width && x < s.Width(); ++x) {
+        const std::uint32_t p = s.Pixel(x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (b > 150 && b > g + 30 && b > r + 80) ++blue;
+      }
+    return blue;
+  }
+
   testsupport::TempDir m_dir;
   std::unique_ptr<testsupport::XvfbServer> m_xvfb;
   Display* m_x = nullptr;
@@ -209,7 +223,14 @@ TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
     screen = Screen();
     return Colours(screen, cx, cy, at.width, at.height) > 20;
   })) << "the window was drawn";
+  // Then the table itself, drawn by the engine after the entry and shown only where its frames
+  // changed: the blue backs of the wall's tiles over the green felt.
+  const bool wall = WaitFor([&] {
+    screen = Screen();
+    return BluePixels(screen, cx, cy, at.width * 3 / 4, at.height) > 3000;
+  });
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("e2e_desktop_table.png")));
+  ASSERT_TRUE(wall) << "the table's wall was shown (see e2e_desktop_table.png)";
 
   // The close box: the right end of the title bar, as tall as the bar (read from the manager's
   // frame extents).

@@ -349,6 +349,9 @@ TEST_F(ClientE2E, Table) {
     }
     ASSERT_TRUE(OnUi([&] {
       panes = PaneReadyLog();
+      // The table view repaints only what its frames changed, when the loop gets to the paint:
+      // the picture is what the window shows once the paints waiting now are done.
+      ::UpdateWindow(m_app->m_pMainWnd->m_hWnd);
       const platform::Surface* s = platform::GetWindowSurface(m_app->m_pMainWnd->m_hWnd);
       if (!s) return;
       std::set<std::uint32_t> seen;

@@ -237,6 +237,7 @@ TEST_F(TableViewTest, ClosedGateOnlyPumpsAndAnOpenGateDrawsTheFrame) {
   g_journal = &game.calls;
   game.Engine().RequestApply(0, game.Engine().MakeApplyParams(5, 0, nullptr, 0), &JournalStep, 0, 0, 0, 2);
   game.Engine().PushSystemCallback(1001, nullptr);
+  game.Engine().GetScreen()->Invalidate(10, 20, 110, 70);
   game.calls.clear();
   m_clock.Advance(20);
   game.frameCost = 7;
@@ -244,19 +245,28 @@ TEST_F(TableViewTest, ClosedGateOnlyPumpsAndAnOpenGateDrawsTheFrame) {
   g_journal = nullptr;
   EXPECT_EQ(game.calls, (Calls{"OnCommand 1001", "OnFrame", "apply", "TakeRedrawFlag"}));
   EXPECT_EQ(Renders(), renders + 1);
-  RECT device;
-  game.GetDeviceRect(&device);
+  // Only what the frame changed is repainted.
   ASSERT_TRUE(::GetUpdateRect(hwnd, &dirty, FALSE));
-  EXPECT_EQ(dirty.left, device.left);
-  EXPECT_EQ(dirty.top, device.top);
-  EXPECT_EQ(dirty.right, device.right);
-  EXPECT_EQ(dirty.bottom, device.bottom);
+  EXPECT_EQ(dirty, (RECT{10, 20, 110, 70}));
   auto* built = static_cast<TestTableView*>(v);
   const int erases = built->erases;
   v->UpdateWindow();
   EXPECT_EQ(built->erases, erases);  // invalidated without erasing
   // Frame-time word: this frame's 7 ms over a ring of 100 that starts empty.
   EXPECT_EQ(game.GetViewState().averageFrameTime, (7 + 0) / 100);
+
+  // A frame that changes nothing leaves the window alone; its redraw flag was taken, so a
+  // change after it is repainted by the next frame.
+  game.calls.clear();
+  m_clock.Advance(30);
+  SendMessage(hwnd, WM_TIMER, 0, 0);
+  EXPECT_EQ(game.calls, (Calls{"OnFrame", "TakeRedrawFlag"}));
+  EXPECT_FALSE(::GetUpdateRect(hwnd, &dirty, FALSE));
+  game.Engine().GetScreen()->Invalidate(0, 0, 5, 5);
+  m_clock.Advance(30);
+  SendMessage(hwnd, WM_TIMER, 0, 0);
+  ASSERT_TRUE(::GetUpdateRect(hwnd, &dirty, FALSE));
+  EXPECT_EQ(dirty, (RECT{0, 0, 5, 5}));
 }
 
 TEST_F(TableViewTest, FrameTimeAverageStartsLowAndFollowsTheLastHundredFrames) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -280,7 +281,7 @@ void SdlWindow::Present(const RECT* rects, int count) {
   // The changed pixels are copied now: the surface goes on changing on the caller's thread.
   struct Block {
     SDL_Rect rect;
-    std::vector<std::uint32_t> pixels;
+    std::shared_ptr<std::uint32_t[]> pixels;  // not zeroed first: every word is copied over
   };
   std::vector<Block> blocks;
   for (int i = 0; i < count; ++i) {
@@ -289,7 +290,8 @@ void SdlWindow::Present(const RECT* rects, int count) {
     const int bottom = std::min<int>(m_surface.Height(), rects[i].bottom);
     if (left >= right || top >= bottom) continue;
     Block block{{left, top, right - left, bottom - top}, {}};
-    block.pixels.resize(static_cast<size_t>(block.rect.w) * block.rect.h);
+    block.pixels =
+        std::make_shared_for_overwrite<std::uint32_t[]>(static_cast<size_t>(block.rect.w) * block.rect.h);
     for (int y = top; y < bottom; ++y) {
       std::memcpy(&block.pixels[static_cast<size_t>(y - top) * block.rect.w], m_surface.Row(y) + left,
                   static_cast<size_t>(block.rect.w) * 4);

@@ -383,6 +383,47 @@ TEST_F(FrameLoopTest, ComposeStretchesToTheDeviceAndTheOverlayOutlinesRedrawnAre
   DeleteDC(probe);
 }
 
+TEST_F(FrameLoopTest, TheChangedDeviceAreaIsWhatTheCompositionsSinceTheLastLookRedrew) {
+  HDC probe = CreateCompatibleDC(nullptr);
+  game.OnSize(probe, 200, 160);
+  RECT changed;
+  game.TakeChangedDeviceRect(&changed);  // the sizing's whole-screen composition
+  game.Compose();
+  EXPECT_FALSE(game.TakeChangedDeviceRect(&changed));  // nothing to redraw
+  EXPECT_EQ(changed, RECT{});
+
+  // Two compositions before one look: their bounds, once.
+  Core().GetScreen()->Invalidate(10, 10, 20, 20);
+  game.Compose();
+  Core().GetScreen()->Invalidate(50, 40, 60, 45);
+  game.Compose();
+  ASSERT_TRUE(game.TakeChangedDeviceRect(&changed));
+  EXPECT_EQ(changed, (RECT{10, 10, 60, 45}));
+  EXPECT_FALSE(game.TakeChangedDeviceRect(&changed));
+
+  // A stretched device: scaled outwards, a pixel more for the smoothing, inside the device.
+  game.SetFixedLogicalSize(1, 100, 80);
+  game.OnSize(probe, 200, 160);
+  game.TakeChangedDeviceRect(&changed);
+  Core().GetScreen()->Invalidate(10, 10, 21, 20);
+  Core().GetScreen()->Invalidate(90, 75, 100, 80);
+  game.Compose();
+  ASSERT_TRUE(game.TakeChangedDeviceRect(&changed));
+  EXPECT_EQ(changed, (RECT{19, 19, 200, 160}));
+  Core().GetScreen()->Invalidate(10, 10, 21, 20);
+  game.Compose();
+  ASSERT_TRUE(game.TakeChangedDeviceRect(&changed));
+  EXPECT_EQ(changed, (RECT{19, 19, 43, 41}));
+
+  // The debug overlay's text changes with every frame: the whole device.
+  game.OnConsoleCommand("/showfps");
+  Core().GetScreen()->Invalidate(10, 10, 20, 20);
+  game.Compose();
+  ASSERT_TRUE(game.TakeChangedDeviceRect(&changed));
+  EXPECT_EQ(changed, (RECT{0, 0, 200, 160}));
+  DeleteDC(probe);
+}
+
 TEST_F(FrameLoopTest, TheOverlayWritesTheAverageFrameTimeInRedAtTheTopLeft) {
   HDC probe = CreateCompatibleDC(nullptr);
   game.OnSize(probe, 200, 160);
