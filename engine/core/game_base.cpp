@@ -247,6 +247,12 @@ void GameBase::SetFrameInterval(UINT ms) {
 // --- Buffers ---------------------------------------------------------------------------------
 
 void GameBase::FreeBuffer(DrawBuffer& buffer) {
+  if (buffer.borrowed) {
+    const HPEN pen = buffer.pen;
+    buffer = DrawBuffer{};  // the screen frees its own
+    buffer.pen = pen;
+    return;
+  }
   if (!buffer.dc) return;
   if (buffer.oldBitmap) SelectObject(buffer.dc, buffer.oldBitmap);
   if (buffer.oldPen) SelectObject(buffer.dc, buffer.oldPen);
@@ -261,9 +267,19 @@ void GameBase::FreeBuffer(DrawBuffer& buffer) {
 
 int GameBase::BuildLogicalBuffers(HDC dc, int w, int h) {
   FreeBuffer(m_back);
-  m_back.dc = CreateCompatibleDC(dc);
-  m_back.bitmap = CreateCompatibleBitmap(dc, w, h);
-  if (m_back.bitmap) m_back.oldBitmap = SelectObject(m_back.dc, m_back.bitmap);
+  Screen* screen = m_engine.GetScreen();
+  if (HDC own = screen->GetBackDC()) {
+    // The screen composes into a buffer of its own: that buffer is the back buffer, so a frame
+    // needs no second copy of the screen.
+    const ScreenTarget back = screen->GetBackBuffer();
+    if (back.width != w || back.height != h) screen->SetScreenSize(w, h);
+    m_back.dc = own;
+    m_back.borrowed = true;
+  } else {
+    m_back.dc = CreateCompatibleDC(dc);
+    m_back.bitmap = CreateCompatibleBitmap(dc, w, h);
+    if (m_back.bitmap) m_back.oldBitmap = SelectObject(m_back.dc, m_back.bitmap);
+  }
 
   // The overlay and the device buffer are made when first needed (a shown debug overlay, a device
   // size that differs from the logical one): a table without them keeps two screens less memory.

@@ -291,6 +291,7 @@ class GameBase : public EngineObject {
     HPEN pen = nullptr;
     HGDIOBJ oldPen = nullptr;
     int width = 0, height = 0;  // of the bitmap made by MakeBuffer
+    bool borrowed = false;      // dc belongs to the screen
   };
   // (Re)makes `buffer` at w x h, compatible with the back buffer, unless it is that size already.
   bool MakeBuffer(DrawBuffer& buffer, int w, int h);

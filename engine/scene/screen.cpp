@@ -447,7 +447,7 @@ int Screen::Render(DWORD frameTime, HDC target) {
   }
 
   ConvertForDevice();
-  if (surface) {
+  if (surface && target != m_dc) {
     if (whole) {
       BitBlt(target, 0, 0, m_back.width, m_back.height, m_dc, 0, 0, SRCCOPY);
     } else {

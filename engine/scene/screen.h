@@ -133,8 +133,13 @@ class Screen {
   bool TakeComposedArea(RECT* out);
   int GetRenderCount() const { return m_renderCount; }
   DWORD GetFrameTime() const { return m_frameTime; }
-  // The back buffer the layers draw into (empty before Create).
+  // The back buffer the layers draw into (empty before Create), and the DC that holds it
+  // (null before Create); Render into that DC composes in place.
   ScreenTarget GetBackBuffer() const { return m_back; }
+  HDC GetBackDC() const { return m_dc; }
+  // New buffers at width x height (contents lost) and the viewport that goes with them. Render
+  // does it by itself when its target's size differs.
+  void SetScreenSize(int width, int height);
 
   // --- Hooks -----------------------------------------------------------------------------------
   void SetKindPainter(UINT kind, ScreenKindPainter* painter);
@@ -149,7 +154,6 @@ class Screen {
     int sx = 0, sy = 0, width = 0, height = 0;
   };
 
-  void SetScreenSize(int width, int height);
   void ClampCentre();
   void GiveWorldLayersTheCentre();
   void DrawBackground(const ScreenTarget& target);
