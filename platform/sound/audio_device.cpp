@@ -10,8 +10,11 @@
 #include <mutex>
 
 #include "platform/base/text.h"
+#include "platform/sound/mixer_library.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
+
+namespace mix = platform::audio::mix;
 
 namespace platform::audio {
 namespace {
@@ -42,7 +45,7 @@ void OnChannelFinished(int channel) {
 
 bool TryOpen() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+  if (mix::OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -52,6 +55,12 @@ bool TryOpen() {
 bool OpenLocked() {
   if (g_state == State::kOpen) return true;
   if (g_state == State::kNone) return false;
+  const char* why = nullptr;
+  if (!mix::Load(&why)) {
+    Log("sound: %s; sound is silent", why ? why : "no mixer");
+    g_state = State::kNone;
+    return false;
+  }
   if (!TryOpen()) {
     Log("sound: no audio device (%s); sound is silent", SDL_GetError());
     // SDL's silent driver still plays at real-time pace, so sounds end when they should.
@@ -64,10 +73,10 @@ bool OpenLocked() {
       return false;
     }
   }
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-  Mix_AllocateChannels(kChannelCount);
-  Mix_ReserveChannels(kSystemChannel + 1);
-  Mix_ChannelFinished(OnChannelFinished);
+  mix::Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  mix::AllocateChannels(kChannelCount);
+  mix::ReserveChannels(kSystemChannel + 1);
+  mix::ChannelFinished(OnChannelFinished);
   const char* driver = SDL_GetCurrentAudioDriver();
   g_driver = driver ? driver : "";
   g_state = State::kOpen;
@@ -88,9 +97,9 @@ std::string DriverName() {
 
 Mix_Chunk* LoadChunkFile(const std::string& path) {
   SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-  Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+  Mix_Chunk* chunk = rw ? mix::LoadWAV_RW(rw, 0) : nullptr;
   if (rw) SDL_RWclose(rw);
-  if (!chunk) Log("sound: cannot play %s: %s", path.c_str(), Mix_GetError());
+  if (!chunk) Log("sound: cannot play %s: %s", path.c_str(), SDL_GetError());
   return chunk;
 }
 
@@ -101,16 +110,16 @@ Mix_Chunk* LoadChunkBytes(const void* data, std::size_t size, const char* what) 
   }
   // The reader is closed here: SDL_mixer does not close it on every failure when asked to.
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+  Mix_Chunk* chunk = rw ? mix::LoadWAV_RW(rw, 0) : nullptr;
   if (rw) SDL_RWclose(rw);
-  if (!chunk) Log("sound: cannot play %s: %s", what, Mix_GetError());
+  if (!chunk) Log("sound: cannot play %s: %s", what, SDL_GetError());
   return chunk;
 }
 
 std::uint32_t ChunkMilliseconds(const Mix_Chunk* chunk) {
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  if (!chunk || !Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0;
+  if (!chunk || !mix::QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0;
   const std::uint64_t frameBytes = static_cast<std::uint64_t>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
   if (frameBytes == 0) return 0;
   return static_cast<std::uint32_t>(chunk->alen / frameBytes * 1000 / static_cast<std::uint64_t>(freq));
@@ -161,17 +170,17 @@ void ShutdownAudio() {
     open = audio::g_state == audio::State::kOpen;
   }
   if (open) {
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
+    mix::HaltChannel(-1);
+    mix::HaltMusic();
   }
   sound_internal::CloseSystemPlayer();
   sound_internal::CloseAllMusic();
   sound_internal::CloseEffects();
   std::lock_guard lock(audio::g_deviceMutex);
   if (audio::g_state == audio::State::kOpen) {
-    Mix_ChannelFinished(nullptr);
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix::ChannelFinished(nullptr);
+    mix::CloseAudio();
+    mix::Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   audio::g_state = audio::State::kClosed;

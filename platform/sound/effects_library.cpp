@@ -12,8 +12,11 @@
 
 #include "platform/base/path.h"
 #include "platform/sound/audio_device.h"
+#include "platform/sound/mixer_library.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
+
+namespace mix = platform::audio::mix;
 
 namespace {
 
@@ -37,11 +40,11 @@ std::array<DWORD, kChannelCount> g_channelOwner{};  // playback handle that last
 
 bool SlotPlays(const Sample& sample, size_t slot, DWORD playback) {
   const int ch = sample.channel[slot];
-  return ch >= 0 && g_channelOwner[ch] == playback && Mix_Playing(ch);
+  return ch >= 0 && g_channelOwner[ch] == playback && mix::Playing(ch);
 }
 
 void FreeAllLocked() {
-  for (auto& [handle, sample] : g_samples) Mix_FreeChunk(sample.chunk);
+  for (auto& [handle, sample] : g_samples) mix::FreeChunk(sample.chunk);
   g_samples.clear();
   g_channelOwner.fill(0);
 }
@@ -49,13 +52,13 @@ void FreeAllLocked() {
 BOOL Init(int, DWORD, DWORD, void*, void*) { return Ensure() ? TRUE : FALSE; }
 
 BOOL Start() {
-  if (Ensure()) Mix_Resume(-1);
+  if (Ensure()) mix::Resume(-1);
   return TRUE;
 }
 
 BOOL Stop() {
   if (!Ensure()) return TRUE;
-  for (int ch = kSystemChannel + 1; ch < kChannelCount; ++ch) Mix_HaltChannel(ch);
+  for (int ch = kSystemChannel + 1; ch < kChannelCount; ++ch) mix::HaltChannel(ch);
   return TRUE;
 }
 
@@ -117,9 +120,9 @@ BOOL ChannelPlay(DWORD playback, BOOL restart) {
   const int previous = sample.channel[slot];
   if (SlotPlays(sample, slot, playback)) {
     if (!restart) return TRUE;
-    Mix_HaltChannel(previous);
+    mix::HaltChannel(previous);
   }
-  const int ch = Mix_PlayChannel(-1, sample.chunk, 0);
+  const int ch = mix::PlayChannel(-1, sample.chunk, 0);
   if (ch < 0) return FALSE;
   sample.channel[slot] = ch;
   sample.started[slot] = ++g_starts;

@@ -11,8 +11,11 @@
 
 #include "platform/base/path.h"
 #include "platform/sound/audio_device.h"
+#include "platform/sound/mixer_library.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
+
+namespace mix = platform::audio::mix;
 
 namespace {
 
@@ -50,12 +53,12 @@ bool SplitWords(const char* command, std::vector<std::string>* words) {
 bool Is(const std::string& word, const char* keyword) { return strcasecmp(word.c_str(), keyword) == 0; }
 
 bool IsPlaying(const std::string& device) {
-  return !g_playing.empty() && strcasecmp(g_playing.c_str(), device.c_str()) == 0 && Mix_PlayingMusic();
+  return !g_playing.empty() && strcasecmp(g_playing.c_str(), device.c_str()) == 0 && mix::PlayingMusic();
 }
 
 void StopIfPlaying(const std::string& device) {
   if (!g_playing.empty() && strcasecmp(g_playing.c_str(), device.c_str()) == 0) {
-    Mix_HaltMusic();
+    mix::HaltMusic();
     g_playing.clear();
   }
 }
@@ -69,9 +72,9 @@ MCIERROR Open(const std::vector<std::string>& words) {
     platform::audio::Log("sound: no music file %s", name.c_str());
     return MCIERR_FILE_NOT_FOUND;
   }
-  Mix_Music* music = Mix_LoadMUS(path.c_str());
+  Mix_Music* music = mix::LoadMUS(path.c_str());
   if (!music) {
-    platform::audio::Log("sound: cannot play music %s: %s", name.c_str(), Mix_GetError());
+    platform::audio::Log("sound: cannot play music %s: %s", name.c_str(), SDL_GetError());
     return MCIERR_CANNOT_LOAD_DRIVER;
   }
   g_devices[name] = music;
@@ -94,8 +97,8 @@ MCIERROR Run(const std::vector<std::string>& words, std::string* answer) {
     const bool repeat = rest.size() == 1 && Is(rest[0], "repeat");
     if (!rest.empty() && !repeat) return MCIERR_UNRECOGNIZED_KEYWORD;
     if (IsPlaying(device->first)) return 0;  // already playing: goes on from where it is
-    if (Mix_PlayMusic(device->second, repeat ? -1 : 1) != 0) {
-      platform::audio::Log("sound: cannot play music %s: %s", device->first.c_str(), Mix_GetError());
+    if (mix::PlayMusic(device->second, repeat ? -1 : 1) != 0) {
+      platform::audio::Log("sound: cannot play music %s: %s", device->first.c_str(), SDL_GetError());
       return MCIERR_CANNOT_LOAD_DRIVER;
     }
     g_playing = device->first;
@@ -114,7 +117,7 @@ MCIERROR Run(const std::vector<std::string>& words, std::string* answer) {
   // close
   if (!rest.empty()) return MCIERR_UNRECOGNIZED_KEYWORD;
   StopIfPlaying(device->first);
-  Mix_FreeMusic(device->second);
+  mix::FreeMusic(device->second);
   g_devices.erase(device);
   return 0;
 }
@@ -147,8 +150,8 @@ namespace platform::sound_internal {
 
 void CloseAllMusic() {
   std::lock_guard lock(g_mutex);
-  if (!g_devices.empty()) Mix_HaltMusic();
-  for (auto& [name, music] : g_devices) Mix_FreeMusic(music);
+  if (!g_devices.empty()) mix::HaltMusic();
+  for (auto& [name, music] : g_devices) mix::FreeMusic(music);
   g_devices.clear();
   g_playing.clear();
 }

@@ -7,8 +7,11 @@
 #include "platform/base/path.h"
 #include "platform/resources/resources.h"
 #include "platform/sound/audio_device.h"
+#include "platform/sound/mixer_library.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
+
+namespace mix = platform::audio::mix;
 
 namespace {
 
@@ -82,10 +85,10 @@ BOOL Play(const char* sound, HMODULE module, DWORD flags) {
   using namespace platform::audio;
   if (!Ensure()) return sound != nullptr;  // no device at all: accepted, not heard
   if (!sound) {
-    Mix_HaltChannel(kSystemChannel);
+    mix::HaltChannel(kSystemChannel);
     return TRUE;
   }
-  if ((flags & SND_NOSTOP) && Mix_Playing(kSystemChannel)) return FALSE;
+  if ((flags & SND_NOSTOP) && mix::Playing(kSystemChannel)) return FALSE;
 
   Mix_Chunk* chunk = nullptr;
   if ((flags & SND_RESOURCE) == SND_RESOURCE) {
@@ -104,12 +107,12 @@ BOOL Play(const char* sound, HMODULE module, DWORD flags) {
   std::uint64_t seen = 0;
   {
     std::lock_guard lock(g_mutex);
-    Mix_HaltChannel(kSystemChannel);
-    if (g_current) Mix_FreeChunk(g_current);
+    mix::HaltChannel(kSystemChannel);
+    if (g_current) mix::FreeChunk(g_current);
     g_current = chunk;
     seen = FinishedCount(kSystemChannel);
-    if (Mix_PlayChannel(kSystemChannel, chunk, 0) < 0) {
-      Log("sound: the system voice cannot play: %s", Mix_GetError());
+    if (mix::PlayChannel(kSystemChannel, chunk, 0) < 0) {
+      Log("sound: the system voice cannot play: %s", SDL_GetError());
       return FALSE;
     }
   }
@@ -141,7 +144,7 @@ namespace platform::sound_internal {
 
 void CloseSystemPlayer() {
   std::lock_guard lock(g_mutex);
-  if (g_current) Mix_FreeChunk(g_current);
+  if (g_current) mix::FreeChunk(g_current);
   g_current = nullptr;
 }
 
