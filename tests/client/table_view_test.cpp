@@ -14,6 +14,7 @@
 #include "engine/scene/screen.h"
 #include "platform/display/display.h"
 #include "tests/engine/core/engine_test_support.h"
+#include "tests/engine/scene/scene_test_support.h"
 
 namespace {
 
@@ -267,6 +268,46 @@ TEST_F(TableViewTest, ClosedGateOnlyPumpsAndAnOpenGateDrawsTheFrame) {
   SendMessage(hwnd, WM_TIMER, 0, 0);
   ASSERT_TRUE(::GetUpdateRect(hwnd, &dirty, FALSE));
   EXPECT_EQ(dirty, (RECT{0, 0, 5, 5}));
+}
+
+// Frames repaint only what they changed: after a picture moves twice, the window still shows
+// exactly the composed frame, its old places cleared.
+TEST_F(TableViewTest, TheWindowShowsEachFrameThoughOnlyItsChangesArePainted) {
+  TestTableView* v = MakeView();
+  Start(v);
+  const HWND hwnd = v->GetSafeHwnd();
+  Entity* e = game.Engine().CreateEntity(ENTITY_IMAGE, "e", 20, 20, 10, 10, 0.0, 1, 1, 1.0);
+  scenetest::MakeFilled(*e, 0xFFFF0000u);
+  ASSERT_NE(e->AddToScreen(game.Engine().GetScreen(), 2), 0u);
+  auto frame = [&] {
+    m_clock.Advance(30);
+    SendMessage(hwnd, WM_TIMER, 0, 0);
+    v->UpdateWindow();
+  };
+  frame();
+  e->MoveTo(60, 40);
+  e->Redraw();
+  frame();
+  e->MoveTo(200, 150);
+  e->Redraw();
+  frame();
+  frame();  // nothing changed
+
+  // The view sits at the top-left corner of its top-level parent.
+  const platform::Surface* window = platform::GetWindowSurface(hwnd);
+  const ScreenTarget composed = game.Engine().GetScreen()->GetBackBuffer();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(composed.width, 320);
+  ASSERT_EQ(composed.height, 200);
+  int differing = 0;
+  for (int y = 0; y < composed.height; ++y)
+    for (int x = 0; x < composed.width; ++x)
+      if ((window->Pixel(x, y) & 0xFFFFFFu) != (composed.pixels[y * composed.width + x] & 0xFFFFFFu))
+        ++differing;
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(window->Pixel(200, 150) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_NE(window->Pixel(60, 40) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_NE(window->Pixel(20, 20) & 0xFFFFFFu, 0xFF0000u);
 }
 
 TEST_F(TableViewTest, FrameTimeAverageStartsLowAndFollowsTheLastHundredFrames) {
