@@ -365,8 +365,9 @@ TEST_F(AdvancedButtonTest, UserBlockCopiesCarryTheirSize) {
     ControlEvent event{c.code, &copy};
     EXPECT_EQ(button->OnEvent(&event), 0);
     EXPECT_EQ(copy.copied, c.copied);
-    if (c.code == CEV_GET_USERDATA)
+    if (c.code == CEV_GET_USERDATA) {
       EXPECT_EQ(std::memcmp(buffer.data(), button->GetUserBlock(), c.copied), 0);
+    }
   }
   EXPECT_EQ(std::string(static_cast<const char*>(button->GetUserBlock()), 8), "zzzzzzzz");
   ControlEvent none{CEV_GET_USERDATA, nullptr};

@@ -425,7 +425,9 @@ TEST_F(ZfkSocketTest, NotificationsAroundAReplyKeepTheirOrder) {
     ZfkNotice notice;
     ASSERT_TRUE(Next(notice)) << code;
     EXPECT_EQ(notice.record->code, code);
-    if (code == 801) EXPECT_EQ(Bytes(notice.record->data, notice.record->data + notice.record->length), big);
+    if (code == 801) {
+      EXPECT_EQ(Bytes(notice.record->data, notice.record->data + notice.record->length), big);
+    }
   }
   ZfkNotice extra;
   EXPECT_FALSE(Next(extra, 100)) << "each once";

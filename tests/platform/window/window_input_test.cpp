@@ -255,7 +255,9 @@ TEST_F(WindowInputTest, MouseLeaveComesOncePerRequestWhenThePointerLeavesTheWind
     SCOPED_TRACE(step.what);
     if (step.track) {
       EXPECT_TRUE(Track(step.track));
-      if (step.track == child) EXPECT_TRUE(Track(step.track));  // asking again changes nothing
+      if (step.track == child) {
+        EXPECT_TRUE(Track(step.track));  // asking again changes nothing
+      }
     }
     EXPECT_EQ(Play(top, step.input), step.expected);
   }
