@@ -36,6 +36,7 @@
 #include "platform/skin/skin.h"
 #include "tests/client/app_test_support.h"
 #include "tests/client/dialog_test_support.h"
+#include "tests/client/table_peers.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
@@ -81,7 +82,7 @@ class E2EApp : public CQuboApp {
   const CRuntimeClass* GetMainFrameClass() const override { return RUNTIME_CLASS(CMainFrame); }
 };
 
-class ClientE2E : public ::testing::Test {
+class ClientE2E : public ::testing::Test, protected apptest::TablePeers {
  protected:
   void SetUp() override {
     clienttest::UseMemoryDisplay();
@@ -263,12 +264,6 @@ class ClientE2E : public ::testing::Test {
   }
   std::string GameIni() const { return m_dir.File("Qubo.ini"); }
 
-  testsupport::TempProgramDir m_dir;
-  platform::FakeClock m_clock;
-  platform::ScopedTimeSource m_time{&m_clock};
-  CHttpPeer m_peer;
-  std::unique_ptr<CTestGameServer> m_server;
-  CTestHall m_hall;
   std::optional<E2EApp> m_app;
   DWORD m_uiThread = 0;
   std::mutex m_seenLock;

@@ -23,6 +23,7 @@
 #include "platform/shell/shell.h"
 #include "tests/client/app_test_support.h"
 #include "tests/client/dialog_test_support.h"
+#include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
@@ -137,7 +138,7 @@ class RecordingHandler : public IGameNotifyHandler {
   std::vector<std::pair<std::int32_t, std::string>> seen;
 };
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public ::testing::Test, protected apptest::TablePeers {
  protected:
   void SetUp() override {
     mftest::g_tableGame = &m_game;
@@ -198,6 +199,14 @@ class MainFrameTest : public ::testing::Test {
     EXPECT_EQ(m_app->CreateMainWindow(), 1);
     auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
     EXPECT_NE(frame, nullptr);
+    return frame;
+  }
+  // The table's frame after its first messages, its deliveries told to `handler`.
+  CMainFrame* FrameTelling(RecordingHandler& handler) {
+    EnterOk();
+    CMainFrame* frame = MakeFrame(Room(0));
+    Drain();
+    frame->SetNotifyHandler(&handler);
     return frame;
   }
   // The frame's loop without WM_QUIT (the frame's own end posts it).
@@ -262,12 +271,6 @@ class MainFrameTest : public ::testing::Test {
   // The frame's table view runs it (declared first: it outlives the frame).
   DrawingGame m_game;
   Calls m_journal;
-  testsupport::TempProgramDir m_dir;
-  platform::FakeClock m_clock;
-  platform::ScopedTimeSource m_time{&m_clock};
-  CHttpPeer m_peer;
-  std::unique_ptr<CTestGameServer> m_server;
-  CTestHall m_hall;
   std::unique_ptr<FrameApp> m_app;
   std::vector<DWORD> m_sleeps;
   int m_quits = 0;
@@ -479,12 +482,9 @@ TEST_F(MainFrameTest, ACloseDuringTheQuestionWaitsForIt) {
 }
 
 TEST_F(MainFrameTest, DeliveriesOfAnOlderConnectionDoNothingAndACloseNoticeDisconnects) {
-  EnterOk();
-  CMainFrame* frame = MakeFrame(Room(0));
-  HWND hwnd = frame->m_hWnd;
-  Drain();
   RecordingHandler handler;
-  frame->SetNotifyHandler(&handler);
+  CMainFrame* frame = FrameTelling(handler);
+  HWND hwnd = frame->m_hWnd;
   CZfkWindowTarget target(hwnd);
   const int current = m_app->GetConnection()->GetConnectionId();
   auto post = [&](int connection, std::int32_t code, const std::string& data) {
@@ -800,12 +800,9 @@ TEST_F(NetworkErrorTest, AResumeThatSucceedsRebuildsTheTableAfterTheCallerSawIts
 }
 
 TEST_F(NetworkErrorTest, ThreeFailedResumesShowTheBoxOutsideTheOperationAndClose) {
-  EnterOk();
-  CMainFrame* frame = MakeFrame(Room(0));
-  HWND hwnd = frame->m_hWnd;
-  Drain();
   RecordingHandler handler;
-  frame->SetNotifyHandler(&handler);
+  CMainFrame* frame = FrameTelling(handler);
+  HWND hwnd = frame->m_hWnd;
   Resume(RC_ENTER_FAILED_2);  // refused: no table data
   CZfkWindowTarget target(hwnd);
   std::string text, seconds;
