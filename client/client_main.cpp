@@ -1,5 +1,5 @@
 // ClientMain: the application's life on the calling thread with SIGTERM and SIGINT turned into
-// the close box's road through a self-pipe.
+// the close box's road through a self-pipe, and the fatal road's end of the process.
 #include "client/client_main.h"
 
 #include <fcntl.h>
@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "client/game_app_base.h"
+#include "engine/resources/resource_manager.h"
+#include "platform/window/dialog.h"
 #include "platform/window/framework.h"
 
 namespace {
@@ -47,30 +49,73 @@ void OnSignal(int signo) {
   errno = saved;
 }
 
-// A hidden window of the UI thread that the watcher posts to: the UI thread, woken, posts
-// WM_CLOSE to the main window as the close box does.
+// The fatal road's end (a game file missing): its box has been answered, and the process ends at
+// once with the code. The error comes from deep inside the start or a paint, whose callers would
+// go on with the pictures released and tell the hall of a window that is not wanted; and exit()
+// would run the static destructors under the live display, sound and communication threads.
+// The logs are written line by line; only stdio holds anything.
+[[noreturn]] void EndAtFatalError(int code) {
+  std::fprintf(stderr, "qubo_client: fatal error: the program ends with code %d\n", code);
+  std::fflush(nullptr);
+  ::_exit(code);
+}
+
+// The main window the application has (or the thread's named one), or null.
+HWND MainWindowOf(CWinApp* app) {
+  HWND main = app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
+  if (!main || !::IsWindow(main)) main = ::GetMainWindow();
+  return main && ::IsWindow(main) ? main : nullptr;
+}
+
+// A hidden window of the UI thread that the watcher posts to. At the table the UI thread, woken,
+// posts WM_CLOSE to the main window as the close box does. During the start no box may hold the
+// start any more: the thread's modal dialogs end as cancelled, and so does every later one until
+// the start is over; a close asked for while the main window exists runs once the start is over,
+// never nested inside it.
 class WakeWindow : public CWnd {
  public:
   explicit WakeWindow(CWinApp* app) : m_app(app) {}
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
     if (message == UM_CLIENT_START_FAILED) {
       *result = 0;
+      platform::SetModalDialogsEnded(TRUE);
       return TRUE;
     }
     if (message != UM_CLIENT_SIGNAL) return FALSE;
     *result = 0;
-    HWND main = m_app->m_pMainWnd ? m_app->m_pMainWnd->m_hWnd : nullptr;
-    if (!main || !::IsWindow(main)) main = ::GetMainWindow();
-    if (main && ::IsWindow(main)) {
+    const int phase = g_phase.load();
+    if (phase == START_FAILED) {
+      platform::SetModalDialogsEnded(TRUE);
+      return TRUE;
+    }
+    if (phase == STARTING) {
+      ++g_signalCount;
+      std::fprintf(stderr,
+                   "qubo_client: signal %d during the start: the main window closes when it is over\n",
+                   static_cast<int>(wParam));
+      m_closePending = true;
+      platform::SetModalDialogsEnded(TRUE);
+      return TRUE;
+    }
+    if (HWND main = MainWindowOf(m_app)) {
       ++g_signalCount;
       std::fprintf(stderr, "qubo_client: signal %d: closing the main window\n", static_cast<int>(wParam));
       ::PostMessage(main, WM_CLOSE, 0, 0);
     }
     return TRUE;
   }
+  // The start is over with its main window: boxes run again, and a close asked for during the
+  // start takes the close box's road now.
+  void StartIsOver() {
+    platform::SetModalDialogsEnded(FALSE);
+    if (!m_closePending) return;
+    m_closePending = false;
+    if (HWND main = MainWindowOf(m_app)) ::PostMessage(main, WM_CLOSE, 0, 0);
+  }
 
  private:
   CWinApp* m_app;
+  bool m_closePending = false;
 };
 
 // The pipe, the handlers and the watcher thread for one ClientMain.
@@ -105,7 +150,9 @@ class SignalRoad {
   // came before the main window existed (the start then ends as failed).
   bool MarkRunning() {
     int expected = STARTING;
-    return g_phase.compare_exchange_strong(expected, RUNNING);
+    if (!g_phase.compare_exchange_strong(expected, RUNNING)) return false;
+    m_wake.StartIsOver();
+    return true;
   }
 
   void Close() {
@@ -122,6 +169,7 @@ class SignalRoad {
       m_watcher.join();
     }
     if (m_wake.m_hWnd) m_wake.DestroyWindow();
+    platform::SetModalDialogsEnded(FALSE);
     for (int& fd : m_pipe) {
       if (fd >= 0) ::close(fd);
       fd = -1;
@@ -131,7 +179,7 @@ class SignalRoad {
  private:
   // The watcher: waits on the pipe. A signal that comes while the application starts and has no
   // main window yet ends the start as failed; any other wakes the UI thread through its window,
-  // which posts WM_CLOSE to the main window. The main window counts from its creation, not from
+  // which sees to the close of the main window. The main window counts from its creation, not from
   // the end of the start: once the hall has been told of it, only the close road may end the game.
   void Watch() {
     for (;;) {
@@ -190,23 +238,31 @@ int ClientMain(int argc, char** argv) {
   app->m_nThreadID = ::GetCurrentThreadId();
 
   int code = 1;
+  ResourceManager::SetFatalExit(&EndAtFatalError);
   {
     SignalRoad road(app);
     if (!road.Open()) {
+      ResourceManager::SetFatalExit(nullptr);
       g_commandLine.clear();
       return 1;
     }
-    if (!app->InitInstance()) {
-      code = app->ExitInstance();
-    } else if (!road.MarkRunning()) {
-      // A signal came before the main window existed: the start ends as failed.
-      if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
-      app->ExitInstance();
-      code = 1;
-    } else {
+    const BOOL started = app->InitInstance();
+    if (started && road.MarkRunning()) {
       code = app->Run();
+    } else {
+      // No box of the end of a start that a signal ended waits on a person.
+      if (ClientStartEndedBySignal()) platform::SetModalDialogsEnded(TRUE);
+      if (!started) {
+        code = app->ExitInstance();
+      } else {
+        // A signal came before the main window existed: the start ends as failed.
+        if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
+        app->ExitInstance();
+        code = 1;
+      }
     }
   }
+  ResourceManager::SetFatalExit(nullptr);
   g_commandLine.clear();
   return code;
 }

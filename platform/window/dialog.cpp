@@ -26,6 +26,9 @@ platform::ModalDialogHook& Hook() {
   return *hook;
 }
 
+// Set on a thread whose modal dialogs are all ended (see platform::SetModalDialogsEnded).
+thread_local bool t_modalDialogsEnded = false;
+
 }  // namespace
 
 namespace platform {
@@ -70,6 +73,12 @@ RECT DialogUnitsToPixels(int x, int y, int cx, int cy, SIZE units) {
 void SetModalDialogHook(ModalDialogHook hook) {
   std::lock_guard<std::mutex> lock(HookLock());
   Hook() = std::move(hook);
+}
+
+void SetModalDialogsEnded(BOOL ended) {
+  // The running loops are on this thread's stack: each sees the flag when the message it
+  // dispatches now returns, the innermost first.
+  t_modalDialogsEnded = ended != FALSE;
 }
 
 BOOL CreateTemplateControls(HWND host, const DialogTemplate& tmpl, HFONT font) {
@@ -157,6 +166,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 INT_PTR CDialog::DoModal() {
   const platform::DialogTemplate* tmpl = Template();
   if (!tmpl || m_hWnd) return -1;
+  if (t_modalDialogsEnded) return IDCANCEL;
   CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
   HWND owner = parent && parent->m_hWnd ? ::GetTopLevelWindow(parent->m_hWnd) : ::GetMainWindow();
   platform::DialogTemplate modal = *tmpl;
@@ -183,7 +193,7 @@ INT_PTR CDialog::DoModal() {
   bool quit = false;
   int quitCode = 0;
   MSG msg;
-  while (*alive && !m_ended && m_hWnd) {
+  while (*alive && !m_ended && m_hWnd && !t_modalDialogsEnded) {
     if (!::GetMessage(&msg, nullptr, 0, 0)) {
       quit = true;
       quitCode = static_cast<int>(msg.wParam);

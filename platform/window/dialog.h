@@ -61,6 +61,11 @@ RECT DialogUnitsToPixels(int x, int y, int cx, int cy, SIZE units);
 using ModalDialogHook = std::function<void(UINT templateId, HWND dialog)>;
 void SetModalDialogHook(ModalDialogHook hook);
 
+// TRUE ends every modal dialog the calling thread runs, each answering IDCANCEL as if cancelled,
+// and, until FALSE, every modal dialog the thread starts later answers IDCANCEL at once without
+// being shown: a program that must end does not wait on a person. FALSE lets them run again.
+void SetModalDialogsEnded(BOOL ended);
+
 // Makes the template's controls inside host (sizes from the font's dialog units) and gives each
 // the font; FALSE (with a log line) when a control's class is unknown.
 BOOL CreateTemplateControls(HWND host, const DialogTemplate& tmpl, HFONT font);
@@ -79,7 +84,8 @@ class CDialog : public CWnd {
 
   // Runs the dialog modally: the owner is disabled, messages keep flowing (timers, posted, sent
   // and other threads' messages) until EndDialog; the result is EndDialog's value, -1 when the
-  // dialog could not be made, IDCANCEL when the program is quitting (WM_QUIT is passed on).
+  // dialog could not be made, IDCANCEL when the program is quitting (WM_QUIT is passed on) or the
+  // thread's modal dialogs are ended (platform::SetModalDialogsEnded).
   virtual INT_PTR DoModal();
   // Makes the dialog modeless (shown when the template says WS_VISIBLE); FALSE on failure.
   virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);

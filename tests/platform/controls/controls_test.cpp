@@ -1,6 +1,7 @@
 // Dialogs from templates written in code and the controls in them, on the memory display: modal
-// loops with timers on a fake clock, nested modals, Enter and Esc, the test hook, message boxes
-// answered by a click, modeless dialogs and Tab, control notifications, typing, and the pixels.
+// loops with timers on a fake clock, nested modals, the end of all of a thread's modals, Enter
+// and Esc, the test hook, message boxes answered by a click, modeless dialogs and Tab, control
+// notifications, typing, and the pixels.
 #include "platform/controls/controls.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,7 @@ class ControlsTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
+    platform::SetModalDialogsEnded(FALSE);
     g_log = nullptr;
   }
   std::vector<std::string> m_log;
@@ -210,6 +212,51 @@ TEST_F(ControlsTest, AModalDialogEndsOnItsThirdTickWithANestedModalInside) {
   ASSERT_NE(nested, m_log.end());
   EXPECT_NE(std::find(m_log.begin(), nested, "inner:tick1"), nested);
   EXPECT_EQ(m_log.back(), "outer:tick3");
+}
+
+// Ending the thread's modal dialogs from a message dispatched inside the nested loop ends that
+// loop and the outer one, each as cancelled; a dialog started afterwards answers IDCANCEL at once
+// without being made, until the dialogs are let run again.
+TEST_F(ControlsTest, EndingTheThreadsModalDialogsCancelsTheRunningOnesAndLaterOnesUntilAllowed) {
+  class Ender : public CWnd {
+   public:
+    BOOL OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result) override {
+      if (message != WM_USER + 9) return FALSE;
+      Log("end all");
+      platform::SetModalDialogsEnded(TRUE);
+      *result = 0;
+      return TRUE;
+    }
+  } ender;
+  ASSERT_TRUE(ender.CreateEx(0, nullptr, "ender", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  platform::FakeClock clock;
+  platform::ScopedTimeSource time(&clock);
+  std::vector<UINT> hooked;
+  platform::SetModalDialogHook([&](UINT id, HWND) {
+    hooked.push_back(id);
+    if (id == kNestedDialog && hooked.size() == 2) {
+      ender.PostMessage(WM_USER + 9);  // comes before the nested dialog's own first tick
+      return;
+    }
+    clock.Advance(100);
+  });
+  TickDialog dialog(&clock, kTickDialog);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.m_nestedResult, IDCANCEL);
+  EXPECT_EQ(dialog.m_ticks, 1);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"outer:tick1", "end all", "nested:2"}));
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+
+  TickDialog later(&clock, kTickDialog);
+  EXPECT_EQ(later.DoModal(), IDCANCEL);
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_YESNO), IDCANCEL);
+  EXPECT_EQ(hooked, (std::vector<UINT>{kTickDialog, kNestedDialog}));
+
+  platform::SetModalDialogsEnded(FALSE);
+  m_log.clear();
+  TickDialog again(&clock, kTickDialog);
+  EXPECT_EQ(again.DoModal(), 33);
+  EXPECT_EQ(again.m_nestedResult, 70);
 }
 
 TEST_F(ControlsTest, EnterPressesTheDefaultButtonAndEscCancels) {
