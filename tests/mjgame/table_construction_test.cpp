@@ -93,6 +93,7 @@ TEST_F(TableConstructionTest, TableEntryBuildsTheButtonsAndBars) {
     ASSERT_NE(e, nullptr);
     const ImageInfo* info = ImageEntity::Info(e);
     EXPECT_EQ(info->resourceId, game().GetImage(TIMG_OP_BUTTONS));
+    EXPECT_DOUBLE_EQ(e->GetBlend(), 0.8) << n << ": an icon is a little transparent until the pointer is on it";
   }
   EXPECT_EQ(FireCommand(game().OpButton(1), MEV_ENTER), CTL_BAR_ARROW);
   // The operation bar: places 0-4 = pass, win, kong, pung, chow (chow only with the chow rule).
