@@ -60,9 +60,12 @@ void DrawIntoCanvas(Entity& canvas, UINT pictureId, int x, int y) {
 void CMJTableGame::CreateInfoCanvas() {
   RECT r;
   GetInfoTextRect(&r);
-  m_infoCanvas = MakeEntity(m_engine, ENTITY_CANVAS, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
-                            r.right - r.left, r.bottom - r.top, 100, 0, 1.0);
-  if (m_infoCanvas) CanvasEntity::Setup(*m_infoCanvas, r.right - r.left, r.bottom - r.top, TABLE_KEY_MAGENTA);
+  // An entity of odd size stands half a pixel right of its middle: its centre is counted from the
+  // corner so that it covers the rectangle exactly.
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  m_infoCanvas =
+      MakeEntity(m_engine, ENTITY_CANVAS, r.left + (w + 1) / 2, r.top + (h + 1) / 2, w, h, 100, 0, 1.0);
+  if (m_infoCanvas) CanvasEntity::Setup(*m_infoCanvas, w, h, TABLE_KEY_MAGENTA);
   Place(m_engine, m_infoCanvas, kTableLayer);
 }
 

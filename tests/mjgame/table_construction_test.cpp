@@ -44,6 +44,8 @@ class BuiltGame : public CQuboGame {
   }
   bool recordRepaints = false;
   std::vector<int> repaints;
+  void OnStartButton() override { ++starts; }
+  int starts = 0;
 };
 
 int FireCommand(const ControlRecord* record, int slot) {
@@ -93,7 +95,8 @@ TEST_F(TableConstructionTest, TableEntryBuildsTheButtonsAndBars) {
     ASSERT_NE(e, nullptr);
     const ImageInfo* info = ImageEntity::Info(e);
     EXPECT_EQ(info->resourceId, game().GetImage(TIMG_OP_BUTTONS));
-    EXPECT_DOUBLE_EQ(e->GetBlend(), 0.8) << n << ": an icon is a little transparent until the pointer is on it";
+    EXPECT_DOUBLE_EQ(e->GetBlend(), 0.8)
+        << n << ": an icon is a little transparent until the pointer is on it";
   }
   EXPECT_EQ(FireCommand(game().OpButton(1), MEV_ENTER), CTL_BAR_ARROW);
   // The operation bar: places 0-4 = pass, win, kong, pung, chow (chow only with the chow rule).
@@ -149,6 +152,27 @@ Blends CountBlends(Entity* canvas, std::uint32_t from, std::uint32_t to, double 
 // replace the text colour 0 they were made with: every pixel lies between the fill and the pink
 // (the 8-pixel "截屏" only reaches about half way, the 14-pixel "普" all the way). A bar button made
 // with a text colour and given a caption but no font colour writes it in that text colour.
+// The start icon under the mouse: full colour while the pointer is on it, darker while pressed, a
+// click fires the start command, and the pointer leaving gives back the resting blend.
+TEST_F(TableConstructionTest, TheStartIconAnswersThePointerAndAClickStarts) {
+  Enter();
+  Entity* e = game().FindEntity(game().Start()->entityId);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->IsVisible(), 1);
+  const int x = e->GetX(), y = e->GetY();
+  t.MoveMouse(x, y);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 1.0);
+  SendMessage(t.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  t.Run();
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 0.3);
+  EXPECT_EQ(game().starts, 0);
+  SendMessage(t.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  t.Run();
+  EXPECT_EQ(game().starts, 1);
+  t.MoveMouse(x, 5);
+  EXPECT_DOUBLE_EQ(e->GetBlend(), 0.8);
+}
+
 TEST_F(TableConstructionTest, CaptionButtonsWriteTheirCaptionsInTheirFontColour) {
   Enter();
   constexpr std::uint32_t kFont = 0xF36D93, kFill = 0x0E4537;

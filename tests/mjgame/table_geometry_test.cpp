@@ -223,6 +223,41 @@ TEST_F(GeometryTest, ThreeSeatsCentreTheBottomSideAndDiscards) {
   // The side wall grows up from the panel's bottom edge.
   game.GetWallSideRect(0, &left);
   EXPECT_EQ(left.bottom, panel.bottom);
+  // Three players, the own chair 0: 23, 0, 22 and 23 stacks on the sides of views 0-3. The side
+  // walls and side discards stand on the panel's bottom edge; the empty top side keeps its place.
+  game.SetPlayerCount(3);
+  ASSERT_EQ(game.GetWallSideCount(0), 23);
+  ASSERT_EQ(game.GetWallSideCount(1), 0);
+  ASSERT_EQ(game.GetWallSideCount(2), 22);
+  ASSERT_EQ(game.GetWallSideCount(3), 23);
+  ExpectRects(
+      game,
+      {
+          {"left wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(0, r); }, {384, 80, 406, 399}},
+          {"top wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(1, r); }, {618, 243, 618, 279}},
+          {"right wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(2, r); }, {618, 93, 640, 399}},
+          {"bottom wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(3, r); }, {317, 399, 708, 435}},
+          {"left discards",
+           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(0, r); },
+           {308, 168, 374, 389}},
+          {"top discards",
+           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(1, r); },
+           {348, 172, 608, 233}},
+          {"right discards",
+           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(2, r); },
+           {650, 168, 716, 389}},
+          {"bottom discards",
+           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(3, r); },
+           {382, 445, 642, 506}},
+      });
+  // On the small screen the left flowers start one tile below the top of the left hand.
+  table.host.smallScreen = TRUE;
+  game.SetTileDimensions(TRUE);
+  ExpectRects(
+      game,
+      {
+          {"left flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(0, r); }, {59, 151, 92, 330}},
+      });
 }
 
 TEST_F(GeometryTest, OwnTileHitTests) {

@@ -197,6 +197,25 @@ TEST_F(TableResourcesTest, EveryPictureLoadsWithItsSizeAndKey) {
     EXPECT_EQ(image->width, s.width);
     EXPECT_EQ(image->height, s.height);
   }
+  // The numbered pictures of one family share their size (the dice, the faces and backs of
+  // opposite seats): each is read from the file of its own number.
+  const struct {
+    const char* name;
+    const char* file;
+    int first, last;
+  } families[] = {{"骰子", "dice", 1, 12},        {"正面中图", "mj_middle", 0, 3},
+                  {"侧面", "mj_side", 0, 2},      {"背面", "mj_back", 0, 1},
+                  {"牌墙正面", "mj_small", 0, 1}, {"牌墙背面", "mj_smallback", 0, 1}};
+  for (const auto& f : families) {
+    for (int i = f.first; i <= f.last; ++i) {
+      const std::string name = f.name + std::to_string(i), file = f.file + std::to_string(i) + ".bmp";
+      const ResourceRecord* record = ResourceManager::Instance().FindByName((name + ".imge").c_str());
+      ASSERT_NE(record, nullptr) << name;
+      EXPECT_TRUE(record->path.size() >= file.size() &&
+                  record->path.compare(record->path.size() - file.size(), file.size(), file) == 0)
+          << name << ": " << record->path;
+    }
+  }
   // Every slot of the table is filled; the pictures kept only by name are found by name.
   for (int slot = 0; slot < TIMG_COUNT; ++slot) EXPECT_NE(game.GetImage(slot), 0u) << slot;
   const struct {

@@ -169,7 +169,11 @@ TEST_F(TableSceneTest, SpritesAndTheInfoCanvas) {
   Entity* info = game().GetInfoCanvas();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->GetZ(), 100);
+  // It covers the info text rectangle {491, 279, 618, 399} exactly.
+  EXPECT_EQ(info->GetLeft(), 491);
+  EXPECT_EQ(info->GetTop(), 279);
   EXPECT_EQ(info->GetWidth(), 618 - 491);
+  EXPECT_EQ(info->GetHeight(), 120);
   Entity* sign = game().GetAutoPlaySign();
   ASSERT_NE(sign, nullptr);
   EXPECT_EQ(sign->GetZ(), 5010);
