@@ -345,6 +345,56 @@ TEST_F(TableConstructionTest, AResizedViewGivesBackEveryBinding) {
   EXPECT_EQ(view.centreY, game().GetWorldHeight() - view.halfHeight);
 }
 
+// The layout of a new round gives every tile entity back: no binding stays, no control stays lent
+// and no tile of the last round stays on the table.
+TEST_F(TableConstructionTest, ANewLayoutGivesBackEveryTileEntity) {
+  Enter();
+  for (int i = 1; i <= 13; ++i) {
+    game().Hand(3, i).nUsed = 1;
+    game().Hand(3, i).nCode = i;
+  }
+  game().ApplyHandData(3);
+  std::vector<Entity*> shown;
+  int lent = 0;
+  for (int i = 1; i < MJ_TILE_ENTITY_ENTRIES; ++i) {
+    const TileEntityBinding* b = game().GetBinding(i);
+    if (b->kind == 0) continue;
+    lent += b->control != 0;
+    if (b->entity && b->entity->IsVisible()) shown.push_back(b->entity);
+  }
+  ASSERT_GE(shown.size(), 13u);
+  EXPECT_GE(lent, 13);
+  game().LayoutAllAreas();
+  for (int i = 1; i < MJ_TILE_ENTITY_ENTRIES; ++i) {
+    const TileEntityBinding* b = game().GetBinding(i);
+    EXPECT_EQ(b->kind, 0) << i;
+    EXPECT_EQ(b->control, 0) << i;
+  }
+  for (Entity* e : shown) EXPECT_EQ(e->IsVisible(), 0);
+}
+
+// On the small screen the slid-away bar comes out while the pointer is on its visible edge and
+// slides away again when the pointer leaves it.
+TEST_F(TableConstructionTest, OnTheSmallScreenThePointerBringsTheBarOut) {
+  t.host.smallScreen = TRUE;
+  Enter();
+  Entity* bar = game().Bar();
+  ASSERT_NE(bar, nullptr);
+  const int anchor = game().GetPanelAnchor();
+  game().EnableOperationButtons(1);
+  game().ShowSlidingPanel();
+  t.Run(1500);
+  ASSERT_EQ(bar->GetX(), anchor - bar->GetWidth() / 2);
+  t.MoveMouse(anchor / 2, bar->GetY());
+  t.Run(1500);
+  EXPECT_EQ(game().IsSlidingPanelHidden(), 1);
+  EXPECT_EQ(bar->GetX(), bar->GetWidth() / 2) << "out whole";
+  t.MoveMouse(bar->GetWidth() + 200, bar->GetY());
+  t.Run(1500);
+  EXPECT_EQ(game().IsSlidingPanelHidden(), 0);
+  EXPECT_EQ(bar->GetX(), anchor - bar->GetWidth() / 2) << "away again";
+}
+
 TEST_F(TableConstructionTest, BarButtonPictures) {
   Enter();
   struct Case {

@@ -279,6 +279,10 @@ TEST_F(GeometryTest, OwnTileHitTests) {
   game.Hand(3, 1).nDimmed = 1;
   EXPECT_EQ(game.HitTestRect1(10, 20), -1);
   EXPECT_EQ(game.HitTestRect2(10, 20), 1);
+  // A tile no longer in the hand (laid down in a meld) is hit by neither.
+  game.Hand(3, 2).nInHand = 0;
+  EXPECT_EQ(game.HitTestRect1(60, 20), -1);
+  EXPECT_EQ(game.HitTestRect2(60, 20), -1);
 }
 
 TEST_F(GeometryTest, HandRowReset) {

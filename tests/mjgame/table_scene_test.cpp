@@ -83,6 +83,10 @@ TEST_F(TableSceneTest, WindMarkersStandAtTheSeatsWithEastAtTheBanker) {
     EXPECT_EQ(game().GetSeatLabelPos(v).y, labels[v].y) << v;
   }
   game().CreateBankerIcon();
+  // No banker known yet (no chair of the table): the markers stay hidden.
+  data.start[11] = -1;
+  game().LayoutSeatFrames();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(game().GetWindMarker(i)->IsVisible(), 0) << i;
   struct Case {
     int bankerChair;
     int views[4];  // where 东 南 西 北 stand
@@ -169,6 +173,7 @@ TEST_F(TableSceneTest, SpritesAndTheInfoCanvas) {
   Entity* info = game().GetInfoCanvas();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->GetZ(), 100);
+  EXPECT_EQ(info->GetLayer(), 2) << "under the dice that roll over the panel";
   // It covers the info text rectangle {491, 279, 618, 399} exactly.
   EXPECT_EQ(info->GetLeft(), 491);
   EXPECT_EQ(info->GetTop(), 279);
