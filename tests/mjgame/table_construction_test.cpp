@@ -262,6 +262,13 @@ TEST_F(TableConstructionTest, NameLabelsStandBesideTheirSeatsInTheColourOfTheRea
   Entity* leftLabel = game().GetSeatInfo(0)->label;
   EXPECT_EQ(leftLabel->GetX(), left.right + 5 + 25);
   EXPECT_EQ(leftLabel->GetY(), left.bottom - 100);
+  RECT top{}, right{};
+  game().GetHandAreaRect(1, &top);
+  game().GetHandAreaRect(2, &right);
+  EXPECT_EQ(game().GetSeatInfo(1)->label->GetX(), top.left + 100);
+  EXPECT_EQ(game().GetSeatInfo(1)->label->GetY(), top.bottom + 5 + 25);
+  EXPECT_EQ(game().GetSeatInfo(2)->label->GetX(), right.left - 5 - 25);
+  EXPECT_EQ(game().GetSeatInfo(2)->label->GetY(), right.top + 100);
   // The text's colour: yellow for the ready seat, white for the other.
   auto countColour = [](Entity* label, std::uint32_t rgb) {
     const std::uint32_t* px = CanvasEntity::GetPixels(*label);
@@ -271,6 +278,19 @@ TEST_F(TableConstructionTest, NameLabelsStandBesideTheirSeatsInTheColourOfTheRea
     return n;
   };
   EXPECT_GT(countColour(ownLabel, 0xFFFF00), 20);  // RGB(255, 255, 0)
+  // The name stands in the middle of its 200 x 50 label (within the glyphs' own margins).
+  {
+    const std::uint32_t* px = CanvasEntity::GetPixels(*ownLabel);
+    int left = 200, right = -1, top = 50, bottom = -1;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (px[y * 200 + x] >> 24 == 0xFF && (px[y * 200 + x] & 0xFFFFFF) == 0xFFFF00) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_NEAR((left + right) / 2.0, 100, 3) << left << ".." << right;
+    EXPECT_NEAR((top + bottom) / 2.0, 25, 3) << top << ".." << bottom;
+  }
   EXPECT_EQ(countColour(ownLabel, 0xFFFFFF), 0);
   EXPECT_GT(countColour(leftLabel, 0xFFFFFF), 20);
   EXPECT_EQ(countColour(leftLabel, 0xFFFF00), 0);
@@ -278,6 +298,34 @@ TEST_F(TableConstructionTest, NameLabelsStandBesideTheirSeatsInTheColourOfTheRea
   t.host.seatNames[0] = "";
   game().ShowSeatNameLabel(0);
   EXPECT_EQ(countColour(leftLabel, 0xFFFFFF), 0);
+}
+
+// The pixels inside an entity's rectangle that differ between two pictures of the view.
+int ChangedUnder(const platform::Surface& a, const platform::Surface& b, const Entity* e) {
+  int n = 0;
+  for (int y = std::max(e->GetTop(), 0); y < std::min(e->GetBottom(), a.Height()); ++y)
+    for (int x = std::max(e->GetLeft(), 0); x < std::min(e->GetRight(), a.Width()); ++x)
+      n += a.Pixel(x, y) != b.Pixel(x, y);
+  return n;
+}
+
+// The wind markers laid out for a banker and a mark given to a seat reach the screen in the next
+// frame (written as a PNG to look at).
+TEST_F(TableConstructionTest, WindMarkersAndSeatMarksReachTheScreen) {
+  data.start[11] = 0;
+  Enter();
+  game().ShowSeatNameLabel(3);
+  t.Run();
+  const platform::Surface before = t.Picture();
+  game().LayoutSeatFrames();
+  game().SetSeatMark(3, MARK_BANKER);
+  t.Run();
+  const platform::Surface& after = t.Picture();
+  EXPECT_FALSE(mjtest::SaveTestPicture(after, "mjgame-seat-marks").empty());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_GT(ChangedUnder(before, after, game().GetWindMarker(i)), 59 * 61 / 4) << i;
+  Entity* mark = game().GetSeatInfo(3)->markSprites[0];
+  EXPECT_GT(ChangedUnder(before, after, mark), 30 * 30 / 4);
 }
 
 TEST_F(TableConstructionTest, OutsideTheSmallScreenThePanelNeverSlides) {
@@ -314,6 +362,7 @@ TEST_F(TableConstructionTest, OnTheSmallScreenThePanelSlidesAwayAndLeavesItsArro
   EXPECT_EQ(bar->GetX(), anchor - bar->GetWidth() / 2);
   Entity* arrow = game().GetPanelArrow();
   EXPECT_EQ(arrow->IsVisible(), 1);
+  EXPECT_EQ(ImageEntity::Info(arrow)->resourceId, game().GetImage(TIMG_BAR_ARROW));
   EXPECT_EQ(arrow->GetX(), anchor / 2);
   EXPECT_EQ(arrow->GetY(), bar->GetY());
   // Out again: the arrow goes, the bar comes out whole.
@@ -346,9 +395,11 @@ TEST_F(TableConstructionTest, AResizedViewGivesBackEveryBinding) {
 }
 
 // The layout of a new round gives every tile entity back: no binding stays, no control stays lent
-// and no tile of the last round stays on the table.
-TEST_F(TableConstructionTest, ANewLayoutGivesBackEveryTileEntity) {
+// and no tile of the last round stays on the table; the clock and the seats' marks start afresh.
+TEST_F(TableConstructionTest, ANewLayoutGivesBackEveryTileEntityAndClearsTheClockAndMarks) {
   Enter();
+  game().SetCountdown(9);
+  game().SetSeatMark(1, MARK_BANKER);
   for (int i = 1; i <= 13; ++i) {
     game().Hand(3, i).nUsed = 1;
     game().Hand(3, i).nCode = i;
@@ -371,6 +422,8 @@ TEST_F(TableConstructionTest, ANewLayoutGivesBackEveryTileEntity) {
     EXPECT_EQ(b->control, 0) << i;
   }
   for (Entity* e : shown) EXPECT_EQ(e->IsVisible(), 0);
+  EXPECT_EQ(game().GetCountdown(), 0);
+  EXPECT_EQ(game().GetSeatInfo(1)->marks[0], 0);
 }
 
 // On the small screen the slid-away bar comes out while the pointer is on its visible edge and

@@ -151,6 +151,10 @@ TEST_F(TableSceneTest, MarksAddedToASeatFillItsFirstPlacesInOrder) {
             (std::vector<std::int32_t>{MARK_BANKER, 7, 3, 0, 0, 0, 0, 0, 0, 0}));
   for (int i = 0; i < 10; ++i) EXPECT_EQ(sprites[i]->IsVisible(), i < 3 ? 1 : 0) << i;
   EXPECT_EQ(ImageEntity::Info(sprites[0])->resourceId, game().GetImage(TIMG_BUFF));
+  // Seven more fill all ten places, the last one too, in the order they came.
+  for (int mark : {4, 5, 6, 8, 9, 10, 11}) game().SetSeatMark(2, mark);
+  EXPECT_EQ(std::vector<std::int32_t>(seat->marks, seat->marks + 10),
+            (std::vector<std::int32_t>{MARK_BANKER, 7, 3, 4, 5, 6, 8, 9, 10, 11}));
 
   Entity* marker = sprites[0];
   game().PlaceSeatMarker(1, 100, 200, marker);
