@@ -422,6 +422,13 @@ TEST_F(TableConstructionTest, ANewLayoutGivesBackEveryTileEntityAndClearsTheCloc
     EXPECT_EQ(b->control, 0) << i;
   }
   for (Entity* e : shown) EXPECT_EQ(e->IsVisible(), 0);
+  // No tile control stays on a hidden tile, where a click would still act on the last round's tile.
+  for (int k = 1; k < MJ_TILE_CONTROL_ENTRIES; ++k) {
+    const ControlRecord* control = game().GetTileControl(k);
+    ASSERT_NE(control, nullptr) << k;
+    EXPECT_EQ(control->entityId, 0u) << k;
+    EXPECT_EQ(control->userBlock, nullptr) << k;
+  }
   EXPECT_EQ(game().GetCountdown(), 0);
   EXPECT_EQ(game().GetSeatInfo(1)->marks[0], 0);
 }
@@ -446,6 +453,15 @@ TEST_F(TableConstructionTest, OnTheSmallScreenThePointerBringsTheBarOut) {
   t.Run(1500);
   EXPECT_EQ(game().IsSlidingPanelHidden(), 0);
   EXPECT_EQ(bar->GetX(), anchor - bar->GetWidth() / 2) << "away again";
+  // Called back half way out, the bar turns and ends out whole.
+  game().HideSlidingPanel();
+  t.Run(90);
+  ASSERT_NE(bar->GetX(), bar->GetWidth() / 2);
+  game().ShowSlidingPanel();
+  t.Run(90);
+  game().HideSlidingPanel();
+  t.Run(1500);
+  EXPECT_EQ(bar->GetX(), bar->GetWidth() / 2);
 }
 
 TEST_F(TableConstructionTest, BarButtonPictures) {

@@ -310,6 +310,9 @@ TEST_F(GeometryTest, HandRowReset) {
   EXPECT_EQ(game.Hand(1, 0).nX, 0);
   EXPECT_EQ(game.Hand(2, 0).nY, 0);
   // Records 14-17 carry only their row and order; the rest is zero.
+  EXPECT_EQ(game.Hand(3, 14).nCode, 0);
+  EXPECT_EQ(game.Hand(3, 14).nInHand, 0);
+  EXPECT_EQ(game.Hand(3, 14).nZ, 2800 - 14);
   EXPECT_EQ(game.Hand(2, 15).nZ, 2415);
   EXPECT_EQ(game.Hand(2, 15).nCode, 0);
   EXPECT_EQ(game.Hand(2, 20).nCode, 0);

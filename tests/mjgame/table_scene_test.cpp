@@ -196,6 +196,7 @@ TEST_F(TableSceneTest, SpritesAndTheInfoCanvas) {
   EXPECT_EQ(tip->GetWidth(), 128);
   ASSERT_NE(game().GetSortSparkle(), nullptr);
   EXPECT_EQ(game().GetSortSparkle()->GetZ(), 3000);
+  EXPECT_EQ(game().GetSortSparkle()->GetLayer(), 2) << "with the tiles, under the bars";
   for (int i = 0; i < 5; ++i) {
     Entity* p = game().GetSortParticle(i);
     ASSERT_NE(p, nullptr);

@@ -87,7 +87,9 @@ TEST_F(WallTest, EachViewHoldsItsSideOfTheWall) {
   // View 0 runs bottom to top, the lower tile 9 below the upper.
   EXPECT_EQ(game.Wall(0).nY, 241 - 13 - 20);
   for (int j = 0; j < 17; ++j) EXPECT_EQ(game.Wall(2 * j + 1).nY, game.Wall(2 * j).nY + 9);
-  EXPECT_EQ(game.Wall(1).nZ, 1200);  // u is the upper record of the stack
+  EXPECT_EQ(game.Wall(1).nZ, 1200);      // u is the upper record of the stack
+  EXPECT_EQ(game.Wall(2).nZ, 1400 - 2);  // upper tiles higher up the side lie under the lower ones
+  EXPECT_EQ(game.Wall(3).nZ, 1200 - 2);
   // View 3 runs right to left.
   EXPECT_EQ(game.Wall(102).nX, 289 - 17);
   EXPECT_EQ(game.Wall(103).nY, 10);
