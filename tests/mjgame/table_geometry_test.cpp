@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 
@@ -39,17 +40,50 @@ class GeometryTest : public testing::Test {
   GeometryGame& game = table.game;
 };
 
+// The table's rectangles by name.
+using RectGetter = void (*)(GeometryGame&, RECT*);
+const std::map<std::string, RectGetter>& Rectangles() {
+  static const std::map<std::string, RectGetter> all = {
+      {"info panel", [](GeometryGame& g, RECT* r) { g.GetInfoPanelRect(r); }},
+      {"dice", [](GeometryGame& g, RECT* r) { g.GetDiceRect(r); }},
+      {"clock face", [](GeometryGame& g, RECT* r) { g.GetClockFaceRect(r); }},
+      {"info text", [](GeometryGame& g, RECT* r) { g.GetInfoTextRect(r); }},
+      {"left hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(0, r); }},
+      {"top hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(1, r); }},
+      {"right hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(2, r); }},
+      {"own hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(3, r); }},
+      {"left wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(0, r); }},
+      {"top wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(1, r); }},
+      {"right wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(2, r); }},
+      {"bottom wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(3, r); }},
+      {"left discards", [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(0, r); }},
+      {"top discards", [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(1, r); }},
+      {"right discards", [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(2, r); }},
+      {"bottom discards", [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(3, r); }},
+      {"left flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(0, r); }},
+      {"top flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(1, r); }},
+      {"right flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(2, r); }},
+      {"own flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(3, r); }},
+      {"left out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(0, r); }},
+      {"top out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(1, r); }},
+      {"right out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(2, r); }},
+      {"own out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(3, r); }},
+  };
+  return all;
+}
+
 // A named rectangle of the table and the one expected.
 struct RectCase {
   const char* name;
-  void (*get)(GeometryGame&, RECT*);
   RECT expected;
 };
 
 void ExpectRects(GeometryGame& game, std::initializer_list<RectCase> cases) {
   for (const RectCase& c : cases) {
+    const auto get = Rectangles().find(c.name);
+    ASSERT_NE(get, Rectangles().end()) << c.name;
     RECT r{};
-    c.get(game, &r);
+    get->second(game, &r);
     EXPECT_TRUE(r == c.expected) << c.name << ": " << Str(r) << " expected " << Str(c.expected);
   }
 }
@@ -57,46 +91,32 @@ void ExpectRects(GeometryGame& game, std::initializer_list<RectCase> cases) {
 TEST_F(GeometryTest, RectanglesOfATableOf1024x738) {
   ASSERT_EQ(game.GetWorldWidth(), 1024);
   ASSERT_EQ(game.GetWorldHeight(), 738);
-  ExpectRects(
-      game,
-      {
-          {"info panel", [](GeometryGame& g, RECT* r) { g.GetInfoPanelRect(r); }, {406, 279, 618, 399}},
-          {"dice", [](GeometryGame& g, RECT* r) { g.GetDiceRect(r); }, {406, 290, 618, 389}},
-          {"clock face", [](GeometryGame& g, RECT* r) { g.GetClockFaceRect(r); }, {416, 306, 481, 371}},
-          {"info text", [](GeometryGame& g, RECT* r) { g.GetInfoTextRect(r); }, {491, 279, 618, 399}},
-          {"own hand",
-           [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(3, r); },
-           {128, 738 - 44 - 87, 896, 738 - 44}},
-          {"left hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(0, r); }, {44, 116, 93, 542}},
-          {"top hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(1, r); }, {299, 44, 725, 93}},
-          {"right hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(2, r); }, {931, 116, 980, 542}},
-          {"left wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(0, r); }, {384, 259, 406, 500}},
-          {"top wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(1, r); }, {329, 243, 618, 279}},
-          {"right wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(2, r); }, {618, 178, 640, 419}},
-          {"bottom wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(3, r); }, {406, 399, 695, 435}},
-          {"left discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(0, r); },
-           {308, 289, 374, 510}},
-          {"top discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(1, r); },
-           {348, 172, 608, 233}},
-          {"right discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(2, r); },
-           {650, 168, 716, 389}},
-          {"bottom discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(3, r); },
-           {416, 445, 676, 506}},
-          {"left flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(0, r); }, {93, 116, 126, 295}},
-          {"own flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(3, r); }, {128, 571, 336, 607}},
-          {"own out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(3, r); }, {485, 506, 539, 583}},
-          {"left out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(0, r); }, {117, 290, 171, 367}},
-          {"top out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(1, r); }, {485, 117, 539, 194}},
-          {"right out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(2, r); }, {853, 290, 907, 367}},
-          {"top flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(1, r); }, {517, 93, 725, 129}},
-          {"right flowers",
-           [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(2, r); },
-           {898, 363, 931, 542}},
-      });
+  ExpectRects(game, {
+                        {"info panel", {406, 279, 618, 399}},
+                        {"dice", {406, 290, 618, 389}},
+                        {"clock face", {416, 306, 481, 371}},
+                        {"info text", {491, 279, 618, 399}},
+                        {"own hand", {128, 738 - 44 - 87, 896, 738 - 44}},
+                        {"left hand", {44, 116, 93, 542}},
+                        {"top hand", {299, 44, 725, 93}},
+                        {"right hand", {931, 116, 980, 542}},
+                        {"left wall", {384, 259, 406, 500}},
+                        {"top wall", {329, 243, 618, 279}},
+                        {"right wall", {618, 178, 640, 419}},
+                        {"bottom wall", {406, 399, 695, 435}},
+                        {"left discards", {308, 289, 374, 510}},
+                        {"top discards", {348, 172, 608, 233}},
+                        {"right discards", {650, 168, 716, 389}},
+                        {"bottom discards", {416, 445, 676, 506}},
+                        {"left flowers", {93, 116, 126, 295}},
+                        {"own flowers", {128, 571, 336, 607}},
+                        {"own out-tile", {485, 506, 539, 583}},
+                        {"left out-tile", {117, 290, 171, 367}},
+                        {"top out-tile", {485, 117, 539, 194}},
+                        {"right out-tile", {853, 290, 907, 367}},
+                        {"top flowers", {517, 93, 725, 129}},
+                        {"right flowers", {898, 363, 931, 542}},
+                    });
   EXPECT_EQ(game.GetHandAreaWidth(3), 768);
   EXPECT_EQ(game.GetHandAreaDepth(3), 87);
   EXPECT_EQ(game.GetHandAreaWidth(1), 426);
@@ -163,41 +183,19 @@ TEST_F(GeometryTest, SmallScreenSizesAndFlowerCounts) {
 TEST_F(GeometryTest, RectanglesOfTheSmallScreen) {
   table.host.smallScreen = TRUE;
   game.SetTileDimensions(TRUE);
-  ExpectRects(
-      game,
-      {
-          {"info panel", [](GeometryGame& g, RECT* r) { g.GetInfoPanelRect(r); }, {406, 299, 618, 419}},
-          {"left hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(0, r); }, {10, 130, 59, 556}},
-          {"top hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(1, r); }, {299, 10, 725, 59}},
-          {"right hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(2, r); }, {965, 130, 1014, 556}},
-          {"own hand", [](GeometryGame& g, RECT* r) { g.GetHandAreaRect(3, r); }, {212, 658, 812, 728}},
-          {"left wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(0, r); }, {384, 279, 406, 520}},
-          {"top wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(1, r); }, {329, 263, 618, 299}},
-          {"right wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(2, r); }, {618, 198, 640, 439}},
-          {"bottom wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(3, r); }, {406, 419, 695, 455}},
-          {"left discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(0, r); },
-           {316, 301, 382, 522}},
-          {"top discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(1, r); },
-           {356, 200, 616, 261}},
-          {"right discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(2, r); },
-           {642, 196, 708, 417}},
-          {"bottom discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(3, r); },
-           {408, 457, 668, 518}},
-          {"left flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(0, r); }, {59, 200, 92, 379}},
-          {"top flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(1, r); }, {500, 59, 708, 95}},
-          {"right flowers",
-           [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(2, r); },
-           {932, 339, 965, 518}},
-          {"own flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(3, r); }, {316, 622, 524, 658}},
-          {"left out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(0, r); }, {83, 313, 125, 373}},
-          {"top out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(1, r); }, {491, 83, 533, 143}},
-          {"right out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(2, r); }, {899, 313, 941, 373}},
-          {"own out-tile", [](GeometryGame& g, RECT* r) { g.GetOutTileRect(3, r); }, {491, 574, 533, 634}},
-      });
+  ExpectRects(game, {
+                        {"info panel", {406, 299, 618, 419}},      {"left hand", {10, 130, 59, 556}},
+                        {"top hand", {299, 10, 725, 59}},          {"right hand", {965, 130, 1014, 556}},
+                        {"own hand", {212, 658, 812, 728}},        {"left wall", {384, 279, 406, 520}},
+                        {"top wall", {329, 263, 618, 299}},        {"right wall", {618, 198, 640, 439}},
+                        {"bottom wall", {406, 419, 695, 455}},     {"left discards", {316, 301, 382, 522}},
+                        {"top discards", {356, 200, 616, 261}},    {"right discards", {642, 196, 708, 417}},
+                        {"bottom discards", {408, 457, 668, 518}}, {"left flowers", {59, 200, 92, 379}},
+                        {"top flowers", {500, 59, 708, 95}},       {"right flowers", {932, 339, 965, 518}},
+                        {"own flowers", {316, 622, 524, 658}},     {"left out-tile", {83, 313, 125, 373}},
+                        {"top out-tile", {491, 83, 533, 143}},     {"right out-tile", {899, 313, 941, 373}},
+                        {"own out-tile", {491, 574, 533, 634}},
+                    });
 }
 
 TEST(GeometryNoFlowers, TheGeneralTableHasEmptyFlowerAreas) {
@@ -230,34 +228,22 @@ TEST_F(GeometryTest, ThreeSeatsCentreTheBottomSideAndDiscards) {
   ASSERT_EQ(game.GetWallSideCount(1), 0);
   ASSERT_EQ(game.GetWallSideCount(2), 22);
   ASSERT_EQ(game.GetWallSideCount(3), 23);
-  ExpectRects(
-      game,
-      {
-          {"left wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(0, r); }, {384, 80, 406, 399}},
-          {"top wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(1, r); }, {618, 243, 618, 279}},
-          {"right wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(2, r); }, {618, 93, 640, 399}},
-          {"bottom wall", [](GeometryGame& g, RECT* r) { g.GetWallSideRect(3, r); }, {317, 399, 708, 435}},
-          {"left discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(0, r); },
-           {308, 168, 374, 389}},
-          {"top discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(1, r); },
-           {348, 172, 608, 233}},
-          {"right discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(2, r); },
-           {650, 168, 716, 389}},
-          {"bottom discards",
-           [](GeometryGame& g, RECT* r) { g.GetDiscardAreaRect(3, r); },
-           {382, 445, 642, 506}},
-      });
+  ExpectRects(game, {
+                        {"left wall", {384, 80, 406, 399}},
+                        {"top wall", {618, 243, 618, 279}},
+                        {"right wall", {618, 93, 640, 399}},
+                        {"bottom wall", {317, 399, 708, 435}},
+                        {"left discards", {308, 168, 374, 389}},
+                        {"top discards", {348, 172, 608, 233}},
+                        {"right discards", {650, 168, 716, 389}},
+                        {"bottom discards", {382, 445, 642, 506}},
+                    });
   // On the small screen the left flowers start one tile below the top of the left hand.
   table.host.smallScreen = TRUE;
   game.SetTileDimensions(TRUE);
-  ExpectRects(
-      game,
-      {
-          {"left flowers", [](GeometryGame& g, RECT* r) { g.GetFlowerAreaRect(0, r); }, {59, 151, 92, 330}},
-      });
+  ExpectRects(game, {
+                        {"left flowers", {59, 151, 92, 330}},
+                    });
 }
 
 TEST_F(GeometryTest, OwnTileHitTests) {
