@@ -109,7 +109,7 @@ class ClientE2E : public ::testing::Test, protected apptest::TablePeers {
     m_server->SetRule(REQ_LEAVE_TABLE, leave);
     ASSERT_TRUE(m_server->Start());
     ASSERT_TRUE(m_hall.Start());
-    m_hall.SendRoomDataOnReady(Room());
+    m_hall.SendRoomDataOnReady(Room(0));
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
@@ -126,15 +126,6 @@ class ClientE2E : public ::testing::Test, protected apptest::TablePeers {
     platform::SetHallEndpointDir("");
   }
 
-  // Four players, this user at chair 1; the notice every `noticeSeconds` (0: none).
-  HallRoomData Room(int noticeSeconds = 0) const {
-    HallRoomData data = apptest::Table();
-    data.room[3] = 9;
-    data.room[4] = 0;
-    data.room[70] = noticeSeconds;
-    data.SetRoomText(148, 64, ("127.0.0.1:" + std::to_string(m_peer.Port())).c_str());
-    return data;
-  }
   std::string CommandLine(int port) const {
     HallCommandLine line;
     line.gameId = GAME;

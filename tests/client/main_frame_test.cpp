@@ -183,16 +183,6 @@ class MainFrameTest : public ::testing::Test, protected apptest::TablePeers {
     platform::SetSystemDirectory("");
     platform::SetHallEndpointDir("");
   }
-  // Room data of the table: four players, this user at chair 1, the notice every word 70 seconds
-  // from the HTTP peer.
-  HallRoomData Room(int noticeSeconds = 30) {
-    HallRoomData data = apptest::Table();
-    data.room[3] = 9;
-    data.room[4] = 0;
-    data.room[70] = noticeSeconds;
-    data.SetRoomText(148, 64, ("127.0.0.1:" + std::to_string(m_peer.Port())).c_str());
-    return data;
-  }
   // The main window made as start-up makes it; the room data come with the hall's ready answer.
   CMainFrame* MakeFrame(const HallRoomData& room) {
     m_hall.SendRoomDataOnReady(room);
@@ -278,7 +268,7 @@ class MainFrameTest : public ::testing::Test, protected apptest::TablePeers {
 };
 
 TEST_F(MainFrameTest, ThePanesAt1024x768) {
-  CMainFrame* frame = MakeFrame(Room());
+  CMainFrame* frame = MakeFrame(Room(30));
   ASSERT_NE(frame, nullptr);
   Drain();
   int width = 0, minimum = 0;
