@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/controls/controls_internal.h"
+#include "platform/controls/list_view_internal.h"
 
 namespace platform::controls_detail {
 
@@ -97,6 +98,8 @@ void RegisterControls() {
         {WC_STATIC, &StaticProc, LoadCursor(nullptr, IDC_ARROW), 0},
         {WC_EDIT, &EditProc, LoadCursor(nullptr, IDC_IBEAM), CS_DBLCLKS},
         {TOOLTIPS_CLASS, &TooltipProc, LoadCursor(nullptr, IDC_ARROW), 0},
+        {WC_LISTVIEW, &ListViewProc, LoadCursor(nullptr, IDC_ARROW), CS_DBLCLKS},
+        {WC_HEADER, &HeaderProc, LoadCursor(nullptr, IDC_ARROW), 0},
     };
     for (const auto& c : classes) {
       WNDCLASS wc;

@@ -185,6 +185,7 @@ platform::Surface* platform::GetDCSurface(HDC dc) { return dc ? dc->Target() : n
 
 BOOL DeleteDC(HDC dc) {
   if (!dc) return FALSE;
+  DropSavedStates(dc);
   for (GdiObject* held : {static_cast<GdiObject*>(dc->bitmap), static_cast<GdiObject*>(dc->pen),
                           static_cast<GdiObject*>(dc->brush), static_cast<GdiObject*>(dc->font)})
     if (held && !held->stock) --held->selectedIn;

@@ -91,6 +91,16 @@ int GetBkMode(HDC dc);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF GetTextColor(HDC dc);
 
+// SaveDC keeps the DC's selected pen, brush and font, colours, modes and clipping on a stack and
+// answers its depth (0 for a null DC); RestoreDC(dc, -1) takes back the last saved state,
+// RestoreDC(dc, n) the one SaveDC answered n (dropping those above it). FALSE when there is none.
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int saved);
+// Narrows the DC's clipping to the rectangle (logical coordinates, right and bottom excluded);
+// drawing outside it is dropped until RestoreDC. Answers 1 (NULLREGION) when nothing is left, 2
+// (SIMPLEREGION) otherwise, 0 (ERROR) for a null DC.
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+
 // Fills the rectangle (right and bottom excluded) with the brush's colour.
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);

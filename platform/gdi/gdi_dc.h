@@ -1,8 +1,26 @@
 // The device context record, shared by the drawing and the text files of this folder.
 #pragma once
 
+#include <vector>
+
 #include "platform/base/rect.h"
 #include "platform/gdi/gdi.h"
+
+// What SaveDC keeps: the selected objects (each held selected until restored, so none is deleted
+// meanwhile), the colours and modes, and the clipping.
+struct GdiSavedState {
+  GdiPen* pen = nullptr;
+  GdiBrush* brush = nullptr;
+  GdiFont* font = nullptr;
+  int bkMode = 0;
+  COLORREF textColor = 0;
+  COLORREF bkColor = 0;
+  int stretchMode = 0;
+  POINT brushOrg{};
+  POINT position{};
+  bool hasUserClip = false;
+  RECT userClip{};
+};
 
 struct GdiDC {
   platform::Surface* external = nullptr;  // the surface of a window DC
@@ -18,16 +36,22 @@ struct GdiDC {
   int stretchMode = BLACKONWHITE;
   POINT brushOrg{};
   POINT position{};
+  // IntersectClipRect's area, in surface coordinates; drawing stays inside it.
+  bool hasUserClip = false;
+  RECT userClip{};
+  std::vector<GdiSavedState> saved;  // SaveDC's stack
 
   platform::Surface* Target() { return external ? external : (bitmap ? &bitmap->surface : nullptr); }
   // The area drawing may touch, in surface coordinates.
   RECT Clip() {
     platform::Surface* s = Target();
     if (!s) return RECT{};
-    RECT whole{0, 0, s->Width(), s->Height()};
-    if (!external) return whole;
-    RECT r;
-    IntersectRect(&r, &whole, &clip);
+    RECT r{0, 0, s->Width(), s->Height()};
+    if (external && !IntersectRect(&r, &r, &clip)) return RECT{};
+    if (hasUserClip && !IntersectRect(&r, &r, &userClip)) return RECT{};
     return r;
   }
 };
+
+// Lets go of every state SaveDC kept (DeleteDC does this).
+void DropSavedStates(GdiDC* dc);

@@ -171,6 +171,11 @@ class CDC : public CObject {
   HGDIOBJ SelectObject(CGdiObject* object) {
     return ::SelectObject(m_hDC, object ? object->m_hObject : nullptr);
   }
+  int SaveDC() { return ::SaveDC(m_hDC); }
+  BOOL RestoreDC(int saved) { return ::RestoreDC(m_hDC, saved); }
+  int IntersectClipRect(const RECT* r) {
+    return ::IntersectClipRect(m_hDC, r->left, r->top, r->right, r->bottom);
+  }
   COLORREF SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
   COLORREF SetBkColor(COLORREF c) { return ::SetBkColor(m_hDC, c); }
   int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }

@@ -299,6 +299,48 @@ TEST(Gdi, SurfaceDCDrawsThroughItsOriginAndClip) {
   DeleteDC(dc);
 }
 
+TEST(Gdi, SavedStatesComeBackWithTheirObjectsAndClipping) {
+  MemDC m(8, 8);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+  HPEN other = CreatePen(PS_SOLID, 1, RGB(4, 5, 6));
+  HGDIOBJ firstPen = SelectObject(m.dc, pen);
+  SetTextColor(m.dc, RGB(9, 9, 9));
+  const int depth = SaveDC(m.dc);
+  EXPECT_EQ(depth, 1);
+  // Clipped to a rectangle, a fill stays inside it; a second rectangle narrows the first.
+  EXPECT_EQ(IntersectClipRect(m.dc, 2, 2, 6, 6), 2);
+  EXPECT_EQ(IntersectClipRect(m.dc, 4, 0, 8, 8), 2);
+  m.Fill(RGB(255, 255, 255), RECT{0, 0, 8, 8});
+  const platform::Surface& pixels = *platform::GetDCSurface(m.dc);
+  EXPECT_EQ(pixels.Pixel(3, 3), 0xFF000000u);
+  EXPECT_EQ(pixels.Pixel(4, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(pixels.Pixel(6, 6), 0xFF000000u);
+  EXPECT_EQ(GetPixel(m.dc, 6, 6), CLR_INVALID);       // outside the clipping, as GDI answers
+  EXPECT_EQ(IntersectClipRect(m.dc, 0, 0, 1, 1), 1);  // nothing left
+  // A pen the saved state holds is not deleted while it is saved.
+  SelectObject(m.dc, other);
+  SetTextColor(m.dc, RGB(7, 7, 7));
+  EXPECT_FALSE(DeleteObject(pen));
+  EXPECT_EQ(SaveDC(m.dc), 2);
+  EXPECT_TRUE(RestoreDC(m.dc, depth));  // drops the state above it as well
+  EXPECT_FALSE(RestoreDC(m.dc, -1));
+  EXPECT_EQ(GetTextColor(m.dc), RGB(9, 9, 9));
+  m.Fill(RGB(255, 255, 255), RECT{0, 0, 8, 8});
+  EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(255, 255, 255));
+  EXPECT_TRUE(DeleteObject(other));              // held by nothing now
+  EXPECT_EQ(SelectObject(m.dc, firstPen), pen);  // the saved pen came back
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_EQ(SaveDC(nullptr), 0);
+  EXPECT_FALSE(RestoreDC(nullptr, -1));
+  // A DC deleted with saved states lets go of what they held.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HPEN held = CreatePen(PS_SOLID, 1, 0);
+  SelectObject(dc, held);
+  SaveDC(dc);
+  DeleteDC(dc);
+  EXPECT_TRUE(DeleteObject(held));
+}
+
 TEST(Gdi, DCStateWords) {
   HDC dc = CreateCompatibleDC(nullptr);
   EXPECT_EQ(SetStretchBltMode(dc, HALFTONE), BLACKONWHITE);
