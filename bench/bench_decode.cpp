@@ -19,6 +19,7 @@
 
 #include "bench/bench_pictures.h"
 #include "image/dib_image.h"
+#include "tests/image/image_bytes.h"
 // After the project's TRUE and FALSE, which the library defines only where they are not.
 // clang-format off
 #include <cstdio>
@@ -174,6 +175,50 @@ void DecodeStb(benchmark::State& state, const std::vector<std::uint8_t>& file, s
 
 void BM_DecodeGif(benchmark::State& state) { DecodeOurs(state, Gif256(), DIBIMAGE_FORMAT_GIF, 640 * 480); }
 void BM_DecodeGifReference(benchmark::State& state) { DecodeStb(state, Gif256(), 640 * 480); }
+// A few kilobytes that claim much: a 4096 x 4096 screen and 200 frames of one pixel each, their
+// colour tables differing (so the screen is composed in true colour). The loader's road (the
+// first decode, then the one that keeps every frame) and a decode of the last frame alone must
+// each end, loaded or refused, in well under a second.
+constexpr int kSparseScreen = 4096, kSparseFrames = 200;
+const std::vector<std::uint8_t>& GifSparseFrames() {
+  static const std::vector<std::uint8_t> file = [] {
+    std::vector<imagetest::GifFrame> frames;
+    for (int f = 0; f < kSparseFrames; ++f) {
+      imagetest::GifFrame frame;
+      frame.control = true;
+      frame.disposal = 1 + f % 3;
+      frame.left = f * 13 % kSparseScreen, frame.top = f * 29 % kSparseScreen;
+      frame.pixels = {static_cast<std::uint8_t>(f % 4)};
+      frame.localTable = imagetest::GifTable(f % 2 == 0 ? 4 : 8);
+      frames.push_back(frame);
+    }
+    return imagetest::GifFile(kSparseScreen, kSparseScreen, imagetest::GifTable(4), frames).Data();
+  }();
+  return file;
+}
+
+void BM_DecodeGifSparseFrames(benchmark::State& state) {
+  std::vector<std::uint8_t> file = GifSparseFrames();
+  for (auto _ : state) {
+    CDibImage image(file.data(), static_cast<DWORD>(file.size()), DIBIMAGE_FORMAT_GIF);
+    if (image.IsValid() && image.GetNumFrames() > 1) {
+      image.SetRetrieveAllFrames(true);
+      image.SetFrame(image.GetNumFrames() - 1);
+      image.Decode(file.data(), static_cast<DWORD>(file.size()), DIBIMAGE_FORMAT_GIF);
+    }
+    benchmark::DoNotOptimize(image.GetBits());
+    CDibImage last;
+    last.SetFrame(kSparseFrames - 1);
+    last.Decode(file.data(), static_cast<DWORD>(file.size()), DIBIMAGE_FORMAT_GIF);
+    benchmark::DoNotOptimize(last.GetBits());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kSparseFrames);
+}
+// stb_image composes the first frame only (all of them would be 200 screens of 64 MB).
+void BM_DecodeGifSparseFramesReference(benchmark::State& state) {
+  DecodeStb(state, GifSparseFrames(), kSparseFrames);
+}
+
 void BM_DecodeTga(benchmark::State& state) {
   DecodeOurs(state, TgaRle(), DIBIMAGE_FORMAT_TGA, kWidth * kHeight);
 }
@@ -312,6 +357,8 @@ BENCHMARK(BM_DecodePng);
 BENCHMARK(BM_DecodePngReference);
 BENCHMARK(BM_DecodeGif);
 BENCHMARK(BM_DecodeGifReference);
+BENCHMARK(BM_DecodeGifSparseFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeGifSparseFramesReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTga);
 BENCHMARK(BM_DecodeTgaReference);
 BENCHMARK(BM_DecodeJpeg);

@@ -111,6 +111,9 @@ bool CDibImageBMP::ReadInfoHeader(CDibFile* file, DibHeader& header, DWORD* mask
     file->Seek(-static_cast<std::int32_t>(got - 12), 1);  // the file had only 12 header bytes
   } else {
     if (got < DIB_HEADER_SIZE || header.size < DIB_HEADER_SIZE) return false;
+    // The sizes BMP headers have: 40, the OS/2 2.x range up to 64 (52 and 56 among them), 108 and
+    // 124. Any other size is no BMP header, whatever its fields say.
+    if (header.size > 64 && header.size != 108 && header.size != 124) return false;
     if (header.size == 64) {
       Skip(file, 24);
     } else if (header.size > DIB_HEADER_SIZE) {
@@ -162,6 +165,17 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
   DibHeader header;
   DWORD headerMasks[4];
   if (!ReadInfoHeader(file, header, headerMasks)) throw "Error reading BMP info";
+  // Bit fields after a 40-byte (or OS/2 64-byte) header: the three masks follow it, before any
+  // colour table.
+  const bool fieldsAfterHeader = (header.size == DIB_HEADER_SIZE || header.size == 64) &&
+                                 header.compression == 3 && (header.bitCount == 16 || header.bitCount == 32);
+  if (fieldsAfterHeader) {
+    BYTE bytes[12];
+    if (file->Read(bytes, 12, 1) != 1) throw "Error reading BMP info";
+    platform::ByteReader r(bytes, sizeof bytes);
+    for (int i = 0; i < 3; ++i) headerMasks[i] = r.U32();
+    headerMasks[3] = 0;
+  }
   // Absolute values in 64 bits: a height of INT_MIN has no positive twin in 32 bits.
   const std::int64_t signedHeight = header.height;
   const bool topDown = signedHeight < 0;
@@ -217,22 +231,16 @@ bool CDibImageBMP::DecodeBody(CDibFile* file) {
   auto readExactly = [&](BYTE* to, std::uint64_t size) {
     if (size != 0 && file->Read(to, static_cast<DWORD>(size), 1) != 1) throw "Error reading BMP data";
   };
-  // Bit-field masks: inside a longer header, or 12 bytes after a 40-byte one. The alpha mask
-  // comes only from the longer headers.
+  // Bit-field masks: inside a longer header, or the 12 bytes read after a 40-byte one. The alpha
+  // mask comes only from the longer headers.
   auto readMasks = [&](DWORD red, DWORD green, DWORD blue, DWORD* masks) {
     masks[0] = red;
     masks[1] = green;
     masks[2] = blue;
     masks[3] = 0;
     if (header.compression != 3) return;
-    if (header.size > DIB_HEADER_SIZE && header.size != 64) {
+    if (fieldsAfterHeader || (header.size > DIB_HEADER_SIZE && header.size != 64))
       std::copy(headerMasks, headerMasks + 4, masks);
-      return;
-    }
-    BYTE bytes[12];
-    if (file->Read(bytes, 12, 1) != 1) throw "Error reading BMP info";
-    platform::ByteReader r(bytes, sizeof bytes);
-    for (int i = 0; i < 3; ++i) masks[i] = r.U32();
   };
   // An alpha channel whose bytes are all 0 was left empty by its writer: the picture is opaque.
   auto keepAlpha = [&] {

@@ -72,10 +72,16 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
   }
 
   const DibLimits limits = DibGetLimits();
+  m_restoreSeen = false;
   const std::int32_t frameCount = CountFrames(file, screen, globalTable);
   m_info.frameCount = frameCount;
   if (frameCount > limits.maxFrames) throw "GIF: too many frames";
   if (m_info.currentFrame < 0 || m_info.currentFrame >= frameCount) return false;
+  // Every frame is composed at screen size: a few kilobytes may claim a huge screen and hundreds
+  // of frames, so the work is bounded before any of it is done.
+  if (static_cast<std::uint64_t>(screen.width) * screen.height * static_cast<std::uint64_t>(frameCount) >
+      limits.maxComposedPixels)
+    throw "GIF: the animation exceeds the pixel limit";
   if (frameCount == 1) trueColorPoints = 0;
   // Frames with tables of their own that differ: the canvas is true colour (below).
   bool colourCanvas = m_palettesDiffer && trueColorPoints < 2;
@@ -90,9 +96,17 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
       throw "GIF: the frames exceed the memory limit";
   }
 
-  std::unique_ptr<CDibImage> previous;   // the saved previous frame
+  // This object is the canvas: made at the first frame, then each frame is composed onto the one
+  // before in place, so a frame costs its own pixels (and a copy when every frame is kept).
+  std::unique_ptr<CDibImage> frame;  // the frame's own pixels
+  // What the canvas held, under each rectangle changed since it was last saved (after a frame
+  // of disposal 0 or 1): disposal 3 puts it back. Only the changed rectangles are kept, so a
+  // frame costs its own area, not the screen's.
+  std::vector<SavedRect> saved;
+  std::vector<BYTE> savedPalette;
   std::unique_ptr<CDibImage> trueColor;  // the true-colour picture
   std::int32_t firstTransIndex = -1;
+  BYTE fillIndex = 0;  // the index an indexed canvas starts with
   // The true-colour canvas's background: the first frame's colour at the fill index, transparent
   // (alpha 0) when the first frame has a transparent index.
   DibColor backgroundColour;
@@ -124,55 +138,40 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
     // This frame's transparent index: from the graphic control extension read last.
     const std::int32_t frameTransIndex = (m_control[0] & 1) ? m_control[3] : -1;
 
-    // The background the frame is composed onto.
-    auto background = std::make_unique<CDibImage>(DIBIMAGE_FORMAT_GIF);
-    background->CopyInfoFrom(this);
-    if (frameIndex == 0) {
+    if (normalMode && frameIndex == 0) {
       firstTransIndex = m_info.transIndex;
       if (colourCanvas) {
-        background->Create(screen.width, screen.height, 24, DIBIMAGE_FORMAT_GIF);
+        Create(screen.width, screen.height, 24, DIBIMAGE_FORMAT_GIF);
         const DWORD fill = m_control[3];
         if (fill < colors)
           backgroundColour = MakeDibColor(table[3 * fill], table[3 * fill + 1], table[3 * fill + 2]);
-        if (firstTransIndex >= 0) background->AlphaCreate();
-        FillScreenRect(*background, 0, 0, screen.width, screen.height, backgroundColour, 0);
+        if (firstTransIndex >= 0) AlphaCreate();
+        FillScreenRect(*this, 0, 0, screen.width, screen.height, backgroundColour, 0);
       } else {
-        background->Create(screen.width, screen.height, bits, DIBIMAGE_FORMAT_GIF);
-        background->FillPixels(m_control[3]);
+        Create(screen.width, screen.height, bits, DIBIMAGE_FORMAT_GIF);
+        fillIndex = m_control[3];
+        if (fillIndex != 0) FillPixels(fillIndex);  // a new picture is all index 0 already
       }
-      // Saved for a later frame's disposal 3; the last frame decoded needs no copy.
-      if (frameIndex != m_info.currentFrame)
-        previous = std::make_unique<CDibImage>(*background, true, true, true);
-    } else if (m_frameDisposal == 2) {
-      // Restore to background: only the previous frame's own rectangle is cleared (to the first
-      // transparent index, this decoder's background); the rest of the canvas stays as it was.
-      background->Copy(this, true, true, true);
-      const ImageDescriptor& p = m_previousFrame;
-      if (colourCanvas) {
-        FillScreenRect(*background, p.left, p.top, p.width, p.height, backgroundColour, 0);
-      } else if (background->IsValid()) {
-        // Only the part on the canvas: a canvas that could not be made has none.
-        const std::int32_t screenWidth = static_cast<std::int32_t>(background->GetWidth());
-        const std::int32_t screenHeight = static_cast<std::int32_t>(background->GetHeight());
-        const std::int32_t bottom = std::min<std::int32_t>(p.top + p.height, screenHeight);
-        const std::int32_t right = std::min<std::int32_t>(p.left + p.width, screenWidth);
-        for (std::int32_t y = p.top; y < bottom; ++y)
-          for (std::int32_t x = p.left; x < right; ++x)
-            background->SetPixelIndex(x, screenHeight - 1 - y, static_cast<BYTE>(firstTransIndex));
-      }
-    } else if (m_frameDisposal == 3 && previous && previous->IsValid()) {
-      // The saved previous frame's pixels under this frame's information. A true-colour canvas
-      // keeps its own alpha mask; an indexed one takes a gray-ramp palette's values as alpha.
-      const DibInfo info = background->GetInfo();
-      background->Copy(previous.get(), true, false, colourCanvas);
-      background->RestoreInfo(info);
-      if (!colourCanvas) background->AlphaFromGray(previous.get());
-    } else {
-      background->Copy(this, true, true, true);
+      if (m_restoreSeen && IsValid())
+        savedPalette.assign(PaletteAddress(), PaletteAddress() + GetPaletteSize());
+    } else if (normalMode && m_frameDisposal == 2) {
+      // Restore to background: only the previous frame's own rectangle is cleared; the rest of the
+      // canvas stays as it was.
+      if (m_restoreSeen) SaveRect(saved, m_previousFrame);
+      ClearToBackground(m_previousFrame, colourCanvas ? -1 : firstTransIndex, fillIndex, backgroundColour);
+    } else if (normalMode && m_frameDisposal == 3 && IsValid()) {
+      // Back to the saved canvas (pixels, palette and alpha). An indexed canvas then takes a
+      // gray-ramp palette's values as alpha.
+      RestoreRects(saved);
+      if (savedPalette.size() == GetPaletteSize())
+        std::copy(savedPalette.begin(), savedPalette.end(), PaletteAddress());
+      if (!colourCanvas) AlphaFromGray(this);
     }
 
     // The frame's own pixels.
-    const bool created = Create(d.width, d.height, bits, DIBIMAGE_FORMAT_GIF) != nullptr;
+    frame = std::make_unique<CDibImage>(DIBIMAGE_FORMAT_GIF);
+    frame->CopyInfoFrom(this);
+    const bool created = frame->Create(d.width, d.height, bits, DIBIMAGE_FORMAT_GIF) != nullptr;
     if (created && (hasLocal || hasGlobal)) {
       BYTE red[256], green[256], blue[256];
       for (DWORD i = 0; i < 256; ++i) {
@@ -181,31 +180,31 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
         green[i] = inTable ? table[3 * i + 1] : 255;
         blue[i] = inTable ? table[3 * i + 2] : 255;
       }
-      SetPaletteRGB(m_info.transIndex >= 0 ? 256 : colors, red, green, blue);
+      frame->SetPaletteRGB(m_info.transIndex >= 0 ? 256 : colors, red, green, blue);
     }
-    StartRows(created ? this : nullptr, (d.flags & 0x40) != 0, d.height);
+    CDibImage* const target = created ? frame.get() : nullptr;
+    StartRows(target, (d.flags & 0x40) != 0, d.height);
     const std::int32_t dataStart = file->Tell();
     std::int32_t badCodes = 0;
     m_undefinedCode = false;
-    DecodeLzw(file, created ? this : nullptr, static_cast<std::int16_t>(d.width), badCodes);
+    DecodeLzw(file, target, static_cast<std::int16_t>(d.width), badCodes);
     if (m_info.stopWord != 0) return false;
     // A code the table does not hold yet has no pixels: the file is damaged, not to be guessed at.
     if (m_undefinedCode) throw "GIF: LZW code not defined";
 
+    if (normalMode && created && m_restoreSeen) SaveRect(saved, d);
     if (colourCanvas) {
-      if (created) MixFrameColours(*background, *this, d, frameTransIndex);
-      background->SetTransIndex(-1);  // transparency is in the alpha mask
-      TakeOver(background.get(), false);
+      if (created) MixFrameColours(*this, *frame, d, frameTransIndex);
+      SetTransIndex(-1);  // transparency is in the alpha mask
     } else if (normalMode) {
-      if (created) MixFrame(*background, *this, d);
-      background->SetTransIndex(firstTransIndex);
-      if (created) {
+      if (created) MixFrame(*this, *frame, d);
+      SetTransIndex(firstTransIndex);
+      if (created && IsValid()) {
         // As many entries as this frame has: a 2-colour frame over a 256-colour background
         // changes its first two.
-        background->SetPaletteQuads(reinterpret_cast<const DibColor*>(PaletteAddress()),
-                                    std::min<DWORD>(256, GetNumColors()));
+        SetPaletteQuads(reinterpret_cast<const DibColor*>(frame->PaletteAddress()),
+                        std::min<DWORD>(256, frame->GetNumColors()));
       }
-      TakeOver(background.get(), false);
     } else {
       m_info.currentFrame = frameCount - 1;  // every frame is read
       if (!trueColor) {
@@ -218,7 +217,7 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
         for (std::int32_t y = 0; y < fh; ++y) {
           for (std::int32_t x = 0; x < d.width; ++x) {
             trueColor->SetPixelColor(d.left + x, screen.height - 1 - d.top - y,
-                                     GetPixelColor(x, fh - y - 1, false));
+                                     frame->GetPixelColor(x, fh - y - 1, false));
           }
         }
       }
@@ -239,17 +238,24 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
       }
     }
     if (frameIndex == m_info.currentFrame) break;
-    if (m_frameDisposal == 0 || m_frameDisposal == 1)
-      previous = std::make_unique<CDibImage>(*this, true, true, true);
+    if (normalMode && m_restoreSeen && IsValid() && (m_frameDisposal == 0 || m_frameDisposal == 1)) {
+      saved.clear();
+      savedPalette.assign(PaletteAddress(), PaletteAddress() + GetPaletteSize());
+    }
     ++frameIndex;
   }
 
-  if (trueColorPoints >= 2 && trueColor && trueColor->IsValid()) {
-    if (m_control[0] & 1) {
-      trueColor->SetTransColor(GetPaletteColor(static_cast<BYTE>(m_info.transIndex)));
-      trueColor->SetTransIndex(0);
+  if (trueColorPoints >= 2) {
+    if (trueColor && trueColor->IsValid()) {
+      if ((m_control[0] & 1) && frame) {
+        // The last frame's colour at its transparent index.
+        trueColor->SetTransColor(frame->GetPaletteColor(static_cast<BYTE>(m_info.transIndex)));
+        trueColor->SetTransIndex(0);
+      }
+      TakeOver(trueColor.get(), true);
+    } else if (frame && frame->IsValid()) {
+      TakeOver(frame.get(), false);  // no screen-size picture could be made: the last frame alone
     }
-    TakeOver(trueColor.get(), true);
   }
   return true;
 }
@@ -326,6 +332,7 @@ bool CDibImageGIF::ReadExtension(CDibFile* file) {
         m_info.transIndex = (m_control[0] & 1) ? m_control[3] : -1;
         m_info.frameDelay = platform::ByteReader(m_control + 1, 2).U16();
         SetDisposal(static_cast<BYTE>((m_control[0] >> 2) & 7));
+        if (GetDisposal() == 3) m_restoreSeen = true;
       }
       break;
     }
@@ -764,33 +771,43 @@ std::int32_t CDibImageGIF::SkipToNextImage(CDibFile* file, std::int32_t position
 void CDibImageGIF::MixFrame(CDibImage& background, const CDibImage& frame, const ImageDescriptor& d) {
   if (!background.IsValid() || !frame.IsValid()) return;
   const std::int32_t screenHeight = static_cast<std::int32_t>(background.GetHeight());
+  const std::int32_t screenWidth = static_cast<std::int32_t>(background.GetWidth());
   const std::int32_t frameHeight = static_cast<std::int32_t>(frame.GetHeight());
   const std::int32_t firstRow = std::max<std::int32_t>(0, screenHeight - d.top - frameHeight);
   const std::int32_t endRow = screenHeight - d.top;
-  const std::int32_t endColumn =
-      std::min<std::int32_t>(d.left + d.width, static_cast<std::int32_t>(background.GetWidth()));
+  const std::int32_t endColumn = std::min<std::int32_t>(d.left + d.width, screenWidth);
   const std::int32_t trans = frame.GetTransIndex();
   const bool bytes = background.GetBitCount() == 8 && frame.GetBitCount() == 8;
+  // A canvas with an alpha mask (parts of it cleared to transparent) shows what a frame paints.
+  BYTE* const mask = background.AlphaMask();
   for (std::int32_t row = firstRow; row < endRow; ++row) {
     const std::int32_t frameRow = row - firstRow;
     if (frameRow >= frameHeight) break;
+    BYTE* const alpha = mask != nullptr ? mask + static_cast<size_t>(row) * screenWidth : nullptr;
     if (bytes) {
       // Both one byte per pixel: straight through the rows.
       const BYTE* from = frame.RowAddress(frameRow);
       BYTE* to = background.RowAddress(row);
       if (trans < 0 || trans > 255) {
-        if (endColumn > d.left) std::memcpy(to + d.left, from, static_cast<size_t>(endColumn - d.left));
+        if (endColumn > d.left) {
+          std::memcpy(to + d.left, from, static_cast<size_t>(endColumn - d.left));
+          if (alpha != nullptr) std::memset(alpha + d.left, 255, static_cast<size_t>(endColumn - d.left));
+        }
         continue;
       }
       for (std::int32_t column = d.left; column < endColumn; ++column) {
         const BYTE index = from[column - d.left];
-        if (index != trans) to[column] = index;
+        if (index == trans) continue;
+        to[column] = index;
+        if (alpha != nullptr) alpha[column] = 255;
       }
       continue;
     }
     for (std::int32_t column = d.left; column < endColumn; ++column) {
       const BYTE index = frame.GetPixelIndex(column - d.left, frameRow);
-      if (index != trans) background.SetPixelIndex(column, row, index);
+      if (index == trans) continue;
+      background.SetPixelIndex(column, row, index);
+      if (alpha != nullptr) alpha[column] = 255;
     }
   }
 }
@@ -823,12 +840,103 @@ void CDibImageGIF::FillScreenRect(CDibImage& picture, std::int32_t left, std::in
   if (!picture.IsValid() || picture.GetBitCount() != 24) return;
   const std::int32_t screenWidth = static_cast<std::int32_t>(picture.GetWidth());
   const std::int32_t screenHeight = static_cast<std::int32_t>(picture.GetHeight());
+  const std::int32_t x0 = std::max(left, 0), x1 = std::min(left + width, screenWidth);
+  const std::int32_t y0 = std::max(top, 0), y1 = std::min(top + height, screenHeight);
+  if (x0 >= x1 || y0 >= y1) return;
+  // One row of the colour, copied into every row of the rectangle.
+  std::vector<BYTE> line(static_cast<size_t>(x1 - x0) * 3);
+  for (size_t i = 0; i < line.size(); i += 3) {
+    line[i] = colour.blue;
+    line[i + 1] = colour.green;
+    line[i + 2] = colour.red;
+  }
   BYTE* const mask = picture.AlphaMask();
-  for (std::int32_t y = std::max(top, 0); y < std::min(top + height, screenHeight); ++y) {
+  for (std::int32_t y = y0; y < y1; ++y) {
     const std::int32_t row = screenHeight - 1 - y;
-    for (std::int32_t x = std::max(left, 0); x < std::min(left + width, screenWidth); ++x) {
-      picture.PutPixelColorAt(x, row, colour);
-      if (mask != nullptr) mask[static_cast<size_t>(row) * screenWidth + x] = alpha;
+    std::memcpy(picture.PixelAddress24(x0, row), line.data(), line.size());
+    if (mask != nullptr) std::memset(mask + static_cast<size_t>(row) * screenWidth + x0, alpha, x1 - x0);
+  }
+}
+
+void CDibImageGIF::SaveRect(std::vector<SavedRect>& saved, const ImageDescriptor& r) const {
+  if (!IsValid()) return;
+  const std::int32_t screenWidth = static_cast<std::int32_t>(GetWidth());
+  const std::int32_t screenHeight = static_cast<std::int32_t>(GetHeight());
+  SavedRect s;
+  s.left = std::min<std::int32_t>(r.left, screenWidth);
+  s.top = std::min<std::int32_t>(r.top, screenHeight);
+  s.right = std::min<std::int32_t>(r.left + r.width, screenWidth);
+  s.bottom = std::min<std::int32_t>(r.top + r.height, screenHeight);
+  if (s.left >= s.right || s.top >= s.bottom) return;
+  // Whole bytes of each row. A pixel outside the rectangle in a shared byte is put back too: the
+  // earliest rectangle saved over it holds it as it was at the save, and that one goes back last.
+  const size_t first = static_cast<size_t>(s.left) * GetBitCount() / 8;
+  const size_t end = (static_cast<size_t>(s.right) * GetBitCount() + 7) / 8;
+  const size_t width = static_cast<size_t>(s.right - s.left);
+  s.pixels.reserve((end - first) * static_cast<size_t>(s.bottom - s.top));
+  if (AlphaIsValid()) s.alpha.reserve(width * static_cast<size_t>(s.bottom - s.top));
+  for (std::int32_t y = s.top; y < s.bottom; ++y) {
+    const std::int32_t row = screenHeight - 1 - y;
+    s.pixels.insert(s.pixels.end(), RowAddress(row) + first, RowAddress(row) + end);
+    if (AlphaIsValid()) {
+      const BYTE* mask = AlphaMask() + static_cast<size_t>(row) * screenWidth + s.left;
+      s.alpha.insert(s.alpha.end(), mask, mask + width);
     }
+  }
+  saved.push_back(std::move(s));
+}
+
+void CDibImageGIF::RestoreRects(std::vector<SavedRect>& saved) {
+  const std::int32_t screenWidth = static_cast<std::int32_t>(GetWidth());
+  const std::int32_t screenHeight = static_cast<std::int32_t>(GetHeight());
+  // Last saved first: where rectangles overlap, the oldest content is what remains.
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    const SavedRect& s = *it;
+    const size_t first = static_cast<size_t>(s.left) * GetBitCount() / 8;
+    const size_t end = (static_cast<size_t>(s.right) * GetBitCount() + 7) / 8;
+    const size_t width = static_cast<size_t>(s.right - s.left);
+    for (std::int32_t y = s.top; y < s.bottom; ++y) {
+      const std::int32_t row = screenHeight - 1 - y;
+      const size_t at = static_cast<size_t>(y - s.top);
+      std::memcpy(RowAddress(row) + first, s.pixels.data() + at * (end - first), end - first);
+      if (!AlphaIsValid()) continue;
+      BYTE* const mask = AlphaMask() + static_cast<size_t>(row) * screenWidth + s.left;
+      // Saved before the canvas had a mask: it was opaque there.
+      if (s.alpha.empty()) {
+        std::memset(mask, 255, width);
+      } else {
+        std::memcpy(mask, s.alpha.data() + at * width, width);
+      }
+    }
+  }
+  saved.clear();
+}
+
+void CDibImageGIF::ClearToBackground(const ImageDescriptor& p, std::int32_t transIndex, BYTE fillIndex,
+                                     DibColor colour) {
+  if (!IsValid()) return;  // a canvas that could not be made has nothing to clear
+  // Cleared pixels are transparent: by the transparent index when the canvas has one, else by an
+  // alpha mask (made now, opaque everywhere else), as browsers show such frames.
+  if (transIndex < 0) AlphaCreate();
+  if (GetBitCount() == 24) {
+    FillScreenRect(*this, p.left, p.top, p.width, p.height, colour, 0);
+    return;
+  }
+  const std::int32_t screenWidth = static_cast<std::int32_t>(GetWidth());
+  const std::int32_t screenHeight = static_cast<std::int32_t>(GetHeight());
+  const std::int32_t right = std::min<std::int32_t>(p.left + p.width, screenWidth);
+  const std::int32_t bottom = std::min<std::int32_t>(p.top + p.height, screenHeight);
+  if (p.left >= right) return;
+  const BYTE index = transIndex >= 0 ? static_cast<BYTE>(transIndex) : fillIndex;
+  BYTE* const mask = AlphaMask();
+  for (std::int32_t y = p.top; y < bottom; ++y) {
+    const std::int32_t row = screenHeight - 1 - y;
+    if (GetBitCount() == 8) {
+      std::memset(RowAddress(row) + p.left, index, static_cast<size_t>(right - p.left));
+    } else {
+      for (std::int32_t x = p.left; x < right; ++x) PutPixelIndexAt(x, row, index);
+    }
+    if (mask != nullptr)
+      std::memset(mask + static_cast<size_t>(row) * screenWidth + p.left, 0, right - p.left);
   }
 }

@@ -1,10 +1,11 @@
-// The GIF decoder (87a and 89a): our own LZW, interlaced rows, animation frames composed onto a
-// screen-size background by their disposal methods, and on request every composed frame kept in
+// The GIF decoder (87a and 89a): our own LZW, interlaced rows, animation frames composed in one
+// pass onto a screen-size canvas by their disposal methods, and on request every composed frame kept in
 // the picture's frame array. Large (its input buffer and code tables are inline): build it on the
 // heap.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "image/dib_image.h"
 
@@ -72,6 +73,20 @@ class CDibImageGIF : public CDibImage {
   // colour from the frame's own palette (and is made opaque where the background has an alpha mask).
   static void MixFrameColours(CDibImage& background, const CDibImage& frame,
                               const ImageDescriptor& descriptor, std::int32_t transIndex);
+  // A rectangle of the canvas (from the top, inside it) as it was: its rows' bytes and its alpha
+  // (none when the canvas had no mask then).
+  struct SavedRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    std::vector<BYTE> pixels, alpha;
+  };
+  // Adds the canvas's content under the rectangle to `saved`.
+  void SaveRect(std::vector<SavedRect>& saved, const ImageDescriptor& rect) const;
+  // Puts every saved rectangle back, the last first, and empties `saved`.
+  void RestoreRects(std::vector<SavedRect>& saved);
+  // Disposal 2 on this canvas: the rectangle (from the top) becomes transparent, by the canvas's
+  // transparent index when it has one (indexed canvases), else by its alpha mask.
+  void ClearToBackground(const ImageDescriptor& rect, std::int32_t transIndex, BYTE fillIndex,
+                         DibColor colour);
   // Paints a rectangle (from the top) of a true-colour picture in one colour and alpha.
   static void FillScreenRect(CDibImage& picture, std::int32_t left, std::int32_t top, std::int32_t width,
                              std::int32_t height, DibColor colour, BYTE alpha);
@@ -111,4 +126,7 @@ class CDibImageGIF : public CDibImage {
   // The frames' colour tables differ (CountFrames): one index means different colours in different
   // frames, so the animation is composed in true colour.
   bool m_palettesDiffer = false;
+  // Some graphic control extension asks for disposal 3 (CountFrames): only then is the canvas
+  // saved for a later restore.
+  bool m_restoreSeen = false;
 };

@@ -46,6 +46,7 @@ namespace {
 std::atomic<std::uint64_t> g_maxPictureBytes{DibLimits{}.maxPictureBytes};
 std::atomic<std::uint64_t> g_maxKeptFrameBytes{DibLimits{}.maxKeptFrameBytes};
 std::atomic<std::int32_t> g_maxFrames{DibLimits{}.maxFrames};
+std::atomic<std::uint64_t> g_maxComposedPixels{DibLimits{}.maxComposedPixels};
 
 void ZeroInfo(DibInfo& info) { std::memset(static_cast<void*>(&info), 0, sizeof info); }
 
@@ -62,6 +63,7 @@ DibLimits DibGetLimits() {
   limits.maxPictureBytes = g_maxPictureBytes.load();
   limits.maxKeptFrameBytes = g_maxKeptFrameBytes.load();
   limits.maxFrames = g_maxFrames.load();
+  limits.maxComposedPixels = g_maxComposedPixels.load();
   return limits;
 }
 
@@ -69,6 +71,7 @@ void DibSetLimits(const DibLimits& limits) {
   g_maxPictureBytes = limits.maxPictureBytes;
   g_maxKeptFrameBytes = limits.maxKeptFrameBytes;
   g_maxFrames = limits.maxFrames;
+  g_maxComposedPixels = limits.maxComposedPixels;
 }
 
 // ---- construction ----

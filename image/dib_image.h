@@ -51,6 +51,9 @@ struct DibLimits {
   std::uint64_t maxKeptFrameBytes = 256ull << 20;
   // Frames, pages or components a file may announce.
   std::int32_t maxFrames = 10000;
+  // Screen pixels times frames of one animation: the work of composing it, bounded before any
+  // of it is done (a few kilobytes can claim a huge screen and hundreds of frames).
+  std::uint64_t maxComposedPixels = 1ull << 28;
 };
 DibLimits DibGetLimits();
 void DibSetLimits(const DibLimits& limits);

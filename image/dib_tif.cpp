@@ -219,6 +219,18 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
   }
 
+  // RGB with one unassociated (straight) alpha sample, 8 bits, interleaved: the samples are the
+  // picture's own colours and alpha, read as they stand. Through the RGBA reader they would be
+  // multiplied by their alpha and divided back, off by a few where alpha is low. Orientations
+  // that turn the picture a quarter stay with the reader.
+  std::uint16_t planar = PLANARCONFIG_CONTIG, extraCount = 0;
+  std::uint16_t* extraKinds = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+  const bool straightAlpha = photometric == PHOTOMETRIC_RGB && samples == 4 && bits == 8 &&
+                             planar == PLANARCONFIG_CONTIG && extraCount == 1 && extraKinds != nullptr &&
+                             extraKinds[0] == EXTRASAMPLE_UNASSALPHA && orientation >= ORIENTATION_TOPLEFT &&
+                             orientation <= ORIENTATION_BOTLEFT;
   const bool trueColour = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_SEPARATED ||
                           photometric == PHOTOMETRIC_YCBCR || photometric == PHOTOMETRIC_LOGL ||
                           photometric == PHOTOMETRIC_LOGLUV;
@@ -240,7 +252,7 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
   if (samples == 4 || (samples == 2 && bits == 8)) AlphaCreate();
   SetFormatOption(compression, DIBIMAGE_FORMAT_TIF);
 
-  if (trueColour) {
+  if (trueColour && !straightAlpha) {
     std::vector<BYTE> raster = Buffer(static_cast<std::uint64_t>(width) * height * 4);
     auto* pixels = reinterpret_cast<std::uint32_t*>(raster.data());
     if (!TIFFReadRGBAImage(tif, width, height, pixels, 1)) throw "Corrupted TIFF file!";
@@ -398,7 +410,13 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
       }
       for (std::uint32_t x = 0; x < width; ++x) {
         const BYTE* s = source + static_cast<size_t>(x) * samples;
-        LabToRgb(s[0], s[1], s[2], target + 3 * x);
+        if (straightAlpha) {
+          target[3 * x] = s[2];
+          target[3 * x + 1] = s[1];
+          target[3 * x + 2] = s[0];
+        } else {
+          LabToRgb(s[0], s[1], s[2], target + 3 * x);
+        }
         if (samples == 4) AlphaSet(static_cast<std::int32_t>(x), row, s[3]);
       }
     }

@@ -108,6 +108,8 @@ bool ParseGameServerRule(const std::string& line, std::int32_t& requestId, GameS
       rule.faults.dribble = true;
     } else if (word == "cutshort") {
       rule.faults.cutShort = true;
+    } else if (word == "twice") {
+      rule.faults.twice = true;
     } else if (word == "unknownseq") {
       rule.sequenceOffset = 1000;
     } else if (word.rfind("fragment=", 0) == 0) {
@@ -332,6 +334,11 @@ bool CTestGameServer::SendMessage(std::uint32_t kind, std::int32_t sequence, std
     const std::uint32_t payload = packet.U32();
     platform::ByteWriter(wire.data() + 56, 4).U32(payload + 1);
     ResealChecksum(wire.data(), size);
+  }
+
+  if (faults.twice) {
+    const std::vector<std::uint8_t> once = wire;
+    wire.insert(wire.end(), once.begin(), once.end());
   }
 
   std::lock_guard lock(m_lock);

@@ -26,6 +26,7 @@ struct GameServerFaults {
   bool badLengthWord = false;  // the payload length word is not L - 56
   bool dribble = false;        // the bytes go out one at a time
   bool cutShort = false;       // the connection ends inside the first packet
+  bool twice = false;          // the whole message goes out twice in one write (a duplicate)
 };
 
 // How the server answers one request id.
@@ -50,8 +51,8 @@ std::vector<std::uint8_t> WordBytes(std::initializer_list<std::int32_t> words);
 
 // Parses one script line, e.g. "reply 201001 10 1100000000000000 fragment=8 dribble",
 // "silent 229010", "close 201130", "stall 201020". Fault words: badcrc, badlength, dribble,
-// cutshort, unknownseq. False (with the reason in error) for anything else; blank and '#' lines give false
-// with an empty error.
+// cutshort, twice, unknownseq. False (with the reason in error) for anything else; blank and '#' lines give
+// false with an empty error.
 bool ParseGameServerRule(const std::string& line, std::int32_t& requestId, GameServerRule& rule,
                          std::string& error);
 

@@ -114,7 +114,11 @@ struct FrameWriter {
         for (int x = 0; x < w; ++x) {
           const BYTE index = indices[x];
           o[2 * x] = index;
-          o[2 * x + 1] = alphaRow ? alphaRow[x] : palette[index].alpha;
+          // A frame without a mask among frames with one: opaque but for the key.
+          o[2 * x + 1] = alphaRow                     ? alphaRow[x]
+                         : paletteAlpha               ? palette[index].alpha
+                         : keyed && index == keyIndex ? 0
+                                                      : 255;
         }
         continue;
       }
@@ -272,7 +276,7 @@ bool ResourceManager::DecodeImage(BYTE* bytes, std::size_t size, const std::stri
   bool indexed = entries >= 1 && entries <= 256;
   // A palette that carries an alpha per entry gives every pixel its entry's alpha.
   const bool paletteAlpha = indexed && dib.GetPaletteAlpha();
-  const bool recordAlpha = alpha || paletteAlpha;
+  bool recordAlpha = alpha || paletteAlpha;
 
   UINT key = IMAGE_DEFAULT_COLOR_KEY;
   FrameWriter writer;
@@ -315,6 +319,10 @@ bool ResourceManager::DecodeImage(BYTE* bytes, std::size_t size, const std::stri
   } else {
     sources[0] = &dib;
   }
+  // A later frame may carry an alpha mask the first has not (an animation's area restored to a
+  // transparent background): the record keeps alpha for all of them then.
+  for (const CDibImage* s : sources)
+    if (s && s->AlphaIsValid()) recordAlpha = true;
   const bool missing = std::find(sources.begin(), sources.end(), nullptr) != sources.end();
   if (missing) {
     // The library kept no frame objects (a GIF read in its true-colour mode): the one decoded

@@ -76,6 +76,8 @@ int Inflate(const std::uint8_t* data, std::size_t length, std::vector<std::uint8
       if (ok && !sink.Write(piece.data(), piece.size() - z.avail_out)) ok = false;
     } while (ok && !done && z.avail_out == 0);
   }
+  // A body is one stream: bytes after its end belong to nothing and make it malformed.
+  if (done && (z.avail_in != 0 || source.Remaining() != 0)) ok = false;
   inflateEnd(&z);
   if (!ok || sink.Bytes().empty()) return 0;
   output = std::move(sink.Bytes());

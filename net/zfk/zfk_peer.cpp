@@ -325,7 +325,9 @@ int ZfkPeer::WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply
       m_replyCv.wait_for(lock, std::chrono::milliseconds(slice), ready);
     }
   }
-  if (!mine() || m_closing.load() > 0) return 0;
+  // A reply that came whole is delivered even when the link closes behind it (a refused packet
+  // later in the same read): the request has its answer, the link's error notice follows.
+  if (!mine()) return 0;
   // The caller takes the record's data block: the same as a deep copy followed by freeing it.
   // The record is emptied and the signal cleared, so nobody takes this reply a second time.
   if (reply) {

@@ -83,9 +83,9 @@ class ZfkPeer {
   void ExpectReply(std::int32_t sequence);
   void GetReplyState(std::int32_t& sequence, std::int32_t& count);
   // Waits up to timeoutMs (counted on the tick count from `since`, else from now) for the reply
-  // to `sequence`: 1 with a deep copy of it in reply (the record's own data is freed); 0 on
-  // time-out or when the peer is being closed. The reply is taken once: a second waiter, or a
-  // waiter for another sequence, never gets it.
+  // to `sequence`: 1 with a deep copy of it in reply (the record's own data is freed), also when
+  // the peer is being closed after it came; 0 on time-out or when the peer is closed without it.
+  // The reply is taken once: a second waiter, or a waiter for another sequence, never gets it.
   int WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply, std::optional<DWORD> since = {});
   // Whether a reply arrived since the last ExpectReply (tests).
   bool ReplySignalled();

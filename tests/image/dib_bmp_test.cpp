@@ -138,6 +138,7 @@ TEST(DibBmpTest, ColourCountsBeyondTheBitDepthOrTheFileAreRefused) {
   } cases[] = {
       {"8 bpp, 5 colours: the pixels follow them", 8, 5, 5, true},
       {"8 bpp, all 256", 8, 256, 256, true},
+      {"8 bpp stating 0 colours: all 256", 8, 0, 256, true},
       {"24 bpp, a suggested palette is passed over", 24, 3, 3, true},
       {"1 bpp naming 5 colours", 1, 5, 5, false},
       {"4 bpp naming 17 colours", 4, 17, 17, false},
@@ -163,6 +164,11 @@ TEST(DibBmpTest, ColourCountsBeyondTheBitDepthOrTheFileAreRefused) {
       EXPECT_STREQ(image.LastErrorText(), "BMP colour count not supported");
       continue;
     }
+    if (c.written == 256) {
+      EXPECT_EQ(
+          image.GetPaletteColor(255),
+          MakeDibColor(TestPalette(256)[255].red, TestPalette(256)[255].green, TestPalette(256)[255].blue));
+    }
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 5; ++x) {
         if (c.bits == 8) {
@@ -172,6 +178,27 @@ TEST(DibBmpTest, ColourCountsBeyondTheBitDepthOrTheFileAreRefused) {
           EXPECT_EQ(Rgb(image, x, y), value(x, y));
         }
       }
+  }
+}
+
+// Info header sizes: the ones BMP files have decode; any other is refused, whatever follows it.
+TEST(DibBmpTest, InfoHeaderSizesThatNoBmpHasAreRefused) {
+  for (std::uint32_t size : {40u, 52u, 56u, 64u, 108u, 124u, 65u, 66u, 100u, 107u, 109u, 123u, 125u, 200u}) {
+    SCOPED_TRACE(size);
+    const bool known = size <= 64 || size == 108 || size == 124;
+    InfoHeader h;
+    h.size = size;
+    h.width = 3;
+    h.height = 2;
+    h.imageSize = static_cast<std::uint32_t>(Stride(3, 24) * 2);
+    Bytes file = BmpFile(h, {}, DibRows(24, 3, 2, Pattern));
+    CDibImage image;
+    EXPECT_EQ(Decode(image, file), known) << image.LastErrorText();
+    if (known) {
+      EXPECT_EQ(Rgb(image, 2, 1), Pattern(2, 1));
+    } else {
+      EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
+    }
   }
 }
 
@@ -320,6 +347,7 @@ TEST(DibBmpTest, BitFieldLayouts) {
     unsigned bits;
     std::uint32_t headerSize, compression;
     std::uint32_t masks[4];  // red, green, blue, alpha
+    int table = 0;           // entries of a (suggested) colour table after the masks
   } cases[] = {
       {"5-5-5 without masks", 16, 40, 0, {0x7C00, 0x3E0, 0x1F, 0}},
       {"5-6-5 after the header", 16, 40, 3, {0xF800, 0x7E0, 0x1F, 0}},
@@ -328,6 +356,9 @@ TEST(DibBmpTest, BitFieldLayouts) {
       {"1-5-5-5 with alpha in a v5 header", 16, 124, 3, {0x7C00, 0x3E0, 0x1F, 0x8000}},
       {"10-10-10-2 in a v5 header", 32, 124, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000u}},
       {"bytes in the other order", 32, 40, 3, {0xFF, 0xFF00, 0xFF0000, 0}},
+      // The masks follow the 40-byte header, the table follows them.
+      {"5-6-5 masks, then a table of 256", 16, 40, 3, {0xF800, 0x7E0, 0x1F, 0}, 256},
+      {"32-bit masks, then a table of 256", 32, 40, 3, {0xFF, 0xFF00, 0xFF0000, 0}, 256},
   };
   const int width = 5, height = 3;
   for (const Case& c : cases) {
@@ -365,9 +396,11 @@ TEST(DibBmpTest, BitFieldLayouts) {
     h.bitCount = c.bits;
     h.compression = c.compression;
     h.imageSize = static_cast<std::uint32_t>(Stride(width, static_cast<int>(c.bits)) * height);
+    h.colorsUsed = static_cast<std::uint32_t>(c.table);
     Bytes masks;
     if (c.headerSize == 40 && c.compression == 3) masks.U32(c.masks[0]).U32(c.masks[1]).U32(c.masks[2]);
-    Bytes file = BmpFile(h, {}, DibRows(static_cast<int>(c.bits), width, height, pixel), masks.Data());
+    Bytes file = BmpFile(h, TestPalette(c.table), DibRows(static_cast<int>(c.bits), width, height, pixel),
+                         masks.Data());
     if (c.headerSize > 40)
       for (int i = 0; i < 4; ++i) file.Patch32(14 + 40 + 4 * static_cast<size_t>(i), c.masks[i]);
     CDibImage image;

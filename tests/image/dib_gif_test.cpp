@@ -227,6 +227,68 @@ TEST(DibGifTest, AnimationFramesComposedByDisposal) {
   EXPECT_EQ(beyond.GetNumFrames(), 4);
 }
 
+// Seeded animations on a 4-bit canvas of odd width (pixels share bytes), every disposal in random
+// order over overlapping rectangles, against a plain model that keeps whole screens: the
+// disposal road that saves and restores only changed rectangles gives the same frames.
+TEST(DibGifTest, RandomDisposalsMatchAWholeScreenModel) {
+  constexpr int kWidth = 13, kHeight = 7, kFrames = 12;
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    Random random(seed);
+    std::vector<GifFrame> frames(kFrames);
+    for (int f = 0; f < kFrames; ++f) {
+      GifFrame& g = frames[static_cast<size_t>(f)];
+      g.control = true;
+      g.disposal = random.Below(4);
+      g.transIndex = f == 0 ? 0 : random.Below(5) - 1;  // the first frame's 0 is the background
+      g.left = random.Below(kWidth);
+      g.top = random.Below(kHeight);
+      g.width = 1 + random.Below(kWidth - g.left);
+      g.height = 1 + random.Below(kHeight - g.top);
+      g.pixels = Pixels(g.width, g.height, 4, seed * 100 + static_cast<std::uint32_t>(f));
+    }
+    Bytes file = GifFile(kWidth, kHeight, GifTable(4), frames);
+
+    // The model: whole screens of indices.
+    using Screen = std::vector<int>;
+    Screen canvas(kWidth * kHeight, 0), saved = canvas;
+    std::vector<Screen> expected;
+    for (int f = 0; f < kFrames; ++f) {
+      const GifFrame& g = frames[static_cast<size_t>(f)];
+      if (f > 0) {
+        const GifFrame& p = frames[static_cast<size_t>(f - 1)];
+        if (p.disposal == 2) {
+          for (int y = p.top; y < p.top + p.height; ++y)
+            for (int x = p.left; x < p.left + p.width; ++x) canvas[y * kWidth + x] = 0;
+        } else if (p.disposal == 3) {
+          canvas = saved;
+        }
+      }
+      for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+          const int index = g.pixels[static_cast<size_t>(y * g.width + x)];
+          if (index != g.transIndex) canvas[(g.top + y) * kWidth + g.left + x] = index;
+        }
+      expected.push_back(canvas);
+      if (g.disposal == 0 || g.disposal == 1) saved = canvas;
+    }
+
+    CDibImage all;
+    all.SetRetrieveAllFrames(true);
+    all.SetFrame(kFrames - 1);
+    ASSERT_TRUE(DecodeGif(all, file)) << all.LastErrorText();
+    for (int f = 0; f < kFrames; ++f) {
+      const CDibImage* frame = all.GetFrame(f);
+      ASSERT_NE(frame, nullptr);
+      ASSERT_EQ(frame->GetBitCount(), 4);
+      for (int i = 0; i < kWidth * kHeight; ++i)
+        ASSERT_EQ(At(*frame, i % kWidth, i / kWidth),
+                  expected[static_cast<size_t>(f)][static_cast<size_t>(i)])
+            << "frame " << f << " at " << i % kWidth << "," << i / kWidth;
+    }
+  }
+}
+
 TEST(DibGifTest, EightBitFramesComposeAroundTheirTransparentIndex) {
   // Both 8 bits a pixel: frame 1's index 200 is transparent, so frame 0 shows through there.
   std::vector<GifFrame> frames(2);
@@ -263,8 +325,8 @@ std::vector<std::uint8_t> Triples(const std::string& letters) {
   return table;
 }
 
-void ExpectColours(const CDibImage& image, const std::vector<std::string>& rows) {
-  ASSERT_EQ(image.GetBitCount(), 24);
+void ExpectColours(const CDibImage& image, const std::vector<std::string>& rows, bool trueColour = true) {
+  if (trueColour) ASSERT_EQ(image.GetBitCount(), 24);
   ASSERT_EQ(image.GetHeight(), rows.size());
   const int height = static_cast<int>(rows.size());
   for (int y = 0; y < height; ++y) {
@@ -391,6 +453,93 @@ TEST(DibGifTest, FramesWithTheirOwnPalettesComposeInTrueColour) {
   EXPECT_FALSE(second.AlphaIsValid());
   EXPECT_EQ(second.GetPixelColor(3, 2, false), MakeDibColor(255, 255, 255));  // frame 0's W
   EXPECT_EQ(second.GetPixelColor(1, 1, false), kLetters.at('B'));
+}
+
+TEST(DibGifTest, DisposalTwoClearsToTransparentWithoutATransparentIndex) {
+  // No frame has a transparent index. Frame 0 fills the 4 x 3 screen (disposal 1), frame 1
+  // covers the lower right 3 x 2 (disposal 2), frame 2 paints the top left pixel. Restoring to
+  // the background leaves frame 1's rectangle transparent, as browsers show it: the composed
+  // frame carries an alpha mask. Both canvases: one shared table (indexed), own tables (true
+  // colour).
+  for (const bool ownTables : {false, true}) {
+    SCOPED_TRACE(ownTables ? "own tables" : "one table");
+    std::vector<GifFrame> frames(3);
+    frames[0].control = true;
+    frames[0].disposal = 1;
+    frames[0].width = 4, frames[0].height = 3;
+    frames[0].pixels = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+    frames[1].control = true;
+    frames[1].disposal = 2;
+    frames[1].left = 1, frames[1].top = 1;
+    frames[1].width = 3, frames[1].height = 2;
+    if (ownTables) frames[1].localTable = Triples("YCMK");
+    frames[1].pixels = {1, 2, 1, 2, 1, 2};
+    frames[2].control = true;
+    frames[2].pixels = {2};
+    Bytes file = GifFile(4, 3, Triples("RGBW"), frames);
+    const std::vector<std::vector<std::string>> expected = {
+        {"RGBR", "GBRG", "BRGB"},
+        ownTables ? std::vector<std::string>{"RGBR", "GCMC", "BMCM"}
+                  : std::vector<std::string>{"RGBR", "GGBG", "BBGB"},
+        {"BGBR", "G...", "B..."},
+    };
+    CDibImage all;
+    all.SetRetrieveAllFrames(true);
+    all.SetFrame(2);
+    ASSERT_TRUE(DecodeGif(all, file)) << all.LastErrorText();
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE(f);
+      const CDibImage* frame = all.GetFrame(f);
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(frame->GetBitCount(), ownTables ? 24 : 4);
+      ExpectColours(*frame, expected[f], ownTables);
+      CDibImage one;
+      one.SetFrame(f);
+      ASSERT_TRUE(DecodeGif(one, file)) << one.LastErrorText();
+      ExpectColours(one, expected[f], ownTables);
+    }
+    EXPECT_TRUE(all.GetFrame(2)->AlphaIsValid());
+    SaveFramesPng(all, ownTables ? "gif_disposal2_opaque_own_tables.png" : "gif_disposal2_opaque.png");
+  }
+}
+
+// Composing costs screen pixels times frames: a file that claims more than the limit is refused
+// before a canvas is made, with its own text; one at the limit decodes.
+TEST(DibGifTest, ScreenTimesFramesIsLimited) {
+  auto file = [](int width, int height, int count) {
+    std::vector<GifFrame> frames(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      frames[static_cast<size_t>(i)].left = i % width;
+      frames[static_cast<size_t>(i)].pixels = {static_cast<std::uint8_t>(i & 1)};
+    }
+    return GifFile(width, height, GifTable(2), frames);
+  };
+  struct Case {
+    const char* name;
+    int width, height, frames;
+    std::uint64_t limit;
+    bool ok;
+  } cases[] = {
+      {"at the limit", 10, 5, 2, 100, true},
+      {"one frame over", 10, 5, 3, 100, false},
+      {"one picture over", 11, 10, 1, 100, false},
+      {"4096 x 4096 with 200 frames, default limit", 4096, 4096, 200, DibLimits{}.maxComposedPixels, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DibLimits limits;
+    limits.maxComposedPixels = c.limit;
+    ScopedLimits scoped(limits);
+    Bytes bytes = file(c.width, c.height, c.frames);
+    for (const bool all : {false, true}) {
+      CDibImage image;
+      image.SetRetrieveAllFrames(all);
+      image.SetFrame(all ? c.frames - 1 : 0);
+      EXPECT_EQ(DecodeGif(image, bytes), c.ok) << image.LastErrorText();
+      EXPECT_EQ(image.IsValid(), c.ok);
+      if (!c.ok) EXPECT_STREQ(image.LastErrorText(), "GIF: the animation exceeds the pixel limit");
+    }
+  }
 }
 
 TEST(DibGifTest, EveryTransparentIndexOfTheFirstFrameGivesTheTrueColourCanvasItsMask) {

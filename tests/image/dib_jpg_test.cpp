@@ -161,6 +161,34 @@ TEST(DibJpgTest, ExifResolutionOrientationMakeAndModel) {
   }
 }
 
+// The shutter speed (an APEX value, 2^-v seconds) stands in only for an exposure time the file
+// does not give, wherever in the block it comes.
+TEST(DibJpgTest, ShutterSpeedOnlyWhereNoExposureTime) {
+  struct Case {
+    const char* name;
+    std::vector<ExifEntry> entries;
+    float exposure;
+  } cases[] = {
+      {"exposure time, then shutter speed",
+       {ExifRational(0x829A, 1, 250), ExifRational(0x9201, 5, 1)},
+       1.0f / 250},
+      {"shutter speed, then exposure time",
+       {ExifRational(0x9201, 5, 1), ExifRational(0x829A, 1, 250)},
+       1.0f / 250},
+      {"shutter speed alone", {ExifRational(0x9201, 5, 1)}, 1.0f / 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegPicture picture;
+    picture.markers.push_back({JPEG_APP0 + 1, ExifBlock({ExifShort(0x0112, 1)}, 0, c.entries)});
+    std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
+    CDibImageJPG jpg;
+    CDibMemFile stream(file.data(), static_cast<DWORD>(file.size()));
+    ASSERT_TRUE(jpg.Decode(&stream)) << jpg.LastErrorText();
+    EXPECT_FLOAT_EQ(jpg.ExifInfo().exposureTime, c.exposure);
+  }
+}
+
 TEST(DibJpgTest, CommentMarkerIsKeptPrintable) {
   JpegPicture picture;
   std::string text = "hello\r\nworld\x01";

@@ -102,6 +102,69 @@ TEST(DibTifTest, RgbaKeepsItsAlpha) {
   EXPECT_EQ(image.GetPixelColor(1, 0, false), MakeDibColor(50, 60, 70));
 }
 
+// Unassociated alpha is stored straight: its samples are the picture's colours exactly, however
+// low the alpha (a multiply and divide by alpha would be off by several where it is small), and
+// in every orientation that only flips.
+TEST(DibTifTest, StraightAlphaIsReadExactly) {
+  struct Case {
+    const char* name;
+    std::uint16_t orientation;
+    int flipX, flipY;  // where the file's first pixel lands: 0 left/top, 1 right/bottom
+  } cases[] = {{"top left", ORIENTATION_TOPLEFT, 0, 0},
+               {"top right", ORIENTATION_TOPRIGHT, 1, 0},
+               {"bottom left", ORIENTATION_BOTLEFT, 0, 1}};
+  const std::uint8_t samples[3][4] = {{201, 13, 77, 1}, {255, 128, 3, 3}, {9, 250, 131, 254}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TiffPage p;
+    p.width = 3;
+    p.height = 2;
+    p.samples = 4;
+    p.photometric = PHOTOMETRIC_RGB;
+    p.extraSample = EXTRASAMPLE_UNASSALPHA;
+    p.orientation = c.orientation;
+    for (int y = 0; y < 2; ++y)
+      for (const auto& px : samples) p.rows.insert(p.rows.end(), px, px + 4);
+    p.rows[12 + 3] = 0;  // one pixel of the second row fully transparent
+    std::vector<std::uint8_t> file = TiffFile({p});
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_EQ(image.GetBitCount(), 24);
+    ASSERT_TRUE(image.AlphaIsValid());
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        const std::uint8_t* s = &p.rows[static_cast<size_t>(y * 3 + x) * 4];
+        const int vx = c.flipX ? 2 - x : x, vy = c.flipY ? 1 - y : y;
+        EXPECT_EQ(image.GetPixelColor(vx, 1 - vy, true), MakeDibColor(s[0], s[1], s[2], s[3]))
+            << x << "," << y;
+      }
+  }
+}
+
+// Min-is-white gray deeper than a bit: 0 is white, the largest sample black.
+TEST(DibTifTest, MinIsWhiteGrayIsInverted) {
+  struct Case {
+    std::uint16_t bits;
+    std::vector<std::uint8_t> rows;  // 3 samples: 0, the largest, one between
+    BYTE middle;                     // the gray of the one between
+  } cases[] = {{8, {0, 255, 64}, 255 - 64}, {4, {0x0F, 0x50}, 255 - 5 * 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    TiffPage p;
+    p.width = 3;
+    p.height = 1;
+    p.bits = c.bits;
+    p.photometric = PHOTOMETRIC_MINISWHITE;
+    p.rows = c.rows;
+    std::vector<std::uint8_t> file = TiffFile({p});
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetPixelColor(0, 0, false), MakeDibColor(255, 255, 255));
+    EXPECT_EQ(image.GetPixelColor(1, 0, false), MakeDibColor(0, 0, 0));
+    EXPECT_EQ(image.GetPixelColor(2, 0, false), MakeDibColor(c.middle, c.middle, c.middle));
+  }
+}
+
 TEST(DibTifTest, AlphaGivesStraightColours) {
   // Associated alpha stores colours multiplied by their alpha: 100, 50, 200 at alpha 128 are
   // stored 50, 25, 100. Either kind comes out straight (within rounding).

@@ -208,6 +208,29 @@ TEST_F(LoadTest, AnimatedGifFramesKeepTheirOwnPalettes) {
   restest::SaveRecordPng(*image, "load_gif_own_palettes");
 }
 
+TEST_F(LoadTest, AnAreaRestoredToTheBackgroundIsTransparentInLaterFrames) {
+  // No transparent index anywhere; frame 1 (the right half, disposal 2) is cleared before frame
+  // 2, which paints one pixel: frame 2 shows the right half transparent, frames 0 and 1 are
+  // opaque throughout.
+  std::vector<imagetest::GifFrame> frames = ThreeFrames(false);
+  frames[1].disposal = 2;
+  frames[1].left = 3, frames[1].width = 3;
+  frames[1].pixels.assign(12, 1);
+  frames[2].width = frames[2].height = 1;
+  frames[2].pixels = {2};
+  ImageRecord* image = Load("cleared.gif", imagetest::GifFile(6, 4, imagetest::GifTable(4), frames).Data());
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->frameCount, 3);
+  ASSERT_TRUE(image->flags & IMGF_ALPHA);
+  for (int f = 0; f < 3; ++f)
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const bool cleared = f == 2 && x >= 3;
+        EXPECT_EQ(RecordPixel(*image, x, f * 4 + y) >> 24, cleared ? 0u : 255u) << f << ": " << x << "," << y;
+      }
+  restest::SaveRecordPng(*image, "load_gif_cleared_to_background");
+}
+
 TEST_F(LoadTest, AnAnimationWithoutFrameObjectsKeepsFrameZeroOnly) {
   // No global table and a first frame smaller than the screen: the library reads the GIF as one
   // true-colour picture and keeps no frame objects.

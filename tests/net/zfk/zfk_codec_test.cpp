@@ -85,6 +85,7 @@ TEST(ZfkCodec, MalformedCipherFramesAreRefused) {
       {"body length above the bytes", ZFK_CIPHER_AES, 16, 32, 16},
       {"body length below the bytes", ZFK_CIPHER_AES, 16, 16, 32},
       {"body not whole blocks", ZFK_CIPHER_AES, 20, 20, 20},
+      {"body of whole 8-byte blocks only", ZFK_CIPHER_AES, 24, 24, 24},
       {"input beyond the body", ZFK_CIPHER_AES, 33, 32, 32},
       {"unknown cipher", 0x200, 16, 16, 16},
   };
@@ -185,6 +186,22 @@ TEST(ZfkCodec, InflatedBodyIsCappedAndCorruptBodyRefused) {
 
   frame = CompressionFrame(zfktest::Pattern(100));
   EXPECT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 0);
+
+  // A finished stream with bytes after its end: the body is not one stream.
+  const Bytes text = zfktest::Pattern(300, 6);
+  Bytes whole(compressBound(static_cast<uLong>(text.size())));
+  n = static_cast<uLongf>(whole.size());
+  ASSERT_EQ(compress(whole.data(), &n, text.data(), static_cast<uLong>(text.size())), Z_OK);
+  whole.resize(n);
+  frame = CompressionFrame(whole);
+  ASSERT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 1);
+  EXPECT_EQ(frame, text);
+  for (const Bytes& tail : {Bytes{0}, Bytes{1, 2, 3}}) {
+    Bytes trailed = whole;
+    trailed.insert(trailed.end(), tail.begin(), tail.end());
+    frame = CompressionFrame(trailed);
+    EXPECT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 0) << tail.size() << " bytes after the stream";
+  }
 }
 
 // A file enciphered block by block and deciphered again comes back whole, for sizes that end

@@ -129,6 +129,30 @@ TEST(ZfkWire, ChecksumAndPacketSizeEdges) {
   }
 }
 
+// The checksum flag only says "none" when it is 0: any other value has its CRC checked.
+TEST(ZfkWire, EveryChecksumFlagButZeroIsChecked) {
+  ZfkPacketHeader h;
+  h.kind = ZFK_KIND_MESSAGE;
+  h.sequence = 1;
+  h.fragment = 1;
+  h.last = 1;
+  Bytes packet;
+  const Bytes payload = zfktest::Pattern(9);
+  ZfkBuildPacket(h, payload.data(), payload.size(), true, packet);
+  const std::uint32_t crc = zfktest::GetU32(packet.data() + 16);
+  struct Case {
+    std::uint32_t flag, crc;
+    bool ok;
+  } cases[] = {{0, 0, true},   {0, 12345, true},    {1, crc, true},           {1, crc ^ 1, false},
+               {2, crc, true}, {2, crc ^ 1, false}, {0xFFFFFFFFu, crc, true}, {0xFFFFFFFFu, 0, false}};
+  for (const Case& c : cases) {
+    Bytes p = packet;
+    zfktest::PutU32(p.data() + 12, c.flag);
+    zfktest::PutU32(p.data() + 16, c.crc);
+    EXPECT_EQ(ZfkPacketChecksumOk(p.data(), p.size()), c.ok) << c.flag << " " << c.crc;
+  }
+}
+
 TEST(ZfkWire, HeaderWordsRoundTripLittleEndian) {
   ZfkPacketHeader h;
   h.kind = 2;

@@ -359,6 +359,39 @@ TEST(ZfkPeerReply, ReplyFragmentAheadIsRefused) {
   EXPECT_EQ(r.peer.LastError(), ZfkRecvError::kReplyFragmentAhead);
 }
 
+// A reply that came whole is delivered although a packet refused later in the same read breaks
+// the input (and the connection marks the peer closing): the request has its answer.
+TEST(ZfkPeerReply, AWholeReplySurvivesARefusalInTheSameRead) {
+  const auto params = zfktest::GameParams(64);
+  std::atomic<std::uint32_t> serial{0};
+  const Bytes reply = zfktest::WireOf(ZFK_KIND_REPLY, 1, 10, zfktest::Pattern(150, 5), params, serial);
+  struct Case {
+    const char* what;
+    Bytes after;
+    ZfkRecvError error;
+  } cases[] = {
+      {"the same reply again", reply, ZfkRecvError::kUnexpectedReply},
+      {"a bad length word", RawPacket(5, Head(ZFK_KIND_REPLY, 1, 1, true), 0, {}), ZfkRecvError::kBadLength},
+      {"a bad kind", RawPacket(57, Head(3, 2, 1, true), 1, Bytes(1)), ZfkRecvError::kBadKind},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Receiver r(params);
+    r.peer.ExpectReply(1);
+    Bytes read = reply;
+    read.insert(read.end(), c.after.begin(), c.after.end());
+    EXPECT_FALSE(r.peer.Feed(read.data(), read.size()));
+    EXPECT_EQ(r.peer.LastError(), c.error);
+    r.peer.MarkClosing();
+    ZfkMessage got;
+    ASSERT_EQ(r.peer.WaitReply(1, 0, &got), 1);
+    EXPECT_EQ(got.code, 10);
+    EXPECT_EQ(Bytes(got.data, got.data + got.length), zfktest::Pattern(150, 5));
+    ZfkFreeMessageData(&got);
+    EXPECT_EQ(r.peer.WaitReply(1, 0, &got), 0) << "taken once";
+  }
+}
+
 TEST(ZfkPeerReply, ClosingWakesTheWaiter) {
   ZfkPeer peer(nullptr, zfktest::GameParams());
   peer.ExpectReply(1);

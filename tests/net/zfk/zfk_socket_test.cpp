@@ -472,6 +472,22 @@ TEST_F(ZfkSocketTest, BrokenRepliesGiveOneErrorNotice) {
   }
 }
 
+// A whole reply and a duplicate of it in one write: the duplicate breaks the input, but the reply
+// that came first is the request's answer; the one error notice follows.
+TEST_F(ZfkSocketTest, AReplyFollowedByARefusedPacketIsStillDelivered) {
+  GameServerRule rule = Reply(10, zfktest::Pattern(6000, 9), 1000);
+  rule.faults.twice = true;
+  server_->SetRule(229001, rule);
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(Request(229001, {}, true, kWait));
+  EXPECT_EQ(reply_.code, 10);
+  EXPECT_EQ(Bytes(reply_.data, reply_.data + reply_.length), zfktest::Pattern(6000, 9));
+  ZfkNotice notice;
+  ASSERT_TRUE(Next(notice));
+  EXPECT_EQ(notice.record->code, NTF_SOCKET_ERROR);
+  EXPECT_FALSE(Next(notice, 200)) << "one notice";
+}
+
 // Deliveries to a target that is gone are freed (the leak checker of the sanitizer build
 // watches this); the connection goes on.
 TEST_F(ZfkSocketTest, DeliveriesToAGoneTargetAreFreed) {
