@@ -9,12 +9,14 @@
 
 namespace {
 
-// Small enough that reading back every pixel of the largest picture stays quick.
+// Small enough that making and reading back the largest picture stays quick (thousands of inputs
+// a second): headers that claim more reach the size checks, which is what they are for.
 void LowerLimits() {
   DibLimits limits;
-  limits.maxPictureBytes = 1u << 18;
-  limits.maxKeptFrameBytes = 1u << 21;
+  limits.maxPictureBytes = 1u << 14;
+  limits.maxKeptFrameBytes = 1u << 17;
   limits.maxFrames = 64;
+  limits.maxComposedPixels = 1u << 16;
   DibSetLimits(limits);
 }
 

@@ -1,8 +1,10 @@
 #include "mjrules/decompose.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_set>
 
 #include "mjrules/claims.h"
 
@@ -10,9 +12,10 @@ namespace {
 
 using Counts = std::int32_t[KIND_TABLE_SIZE];
 
-// Eight groups of at most four tiles: a table holding more can never be recorded as a win, and
-// refusing it up front keeps the search short on any input.
-constexpr int MAX_DECOMPOSE_TILES = WIN_RECORD_GROUPS * 4;
+// The largest hand the rules allow: 16 tiles in the 16-tile game and the tile it wins with, and
+// one more for a table that still holds its drawn tile. A table holding more is no hand; refusing
+// it up front keeps the search short on any input.
+constexpr int MAX_DECOMPOSE_TILES = 18;
 
 bool Held(const std::int32_t* c, int kind) { return KindCount(c, kind) > 0; }
 
@@ -85,10 +88,44 @@ int WithSubstituteRetry(const std::int32_t* c, TileKind kW1, TileKind kW2, RuleF
   return test(moved) ? 8 : 0;
 }
 
+// One state of the search: the table (every count 0 to the tile limit, one byte each), the two
+// free wild counts and whether the pair is taken.
+struct SearchState {
+  std::array<std::uint8_t, KIND_TABLE_SIZE + 9> bytes;
+  bool operator==(const SearchState&) const = default;
+};
+struct SearchStateHash {
+  std::size_t operator()(const SearchState& s) const {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (std::uint8_t b : s.bytes) h = (h ^ b) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+
 struct Search {
   TileKind kW1, kW2;
   RuleFlags rules;
   WinRecord* record;
+  // States known to fail: the search meets the same rest of a hand by many roads (a wild here or
+  // there, chows in either order), and without them it would walk each again, exponentially
+  // often. A success ends the search, so only failures are kept. A usual hand takes a few dozen
+  // steps: they are not worth the look-ups.
+  std::unordered_set<SearchState, SearchStateHash> failed;
+  int steps = 0;
+  static constexpr int kStepsBeforeMemo = 256;
+
+  int Melds(std::int32_t* c, std::int32_t a, std::int32_t b, int pairDone) {
+    if (++steps <= kStepsBeforeMemo) return MeldsStep(c, a, b, pairDone);
+    SearchState state;
+    for (int k = 0; k < KIND_TABLE_SIZE; ++k) state.bytes[k] = static_cast<std::uint8_t>(c[k]);
+    std::memcpy(state.bytes.data() + KIND_TABLE_SIZE, &a, 4);
+    std::memcpy(state.bytes.data() + KIND_TABLE_SIZE + 4, &b, 4);
+    state.bytes[KIND_TABLE_SIZE + 8] = static_cast<std::uint8_t>(pairDone);
+    if (failed.count(state) != 0) return 0;
+    const int r = MeldsStep(c, a, b, pairDone);
+    if (!r) failed.insert(state);
+    return r;
+  }
 
   // Takes `wilds` wilds and `take` tiles of the listed kinds, recurses, puts everything back, and on
   // success records the group.
@@ -104,7 +141,7 @@ struct Search {
     return 8;
   }
 
-  int Melds(std::int32_t* c, std::int32_t a, std::int32_t b, int pairDone) {
+  int MeldsStep(std::int32_t* c, std::int32_t a, std::int32_t b, int pairDone) {
     int k = 1;
     while (k < KIND_TABLE_SIZE && c[k] == 0) ++k;
     const std::int32_t w = SumWildCounts(a, b);
@@ -164,7 +201,7 @@ struct Search {
   }
 };
 
-// A table the search accepts: no negative count and no more tiles than eight groups hold.
+// A table the search accepts: no negative count and no more tiles than the largest hand.
 bool SearchableTable(const std::int32_t* c, std::int32_t w1Count, std::int32_t w2Count) {
   std::int64_t total = SumWildCounts(w1Count, w2Count);
   for (int k = 0; k < KIND_TABLE_SIZE; ++k) {

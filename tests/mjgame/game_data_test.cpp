@@ -14,9 +14,20 @@ TEST(SeatMap, ChairsAndViewsByOwnChairAndPlayerCount) {
   FakeGameHost host;
   CSeatMap map;
   // {own, players, chair, ChairToView}
-  const int cases[][4] = {{0, 4, 0, 3}, {0, 4, 1, 0}, {0, 4, 2, 1},  {0, 4, 3, 2},
-                          {2, 4, 3, 0}, {2, 4, 0, 1}, {2, 4, 1, 2},  {0, 3, 1, 0},
-                          {0, 3, 2, 2}, {1, 3, 0, 2}, {0, 4, 5, -1}, {0, 3, 3, -1}};
+  const int cases[][4] = {{0, 4, 0, 3},
+                          {0, 4, 1, 0},
+                          {0, 4, 2, 1},
+                          {0, 4, 3, 2},
+                          {2, 4, 3, 0},
+                          {2, 4, 0, 1},
+                          {2, 4, 1, 2},
+                          {0, 3, 1, 0},
+                          {0, 3, 2, 2},
+                          {1, 3, 0, 2},
+                          {0, 4, 5, -1},
+                          {0, 3, 3, -1},
+                          // with three players chair 3 is no chair, though it sits opposite chair 1
+                          {1, 3, 3, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "own " << c[0] << " n " << c[1] << " chair " << c[2]);
     host.chair = c[0];

@@ -172,6 +172,15 @@ TEST(Claims, ChowOutListStopsAtItsCapacity) {
   EXPECT_EQ(out[6], -1);       // filled, but no half pair
   EXPECT_EQ(out[7], 77);
   EXPECT_EQ(CheckChow(hand.data(), 8, TileOfKind(5, 0), -1, -1, 0, nullptr, 0), 4);
+  // Room for exactly the sixteen pairs, or exactly four: the last pair that fits is written.
+  for (const int capacity : {32, 8}) {
+    std::fill(out.begin(), out.end(), 77);
+    EXPECT_EQ(CheckChow(hand.data(), 8, TileOfKind(5, 0), -1, -1, 0, out.data(), capacity), 4);
+    const std::size_t last = static_cast<std::size_t>(capacity) - 2;
+    EXPECT_EQ(out[last], capacity == 32 ? hand[3] : hand[0]) << capacity;
+    EXPECT_EQ(out[last + 1], hand[7]) << capacity;
+    EXPECT_EQ(out[last + 2], 77) << capacity;
+  }
 }
 
 TEST(Claims, ConcealedKong) {

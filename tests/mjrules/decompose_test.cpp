@@ -343,6 +343,22 @@ TEST(Decompose, EntryZeroAndOversizedTables) {
     EXPECT_EQ(DecomposeHand(c.data(), 0, 0, -1, -1, 0, 0, 0, &record, 0), 0);
     c[63] = 0;
   }
+  // The largest hand the rules allow (16 tiles, the winning one and a drawn one) is searched;
+  // one tile more is no hand.
+  mjtest::CountTable six = Counts({1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6});
+  EXPECT_EQ(DecomposeHand(six.data(), 0, 0, -1, -1, 0, 0, 0, &record, 0), 8);
+  ++six[7];
+  EXPECT_EQ(DecomposeHand(six.data(), 0, 0, -1, -1, 0, 0, 0, &record, 0), 0);
+  // Singles, honours and wilds with honour chows: many roads lead to the same rest of the hand.
+  // Within the limit the search ends at once with the right answer whether or not one fits.
+  mjtest::CountTable honours = Counts({1, 2, 3, 4, 5, 6, 7, 8, 9, 31, 32, 33, 34, 35, 36, 37});
+  EXPECT_EQ(DecomposeHand(honours.data(), 1, 1, TileOfKind(29), TileOfKind(28), 0, RULE_HONOUR_CHOWS, 0,
+                          &record, 0),
+            8);
+  mjtest::CountTable spread = Counts({1, 2, 4, 5, 7, 8, 11, 13, 14, 16, 17, 19, 22});
+  EXPECT_EQ(DecomposeHand(spread.data(), 2, 2, TileOfKind(29), TileOfKind(28), 0, RULE_HONOUR_CHOWS, 0,
+                          &record, 0),
+            0);
   // Nine pungs cannot be recorded in eight groups: refused rather than cut.
   mjtest::CountTable big = Counts({1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4,  4,  5,  5,  5,  6, 6,
                                    6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 11, 11, 11, 12, 12, 12});

@@ -75,6 +75,7 @@ TEST_F(RichTextTest, MarkupChangesColoursAndBadBracketsAreDrawnAsText) {
        Join(Join(Repeat(kRedPixel, 3), Repeat(kGreenPixel, 5)), Repeat(kRedPixel, 4))},
       {"rgb selects blue", "<rgb=0,0,255;>ab", Repeat(kBluePixel, 2)},
       {"rgb with two numbers is text", "<rgb=0,255>a", Repeat(kBlackPixel, 12)},
+      {"rgb with four numbers is text", "<rgb=0,0,255,4>a", Repeat(kBlackPixel, 16)},
       {"capitals work like lower case", "<COLOR=255>a", Repeat(kRedPixel, 1)},
       {"unknown first item is text", "<zz=1>a", Repeat(kBlackPixel, 7)},
       {"the empty bracket is text", "<>a", Repeat(kBlackPixel, 3)},
