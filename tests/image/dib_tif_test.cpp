@@ -23,6 +23,17 @@ int At(const CDibImage& image, int x, int y) {
   return image.GetPixelIndex(x, static_cast<int>(image.GetHeight()) - 1 - y);
 }
 
+// An RGB page of four samples, the fourth alpha of the given kind.
+TiffPage RgbaPage(std::uint32_t width, std::uint32_t height, std::uint16_t extra) {
+  TiffPage p;
+  p.width = width;
+  p.height = height;
+  p.samples = 4;
+  p.photometric = PHOTOMETRIC_RGB;
+  p.extraSample = extra;
+  return p;
+}
+
 TiffPage GrayPage(std::uint32_t width, std::uint32_t height, int seed) {
   TiffPage p;
   p.width = width;
@@ -116,12 +127,7 @@ TEST(DibTifTest, StraightAlphaIsReadExactly) {
   const std::uint8_t samples[3][4] = {{201, 13, 77, 1}, {255, 128, 3, 3}, {9, 250, 131, 254}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TiffPage p;
-    p.width = 3;
-    p.height = 2;
-    p.samples = 4;
-    p.photometric = PHOTOMETRIC_RGB;
-    p.extraSample = EXTRASAMPLE_UNASSALPHA;
+    TiffPage p = RgbaPage(3, 2, EXTRASAMPLE_UNASSALPHA);
     p.orientation = c.orientation;
     for (int y = 0; y < 2; ++y)
       for (const auto& px : samples) p.rows.insert(p.rows.end(), px, px + 4);
@@ -175,12 +181,7 @@ TEST(DibTifTest, AlphaGivesStraightColours) {
                {EXTRASAMPLE_UNASSALPHA, {100, 50, 200, 128, 0, 0, 0, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
-    TiffPage p;
-    p.width = 2;
-    p.height = 1;
-    p.samples = 4;
-    p.photometric = PHOTOMETRIC_RGB;
-    p.extraSample = c.extra;
+    TiffPage p = RgbaPage(2, 1, c.extra);
     p.rows = c.rows;
     std::vector<std::uint8_t> file = TiffFile({p});
     CDibImage image;

@@ -164,23 +164,23 @@ Bytes CompressionFrame(const Bytes& body) {
   return frame;
 }
 
+// One finished zlib stream of the bytes.
+Bytes Compressed(const Bytes& plain) {
+  Bytes out(compressBound(static_cast<uLong>(plain.size())));
+  uLongf n = static_cast<uLongf>(out.size());
+  EXPECT_EQ(compress(out.data(), &n, plain.data(), static_cast<uLong>(plain.size())), Z_OK);
+  out.resize(n);
+  return out;
+}
+
 // A small body that inflates beyond the limit is refused, and so is a corrupt one.
 TEST(ZfkCodec, InflatedBodyIsCappedAndCorruptBodyRefused) {
-  const Bytes zeros(ZFK_MAX_MESSAGE_BYTES + 1, 0);
-  Bytes bomb(compressBound(static_cast<uLong>(zeros.size())));
-  uLongf n = static_cast<uLongf>(bomb.size());
-  ASSERT_EQ(compress(bomb.data(), &n, zeros.data(), static_cast<uLong>(zeros.size())), Z_OK);
-  bomb.resize(n);
   CZfkPacketCodec codec(nullptr, 0, 0, ZFK_COMPRESS_ZLIB);
-  Bytes frame = CompressionFrame(bomb);
+  Bytes frame = CompressionFrame(Compressed(Bytes(ZFK_MAX_MESSAGE_BYTES + 1, 0)));
   EXPECT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 0);
 
   const Bytes fits(ZFK_MAX_MESSAGE_BYTES, 0);
-  Bytes small(compressBound(static_cast<uLong>(fits.size())));
-  n = static_cast<uLongf>(small.size());
-  ASSERT_EQ(compress(small.data(), &n, fits.data(), static_cast<uLong>(fits.size())), Z_OK);
-  small.resize(n);
-  frame = CompressionFrame(small);
+  frame = CompressionFrame(Compressed(fits));
   ASSERT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 1);
   EXPECT_EQ(frame.size(), fits.size());
 
@@ -189,10 +189,7 @@ TEST(ZfkCodec, InflatedBodyIsCappedAndCorruptBodyRefused) {
 
   // A finished stream with bytes after its end: the body is not one stream.
   const Bytes text = zfktest::Pattern(300, 6);
-  Bytes whole(compressBound(static_cast<uLong>(text.size())));
-  n = static_cast<uLongf>(whole.size());
-  ASSERT_EQ(compress(whole.data(), &n, text.data(), static_cast<uLong>(text.size())), Z_OK);
-  whole.resize(n);
+  const Bytes whole = Compressed(text);
   frame = CompressionFrame(whole);
   ASSERT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 1);
   EXPECT_EQ(frame, text);
