@@ -180,21 +180,37 @@ void BM_DecodeGifReference(benchmark::State& state) { DecodeStb(state, Gif256(),
 // first decode, then the one that keeps every frame) and a decode of the last frame alone must
 // each end, loaded or refused, in well under a second.
 constexpr int kSparseScreen = 4096, kSparseFrames = 200;
+// The same with 16 frames: 2^28 screen pixels in all, just within the limit, so every frame is
+// composed (in true colour, disposals 1, 2 and 3 in turn).
+constexpr int kLimitFrames = 16;
+std::vector<std::uint8_t> GifOfSparseFrames(int count) {
+  std::vector<imagetest::GifFrame> frames;
+  for (int f = 0; f < count; ++f) {
+    imagetest::GifFrame frame;
+    frame.control = true;
+    frame.disposal = 1 + f % 3;
+    frame.left = f * 13 % kSparseScreen, frame.top = f * 29 % kSparseScreen;
+    frame.pixels = {static_cast<std::uint8_t>(f % 4)};
+    frame.localTable = imagetest::GifTable(f % 2 == 0 ? 4 : 8);
+    frames.push_back(frame);
+  }
+  return imagetest::GifFile(kSparseScreen, kSparseScreen, imagetest::GifTable(4), frames).Data();
+}
 const std::vector<std::uint8_t>& GifSparseFrames() {
-  static const std::vector<std::uint8_t> file = [] {
-    std::vector<imagetest::GifFrame> frames;
-    for (int f = 0; f < kSparseFrames; ++f) {
-      imagetest::GifFrame frame;
-      frame.control = true;
-      frame.disposal = 1 + f % 3;
-      frame.left = f * 13 % kSparseScreen, frame.top = f * 29 % kSparseScreen;
-      frame.pixels = {static_cast<std::uint8_t>(f % 4)};
-      frame.localTable = imagetest::GifTable(f % 2 == 0 ? 4 : 8);
-      frames.push_back(frame);
-    }
-    return imagetest::GifFile(kSparseScreen, kSparseScreen, imagetest::GifTable(4), frames).Data();
-  }();
+  static const std::vector<std::uint8_t> file = GifOfSparseFrames(kSparseFrames);
   return file;
+}
+
+void BM_DecodeGifLastFrameAtTheLimit(benchmark::State& state) {
+  std::vector<std::uint8_t> file = GifOfSparseFrames(kLimitFrames);
+  for (auto _ : state) {
+    CDibImage last;
+    last.SetFrame(kLimitFrames - 1);
+    if (!last.Decode(file.data(), static_cast<DWORD>(file.size()), DIBIMAGE_FORMAT_GIF))
+      state.SkipWithError(last.LastErrorText());
+    benchmark::DoNotOptimize(last.GetBits());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kLimitFrames);
 }
 
 void BM_DecodeGifSparseFrames(benchmark::State& state) {
@@ -359,6 +375,7 @@ BENCHMARK(BM_DecodeGif);
 BENCHMARK(BM_DecodeGifReference);
 BENCHMARK(BM_DecodeGifSparseFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeGifSparseFramesReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeGifLastFrameAtTheLimit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTga);
 BENCHMARK(BM_DecodeTgaReference);
 BENCHMARK(BM_DecodeJpeg);

@@ -126,7 +126,7 @@ class CDibImageGIF : public CDibImage {
   // The frames' colour tables differ (CountFrames): one index means different colours in different
   // frames, so the animation is composed in true colour.
   bool m_palettesDiffer = false;
-  // Some graphic control extension asks for disposal 3 (CountFrames): only then is the canvas
-  // saved for a later restore.
+  // Some graphic control extension asks for disposal 3 (CountFrames): only then are the changed
+  // rectangles of the canvas saved for a later restore.
   bool m_restoreSeen = false;
 };
