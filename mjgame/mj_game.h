@@ -125,6 +125,39 @@ class CMJGame : public GameBase, public IMJGame {
   // The hand index under (x, y) of the own hand area when dropping a dragged tile, or -1.
   virtual int HitTestRect2(int /*x*/, int /*y*/) { return -1; }
 
+  // --- Own-hand choice and input (mj_hand_marks.cpp) ------------------------------------------
+  // nMarked 0 on own records 0-13 and on the dragged tile's copy.
+  virtual void ClearSelection();
+  // The claim options of the chow entry choosable, every other own hand tile dimmed.
+  virtual void MarkClaimOptionTiles();
+  // Row p: nRaised only on record index (0-13); other rows or indices change nothing.
+  virtual void RaiseHandTile(int p, int index);
+  // First record 0-13 of row p that is raised and in use, or -1.
+  virtual int FindFirstSelected(int p);
+  // The own tile under (x, y) of the view (HitTestRect1 inside the own hand area), or -1.
+  virtual int HitTestHand(int x, int y);
+  // The own tile (hand record index) at (x, y) of the own hand area, or -1.
+  virtual int HitTestRect1(int /*x*/, int /*y*/) { return -1; }
+  // Ends a tile drag in progress where the display's cursor lies in the table view.
+  virtual void GetCursorInView();
+  // The drop of a tile drag at (x, y) of the view; the mouse capture is released. 0.
+  virtual int OnHandMouseUp(UINT flags, int x, int y);
+  // Completes a tile drag at hand index to; the general class's drop comes with its GDI drawing.
+  virtual void MoveHandTile(int /*to*/) {}
+  // --- Hands laid down at the round end (mj_hands_laid_down.cpp) -----------------------------
+  // Row p (0-3) face up from list, the drawn-tile slot kept apart / taken from the list.
+  virtual void SetHandWithDrawnTile(int p, const int* list);
+  virtual void SetHandTiles(int p, const int* list);
+  // One per view position; the general class's come with its GDI drawing.
+  virtual void SetHandWithDrawnTilePos0(const int* /*list*/) {}
+  virtual void SetHandWithDrawnTilePos1(const int* /*list*/) {}
+  virtual void SetHandWithDrawnTilePos2(const int* /*list*/) {}
+  virtual void SetHandWithDrawnTilePos3(const int* /*list*/) {}
+  virtual void SetHandTilesPos0(const int* /*list*/) {}
+  virtual void SetHandTilesPos1(const int* /*list*/) {}
+  virtual void SetHandTilesPos2(const int* /*list*/) {}
+  virtual void SetHandTilesPos3(const int* /*list*/) {}
+
   // --- Own operations and buttons (filled by their issues) ----------------------------------
   virtual void OnWinButton() {}
   virtual void OwnChowChoice(const int* /*codes*/, int /*count*/) {}
@@ -158,6 +191,8 @@ class CMJGame : public GameBase, public IMJGame {
   std::int32_t m_dragBlock[18];
   TurnClockBlock m_clock;
   std::int32_t m_claimBlock[441];
+  // The grab offset of the general class's tile drag (the tile controls' drag keeps none: 0).
+  std::int32_t m_handGrabOffset = 0;
   std::int32_t m_msgSerial = 0;
   std::int32_t m_ownMsgCount = 0;
   std::vector<GameMessageLogRecord> m_msgLog;

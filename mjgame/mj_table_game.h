@@ -245,8 +245,7 @@ class CMJTableGame : public CMJGame {
   // --- Table geometry (world coordinates; a view outside 0-3 leaves out untouched) ------------
   void GetInfoPanelRect(RECT* out) override;
   virtual void GetOutTileRect(int view, RECT* out);
-  // The own tile (hand record index) at (x, y) of the own hand area, or -1.
-  virtual int HitTestRect1(int x, int y);
+  int HitTestRect1(int x, int y) override;
   int HitTestRect2(int x, int y) override;
   virtual int GetHandRowOffsetX(int view);
   virtual int GetHandRowOffsetY(int view);
@@ -287,7 +286,7 @@ class CMJTableGame : public CMJGame {
   // Puts every own hand tile's entity back at its record's place.
   virtual void ResetOwnTilePositions();
   // Completes a drag of an own tile: the dragged tile goes to hand index to (-1: the end).
-  virtual void MoveHandTile(int to);
+  void MoveHandTile(int to) override;
 
   // --- Hand rows (view p; records 0-13 are the hand loops', 0 the drawn-tile slot) ------------
   // Code lists: 32 entries, -1 empty.
@@ -330,8 +329,26 @@ class CMJTableGame : public CMJGame {
   // How far a row's meld groups are moved down (the variant lowers the left row's by 10).
   virtual int GetMeldRowShift(int /*p*/) { return 0; }
 
-  // Flowers first: marks the own tiles that may be chosen; the flowers in the hand.
-  virtual int MarkSelectableTiles() { return 0; }
+  // --- Own-hand choice marks (mj_hand_marks.cpp) ---------------------------------------------
+  // Flowers first: with a flower in the hand only the flowers are choosable and the operation
+  // buttons are off; the flowers in the hand.
+  virtual int MarkSelectableTiles();
+  // Kong candidates: only own hand tiles whose kind is four times in the hand and pungs.
+  virtual void MarkValidTiles();
+  // nDimmed and nRaised 0 on own records 0-13.
+  virtual void ClearHandMarks();
+  // Record 0 of each row and the own hand from the game data (the argument is the caller's
+  // reason, 1 round start, 0 next round, and changes nothing).
+  virtual void UpdateOwnHandState(int reason);
+  // Hands laid down (mj_hands_laid_down.cpp): rows 0-3 from one table of row positions.
+  void SetHandWithDrawnTilePos0(const int* list) override { LayDownWithDrawnTile(0, list); }
+  void SetHandWithDrawnTilePos1(const int* list) override { LayDownWithDrawnTile(1, list); }
+  void SetHandWithDrawnTilePos2(const int* list) override { LayDownWithDrawnTile(2, list); }
+  void SetHandWithDrawnTilePos3(const int* list) override { LayDownWithDrawnTile(3, list); }
+  void SetHandTilesPos0(const int* list) override { LayDownHandTiles(0, list); }
+  void SetHandTilesPos1(const int* list) override { LayDownHandTiles(1, list); }
+  void SetHandTilesPos2(const int* list) override { LayDownHandTiles(2, list); }
+  void SetHandTilesPos3(const int* list) override { LayDownHandTiles(3, list); }
   // Operation mode: a change rebinds the tile controls.
   virtual void SetOperationMode(int mode);
 
@@ -443,11 +460,14 @@ class CMJTableGame : public CMJGame {
   virtual void ResetForNewRound() {}
   virtual void CheckOwnKongs() {}
   virtual void SetWinOffer(int /*flags*/) {}
-  virtual void ClearHandMarks() {}
   virtual void PaintDiscards(int /*view*/) {}
   virtual void ShowFlowerRecords(int /*view*/) {}
 
  protected:
+  // The two laid-down families and the place of laid-down record i of row p.
+  void LayDownWithDrawnTile(int p, const int* list);
+  void LayDownHandTiles(int p, const int* list);
+  void PlaceLaidDownTile(int p, int i, MJTileRecord& r);
   // The pung and chow layouts share everything but the meld kind.
   void AddThreeTileMeld(int p, const std::int32_t* msg, int kind);
   // The next free group of row p with its layout; false (and logged) when the row has none.

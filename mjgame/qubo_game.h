@@ -29,6 +29,9 @@ class CQuboGame : public CMJTableGame {
   // The variant adds the eight special tiles 136-139 as one kind.
   int TileIdsOfKind(int code, int* out) override;
 
+  // With room option 8 a tile of the round's wild kind stays dimmed in these choices.
+  void MarkValidTiles() override;
+  void MarkClaimOptionTiles() override;
   // Whether bit value 8 of the room option word is set.
   BOOL IsRoomOption8() const;
   // Plays the seat's voice folder + file name through the engine's sound object, unless the
