@@ -13,28 +13,12 @@
 #include "engine/scene/picture_entity.h"
 #include "tests/mjgame/kept_game_data.h"
 #include "tests/mjgame/table_harness.h"
+#include "tests/mjgame/tile_lists.h"
 
 namespace {
 
-std::vector<int> List(const std::vector<int>& codes) {
-  std::vector<int> list(32, -1);
-  std::copy(codes.begin(), codes.end(), list.begin());
-  return list;
-}
-
-// A meld message: 3 the claimer's chair, 4 the discarder's, 5 the claimed (or fourth) tile, 6-8
-// the hand tiles, 10 the replacement.
-std::vector<std::int32_t> Msg(int claimer, int from, int w5, int w6, int w7, int w8 = -1, int w10 = 200) {
-  std::vector<std::int32_t> m(16, 0);
-  m[3] = claimer;
-  m[4] = from;
-  m[5] = w5;
-  m[6] = w6;
-  m[7] = w7;
-  m[8] = w8;
-  m[10] = w10;
-  return m;
-}
+using mjtest::CodeList;
+using mjtest::Msg;
 
 // The variant with its records and tile entries reachable.
 class PictureGame : public CQuboGame {
@@ -101,7 +85,7 @@ TEST_F(HandPictures, AKongChoiceThenEveryHandLaidDown) {
   game.DrawInfoPanel();
   for (int p = 0; p < 3; ++p)
     for (int i = 1; i < 14; ++i) game.Hand(p, i).nUsed = 1;
-  const std::vector<int> own = List({5, 14, 23, 32, 41, 50, 59, 0, 1, 76, 77, 108, 124});
+  const std::vector<int> own = CodeList({5, 14, 23, 32, 41, 50, 59, 0, 1, 76, 77, 108, 124});
   game.SetSeatHand(3, own.data());
   // The own seat (chair 0) pungs 68 from chair 1 with 50 and 59: 41 may now be added to it, and
   // 5, 14, 23, 32 make a concealed kong.
@@ -138,14 +122,14 @@ TEST_F(HandPictures, AKongChoiceThenEveryHandLaidDown) {
   // seat's hand is laid down from its list, the own seat's with the tile it holds to discard.
   data.end[0] = 0x2000000;  // the winning tile is not in the hand's place
   const int winTile = 35;
-  std::vector<int> right = List({2, 11, 20, 37, 46, 55, 60, 69, 78, 87, 96, 105, 130, winTile});
+  std::vector<int> right = CodeList({2, 11, 20, 37, 46, 55, 60, 69, 78, 87, 96, 105, 130, winTile});
   CMJTableGame::RemoveCodeFromList(right.data(), winTile);
-  const std::vector<int> left = List({3, 4, 7, 42, 43, 44, 80, 81, 89, 109, 116, 123, 131});
-  const std::vector<int> top = List({6, 15, 24, 33, 45, 54, 63});
+  const std::vector<int> left = CodeList({3, 4, 7, 42, 43, 44, 80, 81, 89, 109, 116, 123, 131});
+  const std::vector<int> top = CodeList({6, 15, 24, 33, 45, 54, 63});
   std::vector<int> ownLeft;
   for (int i = 0; i < 14; ++i)
     if (game.Hand(3, i).nUsed && game.Hand(3, i).nInHand) ownLeft.push_back(game.Hand(3, i).nCode);
-  const std::vector<int> ownList = List(ownLeft);
+  const std::vector<int> ownList = CodeList(ownLeft);
   game.ShowAllOperationButtons(0);
   game.SetHandWithDrawnTile(2, right.data());
   game.SetDrawnTile(2, winTile);

@@ -6,6 +6,7 @@
 
 #include "tests/mjgame/kept_game_data.h"
 #include "tests/mjgame/table_harness.h"
+#include "tests/mjgame/tile_lists.h"
 
 namespace {
 
@@ -14,12 +15,7 @@ class LaidDownGame : public CQuboGame {
   MJTileRecord& Hand(int v, int i) { return m_hand[v][i]; }
 };
 
-// A code list of 32 with the given codes first.
-std::vector<int> List(const std::vector<int>& codes) {
-  std::vector<int> list(32, -1);
-  std::copy(codes.begin(), codes.end(), list.begin());
-  return list;
-}
+using mjtest::CodeList;
 
 // At 1024 x 738 the own row is 768 long, the others 426; tile steps 21 (left and right) and 26.
 class HandsLaidDownTest : public testing::Test {
@@ -40,7 +36,7 @@ class HandsLaidDownTest : public testing::Test {
 };
 
 TEST_F(HandsLaidDownTest, TheOwnRowTakesItsFirstSortedTileAsTheDrawnTile) {
-  const std::vector<int> list = List({0, 9, 18, 27, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130});
+  const std::vector<int> list = CodeList({0, 9, 18, 27, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130});
   game.SetHandTilesPos3(list.data());
   // Descending sort keys: 120 (36), 110 (33), 130 (32), 80 (29), 100 (22), 90 (21), 70 (18),
   // 60 (17), 50 (16), 40 (15), then the four of key 1 in their order.
@@ -59,7 +55,7 @@ TEST_F(HandsLaidDownTest, TheOwnRowTakesItsFirstSortedTileAsTheDrawnTile) {
 }
 
 TEST_F(HandsLaidDownTest, EachRowLaysItsFirstTileInItsOwnPlace) {
-  const std::vector<int> list = List({3, 12, 21, 30, 39});
+  const std::vector<int> list = CodeList({3, 12, 21, 30, 39});
   struct Case {
     int p, x, y, dir;
   };
@@ -102,7 +98,7 @@ TEST_F(HandsLaidDownTest, MeldsStayWhereTheyLieAndTurnFaceUp) {
   }
   MJTileRecord before[32];
   std::memcpy(before, &game.Hand(1, 0), sizeof before);
-  const std::vector<int> list = List({1, 2, 3, 4, 5, 6, 7});
+  const std::vector<int> list = CodeList({1, 2, 3, 4, 5, 6, 7});
   game.SetHandWithDrawnTile(1, list.data());
   for (int i = 10; i <= 17; ++i) {
     SCOPED_TRACE(i);
@@ -121,8 +117,8 @@ TEST_F(HandsLaidDownTest, AnEmptyListOrAnUnknownRowChangesNothing) {
   for (int i = 1; i <= 13; ++i) game.Hand(2, i).nUsed = 1;
   MJTileRecord before[4][32];
   std::memcpy(before, &game.Hand(0, 0), sizeof before);
-  const std::vector<int> empty = List({});
-  const std::vector<int> some = List({1, 2, 3});
+  const std::vector<int> empty = CodeList({});
+  const std::vector<int> some = CodeList({1, 2, 3});
   game.SetHandWithDrawnTile(2, empty.data());
   game.SetHandTiles(2, empty.data());
   for (int p : {-1, 4}) {

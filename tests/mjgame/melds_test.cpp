@@ -6,8 +6,11 @@
 #include "mjgame/qubo_game.h"
 #include "tests/mjgame/fake_game_host.h"
 #include "tests/mjgame/kept_game_data.h"
+#include "tests/mjgame/tile_lists.h"
 
 namespace {
+
+using mjtest::Msg;
 
 class MeldGame : public CQuboGame {
  public:
@@ -31,19 +34,6 @@ class MeldsTest : public testing::Test {
       r.nCode = r.nUsed ? codes[static_cast<std::size_t>(i - 1)] : 200;
       r.nFace = 1;
     }
-  }
-  // A message: claimer chair, discarder chair, word 5, words 6-8, word 10.
-  static std::vector<std::int32_t> Msg(int claimer, int from, int w5, int w6, int w7, int w8 = -1,
-                                       int w10 = -1) {
-    std::vector<std::int32_t> m(16, 0);
-    m[3] = claimer;
-    m[4] = from;
-    m[5] = w5;
-    m[6] = w6;
-    m[7] = w7;
-    m[8] = w8;
-    m[10] = w10;
-    return m;
   }
   std::vector<int> HandCodes(int p) {
     std::vector<int> out;

@@ -18,28 +18,17 @@
 #include "mjrules/tiles.h"
 #include "tests/mjgame/kept_game_data.h"
 #include "tests/mjgame/table_harness.h"
+#include "tests/mjgame/tile_lists.h"
 
 namespace {
+
+using mjtest::Msg;
 
 class PictureGame : public CQuboGame {
  public:
   MJTileRecord& Hand(int v, int i) { return m_hand[v][i]; }
   const std::list<UINT>& Tracked() const { return m_trackedEntities; }
 };
-
-// A message of a claim: claimer chair, discarder chair, word 5 (claimed or fourth tile), the
-// claimer's tiles in words 6-8 and the replacement tile in word 10.
-std::vector<std::int32_t> Claim(int claimer, int from, int w5, int w6, int w7, int w8 = -1, int w10 = -1) {
-  std::vector<std::int32_t> m(16, 0);
-  m[3] = claimer;
-  m[4] = from;
-  m[5] = w5;
-  m[6] = w6;
-  m[7] = w7;
-  m[8] = w8;
-  m[10] = w10;
-  return m;
-}
 
 // Channel averages of a rectangle of the window's picture, over the places where the picture
 // (an image record in blue, green, red, alpha order) is opaque at the same offset from (sx, 0).
@@ -132,22 +121,22 @@ TEST_F(TablePictureTest, TheComposedTableWithEveryKindOfRowAndMeld) {
 
   // Own row: a chow of 1-2-3 万 claimed from the left, a pung of 5 条 from across.
   Deal(3, {0, 1, 49, 58, 4, 13, 5, 6, 72, 81, 108, 112, 113}, 1);
-  game().AddChowMeld(3, Claim(0, 1, 2, 0, 1).data());
-  game().AddPungMeld(3, Claim(0, 2, 40, 49, 58).data());
+  game().AddChowMeld(3, Msg(0, 1, 2, 0, 1).data());
+  game().AddPungMeld(3, Msg(0, 2, 40, 49, 58).data());
   // The left seat (hidden): an exposed kong of 9 条 from the own seat, a concealed kong of 北.
   Deal(0, std::vector<int>(13, 200), 2);
-  game().AddExposedKongMeld(0, Claim(1, 0, 44, 53, 62, 71, 30).data());
-  game().AddConcealedKongMeld(0, Claim(1, 1, 111, 118, 125, 132, 31).data());
+  game().AddExposedKongMeld(0, Msg(1, 0, 44, 53, 62, 71, 30).data());
+  game().AddConcealedKongMeld(0, Msg(1, 1, 111, 118, 125, 132, 31).data());
   // The seat across (hidden): pungs of 中 from the right seat and of 9 筒 from the left seat.
   Deal(1, std::vector<int>(13, 200), 2);
-  game().AddPungMeld(1, Claim(2, 3, 112 + 7, 112 + 14, 112 + 21).data());
-  game().AddPungMeld(1, Claim(2, 1, 80, 89, 98).data());
+  game().AddPungMeld(1, Msg(2, 3, 112 + 7, 112 + 14, 112 + 21).data());
+  game().AddPungMeld(1, Msg(2, 1, 80, 89, 98).data());
   // The right seat (revealed): a pung of 白 from the left seat grown to an added kong, a pung of
   // 7 万 from the own seat.
   Deal(2, {121, 128, 135, 24, 33, 37, 46, 55, 64, 73, 82, 91, 110}, 1);
-  game().AddPungMeld(2, Claim(3, 1, 114, 121, 128).data());
-  game().AddAddedKongMeld(2, Claim(3, 3, 135, -1, -1, -1, 27).data());
-  game().AddPungMeld(2, Claim(3, 0, 15, 24, 33).data());
+  game().AddPungMeld(2, Msg(3, 1, 114, 121, 128).data());
+  game().AddAddedKongMeld(2, Msg(3, 3, 135, -1, -1, -1, 27).data());
+  game().AddPungMeld(2, Msg(3, 0, 15, 24, 33).data());
 
   // The seats that do not play now hold no drawn tile; each keeps seven hand tiles.
   for (int p = 0; p < 3; ++p) KeepHandTiles(p, 7, false);
