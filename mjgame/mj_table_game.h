@@ -464,7 +464,8 @@ class CMJTableGame : public CMJGame {
   virtual void ShowFlowerRecords(int /*view*/) {}
 
  protected:
-  // The two laid-down families and the place of laid-down record i of row p.
+  // The two laid-down families; record i of row p laid down (in use, out of the hand, lying in
+  // the row's orientation at its place).
   void LayDownWithDrawnTile(int p, const int* list);
   void LayDownHandTiles(int p, const int* list);
   void PlaceLaidDownTile(int p, int i, MJTileRecord& r);
