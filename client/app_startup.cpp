@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "client/menus.h"
 #include "client/qubo_app.h"
 #include "engine/controls/game_controls.h"
 #include "net/base/zfk_log.h"
@@ -85,6 +86,7 @@ BOOL CGameApp::InitInstance() {
   // Where the framework enabled its control container and 3-D controls, this platform registers
   // its own: the standard controls, the engine's controls and the effects library.
   platform::RegisterControls();
+  RegisterClientMenus();
   InstallGameControls();
   platform::RegisterEffectsLibrary();
   ZfkRegisterSocketWindowClass();

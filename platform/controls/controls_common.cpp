@@ -110,6 +110,7 @@ void RegisterControls() {
       RegisterClass(&wc);
     }
     InstallMessageBox();
+    InstallPopupMenus();
   });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/window/framework.h"
+#include "platform/window/menu.h"
 
 // --- Classes by name ---------------------------------------------------------------------------
 
@@ -403,6 +404,21 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Each known message to its handler; the rest to OnMessage, else to the default handling. Nothing
 // here touches the object after a handler returns, as the handler may have destroyed it.
+namespace {
+
+// WM_MEASUREITEM of an owner-drawn menu item: it lies in the menu being tracked or one of its
+// submenus; the CMenu of the menu that holds it measures it. False when no object does.
+bool MeasureMenuItem(MEASUREITEMSTRUCT* item) {
+  if (!item || item->CtlType != ODT_MENU) return false;
+  HMENU holder = platform::FindMenuOfItem(platform::GetTrackedMenu(), item->itemID, item->itemData);
+  CMenu* menu = CMenu::FromHandlePermanent(holder);
+  if (!menu) return false;
+  menu->MeasureItem(item);
+  return true;
+}
+
+}  // namespace
+
 LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   const CPoint point(lParam);
   switch (message) {
@@ -506,6 +522,12 @@ LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       OnDrawItem(static_cast<int>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_MEASUREITEM: {
+      // An owner-drawn item of the menu being tracked: the CMenu that holds it measures it.
+      if (MeasureMenuItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
+      LRESULT result = 0;
+      return OnMessage(message, wParam, lParam, &result) ? result : DefWindowProc(message, wParam, lParam);
+    }
     case WM_COMMAND: {
       // The control's own object first; then the window's handling.
       LRESULT reflected = 0;
@@ -617,6 +639,12 @@ HBRUSH CWnd::OnCtlColor(CDC* dc, CWnd* wnd, UINT) {
 }
 
 void CWnd::OnDrawItem(int, DRAWITEMSTRUCT* item) {
+  if (item && item->CtlType == ODT_MENU) {
+    if (CMenu* menu = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(item->hwndItem))) {
+      menu->DrawItem(item);
+      return;
+    }
+  }
   LRESULT result = 0;
   if (item && ReflectToChild(item->hwndItem, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(item), &result)) return;
   Default();

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/base/rect.h"
+#include "platform/window/menu.h"
 #include "platform/window/window_internal.h"
 
 namespace platform::window_detail {
@@ -327,8 +328,10 @@ HWND WindowFromPoint(POINT p) {
 COLORREF GetSysColor(int index) {
   switch (index) {
     case COLOR_WINDOW:
+    case COLOR_MENU:  // not the 3-D face: menus look flat
       return RGB(255, 255, 255);
     case COLOR_WINDOWTEXT:
+    case COLOR_MENUTEXT:
     case COLOR_BTNTEXT:
     case COLOR_INFOTEXT:
       return RGB(0, 0, 0);
@@ -361,8 +364,8 @@ HBRUSH GetSysColorBrush(int index) {
   static std::mutex lock;
   static std::array<HBRUSH, 32> brushes{};
   if (index < 0 || index >= 32 ||
-      (GetSysColor(index) == 0 && index != COLOR_WINDOWTEXT && index != COLOR_BTNTEXT &&
-       index != COLOR_INFOTEXT))
+      (GetSysColor(index) == 0 && index != COLOR_WINDOWTEXT && index != COLOR_MENUTEXT &&
+       index != COLOR_BTNTEXT && index != COLOR_INFOTEXT))
     return nullptr;
   std::lock_guard<std::mutex> guard(lock);
   if (!brushes[static_cast<size_t>(index)]) {
@@ -399,7 +402,50 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON:
       return 16;
+    case SM_CYMENU:
+      return 19;
     default:
       return 0;
   }
+}
+
+BOOL SystemParametersInfo(UINT action, UINT size, void* out, UINT /*flags*/) {
+  if (action != SPI_GETNONCLIENTMETRICS || !out || size != sizeof(NONCLIENTMETRICS)) return FALSE;
+  auto* metrics = static_cast<NONCLIENTMETRICS*>(out);
+  *metrics = NONCLIENTMETRICS{};
+  GetObject(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), &metrics->lfMenuFont);
+  return TRUE;
+}
+
+BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
+  if (!dc || !rect) return FALSE;
+  RECT r = *rect;
+  // Two rings, the outer then the inner; each gives its top-left and bottom-right colours.
+  const COLORREF shadow = GetSysColor(COLOR_3DSHADOW), light = GetSysColor(COLOR_3DHILIGHT);
+  const COLORREF dark = GetSysColor(COLOR_3DDKSHADOW), soft = GetSysColor(COLOR_3DLIGHT);
+  struct Ring {
+    UINT raised, sunken;
+    COLORREF raisedTopLeft, raisedBottomRight, sunkenTopLeft, sunkenBottomRight;
+  } const rings[] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, soft, dark, shadow, light},
+                     {BDR_RAISEDINNER, BDR_SUNKENINNER, light, shadow, dark, soft}};
+  for (const Ring& ring : rings) {
+    if (!(edge & (ring.raised | ring.sunken))) continue;
+    const bool raised = (edge & ring.raised) != 0;
+    const COLORREF topLeft = raised ? ring.raisedTopLeft : ring.sunkenTopLeft;
+    const COLORREF bottomRight = raised ? ring.raisedBottomRight : ring.sunkenBottomRight;
+    auto line = [&](RECT l, COLORREF c) {
+      HBRUSH b = CreateSolidBrush(c);
+      FillRect(dc, &l, b);
+      DeleteObject(b);
+    };
+    if (flags & BF_TOP) line(RECT{r.left, r.top, r.right, r.top + 1}, topLeft);
+    if (flags & BF_LEFT) line(RECT{r.left, r.top, r.left + 1, r.bottom}, topLeft);
+    if (flags & BF_BOTTOM) line(RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+    if (flags & BF_RIGHT) line(RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+    if (flags & BF_TOP) ++r.top;
+    if (flags & BF_LEFT) ++r.left;
+    if (flags & BF_BOTTOM) --r.bottom;
+    if (flags & BF_RIGHT) --r.right;
+  }
+  return TRUE;
 }
