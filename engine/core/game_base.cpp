@@ -112,8 +112,9 @@ void GameBase::CreateScriptHost() {
   record->owner = host;
   host->OnCreate();
   ResourceManager::Instance().SetScriptHost(host);
-  host->EnableBuiltins(ScriptHost::kPlaneFunctions | ScriptHost::kEntityFunctions |
-                       ScriptHost::kResourceFunctions);
+  host->EnablePlaneFunctions();
+  host->EnableEntityFunctions();
+  host->EnableResourceFunctions();
 }
 
 int GameBase::TakeRedrawFlag() { return m_engine.GetScreen()->TakeRedrawPending(); }

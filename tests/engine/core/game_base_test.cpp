@@ -112,7 +112,7 @@ TEST_F(HostTest, AttachInitialUpdateAndTableEntryRunInTheContractsOrder) {
   EXPECT_EQ(game.Engine().GetMouseControlId(), 1u);
   EXPECT_EQ(game.Engine().GetObjectCount(), 2);
   EXPECT_NE(game.Engine().FindControl(2), nullptr);
-  EXPECT_EQ(ResourceManager::Instance().GetScriptHost()->Builtins(), 7);
+  EXPECT_EQ(ResourceManager::Instance().GetScriptHost()->GetFunctionSets(), 7u);
   EXPECT_EQ(game.Engine().GetFrameInterval(), 30u);
   EXPECT_EQ(ResourceManager::Instance().GetTextRenderer(), &RichText::Shared());
   EXPECT_STREQ(RichText::Shared().Format().face, "宋体");

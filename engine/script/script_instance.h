@@ -1,0 +1,130 @@
+// A script record: a compiled definition, or a running instance made as a copy of one (with its
+// own copy of the text). It executes one compiled statement at a time on its value stack, its
+// local variables, the host's global variables and its block stack.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/script/script_value.h"
+
+// Results of statements, functions and runs.
+enum ScriptStatus : int {
+  SCRIPT_FINISHED = 10000,
+  SCRIPT_NEXT = 10500,
+  SCRIPT_WAIT = 11000,
+  SCRIPT_CALL = 12000,
+  SCRIPT_ERROR = 13000,
+  SCRIPT_SUSPENDED = 14000,
+  SCRIPT_NOT_HANDLED = 15000,
+};
+
+// An engine command queued when the instance finishes: {command, argument, target}.
+struct ScriptCompletion {
+  std::uint32_t command = 0;
+  std::uint32_t argument = 0;
+  std::uint32_t target = 0;
+};
+
+// Variables by name, in byte order of the names.
+using ScriptVariables = std::map<std::string, ScriptValue, std::less<>>;
+
+class ScriptInstance {
+ public:
+  static constexpr int kBlockLimit = 12;
+
+  ScriptInstance() = default;
+  ScriptInstance(const ScriptInstance& other);
+  ScriptInstance& operator=(const ScriptInstance&) = delete;
+
+  // Takes the compiled text (resetting a record that held one), version 1.0, position and
+  // status 0, then parses the header. True when the header parsed.
+  bool Load(const ScriptValue& compiled);
+  // The name after 脚本开始 and the count of the parameter names in its parentheses.
+  bool ParseHeader();
+
+  // Executes the statement at the read position; a ScriptStatus.
+  int ExecuteStatement();
+
+  // Value stack.
+  void PushValue(const ScriptValue& value) { m_values.push_back(value); }
+  ScriptValue PopValue();
+  int GetValueCount() const { return static_cast<int>(m_values.size()); }
+  // A copy, or an empty SVT_UNSET value outside the stack.
+  ScriptValue GetValue(int index) const;
+  const ScriptValue* ValueAt(int index) const;
+  void ClearValues() { m_values.clear(); }
+  int AddResult(const ScriptValue& value) {
+    m_values.push_back(value);
+    return 1;
+  }
+  // The texts of all values joined with ",".
+  std::string JoinValues() const;
+  // Pushes the comma-separated items of text (commas inside quotes do not split, quotes stay) as
+  // SVT_STRING values; the new value count.
+  int SplitScriptArgs(std::string_view text);
+
+  // Variables.
+  int SetVariable(std::string_view name, const ScriptValue& value);
+  // The local, else the global, else the name's own text.
+  ScriptValue GetVariable(std::string_view name) const;
+  const ScriptVariables& GetLocals() const { return m_locals; }
+  // Binds value index of the stack (from the bottom) to the local name; 0 with the error text
+  // when there is no such value.
+  int GetParamValue(int index, std::string_view name);
+  void SetGlobals(ScriptVariables* globals) { m_globals = globals; }
+
+  // Block stack: 0 for a plain block, the loop start for a loop.
+  int PushBlock(std::uint32_t entry);
+  int GetBlockDepth() const { return m_blockDepth; }
+
+  std::string GetName() const { return m_name.GetText(); }
+  std::string GetErrorText() const { return m_errorText.GetText(); }
+  void SetErrorText(std::string_view text) { m_errorText = ScriptValue::String(text); }
+  std::string GetFunctionName() const { return m_functionName.GetText(); }
+
+  std::string_view Text() const { return m_source.Text(); }
+  std::uint32_t GetReadPosition() const { return m_readPosition; }
+  int GetStatus() const { return m_status; }
+  void SetStatus(int status) { m_status = status; }
+  std::uint32_t GetId() const { return m_id; }
+  void SetId(std::uint32_t id) { m_id = id; }
+  std::uint32_t GetAwaitedId() const { return m_awaitedId; }
+  void SetAwaitedId(std::uint32_t id) { m_awaitedId = id; }
+  ScriptInstance* GetCaller() const { return m_caller; }
+  void SetCaller(ScriptInstance* caller) { m_caller = caller; }
+  std::uint32_t GetParallelCount() const { return m_parallelCount; }
+  void SetParallelCount(std::uint32_t count) { m_parallelCount = count; }
+  int GetDeclaredParamCount() const { return m_paramCount; }
+  double GetVersion() const { return m_version; }
+  int GetDefaultType() const { return m_defaultType; }
+  const ScriptCompletion* GetCompletion() const { return m_completion.get(); }
+  void SetCompletion(const ScriptCompletion& completion) {
+    m_completion = std::make_unique<ScriptCompletion>(completion);
+  }
+
+ private:
+  std::unique_ptr<ScriptCompletion> m_completion;
+  std::uint32_t m_parallelCount = 0;
+  std::uint8_t m_paramCount = 0;
+  ScriptValue m_source;
+  ScriptInstance* m_caller = nullptr;
+  ScriptValue m_name;
+  ScriptValue m_errorText;
+  double m_version = 0.0;
+  std::uint32_t m_readPosition = 0;
+  int m_status = 0;
+  std::uint32_t m_id = 0;
+  std::uint32_t m_awaitedId = 0;
+  int m_defaultType = 0;
+  std::uint32_t m_blocks[kBlockLimit] = {};
+  std::uint8_t m_blockDepth = 0;
+  ScriptValue m_functionName;
+  std::vector<ScriptValue> m_values;
+  ScriptVariables m_locals;
+  ScriptVariables* m_globals = nullptr;
+};
