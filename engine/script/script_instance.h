@@ -108,6 +108,52 @@ class ScriptInstance {
   }
 
  private:
+  // The statements (script_statements.cpp); each answers a ScriptStatus.
+  int Fail(std::string_view text);
+  std::string_view Rest() const;
+  ScriptValue ReadPrefix();
+  ScriptValue ReadSuffix();
+  int StatementVariable();
+  int StatementGlobal();
+  int StatementTakeIn();
+  int StatementPushOut();
+  int StatementFunction();
+  int StatementJump();
+  int StatementLabel();
+  int StatementOperate();
+  int StatementBegin();
+  int StatementEnd();
+  int StatementInterpreter();
+  int StatementMatch();
+  int StatementIf();
+  int StatementElse();
+  int StatementWhileStart();
+  int StatementWhile();
+  int StatementBreak();
+  int StatementForStart();
+  int StatementForBegin();
+  int StatementForIf();
+  int StatementOpen();
+  int StatementClose();
+  int StatementParallel();
+  // 默认类型, 整数, 句柄, 小数, 字符: how 运算 types its operands (0 inferred, 1 integer, 2 unsigned,
+  // 3 double, 4 string).
+  template <int kType>
+  int StatementType() {
+    m_defaultType = kType;
+    return SCRIPT_NEXT;
+  }
+  int StatementEmpty();
+  // Binds the names of a list (up to ';' or ')') from position to the value stack, then moves the
+  // read position past the next ';'.
+  int BindNames(std::size_t position);
+  // Skips the block that follows (its "{" to its "}"); fails with message at the end of the text.
+  int SkipBlock(const char* message);
+  // Leaves the innermost loop past its closing "}"; fails with message at the end of the text.
+  int LeaveLoop(const char* message);
+  // A tested statement: true goes on, false skips the block or leaves the loop.
+  int TestCondition(bool loop, const char* message);
+
   std::unique_ptr<ScriptCompletion> m_completion;
   std::uint32_t m_parallelCount = 0;
   std::uint8_t m_paramCount = 0;

@@ -1,0 +1,1 @@
+qubo_bench(script SOURCES bench_script.cpp DEPS qubo_engine_script)

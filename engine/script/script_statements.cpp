@@ -1,0 +1,451 @@
+// The statements of the compiled form, executed one at a time on a script instance. Positions
+// are bytes of the UTF-8 compiled text; every scan stops at its end.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/script/script_instance.h"
+#include "engine/script/script_text.h"
+
+namespace {
+
+using Handler = int (ScriptInstance::*)();
+
+constexpr std::string_view kTrue = "TRUE";
+
+// The run time's own texts.
+std::string Format(const char* format, std::string_view a, std::string_view b = {}) {
+  std::string out;
+  const char* first = std::strstr(format, "%s");
+  if (!first) return format;
+  out.append(format, first);
+  out.append(a);
+  const char* rest = first + 2;
+  if (const char* second = std::strstr(rest, "%s")) {
+    out.append(rest, second);
+    out.append(b);
+    out.append(second + 2);
+  } else {
+    out.append(rest);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The keyword table; the empty word is a stray ';' or a word over 16, eaten one character at a time.
+int ScriptInstance::ExecuteStatement() {
+  static const std::unordered_map<std::string_view, Handler> kStatements = {
+      {script_words::kVariable, &ScriptInstance::StatementVariable},
+      {script_words::kGlobal, &ScriptInstance::StatementGlobal},
+      {script_words::kTakeIn, &ScriptInstance::StatementTakeIn},
+      {script_words::kPushOut, &ScriptInstance::StatementPushOut},
+      {script_words::kFunction, &ScriptInstance::StatementFunction},
+      {script_words::kJump, &ScriptInstance::StatementJump},
+      {script_words::kLabel, &ScriptInstance::StatementLabel},
+      {script_words::kOperate, &ScriptInstance::StatementOperate},
+      {script_words::kBegin, &ScriptInstance::StatementBegin},
+      {script_words::kEnd, &ScriptInstance::StatementEnd},
+      {script_words::kInterpreter, &ScriptInstance::StatementInterpreter},
+      {script_words::kMatch, &ScriptInstance::StatementMatch},
+      {script_words::kIf, &ScriptInstance::StatementIf},
+      {script_words::kElseIf, &ScriptInstance::StatementIf},
+      {script_words::kElse, &ScriptInstance::StatementElse},
+      {script_words::kWhileStart, &ScriptInstance::StatementWhileStart},
+      {script_words::kWhile, &ScriptInstance::StatementWhile},
+      {script_words::kBreak, &ScriptInstance::StatementBreak},
+      {script_words::kForStart, &ScriptInstance::StatementForStart},
+      {script_words::kForBegin, &ScriptInstance::StatementForBegin},
+      {script_words::kForIf, &ScriptInstance::StatementForIf},
+      {"{", &ScriptInstance::StatementOpen},
+      {"}", &ScriptInstance::StatementClose},
+      {script_words::kReturn, &ScriptInstance::StatementEnd},
+      {script_words::kParallel, &ScriptInstance::StatementParallel},
+      {script_words::kDefaultType, &ScriptInstance::StatementType<0>},
+      {script_words::kInteger, &ScriptInstance::StatementType<1>},
+      {script_words::kDouble, &ScriptInstance::StatementType<3>},
+      {script_words::kString, &ScriptInstance::StatementType<4>},
+      {script_words::kHandle, &ScriptInstance::StatementType<2>},
+      {"", &ScriptInstance::StatementEmpty},
+  };
+  if (m_readPosition >= Text().size()) {
+    m_status = SCRIPT_FINISHED;
+    return SCRIPT_FINISHED;
+  }
+  if (m_status == SCRIPT_FINISHED || m_status == SCRIPT_SUSPENDED) return m_status;
+  m_status = SCRIPT_NEXT;
+  std::size_t used = 0;
+  const ScriptValue word = SplitStatement(Rest(), &used);
+  m_readPosition += static_cast<std::uint32_t>(used);
+  const auto it = kStatements.find(word.Text());
+  if (it == kStatements.end()) return Fail(Format("脚本调用了一个无法识别的符号:%s!", word.Text()));
+  return (this->*(it->second))();
+}
+
+int ScriptInstance::Fail(std::string_view text) {
+  SetErrorText(text);
+  return SCRIPT_ERROR;
+}
+
+std::string_view ScriptInstance::Rest() const {
+  const std::string_view text = Text();
+  return m_readPosition < text.size() ? text.substr(m_readPosition) : std::string_view();
+}
+
+// Reader overflows leave their message in the error text; the statement goes on with an empty part.
+ScriptValue ScriptInstance::ReadPrefix() {
+  std::size_t used = 0;
+  std::string error;
+  ScriptValue part = CheckPrefixLength(Rest(), &used, &error);
+  m_readPosition += static_cast<std::uint32_t>(used);
+  if (!error.empty()) SetErrorText(error);
+  return part;
+}
+
+ScriptValue ScriptInstance::ReadSuffix() {
+  std::size_t used = 0;
+  std::string error;
+  ScriptValue part = CheckSuffixLength(Rest(), &used, &error);
+  m_readPosition += static_cast<std::uint32_t>(used);
+  if (!error.empty()) SetErrorText(error);
+  return part;
+}
+
+// The value keeps its text as written (quotes too): 变量 x = 1 + 2; gives x the text 1 + 2.
+int ScriptInstance::StatementVariable() {
+  const ScriptValue name = ReadPrefix();
+  const ScriptValue value = ReadSuffix();
+  SetVariable(name.Text(), ScriptValue::String(value.Text()));
+  return SCRIPT_NEXT;
+}
+
+// Globals live as long as the host: a second definition by any instance fails, so a second run of
+// a script that defines one fails too (kept as the language has it).
+int ScriptInstance::StatementGlobal() {
+  const ScriptValue name = ReadPrefix();
+  const ScriptValue value = ReadSuffix();
+  if (!m_globals) return SCRIPT_NEXT;
+  if (m_globals->find(name.Text()) != m_globals->end())
+    return Fail(Format("脚本%s全局变量%s重复定义!", m_name.Text(), name.Text()));
+  m_globals->emplace(name.Text(), ScriptValue::String(value.Text()));
+  return SCRIPT_NEXT;
+}
+
+int ScriptInstance::StatementTakeIn() { return BindNames(m_readPosition); }
+
+int ScriptInstance::BindNames(std::size_t position) {
+  const std::string_view text = Text();
+  std::size_t p = position;
+  int index = 0;
+  for (;;) {
+    while (p < text.size() && IsBlankChar(text[p])) ++p;
+    const std::size_t start = p;
+    while (p < text.size() && !IsDelimiterChar(text[p]) && !IsBlankChar(text[p])) ++p;
+    const std::string_view name = text.substr(start, p - start);
+    while (p < text.size() && text[p] != ',' && text[p] != ';' && text[p] != ')') ++p;
+    const bool comma = p < text.size() && text[p] == ',';
+    if (comma && name.empty()) return Fail("传入：接受参数名不能为空!");
+    if (!name.empty() && !GetParamValue(index++, name)) return SCRIPT_ERROR;
+    if (!comma) break;
+    ++p;
+  }
+  const std::size_t semicolon = text.find(';', p);
+  m_readPosition =
+      static_cast<std::uint32_t>(semicolon == std::string_view::npos ? text.size() : semicolon + 1);
+  return SCRIPT_NEXT;
+}
+
+int ScriptInstance::StatementPushOut() {
+  ClearValues();
+  const std::string_view text = Text();
+  std::size_t p = m_readPosition;
+  for (;;) {
+    while (p < text.size() && IsBlankChar(text[p])) ++p;
+    const std::size_t start = p;
+    bool quoted = false;
+    for (; p < text.size(); ++p) {
+      if (text[p] == '"')
+        quoted = !quoted;
+      else if (!quoted && (IsDelimiterChar(text[p]) || IsBlankChar(text[p])))
+        break;
+    }
+    const std::string_view item = text.substr(start, p - start);
+    quoted = false;
+    for (; p < text.size(); ++p) {
+      if (text[p] == '"')
+        quoted = !quoted;
+      else if (!quoted && (text[p] == ',' || text[p] == ';'))
+        break;
+    }
+    const bool comma = p < text.size() && text[p] == ',';
+    if (item.size() >= 2 && item.front() == '"' && item.back() == '"') {
+      PushValue(ScriptValue::String(item.substr(1, item.size() - 2)));
+    } else if (!item.empty()) {
+      // A local variable gives its value (globals are not looked up); anything else its own text.
+      const auto local = m_locals.find(item);
+      PushValue(local != m_locals.end() ? local->second : ScriptValue::String(item));
+    } else if (comma) {
+      PushValue(ScriptValue());
+    }
+    if (!comma) break;
+    ++p;
+  }
+  m_readPosition = static_cast<std::uint32_t>(p < text.size() ? p + 1 : text.size());
+  return SCRIPT_NEXT;
+}
+
+int ScriptInstance::StatementFunction() {
+  const ScriptValue name = ReadPrefix();
+  if (!name.Text().empty() && name.Text().front() == '@')
+    m_functionName = GetVariable(std::string_view(name.Text()).substr(1));
+  else
+    m_functionName = name;
+  m_status = SCRIPT_CALL;
+  return SCRIPT_CALL;
+}
+
+// A label not yet passed is no variable, so a jump to it does nothing (kept as the language has it).
+// A position at or past the end (a negative one reads as such) finishes the script.
+int ScriptInstance::StatementJump() {
+  const ScriptValue label = ReadPrefix();
+  const auto it = m_locals.find(label.Text());
+  if (it == m_locals.end()) return SCRIPT_NEXT;
+  m_blockDepth = 0;
+  const int target = it->second.ToInt();
+  m_readPosition = target < 0 || static_cast<std::size_t>(target) >= Text().size()
+                       ? static_cast<std::uint32_t>(Text().size())
+                       : static_cast<std::uint32_t>(target);
+  return SCRIPT_NEXT;
+}
+
+int ScriptInstance::StatementLabel() {
+  const ScriptValue label = ReadPrefix();
+  SetVariable(label.Text(), ScriptValue(static_cast<unsigned>(m_readPosition)));
+  return SCRIPT_NEXT;
+}
+
+int ScriptInstance::StatementOperate() {
+  if (GetValueCount() < 2) return Fail(Format("运算传入参数不能小于2,%s", Rest()));
+  const ScriptValue op = ReadSuffix();
+  if (op.IsUnset()) return SCRIPT_ERROR;
+  ScriptValue a = m_values[0], b = m_values[1];
+  static constexpr std::uint8_t kTypes[] = {SVT_UNSET, SVT_INTEGER, SVT_UNSIGNED, SVT_DOUBLE, SVT_STRING};
+  for (ScriptValue* v : {&a, &b}) {
+    if (m_defaultType >= 1 && m_defaultType <= 4)
+      v->SetType(kTypes[m_defaultType], v->GetFlag());
+    else
+      v->InferType();
+  }
+  ClearValues();
+  const std::string& o = op.Text();
+  ScriptValue result;
+  if (o == "+") {
+    result = a + b;
+  } else if (o == "-") {
+    result = a - b;
+  } else if (o == "*") {
+    result = a * b;
+  } else if (o == "/") {
+    result = a / b;
+  } else if (o == "%") {
+    // A divisor reading 0 gives 0, and so does the one remainder that would trap.
+    const int l = a.ToInt(), r = b.ToInt();
+    result = ScriptValue(r == 0 || (l == std::numeric_limits<int>::min() && r == -1) ? 0 : l % r);
+  } else if (o == "==") {
+    result = ScriptValue(a == b);
+  } else if (o == "!=") {
+    result = ScriptValue(a != b);
+  } else if (o == "<") {
+    result = ScriptValue(a < b);
+  } else if (o == ">=") {
+    result = ScriptValue(a >= b);
+  } else if (o == "<=") {
+    result = ScriptValue(a < b || a == b);
+  } else if (o == ">") {
+    // Integers whatever the types (kept as the language has it).
+    result = ScriptValue(a.ToInt() > b.ToInt());
+  } else if (o == "&&") {
+    result = ScriptValue(a.ToBool() != 0 && b.ToBool() != 0);
+  } else if (o == "||") {
+    result = ScriptValue(a.ToBool() != 0 || b.ToBool() != 0);
+  } else if (o == "&") {
+    result = ScriptValue(static_cast<unsigned>(a.ToInt() & b.ToInt()));
+  } else if (o == "|") {
+    result = ScriptValue(static_cast<unsigned>(a.ToInt() | b.ToInt()));
+  } else {
+    return Fail(Format("无法匹配的运算操作符%s!", o));
+  }
+  PushValue(result);
+  return SCRIPT_NEXT;
+}
+
+int ScriptInstance::StatementBegin() {
+  std::size_t used = 0;
+  std::string error;
+  m_name = CheckFunctionNameLength(Rest(), &used, &error);
+  m_readPosition += static_cast<std::uint32_t>(used);
+  if (m_name.Text().empty()) return Fail(error.empty() ? "脚本名为空!" : error);
+  const std::string_view text = Text();
+  const std::size_t open = text.find('(', m_readPosition);
+  const std::size_t semicolon = text.find(';', m_readPosition);
+  if (open == std::string_view::npos || open > semicolon) return BindNames(m_readPosition);
+  return BindNames(open + 1);
+}
+
+int ScriptInstance::StatementEnd() {
+  m_status = 0;
+  m_readPosition = 0;
+  return SCRIPT_FINISHED;
+}
+
+int ScriptInstance::StatementInterpreter() {
+  const ScriptValue version = ReadPrefix();
+  if (version.ToDouble() > 1.0) return Fail("脚本版本号过高,请换用更高级的脚本解释器!");
+  m_version = version.ToDouble();
+  return SCRIPT_NEXT;
+}
+
+// The label is found by plain substring: with x = 1 a 标记 10; before 标记 1; is taken (kept as the
+// language has it). 匹配完毕 only marks the end: reaching it fails as an unknown word.
+int ScriptInstance::StatementMatch() {
+  const ScriptValue value = GetVariable(ReadPrefix().Text());
+  if (value.IsUnset()) return Fail("匹配语句不能匹配空.");
+  const std::string_view text = Text();
+  const std::size_t end = text.find(script_words::kMatchEnd, m_readPosition);
+  if (end == std::string_view::npos) return Fail("匹配错误，没有正确的结束语.");
+  const std::string label = std::string(script_words::kLabel) + ' ' + value.Text();
+  const std::size_t at = text.find(label, m_readPosition);
+  if (at != std::string_view::npos && at < end) {
+    const std::size_t semicolon = FindScriptCharOutsideQuotes(text, ';', at);
+    m_readPosition = static_cast<std::uint32_t>(semicolon < text.size() ? semicolon + 1 : text.size());
+  } else {
+    m_readPosition =
+        static_cast<std::uint32_t>(std::min(text.size(), end + script_words::kMatchEnd.size() + 1));
+  }
+  return SCRIPT_NEXT;
+}
+
+int ScriptInstance::TestCondition(bool loop, const char* message) {
+  const ScriptValue name = ReadPrefix();
+  if (GetVariable(name.Text()).ToBool()) return SCRIPT_NEXT;
+  return loop ? LeaveLoop(message) : SkipBlock(message);
+}
+
+int ScriptInstance::StatementIf() { return TestCondition(false, "条件句括号匹配错误!%s"); }
+int ScriptInstance::StatementWhile() { return TestCondition(true, "While条件句括号匹配错误!%s"); }
+int ScriptInstance::StatementForIf() { return TestCondition(true, "条件句括号匹配错误!%s"); }
+
+int ScriptInstance::StatementElse() {
+  if (m_values.empty()) return Fail(Format("Else语法错误，缺乏前置条件%s", Rest()));
+  if (!PopValue().ToBool()) return SCRIPT_NEXT;
+  return SkipBlock("条件句Else括号匹配错误!%s");
+}
+
+int ScriptInstance::SkipBlock(const char* message) {
+  const std::string_view text = Text();
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t p = m_readPosition; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '{') ++depth;
+    if (c == '}' && --depth == 0) {
+      const std::size_t semicolon = FindScriptCharOutsideQuotes(text, ';', p);
+      m_readPosition = static_cast<std::uint32_t>(semicolon < text.size() ? semicolon + 1 : text.size());
+      return SCRIPT_NEXT;
+    }
+  }
+  return Fail(Format(message, ""));
+}
+
+int ScriptInstance::LeaveLoop(const char* message) {
+  const std::string_view text = Text();
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t p = m_readPosition; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '{') ++depth;
+    if (c == '}' && --depth < 0) {
+      const std::size_t semicolon = FindScriptCharOutsideQuotes(text, ';', p);
+      m_readPosition = static_cast<std::uint32_t>(semicolon < text.size() ? semicolon + 1 : text.size());
+      if (m_blockDepth > 0) --m_blockDepth;
+      return SCRIPT_NEXT;
+    }
+  }
+  return Fail(Format(message, ""));
+}
+
+int ScriptInstance::StatementWhileStart() { return PushBlock(m_readPosition) ? SCRIPT_NEXT : SCRIPT_ERROR; }
+
+int ScriptInstance::StatementBreak() {
+  if (m_blockDepth == 0) return SCRIPT_NEXT;
+  const std::string_view text = Text();
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t p = m_readPosition; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '{') ++depth;
+    if (c != '}' || --depth > 0) continue;
+    // With no block left there is no loop to leave: fail instead of reading an empty stack.
+    if (m_blockDepth == 0) break;
+    if (m_blocks[--m_blockDepth] != 0) {
+      m_readPosition = static_cast<std::uint32_t>(p + 1);
+      return SCRIPT_NEXT;
+    }
+    depth = 0;
+  }
+  return Fail(Format("跳出失败!%s", ""));
+}
+
+// Without a %ForBeGin% after it (only hand-made text) the loop is broken: an error, not a jump.
+int ScriptInstance::StatementForStart() {
+  const std::string_view text = Text();
+  const std::size_t begin = text.find(script_words::kForBegin, m_readPosition);
+  if (begin == std::string_view::npos) return Fail(Format("条件句括号匹配错误!%s", Rest()));
+  if (!PushBlock(m_readPosition)) return SCRIPT_ERROR;
+  m_readPosition = static_cast<std::uint32_t>(begin + script_words::kForBegin.size());
+  return SCRIPT_NEXT;
+}
+
+int ScriptInstance::StatementForBegin() { return SCRIPT_NEXT; }
+
+int ScriptInstance::StatementOpen() {
+  if (!PushBlock(0)) return SCRIPT_ERROR;
+  const std::size_t semicolon = Text().find(';', m_readPosition);
+  m_readPosition =
+      static_cast<std::uint32_t>(semicolon == std::string_view::npos ? Text().size() : semicolon + 1);
+  return SCRIPT_NEXT;
+}
+
+// A loop's "}" goes back to its condition (the entry stays); a plain block's leaves "TRUE" on the
+// value stack for a 否则 after it.
+int ScriptInstance::StatementClose() {
+  if (m_blockDepth == 0) return Fail("右括号匹配错误!少了一个左括号,大哥!");
+  const std::uint32_t top = m_blocks[m_blockDepth - 1];
+  if (top != 0) {
+    m_readPosition = top;
+    return SCRIPT_NEXT;
+  }
+  ClearValues();
+  PushValue(ScriptValue::String(kTrue));
+  --m_blockDepth;
+  return SCRIPT_NEXT;
+}
+
+int ScriptInstance::StatementParallel() {
+  ++m_parallelCount;
+  return SCRIPT_NEXT;
+}
+
+// One character, so a message never starts inside one.
+int ScriptInstance::StatementEmpty() {
+  m_readPosition += static_cast<std::uint32_t>(std::max<std::size_t>(1, ScriptCharLength(Rest())));
+  return SCRIPT_NEXT;
+}

@@ -1,0 +1,1 @@
+qubo_fuzz(script_run SOURCES fuzz_script_run.cpp DEPS qubo_engine_script)
