@@ -103,8 +103,9 @@ void GameBase::OnSize(HDC dc, int cx, int cy) {
   BuildLogicalBuffers(dc, cx, cy);
 }
 
-void GameBase::CreateScriptHost() {
-  auto* host = new ScriptHost;
+void GameBase::CreateScriptHost() { InstallScriptHost(new ScriptHost); }
+
+void GameBase::InstallScriptHost(ScriptHost* host) {
   m_engine.RegisterObject(host);
   host->SetCore(&m_engine);
   ControlRecord* record = m_engine.CreateControlRecord();

@@ -138,7 +138,11 @@ class GameBase : public EngineObject {
   virtual void OnHiddenCommand() {}
   virtual int OnUserCallback(void* /*arg*/) { return 0; }
   virtual int OnUserSignal() { return 0; }
+  // Builds the script host; a game with a host of its own overrides it and installs that one.
   virtual void CreateScriptHost();
+  // Registers the host with the core (control record, OnCreate), hands it to the resource manager
+  // and switches its three function sets on.
+  void InstallScriptHost(ScriptHost* host);
   virtual int TakeRedrawFlag();
   virtual void OnMouseMove(UINT flags, int x, int y);
   virtual void OnMouseWheel(UINT flags, int delta, int x, int y);

@@ -9,6 +9,7 @@
 #include "engine/base/day_log.h"
 #include "engine/core/game_base.h"
 #include "engine/core/mouse_input.h"
+#include "engine/core/script_host.h"
 #include "engine/resources/image_record.h"
 #include "engine/resources/resource_manager.h"
 #include "engine/scene/canvas_entity.h"
@@ -372,6 +373,7 @@ int GameBase::OnDrawMessageBox(const EngineMessageBox& box) {
 
 void GameBase::ShowSystemInfo() {
   ResourceManager& resources = ResourceManager::Instance();
+  const ScriptHost* scripts = OwnScriptHost();
   const int values[] = {m_engine.GetEntityCount(),
                         m_engine.GetControlCount(),
                         m_engine.GetApplyCount(),
@@ -380,9 +382,9 @@ void GameBase::ShowSystemInfo() {
                         m_engine.GetObjectCount(),
                         static_cast<int>(resources.GetMemResBytes()),
                         m_engine.GetSystemCallbackCount(),
-                        0,   // loaded sounds: the sound object keeps no count
-                        0,   // loaded scripts: no script host yet
-                        0};  // running scripts
+                        0,  // loaded sounds: the sound object keeps no count
+                        scripts ? scripts->GetScriptCount() : 0,
+                        scripts ? scripts->GetRunningCount() : 0};
   static const char* const kNames[] = {"实体",     "控件", "动画申请", "资源",     "调色板",  "核心类",
                                        "系统内存", "消息", "音效",     "加载脚本", "运行脚本"};
   std::string text = "<rightmargin=20;leftmargin=20>";
