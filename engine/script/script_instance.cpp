@@ -125,12 +125,17 @@ int ScriptInstance::SetVariable(std::string_view name, const ScriptValue& value)
   return 1;
 }
 
-ScriptValue ScriptInstance::GetVariable(std::string_view name) const {
-  if (auto it = m_locals.find(name); it != m_locals.end()) return it->second;
+const ScriptValue* ScriptInstance::FindVariable(std::string_view name) const {
+  if (auto it = m_locals.find(name); it != m_locals.end()) return &it->second;
   if (m_globals) {
-    if (auto it = m_globals->find(name); it != m_globals->end()) return it->second;
+    if (auto it = m_globals->find(name); it != m_globals->end()) return &it->second;
   }
-  return ScriptValue::String(name);
+  return nullptr;
+}
+
+ScriptValue ScriptInstance::GetVariable(std::string_view name) const {
+  const ScriptValue* value = FindVariable(name);
+  return value ? *value : ScriptValue::String(name);
 }
 
 int ScriptInstance::GetParamValue(int index, std::string_view name) {

@@ -72,6 +72,8 @@ class ScriptInstance {
   int SetVariable(std::string_view name, const ScriptValue& value);
   // The local, else the global, else the name's own text.
   ScriptValue GetVariable(std::string_view name) const;
+  // The local, else the global, of that name; null for neither.
+  const ScriptValue* FindVariable(std::string_view name) const;
   const ScriptVariables& GetLocals() const { return m_locals; }
   // Binds value index of the stack (from the bottom) to the local name; 0 with the error text
   // when there is no such value.
@@ -111,8 +113,8 @@ class ScriptInstance {
   // The statements (script_statements.cpp); each answers a ScriptStatus.
   int Fail(std::string_view text);
   std::string_view Rest() const;
-  ScriptValue ReadPrefix();
-  ScriptValue ReadSuffix();
+  std::string_view ReadPrefix();
+  std::string_view ReadSuffix(bool* ok = nullptr);
   int StatementVariable();
   int StatementGlobal();
   int StatementTakeIn();

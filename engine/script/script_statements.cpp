@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/script/script_instance.h"
 #include "engine/script/script_text.h"
@@ -35,41 +35,73 @@ std::string Format(const char* format, std::string_view a, std::string_view b = 
 
 }  // namespace
 
-// The keyword table; the empty word is a stray ';' or a word over 16, eaten one character at a time.
+namespace {
+
+// A keyword's first eight bytes and its length: unique among the keywords, and cheap to compare.
+struct KeywordKey {
+  std::uint64_t head = 0;
+  std::size_t length = 0;
+  bool operator<(const KeywordKey& o) const { return head != o.head ? head < o.head : length < o.length; }
+  bool operator==(const KeywordKey& o) const { return head == o.head && length == o.length; }
+};
+
+KeywordKey KeyOf(std::string_view word) {
+  KeywordKey key;
+  if (!word.empty()) std::memcpy(&key.head, word.data(), std::min<std::size_t>(word.size(), sizeof key.head));
+  key.length = word.size();
+  return key;
+}
+
+struct Keyword {
+  KeywordKey key;
+  std::string_view word;
+  Handler handler;
+};
+
+}  // namespace
+
+// The keyword table, sorted by key for a binary search; the empty word is a stray ';' or a word
+// over 16, eaten one character at a time.
 int ScriptInstance::ExecuteStatement() {
-  static const std::unordered_map<std::string_view, Handler> kStatements = {
-      {script_words::kVariable, &ScriptInstance::StatementVariable},
-      {script_words::kGlobal, &ScriptInstance::StatementGlobal},
-      {script_words::kTakeIn, &ScriptInstance::StatementTakeIn},
-      {script_words::kPushOut, &ScriptInstance::StatementPushOut},
-      {script_words::kFunction, &ScriptInstance::StatementFunction},
-      {script_words::kJump, &ScriptInstance::StatementJump},
-      {script_words::kLabel, &ScriptInstance::StatementLabel},
-      {script_words::kOperate, &ScriptInstance::StatementOperate},
-      {script_words::kBegin, &ScriptInstance::StatementBegin},
-      {script_words::kEnd, &ScriptInstance::StatementEnd},
-      {script_words::kInterpreter, &ScriptInstance::StatementInterpreter},
-      {script_words::kMatch, &ScriptInstance::StatementMatch},
-      {script_words::kIf, &ScriptInstance::StatementIf},
-      {script_words::kElseIf, &ScriptInstance::StatementIf},
-      {script_words::kElse, &ScriptInstance::StatementElse},
-      {script_words::kWhileStart, &ScriptInstance::StatementWhileStart},
-      {script_words::kWhile, &ScriptInstance::StatementWhile},
-      {script_words::kBreak, &ScriptInstance::StatementBreak},
-      {script_words::kForStart, &ScriptInstance::StatementForStart},
-      {script_words::kForBegin, &ScriptInstance::StatementForBegin},
-      {script_words::kForIf, &ScriptInstance::StatementForIf},
-      {"{", &ScriptInstance::StatementOpen},
-      {"}", &ScriptInstance::StatementClose},
-      {script_words::kReturn, &ScriptInstance::StatementEnd},
-      {script_words::kParallel, &ScriptInstance::StatementParallel},
-      {script_words::kDefaultType, &ScriptInstance::StatementType<0>},
-      {script_words::kInteger, &ScriptInstance::StatementType<1>},
-      {script_words::kDouble, &ScriptInstance::StatementType<3>},
-      {script_words::kString, &ScriptInstance::StatementType<4>},
-      {script_words::kHandle, &ScriptInstance::StatementType<2>},
-      {"", &ScriptInstance::StatementEmpty},
-  };
+  static const std::vector<Keyword> kStatements = [] {
+    const std::pair<std::string_view, Handler> words[] = {
+        {script_words::kVariable, &ScriptInstance::StatementVariable},
+        {script_words::kGlobal, &ScriptInstance::StatementGlobal},
+        {script_words::kTakeIn, &ScriptInstance::StatementTakeIn},
+        {script_words::kPushOut, &ScriptInstance::StatementPushOut},
+        {script_words::kFunction, &ScriptInstance::StatementFunction},
+        {script_words::kJump, &ScriptInstance::StatementJump},
+        {script_words::kLabel, &ScriptInstance::StatementLabel},
+        {script_words::kOperate, &ScriptInstance::StatementOperate},
+        {script_words::kBegin, &ScriptInstance::StatementBegin},
+        {script_words::kEnd, &ScriptInstance::StatementEnd},
+        {script_words::kInterpreter, &ScriptInstance::StatementInterpreter},
+        {script_words::kMatch, &ScriptInstance::StatementMatch},
+        {script_words::kIf, &ScriptInstance::StatementIf},
+        {script_words::kElseIf, &ScriptInstance::StatementIf},
+        {script_words::kElse, &ScriptInstance::StatementElse},
+        {script_words::kWhileStart, &ScriptInstance::StatementWhileStart},
+        {script_words::kWhile, &ScriptInstance::StatementWhile},
+        {script_words::kBreak, &ScriptInstance::StatementBreak},
+        {script_words::kForStart, &ScriptInstance::StatementForStart},
+        {script_words::kForBegin, &ScriptInstance::StatementForBegin},
+        {script_words::kForIf, &ScriptInstance::StatementForIf},
+        {"{", &ScriptInstance::StatementOpen},
+        {"}", &ScriptInstance::StatementClose},
+        {script_words::kReturn, &ScriptInstance::StatementEnd},
+        {script_words::kParallel, &ScriptInstance::StatementParallel},
+        {script_words::kDefaultType, &ScriptInstance::StatementType<0>},
+        {script_words::kInteger, &ScriptInstance::StatementType<1>},
+        {script_words::kDouble, &ScriptInstance::StatementType<3>},
+        {script_words::kString, &ScriptInstance::StatementType<4>},
+        {script_words::kHandle, &ScriptInstance::StatementType<2>},
+        {"", &ScriptInstance::StatementEmpty},
+    };
+    std::vector<Keyword> table;
+    for (const auto& [word, handler] : words) table.push_back(Keyword{KeyOf(word), word, handler});
+    std::sort(table.begin(), table.end(), [](const Keyword& a, const Keyword& b) { return a.key < b.key; });
+    return table;
+  }();
   if (m_readPosition >= Text().size()) {
     m_status = SCRIPT_FINISHED;
     return SCRIPT_FINISHED;
@@ -77,11 +109,14 @@ int ScriptInstance::ExecuteStatement() {
   if (m_status == SCRIPT_FINISHED || m_status == SCRIPT_SUSPENDED) return m_status;
   m_status = SCRIPT_NEXT;
   std::size_t used = 0;
-  const ScriptValue word = SplitStatement(Rest(), &used);
+  const std::string_view word = SplitStatementView(Rest(), &used);
   m_readPosition += static_cast<std::uint32_t>(used);
-  const auto it = kStatements.find(word.Text());
-  if (it == kStatements.end()) return Fail(Format("脚本调用了一个无法识别的符号:%s!", word.Text()));
-  return (this->*(it->second))();
+  const KeywordKey key = KeyOf(word);
+  const auto it = std::lower_bound(kStatements.begin(), kStatements.end(), key,
+                                   [](const Keyword& k, const KeywordKey& v) { return k.key < v; });
+  if (it == kStatements.end() || !(it->key == key) || it->word != word)
+    return Fail(Format("脚本调用了一个无法识别的符号:%s!", word));
+  return (this->*(it->handler))();
 }
 
 int ScriptInstance::Fail(std::string_view text) {
@@ -95,41 +130,44 @@ std::string_view ScriptInstance::Rest() const {
 }
 
 // Reader overflows leave their message in the error text; the statement goes on with an empty part.
-ScriptValue ScriptInstance::ReadPrefix() {
+// The parts are views into the text, which no statement changes.
+std::string_view ScriptInstance::ReadPrefix() {
   std::size_t used = 0;
   std::string error;
-  ScriptValue part = CheckPrefixLength(Rest(), &used, &error);
+  std::string_view part;
+  if (!ReadPrefixView(Rest(), &used, &part, &error)) SetErrorText(error);
   m_readPosition += static_cast<std::uint32_t>(used);
-  if (!error.empty()) SetErrorText(error);
   return part;
 }
 
-ScriptValue ScriptInstance::ReadSuffix() {
+std::string_view ScriptInstance::ReadSuffix(bool* ok) {
   std::size_t used = 0;
   std::string error;
-  ScriptValue part = CheckSuffixLength(Rest(), &used, &error);
+  std::string_view part;
+  const bool read = ReadSuffixView(Rest(), &used, &part, &error);
+  if (!read) SetErrorText(error);
+  if (ok) *ok = read;
   m_readPosition += static_cast<std::uint32_t>(used);
-  if (!error.empty()) SetErrorText(error);
   return part;
 }
 
 // The value keeps its text as written (quotes too): 变量 x = 1 + 2; gives x the text 1 + 2.
 int ScriptInstance::StatementVariable() {
-  const ScriptValue name = ReadPrefix();
-  const ScriptValue value = ReadSuffix();
-  SetVariable(name.Text(), ScriptValue::String(value.Text()));
+  const std::string_view name = ReadPrefix();
+  const std::string_view value = ReadSuffix();
+  SetVariable(name, ScriptValue::String(value));
   return SCRIPT_NEXT;
 }
 
 // Globals live as long as the host: a second definition by any instance fails, so a second run of
 // a script that defines one fails too (kept as the language has it).
 int ScriptInstance::StatementGlobal() {
-  const ScriptValue name = ReadPrefix();
-  const ScriptValue value = ReadSuffix();
+  const std::string_view name = ReadPrefix();
+  const std::string_view value = ReadSuffix();
   if (!m_globals) return SCRIPT_NEXT;
-  if (m_globals->find(name.Text()) != m_globals->end())
-    return Fail(Format("脚本%s全局变量%s重复定义!", m_name.Text(), name.Text()));
-  m_globals->emplace(name.Text(), ScriptValue::String(value.Text()));
+  if (m_globals->find(name) != m_globals->end())
+    return Fail(Format("脚本%s全局变量%s重复定义!", m_name.Text(), name));
+  m_globals->emplace(std::string(name), ScriptValue::String(value));
   return SCRIPT_NEXT;
 }
 
@@ -197,11 +235,11 @@ int ScriptInstance::StatementPushOut() {
 }
 
 int ScriptInstance::StatementFunction() {
-  const ScriptValue name = ReadPrefix();
-  if (!name.Text().empty() && name.Text().front() == '@')
-    m_functionName = GetVariable(std::string_view(name.Text()).substr(1));
+  const std::string_view name = ReadPrefix();
+  if (!name.empty() && name.front() == '@')
+    m_functionName = GetVariable(name.substr(1));
   else
-    m_functionName = name;
+    m_functionName = ScriptValue::String(name);
   m_status = SCRIPT_CALL;
   return SCRIPT_CALL;
 }
@@ -209,8 +247,8 @@ int ScriptInstance::StatementFunction() {
 // A label not yet passed is no variable, so a jump to it does nothing (kept as the language has it).
 // A position at or past the end (a negative one reads as such) finishes the script.
 int ScriptInstance::StatementJump() {
-  const ScriptValue label = ReadPrefix();
-  const auto it = m_locals.find(label.Text());
+  const std::string_view label = ReadPrefix();
+  const auto it = m_locals.find(label);
   if (it == m_locals.end()) return SCRIPT_NEXT;
   m_blockDepth = 0;
   const int target = it->second.ToInt();
@@ -221,16 +259,17 @@ int ScriptInstance::StatementJump() {
 }
 
 int ScriptInstance::StatementLabel() {
-  const ScriptValue label = ReadPrefix();
-  SetVariable(label.Text(), ScriptValue(static_cast<unsigned>(m_readPosition)));
+  const std::string_view label = ReadPrefix();
+  SetVariable(label, ScriptValue(static_cast<unsigned>(m_readPosition)));
   return SCRIPT_NEXT;
 }
 
 int ScriptInstance::StatementOperate() {
   if (GetValueCount() < 2) return Fail(Format("运算传入参数不能小于2,%s", Rest()));
-  const ScriptValue op = ReadSuffix();
-  if (op.IsUnset()) return SCRIPT_ERROR;
-  ScriptValue a = m_values[0], b = m_values[1];
+  bool read = false;
+  const std::string_view o = ReadSuffix(&read);
+  if (!read) return SCRIPT_ERROR;
+  ScriptValue a = std::move(m_values[0]), b = std::move(m_values[1]);
   static constexpr std::uint8_t kTypes[] = {SVT_UNSET, SVT_INTEGER, SVT_UNSIGNED, SVT_DOUBLE, SVT_STRING};
   for (ScriptValue* v : {&a, &b}) {
     if (m_defaultType >= 1 && m_defaultType <= 4)
@@ -239,7 +278,6 @@ int ScriptInstance::StatementOperate() {
       v->InferType();
   }
   ClearValues();
-  const std::string& o = op.Text();
   ScriptValue result;
   if (o == "+") {
     result = a + b;
@@ -301,16 +339,16 @@ int ScriptInstance::StatementEnd() {
 }
 
 int ScriptInstance::StatementInterpreter() {
-  const ScriptValue version = ReadPrefix();
-  if (version.ToDouble() > 1.0) return Fail("脚本版本号过高,请换用更高级的脚本解释器!");
-  m_version = version.ToDouble();
+  const double version = ScriptTextToDouble(ReadPrefix());
+  if (version > 1.0) return Fail("脚本版本号过高,请换用更高级的脚本解释器!");
+  m_version = version;
   return SCRIPT_NEXT;
 }
 
 // The label is found by plain substring: with x = 1 a 标记 10; before 标记 1; is taken (kept as the
 // language has it). 匹配完毕 only marks the end: reaching it fails as an unknown word.
 int ScriptInstance::StatementMatch() {
-  const ScriptValue value = GetVariable(ReadPrefix().Text());
+  const ScriptValue value = GetVariable(ReadPrefix());
   if (value.IsUnset()) return Fail("匹配语句不能匹配空.");
   const std::string_view text = Text();
   const std::size_t end = text.find(script_words::kMatchEnd, m_readPosition);
@@ -328,8 +366,10 @@ int ScriptInstance::StatementMatch() {
 }
 
 int ScriptInstance::TestCondition(bool loop, const char* message) {
-  const ScriptValue name = ReadPrefix();
-  if (GetVariable(name.Text()).ToBool()) return SCRIPT_NEXT;
+  const std::string_view name = ReadPrefix();
+  const ScriptValue* value = FindVariable(name);
+  // An undefined name reads as its own text.
+  if (value ? value->ToBool() : ScriptValue::String(name).ToBool()) return SCRIPT_NEXT;
   return loop ? LeaveLoop(message) : SkipBlock(message);
 }
 

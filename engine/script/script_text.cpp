@@ -54,23 +54,27 @@ bool IsPlainScriptWord(std::string_view word) {
   return false;
 }
 
-ScriptValue SplitStatement(std::string_view text, std::size_t* consumed) {
+std::string_view SplitStatementView(std::string_view text, std::size_t* consumed) {
   std::size_t i = 0;
   while (i < text.size() && IsBlankChar(text[i])) ++i;
   if (i < text.size() && (text[i] == '{' || text[i] == '}')) {
     *consumed = i + 1;
-    return ScriptValue::String(text.substr(i, 1));
+    return text.substr(i, 1);
   }
   std::size_t j = i;
   while (j < text.size() && !IsBlankChar(text[j]) && text[j] != ';' && text[j] != '(' && text[j] != '{') ++j;
   const std::string_view word = text.substr(i, j - i);
   if (ScriptTextWidth(word) > kScriptWordLimit) {
     *consumed = 0;
-    return ScriptValue::String("");
+    return {};
   }
   *consumed = j;
   if (!word.empty() && j < text.size() && (IsBlankChar(text[j]) || text[j] == ';')) ++*consumed;
-  return ScriptValue::String(word);
+  return word;
+}
+
+ScriptValue SplitStatement(std::string_view text, std::size_t* consumed) {
+  return ScriptValue::String(SplitStatementView(text, consumed));
 }
 
 ScriptValue CheckFunctionNameLength(std::string_view text, std::size_t* consumed, std::string* error) {
@@ -105,16 +109,36 @@ ScriptValue CheckConditionLength(std::string_view text, std::size_t* consumed, s
   return Checked(text.substr(open + 1, close - open - 1), kScriptTextLimit, "条件超长:", text, error);
 }
 
-ScriptValue CheckPrefixLength(std::string_view text, std::size_t* consumed, std::string* error) {
+bool ReadPrefixView(std::string_view text, std::size_t* consumed, std::string_view* part,
+                    std::string* error) {
   const std::size_t end = text.find_first_of("=;");
   *consumed = end == std::string_view::npos ? text.size() : end + 1;
-  return Checked(Trim(text.substr(0, end)), kScriptPrefixLimit, "前缀超长:", text, error);
+  *part = Trim(text.substr(0, end));
+  if (ScriptTextWidth(*part) <= kScriptPrefixLimit) return true;
+  if (error) *error = std::string("前缀超长:").append(text);
+  *part = {};
+  return false;
+}
+
+bool ReadSuffixView(std::string_view text, std::size_t* consumed, std::string_view* part,
+                    std::string* error) {
+  const std::size_t end = FindScriptCharOutsideQuotes(text, ';', 0);
+  *consumed = end < text.size() ? end + 1 : text.size();
+  *part = Trim(text.substr(0, end));
+  if (ScriptTextWidth(*part) <= kScriptTextLimit) return true;
+  if (error) *error = std::string("后缀超长:").append(text);
+  *part = {};
+  return false;
+}
+
+ScriptValue CheckPrefixLength(std::string_view text, std::size_t* consumed, std::string* error) {
+  std::string_view part;
+  return ReadPrefixView(text, consumed, &part, error) ? ScriptValue::String(part) : ScriptValue();
 }
 
 ScriptValue CheckSuffixLength(std::string_view text, std::size_t* consumed, std::string* error) {
-  const std::size_t end = FindScriptCharOutsideQuotes(text, ';', 0);
-  *consumed = end < text.size() ? end + 1 : text.size();
-  return Checked(Trim(text.substr(0, end)), kScriptTextLimit, "后缀超长:", text, error);
+  std::string_view part;
+  return ReadSuffixView(text, consumed, &part, error) ? ScriptValue::String(part) : ScriptValue();
 }
 
 std::size_t FindScriptCharOutsideQuotes(std::string_view text, char ch, std::size_t start) {

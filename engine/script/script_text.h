@@ -82,6 +82,12 @@ ScriptValue CheckPrefixLength(std::string_view text, std::size_t* consumed, std:
 // The text before the first ';' outside quotes (consumed) or the end, trimmed: "后缀超长:%s".
 ScriptValue CheckSuffixLength(std::string_view text, std::size_t* consumed, std::string* error);
 
+// The same readers as views into text, for the run time's statements: no copy is made. A part
+// over its limit gives false, an empty part and the message.
+std::string_view SplitStatementView(std::string_view text, std::size_t* consumed);
+bool ReadPrefixView(std::string_view text, std::size_t* consumed, std::string_view* part, std::string* error);
+bool ReadSuffixView(std::string_view text, std::size_t* consumed, std::string_view* part, std::string* error);
+
 // The first ch at or after start outside double quotes, or text.size().
 std::size_t FindScriptCharOutsideQuotes(std::string_view text, char ch, std::size_t start);
 // Whether the statement assigns: a '=' outside quotes before the first ';' outside quotes that
