@@ -14,6 +14,7 @@
 #include "net/zfk/zfk_socket.h"
 #include "platform/controls/controls.h"
 #include "platform/sound/sound.h"
+#include "widgets/chat_rich_edit.h"
 
 namespace {
 constexpr std::uint32_t kNetworkLogFlags = 0xA001D;
@@ -90,7 +91,8 @@ BOOL CGameApp::InitInstance() {
   InstallGameControls();
   platform::RegisterEffectsLibrary();
   ZfkRegisterSocketWindowClass();
-  // Sockets need no start-up call here, and the rich-edit control needs no library.
+  // Sockets need no start-up call here. The chat log's classes; the result is not checked.
+  InitRichEdit2();
   if (!StartCommThread()) return FALSE;
   return ConnectServer();
 }

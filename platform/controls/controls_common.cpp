@@ -4,6 +4,7 @@
 
 #include "platform/controls/controls_internal.h"
 #include "platform/controls/list_view_internal.h"
+#include "platform/controls/rich_edit.h"
 
 namespace platform::controls_detail {
 
@@ -47,6 +48,30 @@ void Notify(HWND hwnd, UINT code) {
   if (parent)
     SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), static_cast<int>(code)),
                 reinterpret_cast<LPARAM>(hwnd));
+}
+
+void SetReadOnlyStyle(HWND hwnd, bool readOnly) {
+  const auto style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+  SetWindowLong(hwnd, GWL_STYLE,
+                static_cast<LONG>(readOnly ? (style | ES_READONLY) : (style & ~ES_READONLY)));
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x110000) {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
 }
 
 bool CommonMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -100,6 +125,8 @@ void RegisterControls() {
         {TOOLTIPS_CLASS, &TooltipProc, LoadCursor(nullptr, IDC_ARROW), 0},
         {WC_LISTVIEW, &ListViewProc, LoadCursor(nullptr, IDC_ARROW), CS_DBLCLKS},
         {WC_HEADER, &HeaderProc, LoadCursor(nullptr, IDC_ARROW), 0},
+        {RICHEDIT_CLASS, &RichEditProc, LoadCursor(nullptr, IDC_IBEAM), CS_DBLCLKS},
+        {RICHEDIT_CLASS10A, &RichEditProc, LoadCursor(nullptr, IDC_IBEAM), CS_DBLCLKS},
     };
     for (const auto& c : classes) {
       WNDCLASS wc;

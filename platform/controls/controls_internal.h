@@ -52,6 +52,10 @@ HFONT FontOf(HWND hwnd);
 HBRUSH AskParent(HWND hwnd, HDC dc, UINT message);
 // WM_COMMAND (id, code) to the parent.
 void Notify(HWND hwnd, UINT code);
+// EM_SETREADONLY of the edits: sets or clears ES_READONLY in the window's style.
+void SetReadOnlyStyle(HWND hwnd, bool readOnly);
+// Appends the UTF-8 bytes of one code point (nothing for a value past U+10FFFF).
+void AppendUtf8(std::string& out, char32_t cp);
 // The handling every control shares (font, text, state): true with *result when it handled it.
 bool CommonMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
@@ -59,6 +63,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void InstallMessageBox();
 void InstallPopupMenus();
 

@@ -43,21 +43,7 @@ size_t Boundary(const std::string& t, size_t i) {
 
 std::string Utf8(std::uint32_t cp) {
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x110000) {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  AppendUtf8(out, cp);
   return out;
 }
 
@@ -336,12 +322,9 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_LIMITTEXT:
       State(hwnd).limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
       return 0;
-    case EM_SETREADONLY: {
-      const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-      SetWindowLong(hwnd, GWL_STYLE,
-                    static_cast<LONG>(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
+    case EM_SETREADONLY:
+      SetReadOnlyStyle(hwnd, wParam != 0);
       return TRUE;
-    }
     case WM_COPY:
       CopySelection(hwnd);
       return 0;

@@ -6,34 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bmp_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 // A 24-bit BMP whose rows are given top to bottom as 0xRRGGBB pixels.
 std::string Bmp24(const std::vector<std::vector<std::uint32_t>>& rows) {
-  const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
-  const int stride = (w * 3 + 3) & ~3;
-  std::string out = "BM";
-  auto put = [&out](std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  put(54 + stride * h, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(w, 4);
-  put(h, 4);
-  put(1, 2);
-  put(24, 2);
-  put(0, 4);
-  put(stride * h, 4);
-  for (int i = 0; i < 4; ++i) put(0, 4);  // resolution and colour counts
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) put(rows[y][x], 3);
-    for (int pad = w * 3; pad < stride; ++pad) out += '\0';
-  }
-  return out;
+  return testsupport::Bmp24(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()),
+                            [&rows](int x, int y) { return rows[y][x]; });
 }
 
 class SkinLibraryTest : public ::testing::Test {
