@@ -1,0 +1,1 @@
+qubo_fuzz(chat_markup SOURCES fuzz_chat_markup.cpp DEPS qubo_widgets qubo_platform_display)
