@@ -71,6 +71,9 @@ inline constexpr int SND_COUNTDOWN_0 = 29000;
 inline constexpr int SND_CLICK = 29010;
 inline constexpr int SND_BAR = 29011;
 inline constexpr int SND_TILE = 29100;
+inline constexpr int SND_DICE = 29101;
+inline constexpr int SND_DEAL = 29102;
+inline constexpr int SND_DISCARD = 29103;
 inline constexpr int SND_WIN_BURST = 29107;
 
 // System cursors the table sets.
@@ -217,6 +220,8 @@ class CMJTableGame : public CMJGame {
   Entity* GetDiceEntity(int i) const { return i >= 0 && i < 4 ? m_diceEntities[i] : nullptr; }
   Entity* GetInfoCanvas() const { return m_infoCanvas; }
   Entity* GetAutoPlaySign() const { return m_autoPlaySign; }
+  // The sign's colour Apply (suspended and restarted with automatic play).
+  UINT GetAutoPlaySignApply() const { return m_autoPlaySignApply; }
   Entity* GetBarText() const { return m_barText; }
   Entity* GetSortSparkle() const { return m_sortSparkle; }
   Entity* GetSortParticle(int i) const { return i >= 0 && i < 5 ? m_sortParticles[i] : nullptr; }
@@ -370,9 +375,14 @@ class CMJTableGame : public CMJGame {
   virtual void UpdateBarText(const char* text);
 
   // --- Work of later parts, reached through the commands (empty here) ----------------------
-  virtual void PlayDealAnimationFwd() {}
-  virtual void PaintSeatHandWithSound(int /*view*/) {}
-  virtual void DealAnimationStep() {}
+  // The round's opening (dice_deal.cpp), each stage issuing the command of the next: the dice
+  // roll (CTL_DICE_DONE), the hands seat by seat from the banker's (CTL_DEAL_SEAT_DONE, then
+  // CTL_DEAL_STEP), the flowers (CTL_DEAL_AREAS_DONE) and the round's first step (CTL_DEAL_FINISH).
+  virtual void RollDiceTwice();
+  virtual void PlayDealAnimation();
+  virtual void PlayDealAnimationFwd();
+  virtual void PaintSeatHandWithSound(int view);
+  virtual void DealAnimationStep();
   virtual void ShowFlowersWithSound(int /*view*/) {}
   virtual void FinishDealSequence() {}
   virtual void OnStartButton() {}
@@ -504,9 +514,13 @@ class CMJTableGame : public CMJGame {
   AnimationDesc m_diceAnims[12];
   Entity* m_diceEntities[4] = {};
   UINT m_diceApplyGroups[2] = {};
+  // Queues both rolls' roll and hold steps on the dice (dice_deal.cpp); the variant's hold step
+  // also plays the dice sound.
+  void QueueDiceRolls(ApplyCallback holdStep);
   // The bar tooltip and the automatic-play sign.
   Entity* m_barText = nullptr;
   Entity* m_autoPlaySign = nullptr;
+  UINT m_autoPlaySignApply = 0;
   SeatInfoBlock m_seatInfo[MJ_SEATS];
   // Engine resource ids of the loaded pictures, 0 = not loaded.
   UINT m_imageTable[51] = {};

@@ -81,6 +81,11 @@ class CQuboGame : public CMJTableGame {
     return place >= 0 && place < 6 ? m_systemBar[place] : nullptr;
   }
 
+  // The dice roll with the variant's hold step, which plays the dice sound as each die stops.
+  void RollDiceTwice() override;
+  // HideLaterCallback that also plays SND_DICE on its first run.
+  static int DiceSoundCallback(Entity* owner, ApplyParams* params, ApplyHost* core, DWORD now);
+
   // The wall from the game data, and the round's wild tile shown in the table's top-left corner.
   void SetWallFromGameState() override;
   Entity* GetWildCaption() const { return m_wildCaption; }

@@ -14,6 +14,7 @@
 #include "engine/scene/screen.h"
 #include "mjgame/game_data.h"
 #include "mjgame/mj_table_game.h"
+#include "mjgame/table_applies.h"
 #include "mjgame/table_images.h"
 
 void CompactAbove(std::int32_t* values, int count, std::int32_t threshold) {
@@ -30,6 +31,11 @@ constexpr int kTableLayer = 2;
 constexpr int kTopLayer = 4;
 // The highest z the table's own entities take (the automatic-play sign).
 constexpr int kTableTopZ = 5010;
+// The automatic-play sign's lettering, the colour its Apply changes every 100 ms.
+constexpr int kSignLetters[3] = {255, 240, 200};
+constexpr int kSignColourMs = 100;
+// The level of the engine's own requests, which a cancel of the ready-made Applies reaches.
+constexpr UINT kSignApplyLevel = 2;
 
 // A fresh entity of the table's scene; Place puts it on a layer of the screen once its kind is
 // set up (an entity without its kind data cannot be drawn).
@@ -173,6 +179,12 @@ void CMJTableGame::BuildTableSprites() {
   if (m_autoPlaySign && CanvasEntity::Setup(*m_autoPlaySign, sw, sh, TABLE_KEY_MAGENTA))
     DrawIntoCanvas(*m_autoPlaySign, GetImage(TIMG_AUTOPLAY), 0, 0);
   Place(m_engine, m_autoPlaySign, kTableLayer);
+  if (m_autoPlaySign) {
+    ApplyParams p = m_engine.MakeApplyParams(kSignColourMs, 0, nullptr, 0);
+    std::copy(kSignLetters, kSignLetters + 3, p.w + 7);
+    m_autoPlaySignApply =
+        RequestApply(m_autoPlaySign->GetId(), &p, RandomColourCallback, 0, 0, 0, kSignApplyLevel);
+  }
   // 2. The tooltip canvas, the size of the tooltip board, above everything of its layer.
   const ImageRecord* note = ResourceManager::Instance().GetImage(GetImage(TIMG_NOTE));
   const int nw = note ? note->width : 1, nh = note ? note->height : 1;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/fake_time.h"
+
 namespace platform {
 namespace {
 
@@ -68,6 +70,8 @@ void FakeClock::Advance(std::uint64_t ms) {
   m_ticks.fetch_add(ms);
   m_epochMs.fetch_add(static_cast<std::int64_t>(ms));
 }
+
+bool IsFakeTimeSource() { return dynamic_cast<FakeClock*>(g_source.load()) != nullptr; }
 
 ScopedTimeSource::ScopedTimeSource(TimeSource* source) : m_previous(g_source.exchange(source)) {}
 

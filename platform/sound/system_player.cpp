@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/fake_time.h"
 #include "platform/base/path.h"
 #include "platform/resources/resources.h"
 #include "platform/sound/audio_device.h"
@@ -117,7 +118,9 @@ BOOL Play(const char* sound, HMODULE module, DWORD flags) {
     }
   }
   // A synchronous sound holds the caller for its length; the margin covers the device's buffer.
-  if ((flags & SND_ASYNC) == 0) WaitFinished(kSystemChannel, seen, ChunkMilliseconds(chunk) + 2000);
+  // Under a fake clock the caller's time does not move while it waits, so it returns at once.
+  if ((flags & SND_ASYNC) == 0 && !platform::IsFakeTimeSource())
+    WaitFinished(kSystemChannel, seen, ChunkMilliseconds(chunk) + 2000);
   return TRUE;
 }
 

@@ -461,8 +461,23 @@ def arrowhead():
     return down(img, (22, 38))
 
 
+# The automatic-play sign's lettering: one exact colour, which the table replaces by a random one
+# every 100 ms while the sign shows (the game names the same colour).
+AUTOPLAY_LETTERS = (255, 240, 200)
+
+
 def autoplay_sign(fonts):
-    return plaque(fonts, 132, 44, ["托管中"], (60, 110, 190), (20, 50, 120), size=24, radius=12)
+    img = plaque(fonts, 132, 44, ["托管中"], (60, 110, 190), (20, 50, 120), AUTOPLAY_LETTERS, size=24, radius=12)
+    # The scaling leaves the strokes' insides near the lettering's colour, not on it: they are set
+    # to it exactly, so the whole lettering changes colour and only its soft edges stay.
+    px = img.load()
+    for y in range(img.height):
+        for x in range(img.width):
+            r, g, b, a = px[x, y]
+            if a == 255 and max(abs(r - AUTOPLAY_LETTERS[0]), abs(g - AUTOPLAY_LETTERS[1]),
+                                abs(b - AUTOPLAY_LETTERS[2])) <= 48:
+                px[x, y] = AUTOPLAY_LETTERS + (255,)
+    return img
 
 
 def hand_pointer():

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/clock.h"
+#include "platform/base/fake_time.h"
 #include "platform/resources/resources.h"
 #include "tests/platform/sound/sound_log.h"
 #include "tests/platform/sound/wav_fixture.h"
@@ -102,6 +104,24 @@ TEST_F(SoundTest, NoStopDropsASoundWhileTheVoicePlaysAndSynchronousPlayWaitsForT
   // Without no-stop the new sound takes the voice; played synchronously it has ended on return.
   EXPECT_EQ(sndPlaySoundA("short.wav", SND_FILENAME | SND_SYNC), TRUE);
   EXPECT_EQ(sndPlaySoundA("short.wav", SND_FILENAME | SND_NOSTOP | SND_ASYNC), TRUE);
+  EXPECT_EQ(CountLines(LogText()), 0) << LogText();
+}
+
+// Under a fake clock the time of a synchronous sound never passes, so the call returns at once:
+// the voice still plays the sound afterwards (a no-stop sound is refused), and tests that run the
+// table on a fake clock do not wait for real sound.
+TEST_F(SoundTest, UnderAFakeClockASynchronousSoundReturnsWhileItStillPlays) {
+  dir_.Write("long.wav", testsupport::ToneWav(5000));
+  dir_.Write("short.wav", testsupport::ToneWav(60));
+  {
+    platform::FakeClock clock;
+    platform::ScopedTimeSource time(&clock);
+    EXPECT_TRUE(platform::IsFakeTimeSource());
+    ASSERT_EQ(sndPlaySoundA("long.wav", SND_FILENAME | SND_SYNC), TRUE);
+    EXPECT_EQ(sndPlaySoundA("short.wav", SND_FILENAME | SND_NOSTOP | SND_ASYNC), FALSE);
+  }
+  EXPECT_FALSE(platform::IsFakeTimeSource());
+  EXPECT_EQ(PlaySoundA(nullptr, nullptr, 0), TRUE);
   EXPECT_EQ(CountLines(LogText()), 0) << LogText();
 }
 

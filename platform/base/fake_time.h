@@ -1,0 +1,10 @@
+// Whether the process's time is a test's FakeClock (platform/base/clock.h installs it).
+#pragma once
+
+namespace platform {
+
+// True while a FakeClock is the time source: waits that stand for real time passing (a
+// synchronous sound) then return at once, as the fake time does not move with them.
+bool IsFakeTimeSource();
+
+}  // namespace platform
