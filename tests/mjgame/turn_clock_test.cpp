@@ -65,7 +65,9 @@ TEST_F(FirstViewTest, HandMovesStepThroughTheirListsAndFreeThem) {
       EXPECT_EQ(ImageEntity::Info(game.GetClockHand())->sx, 56 * c.steps.back());
     }
   }
-  EXPECT_EQ(game.Engine().GetApplyCount(), 0);
+  // Only the automatic-play sign's colour Apply stays, which runs as long as the table.
+  EXPECT_EQ(game.Engine().GetApplyCount(), 1);
+  EXPECT_NE(game.Engine().FindApply(game.GetAutoPlaySignApply()), nullptr);
   EXPECT_TRUE(t.Logged("TC_MoveClockHand()ERROR,nEnd%2==1"));
   EXPECT_FALSE(t.Logged("一个错误的数据TC_Moveing"));
 }
