@@ -729,6 +729,7 @@ int CCustomTabCtrl::EditLabel(int index, BOOL byMouse) {
     return CTCERR_OUTOFMEMORY;
   }
   m_editor->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(*m_boldFont)), FALSE);
+  m_editor->SetLimitText(kMaxEditCaption * 4);  // bytes: room for 30 characters of any kind; cut to 30 on use
   m_editor->SetWindowText(tab.caption);
   m_editor->SetSel(0, -1);
   m_editor->SetFocus();

@@ -40,6 +40,12 @@ struct Note {
 // A parent that notes the strip's notifications; code 4 is answered from m_refusals first.
 class Host : public CWnd {
  public:
+  BOOL OnEraseBkgnd(CDC* dc) override {  // a pane's face under the strips
+    CRect r;
+    GetClientRect(&r);
+    dc->FillSolidRect(&r, GetSysColor(COLOR_BTNFACE));
+    return TRUE;
+  }
   BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
     const auto* n = reinterpret_cast<const CustomTabNotify*>(lParam);
     if (n->hdr.idFrom != kTabId) return FALSE;
@@ -447,6 +453,8 @@ TEST_F(TabTest, TheStripsLookRight) {
   const RECT& selected = m_tab.GetItem(1)->text;
   EXPECT_EQ(widgets_test::PixelAt(m_tab, selected.left + 1, 3), widgets_test::Px(RGB(106, 163, 114)));
   m_tab.DestroyWindow();
+  m_host.Invalidate();
+  Pump();
 
   CCustomTabCtrl crowded;
   std::vector<std::string> names = {"东风", "南风", "西风", "北风", "红中", "发财", "白板"};
