@@ -526,13 +526,10 @@ void CCustomTabCtrl::Paint() {
     if (ButtonCount() > 0) {
       const int start = ButtonAreaStart(), area = ButtonAreaLength();
       const RECT frame{start, TopEdge() ? 0 : 1, start + area, TopEdge() ? h - 1 : h};
-      HBRUSH border = CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
-      const RECT edges[] = {{frame.left, frame.top, frame.right, frame.top + 1},
-                            {frame.left, frame.bottom - 1, frame.right, frame.bottom},
-                            {frame.left, frame.top, frame.left + 1, frame.bottom},
-                            {frame.right - 1, frame.top, frame.right, frame.bottom}};
-      for (const RECT& e : edges) FillRect(dc, &e, border);
-      DeleteObject(border);
+      CDC frameDC;
+      frameDC.Attach(dc);
+      frameDC.Draw3dRect(&frame, GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNTEXT));
+      frameDC.Detach();
       HDC glyphDC = CreateCompatibleDC(dc);
       HGDIOBJ oldGlyphs = SelectObject(glyphDC, m_glyphs);
       static constexpr struct {

@@ -9,6 +9,24 @@
 
 namespace {
 
+// A memory DC with a w x h picture of its own, filled with one colour.
+struct Canvas {
+  Canvas(int w, int h, COLORREF fill = 0)
+      : dc(CreateCompatibleDC(nullptr)), picture(CreateCompatibleBitmap(dc, w, h)) {
+    SelectObject(dc, picture);
+    HBRUSH brush = CreateSolidBrush(fill);
+    const RECT all{0, 0, w, h};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+  }
+  ~Canvas() {
+    DeleteDC(dc);
+    DeleteObject(picture);
+  }
+  HDC dc;
+  HBITMAP picture;
+};
+
 struct RegionCase {
   const char* name;
   std::vector<POINT> points;
@@ -41,16 +59,13 @@ TEST(GdiShapesTest, APolygonRegionHoldsThePixelsWhoseCentresLieInside) {
     for (POINT p : c.inside) EXPECT_TRUE(PtInRegion(region, p.x, p.y)) << p.x << "," << p.y;
     for (POINT p : c.outside) EXPECT_FALSE(PtInRegion(region, p.x, p.y)) << p.x << "," << p.y;
     // FillRgn paints exactly the region's pixels.
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP picture = CreateCompatibleBitmap(dc, 24, 24);
-    SelectObject(dc, picture);
+    Canvas canvas(24, 24);
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    EXPECT_TRUE(FillRgn(dc, region, red));
+    EXPECT_TRUE(FillRgn(canvas.dc, region, red));
     for (int y = 0; y < 24; ++y)
       for (int x = 0; x < 24; ++x)
-        EXPECT_EQ(GetPixel(dc, x, y) == RGB(255, 0, 0), PtInRegion(region, x, y) != FALSE) << x << "," << y;
-    DeleteDC(dc);
-    DeleteObject(picture);
+        EXPECT_EQ(GetPixel(canvas.dc, x, y) == RGB(255, 0, 0), PtInRegion(region, x, y) != FALSE)
+            << x << "," << y;
     DeleteObject(red);
     EXPECT_TRUE(DeleteObject(region));
   }
@@ -65,12 +80,8 @@ TEST(GdiShapesTest, AGlyphPaintsItsClearBitsInTheTextColourAndLeavesTheRest) {
   HBITMAP glyph = CreateBitmap(8, 2, 1, 1, bits);
   HDC glyphDC = CreateCompatibleDC(nullptr);
   SelectObject(glyphDC, glyph);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP picture = CreateCompatibleBitmap(dc, 10, 4);
-  SelectObject(dc, picture);
-  HBRUSH green = CreateSolidBrush(RGB(0, 128, 0));
-  const RECT all{0, 0, 10, 4};
-  FillRect(dc, &all, green);
+  Canvas canvas(10, 4, RGB(0, 128, 0));
+  HDC dc = canvas.dc;
   SetTextColor(dc, RGB(0, 0, 255));
   EXPECT_TRUE(platform::DrawGlyphBits(dc, 1, 1, 8, 2, glyphDC, 0, 0));
   for (int y = 0; y < 4; ++y)
@@ -79,20 +90,16 @@ TEST(GdiShapesTest, AGlyphPaintsItsClearBitsInTheTextColourAndLeavesTheRest) {
       EXPECT_EQ(GetPixel(dc, x, y), ink ? RGB(0, 0, 255) : RGB(0, 128, 0)) << x << "," << y;
     }
   EXPECT_FALSE(platform::DrawGlyphBits(dc, 0, 0, 1, 1, dc, 0, 0));  // a colour picture is no glyph
-  DeleteDC(dc);
   DeleteDC(glyphDC);
-  DeleteObject(picture);
   DeleteObject(glyph);
-  DeleteObject(green);
 }
 
 TEST(GdiShapesTest, AQuarterTurnPutsEveryPixelWhereTheCornersSay) {
   // 3 x 2: a b c / d e f, as six colours.
   const COLORREF colours[2][3] = {{RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0)},
                                   {RGB(4, 0, 0), RGB(5, 0, 0), RGB(6, 0, 0)}};
-  HDC src = CreateCompatibleDC(nullptr);
-  HBITMAP from = CreateCompatibleBitmap(src, 3, 2);
-  SelectObject(src, from);
+  Canvas source(3, 2);
+  HDC src = source.dc;
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) SetPixel(src, x, y, colours[y][x]);
   struct Case {
@@ -109,22 +116,15 @@ TEST(GdiShapesTest, AQuarterTurnPutsEveryPixelWhereTheCornersSay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HDC dst = CreateCompatibleDC(nullptr);
-    HBITMAP to = CreateCompatibleBitmap(dst, c.width, c.height);
-    SelectObject(dst, to);
-    EXPECT_TRUE(PlgBlt(dst, c.corners, src, 0, 0, 3, 2, nullptr, 0, 0));
+    Canvas target(c.width, c.height);
+    EXPECT_TRUE(PlgBlt(target.dc, c.corners, src, 0, 0, 3, 2, nullptr, 0, 0));
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
-        EXPECT_EQ(GetRValue(GetPixel(dst, x, y)), c.expected[y][x]) << x << "," << y;
-    DeleteDC(dst);
-    DeleteObject(to);
+        EXPECT_EQ(GetRValue(GetPixel(target.dc, x, y)), c.expected[y][x]) << x << "," << y;
   }
   const POINT flat[3] = {{0, 0}, {3, 0}, {6, 0}};
-  HDC dst = CreateCompatibleDC(nullptr);
-  EXPECT_FALSE(PlgBlt(dst, flat, src, 0, 0, 3, 2, nullptr, 0, 0));
-  DeleteDC(dst);
-  DeleteDC(src);
-  DeleteObject(from);
+  Canvas target(3, 2);
+  EXPECT_FALSE(PlgBlt(target.dc, flat, src, 0, 0, 3, 2, nullptr, 0, 0));
 }
 
 }  // namespace
