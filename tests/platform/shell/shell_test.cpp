@@ -30,9 +30,14 @@ TEST(Shell, AStartedProgramGetsItsArgumentsNoneOfOurDescriptorsAndIsReaped) {
                                     "echo \"$#:$1:$2\" > \"$3.tmp\"\n"
                                     "ls /proc/$$/fd | tr '\\n' ' ' >> \"$3.tmp\"\n"
                                     "mv \"$3.tmp\" \"$3\"");
-  // A descriptor of ours that a careless start would hand on (no close-on-exec).
-  const int ours = open(dir.File("ours").c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_GE(ours, 3);
+  // A descriptor of ours that a careless start would hand on (no close-on-exec). It is moved to
+  // a high number: the shell moves its script's descriptor to the first free one from 10, which
+  // a low descriptor of ours, once rightly closed in the child, would free for it.
+  const int opened = open(dir.File("ours").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(opened, 3);
+  const int ours = fcntl(opened, F_DUPFD, 200);
+  close(opened);
+  ASSERT_GE(ours, 200);
   auto shell = platform::CreatePosixShell();
   const int pid = shell->StartProcess(script, {"a b", "&;|$x", dir.File("marker")});
   close(ours);
