@@ -95,3 +95,4 @@ BOOL CQuboGameHost::IsSeatReady(int view) const {
 BOOL CQuboGameHost::IsDialectOn() const {
   return const_cast<CQuboApp&>(m_app).GetSeatHelper()->GetDialect() != 0;
 }
+void CQuboGameHost::SetDialect(int flag) { m_app.GetSeatHelper()->SetDialect(flag); }

@@ -43,6 +43,8 @@ class CQuboGameHost : public CMJGameHost {
   std::string GetSeatPlayerName(int view) const override;
   BOOL IsSeatReady(int view) const override;
   BOOL IsDialectOn() const override;
+  // The seat helper's dialect flag; the voice folders are chosen again.
+  void SetDialect(int flag) override;
 
  private:
   CQuboApp& m_app;

@@ -130,5 +130,9 @@ void CQuboSeatHelper::AssignVoiceFolders() {
       e->voiceFolder = VoiceFolderPath(m_dialect ? "01" : "00");
     else if (e->voiceKind == 1)
       e->voiceFolder = VoiceFolderPath(m_dialect ? "11" : "10");
+    else
+      // A player of no voice kind gets the bare sound folder, where no voice lies: that seat
+      // stays silent (each missing file is a log line of the sound layer).
+      e->voiceFolder = platform::ProgramDir() + "sound/";
   }
 }

@@ -78,7 +78,7 @@ class CSeatVoiceSet : public CSeatMap {
 };
 
 // This game's seats: the voice folder is fixed by voice kind and the dialect switch ("sound/00/"
-// Mandarin and "sound/01/" dialect for kind 0, "10" and "11" for kind 1).
+// Mandarin and "sound/01/" dialect for kind 0, "10" and "11" for kind 1, "sound/" for any other).
 class CQuboSeatHelper : public CSeatVoiceSet {
  public:
   // Reads "fangyan" of section "GAMESET" of the game's ini (none: 0).

@@ -64,6 +64,8 @@ class CMJGameHost {
   virtual BOOL IsSeatReady(int /*view*/) const { return FALSE; }
   // Non-zero while the seats speak the local dialect's voices.
   virtual BOOL IsDialectOn() const { return FALSE; }
+  // Switches the seats' voices to the dialect (1) or Mandarin (0); their folders follow at once.
+  virtual void SetDialect(int /*flag*/) {}
   // Asks the main window to close (WM_CLOSE), so the table ends by the one close road.
   virtual void CloseMainWindow() {
     if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);

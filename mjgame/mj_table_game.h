@@ -403,7 +403,16 @@ class CMJTableGame : public CMJGame {
   virtual void HideSlidingPanel();
   virtual void ShowSlidingPanel();
   virtual void PaintOutTile(int /*view*/) {}
-  virtual void PlayTileSound(int /*view*/, int /*code*/) {}
+  // The seats' voices (table_voices.cpp). The voice of an action kind: 0 "peng0", 1 "peng1", 2/4/6 "gang0", 3
+  // "gang1", 5/7 "gang2", 8 "chi0", 9 "chi1", 10 "hu0", 11 "hu1", 12 "hua0", 13 "hua1"; any other kind "".
+  virtual void ActionSoundName(std::string& out, int kind);
+  // Unless silent, plays the seat's voice folder + name + ".wav" through the engine's sound object.
+  virtual void PlayActionSound(int seat, const std::string& name);
+  // The same with the tile's kind number (its sort key, 1-37) as the name.
+  virtual void PlayTileSound(int view, int code);
+  // Unless silent or without an engine, plays the seat's voice folder + file name. The path is
+  // built whole, however long the program's folder; a file that is not there plays nothing.
+  void PlaySeatVoice(int seat, const std::string& fileName);
   virtual void MarkWildDrawnTile() {}
   // Sorts the codes of records first..last of a hand row by descending sort key, stably; wild
   // tiles (unless the round's wild-sorting switch is set) go last in their order.

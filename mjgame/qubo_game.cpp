@@ -24,14 +24,7 @@ BOOL CQuboGame::IsRoomOption8() const {
 }
 
 void CQuboGame::PlaySeatSoundFile(int seat, const char* fileName) {
-  const CMJGameHost* host = GetMJGameHost();
-  if ((host && host->IsSilent()) || !fileName) return;
-  EngineCore* core = GetCore();
-  if (!core) return;
-  std::string path;
-  GetSoundFolder(path, seat);
-  path += fileName;
-  core->GetSound().PlaySoundFile(path.c_str());
+  if (fileName) PlaySeatVoice(seat, fileName);
 }
 
 // --- Commands -----------------------------------------------------------------------------------

@@ -118,7 +118,9 @@ class CQuboGame : public CMJTableGame {
   virtual void AutoPlayTick() {}
   virtual void SendAutoDraw() {}
   virtual void SendAutoDiscard() {}
-  virtual void ToggleDialect() {}
+  // The seats' voices switch between Mandarin and the dialect: the seat object's folders, the
+  // dialect button's caption and tooltip, and [GAMESET] fangyan (table_voices.cpp).
+  virtual void ToggleDialect();
 
   static constexpr UINT_PTR kSpriteTimer = 2009;
   static constexpr UINT_PTR kLookOnTimer = 7;

@@ -208,7 +208,8 @@ TEST_F(GameOptionsTest, VoiceFoldersByVoiceKindAndDialectAndMarksByChair) {
   program.Write("game.ini", "[GAMESET]\nfangyan=5\n");
   CQuboSeatHelper seats(program.File("game.ini"));
   EXPECT_EQ(seats.GetDialect(), 1);
-  const SeatPlayer players[4] = {{11, 0, "东"}, {22, 1, "南"}, {33, 0, "西"}, {44, 1, "北"}};
+  // Chair 3's player has a voice kind of neither set.
+  const SeatPlayer players[4] = {{11, 0, "东"}, {22, 1, "南"}, {33, 0, "西"}, {44, 5, "北"}};
   seats.LoadSeatPlayers([&](int chair, SeatPlayer* out) {
     *out = players[chair];
     return true;
@@ -219,9 +220,11 @@ TEST_F(GameOptionsTest, VoiceFoldersByVoiceKindAndDialectAndMarksByChair) {
   EXPECT_EQ(seats.GetSeat(2).chair, 0);
   EXPECT_EQ(seats.GetSeat(3).voiceFolder, platform::ProgramDir() + "sound/11/");
   EXPECT_EQ(seats.GetSeat(2).voiceFolder, platform::ProgramDir() + "sound/01/");
+  EXPECT_EQ(seats.GetSeat(1).voiceFolder, platform::ProgramDir() + "sound/");
   seats.SetDialect(0);
   EXPECT_EQ(seats.GetSeat(3).voiceFolder, platform::ProgramDir() + "sound/10/");
   EXPECT_EQ(seats.GetSeat(0).voiceFolder, platform::ProgramDir() + "sound/00/");
+  EXPECT_EQ(seats.GetSeat(1).voiceFolder, platform::ProgramDir() + "sound/");
 
   std::vector<int> redrawn;
   seats.SetSeatRedrawer([&](int view) { redrawn.push_back(view); });

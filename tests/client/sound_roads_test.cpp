@@ -11,6 +11,7 @@
 #include "client/main_frame.h"
 #include "client/qubo_app.h"
 #include "mjgame/game_host.h"
+#include "platform/base/profile.h"
 #include "tests/client/dialog_test_support.h"
 #include "tests/support/sound_record.h"
 #include "tests/support/temp_dir.h"
@@ -86,6 +87,65 @@ TEST_F(SoundRoadsTest, GameEffectsFollowTheSilenceSettingAndTheExitChimeDoesNot)
   CMainFrame frame;
   frame.ConfirmExit();
   EXPECT_EQ(record.PlayedIds(), std::vector<int>{SND_EXIT_DIALOG});
+}
+
+// The dialect button's road through the application: the seat helper's folders move to the
+// dialect sets and back, the choice is kept in the game ini, and a player of no voice kind keeps
+// the bare sound folder.
+TEST_F(SoundRoadsTest, TheDialectSwitchMovesTheSeatsVoicesAndIsKept) {
+  CQuboSeatHelper* seats = m_app.GetSeatHelper();
+  seats->SetPlayerCount(4);
+  seats->LoadSeatPlayers([](int chair, SeatPlayer* out) {
+    out->voiceKind = chair == 1 ? 0 : chair == 3 ? 5 : 1;
+    return true;
+  });
+  const std::string sound = platform::ProgramDir() + "sound/";
+  ASSERT_EQ(seats->GetSeat(3).voiceFolder, sound + "00/");
+  const auto fangyan = [this] {
+    char text[8] = {};
+    GetPrivateProfileStringA("GAMESET", "fangyan", "", text, sizeof text, m_app.GetGameIniPath().c_str());
+    return std::string(text);
+  };
+  CQuboGame* game = m_app.GetGame();
+  game->ToggleDialect();
+  EXPECT_EQ(seats->GetDialect(), 1);
+  EXPECT_EQ(seats->GetSeat(3).voiceFolder, sound + "01/");
+  EXPECT_EQ(seats->GetSeat(2).voiceFolder, sound + "11/");
+  EXPECT_EQ(seats->GetSeat(1).voiceFolder, sound);
+  EXPECT_EQ(fangyan(), "1");
+  game->ToggleDialect();
+  EXPECT_EQ(seats->GetDialect(), 0);
+  EXPECT_EQ(seats->GetSeat(3).voiceFolder, sound + "00/");
+  EXPECT_EQ(seats->GetSeat(2).voiceFolder, sound + "10/");
+  EXPECT_EQ(fangyan(), "0");
+  // The next start reads the choice back.
+  game->ToggleDialect();
+  EXPECT_EQ(CQuboSeatHelper(m_app.GetGameIniPath()).GetDialect(), 1);
+}
+
+// The seats' voices reach the sound layer as files of their seat's folder, unless the user chose
+// silence: then neither a voice nor an effect does.
+TEST_F(SoundRoadsTest, SeatVoicesAndEffectsFollowTheSilenceSetting) {
+  CQuboGame* game = m_app.GetGame();
+  game->SetCore(&game->Engine());  // on its own engine, without a table view
+  CMJGameHost* host = GetMJGameHost();
+  const std::string folder = host->GetSeatVoiceFolder(3);
+  ASSERT_FALSE(folder.empty());
+  testsupport::SoundRecord record;
+  m_app.SetGameSettings(0, 0, 1);
+  game->PlayActionSound(3, "hu0");
+  game->PlaySoundRes(29100, 1);
+  const std::vector<platform::SoundRequest> heard = record.Requests();
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].file, folder + "hu0.wav");
+  EXPECT_EQ(record.PlayedIds(), std::vector<int>{29100});
+  record.Clear();
+  m_app.SetGameSettings(1, 0, 1);
+  game->PlayActionSound(3, "hu0");
+  game->PlayTileSound(3, 0);
+  game->PlaySoundRes(29100, 1);
+  EXPECT_TRUE(record.Requests().empty());
+  game->SetCore(nullptr);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ class FakeGameHost : public CMJGameHost {
   }
   BOOL IsSeatReady(int view) const override { return view >= 0 && view < 4 ? seatReady[view] : FALSE; }
   BOOL IsDialectOn() const override { return dialect; }
+  void SetDialect(int flag) override { dialect = flag; }
 
   std::int32_t chair = 0;
   BOOL lookOn = FALSE;

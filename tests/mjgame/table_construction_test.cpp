@@ -1,7 +1,7 @@
 // The table's construction on the generated pictures: what table entry builds (the buttons and
 // their commands, the two bars, the dice, the seat labels and marks, the sliding panel that only
-// the small screen animates), the seats' name labels, a resized view, and the first view of an
-// empty table written as a picture.
+// the small screen animates), the dialect button's presses, the seats' name labels, a resized
+// view, and the first view of an empty table written as a picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "mjgame/qubo_game.h"
 #include "mjgame/table_images.h"
 #include "mjgame/table_scene.h"
+#include "platform/base/profile.h"
 #include "tests/mjgame/kept_game_data.h"
 #include "tests/mjgame/table_harness.h"
 
@@ -213,6 +214,48 @@ TEST_F(TableConstructionTest, TheDialectButtonShowsTheDialectInUse) {
   ASSERT_NE(dialect, nullptr);
   EXPECT_STREQ(dialect->GetCaption(), "澄");
   EXPECT_EQ(dialect->GetTooltip(), "澄川  话");
+}
+
+// Each press switches the seats' voices through the host, shows the dialect on the button and
+// keeps it in the game ini.
+TEST_F(TableConstructionTest, EachDialectPressSwitchesTheVoicesAndKeepsTheChoice) {
+  Enter();
+  CMJBarControl* button = BarButton(game().GetSystemBarButton(5));
+  ASSERT_NE(button, nullptr);
+  ASSERT_STREQ(button->GetCaption(), "普");
+  Entity* caption = button->CaptionEntity();
+  ASSERT_NE(caption, nullptr);
+  const auto pixels = [caption] {
+    const std::uint32_t* px = CanvasEntity::GetPixels(*caption);
+    return std::vector<std::uint32_t>(px, px + caption->GetWidth() * caption->GetHeight());
+  };
+  const std::vector<std::uint32_t> mandarin = pixels();
+  const auto fangyan = [this] {
+    char text[16] = {};
+    GetPrivateProfileStringA("GAMESET", "fangyan", "", text, sizeof text, t.host.iniPath.c_str());
+    return std::string(text);
+  };
+  struct Step {
+    BOOL dialect;
+    const char* caption;
+    const char* tooltip;
+    const char* fangyan;
+  };
+  const Step steps[] = {{TRUE, "澄", "澄川  话", "1"}, {FALSE, "普", "普通  话", "0"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.caption);
+    EXPECT_EQ(game().OnCommandDefault(CTL_DIALECT, nullptr, 0), 1);
+    t.Run();
+    EXPECT_EQ(t.host.dialect, s.dialect);
+    EXPECT_STREQ(button->GetCaption(), s.caption);
+    EXPECT_EQ(button->GetTooltip(), s.tooltip);
+    EXPECT_EQ(fangyan(), s.fangyan);
+    // The caption is drawn again: another character on the dialect, the same one back on Mandarin.
+    EXPECT_EQ(pixels() != mandarin, s.dialect == TRUE);
+    if (s.dialect) {
+      EXPECT_FALSE(t.SaveFrame("mjgame-dialect-on").empty());
+    }
+  }
 }
 
 TEST_F(TableConstructionTest, DiceSeatLabelsAndMarks) {
