@@ -28,8 +28,8 @@ void CMJTableGame::PlaySeatVoice(int seat, const std::string& fileName) {
   if (!core) return;
   // The folder may be of any length (the program's folder is the user's choice), so the path is
   // built whole rather than in a fixed buffer. A voice file that is not there plays nothing: the
-  // sound layer writes that to the log once and the game carries on. A seat whose player has no
-  // voice kind has the bare sound folder, where no voice lies, and stays silent the same way.
+  // sound layer writes a log line for each such play and the game carries on. A seat whose player
+  // has no voice kind has the bare sound folder, where no voice lies, and stays silent the same way.
   std::string path;
   GetSoundFolder(path, seat);
   path += fileName;
