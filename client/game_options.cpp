@@ -3,26 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/base/game_notices.h"
+
 namespace {
 
 constexpr int kStartListWord = 1217;
 constexpr int kChairStartWord = 1213;
 constexpr int kExitRequestWord = 1249;
-constexpr int kResultCountWord = 181;
 constexpr int kWinnerMarkWord = 165;
 constexpr int kEndHandWord = 212;
-
-// Word i of a record of little-endian 32-bit words (the caller checked it is there).
-std::int32_t RecordWord(const void* record, int i) {
-  const auto* b = static_cast<const std::uint8_t*>(record) + static_cast<std::size_t>(i) * 4;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                   static_cast<std::uint32_t>(b[2]) << 16 |
-                                   static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-void CopyWords(std::int32_t* to, const void* record, int first, int count) {
-  for (int i = 0; i < count; ++i) to[i] = RecordWord(record, first + i);
-}
 
 // The number of values of a list of 32 before its first -1.
 int ListLength(const std::int32_t* list) {
@@ -40,42 +29,25 @@ CQuboGameOptions::CQuboGameOptions() {
 }
 
 std::int32_t* CQuboGameOptions::StoreRoundStart(const void* record, std::size_t bytes) {
-  // Every word taken below lies in 0..232: a shorter record would be read past its end.
-  if (!record || bytes < static_cast<std::size_t>(kRoundStartWords) * 4) {
-    std::fprintf(stderr, "game options: round-start record of %zu bytes refused (needs %d)\n", bytes,
-                 kRoundStartWords * 4);
-    return nullptr;
-  }
-  CopyWords(m_start, record, 0, 49);
-  CopyWords(m_start + 1057, record, 85, 144);
-  CopyWords(m_start + 1201, record, 229, 4);
-  CopyWords(m_start + kChairStartWord, record, 49, 4);
-  CopyWords(m_start + kStartListWord, record, 53, MJ_CODE_LIST_WORDS);
+  // The parser refuses a record shorter than the 233 words taken below.
+  RoundStartRecord rec;
+  if (!ParseRoundStart(record, bytes, &rec)) return nullptr;
+  std::memcpy(m_start, rec.state, sizeof rec.state);
+  std::memcpy(m_start + 1057, rec.flowers, sizeof rec.flowers);
+  std::memcpy(m_start + 1201, rec.flowerCounts, sizeof rec.flowerCounts);
+  std::memcpy(m_start + kChairStartWord, rec.chairWords, sizeof rec.chairWords);
+  std::memcpy(m_start + kStartListWord, rec.startList, sizeof rec.startList);
   return m_start + 1201;
 }
 
 int CQuboGameOptions::StoreRoundEnd(const void* record, std::size_t bytes) {
-  const std::size_t fixed = static_cast<std::size_t>(MJ_END_BLOCK_WORDS) * 4;
-  if (!record || bytes < fixed) {
-    std::fprintf(stderr, "game options: round-end record of %zu bytes refused (needs %zu)\n", bytes, fixed);
-    return 0;
-  }
-  CopyWords(m_end, record, 0, MJ_END_BLOCK_WORDS);
-  // The count comes from the server: at most the four entries there is room for, and no more
-  // than the record holds.
-  const std::size_t present = (bytes - fixed) / MJ_RESULT_ENTRY_BYTES;
-  int n = m_end[kResultCountWord];
-  if (n < 0) n = 0;
-  if (n > MJ_RESULT_ENTRIES) n = MJ_RESULT_ENTRIES;
-  if (static_cast<std::size_t>(n) > present) n = static_cast<int>(present);
-  if (n != m_end[kResultCountWord])
-    std::fprintf(stderr, "game options: round end names %d result entries, %d kept\n",
-                 m_end[kResultCountWord], n);
-  m_end[kResultCountWord] = n;
+  // The parser cuts the result count to 0..4 and to the entries the record holds.
+  RoundEndRecord rec;
+  if (!ParseRoundEnd(record, bytes, &rec)) return 0;
+  std::memcpy(m_end, rec.head, sizeof m_end);
   std::memset(m_results, 0, sizeof m_results);
-  std::memcpy(m_results, static_cast<const std::uint8_t*>(record) + fixed,
-              static_cast<std::size_t>(n) * MJ_RESULT_ENTRY_BYTES);
-  return n;
+  std::memcpy(m_results, rec.results, static_cast<std::size_t>(rec.resultCount) * MJ_RESULT_ENTRY_BYTES);
+  return rec.resultCount;
 }
 
 int CQuboGameOptions::GetStartList(std::int32_t* out) {

@@ -13,8 +13,6 @@ class CQuboGameOptions : public CMJGameData {
  public:
   // The game-start block's size: what the connection may copy into GetStartBlock.
   static constexpr std::size_t kStartBlockBytes = MJ_START_BLOCK_WORDS * 4;
-  // The words a round-start record must hold (0-232); a round-end record's fixed words.
-  static constexpr int kRoundStartWords = 233;
 
   CQuboGameOptions();
 

@@ -1,9 +1,8 @@
 // The game request records the client sends to the game server and the table rules read: the
-// 16-byte request head and the claim, win, flower and discard records. On the wire every record is
-// a run of signed 32-bit little-endian words (word n at byte 4n). In memory the records are plain
-// structs whose sizes are those of the wire; bytes are turned into a record only through the parse
-// helpers below, which check the length and decode word by word, and back through the write
-// helpers.
+// 16-byte request head and the claim, win, pass, flower, draw and discard records. On the wire every record
+// is a run of signed 32-bit little-endian words (word n at byte 4n). In memory the records are plain structs
+// whose sizes are those of the wire; bytes are turned into a record only through the parse helpers below,
+// which check the length and decode word by word, and back through the write helpers.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +50,27 @@ struct FlowerRequestRecord {
 };
 static_assert(sizeof(FlowerRequestRecord) == 44);
 
+// The pass (40 bytes): the claim given up.
+struct PassRequestRecord {
+  GameReqHead head;
+  std::int32_t fromChair = -1;              // word 4: owner of the offered tile
+  std::int32_t tile = -1;                   // word 5: the offered tile
+  std::int32_t reserved[4] = {0, 0, 0, 0};  // words 6-9
+};
+static_assert(sizeof(PassRequestRecord) == 40);
+
+// The draw (96 bytes): the head names the seat that draws, words 5-7 the client that sends, so a
+// seat whose player left can be played by another client.
+struct DrawRequestRecord {
+  GameReqHead head;
+  std::int32_t zero = 0;           // word 4
+  std::int32_t ownTable = 0;       // word 5
+  std::int32_t ownChair = 0;       // word 6
+  std::int32_t ownUser = 0;        // word 7
+  std::int32_t reserved[16] = {};  // words 8-23
+};
+static_assert(sizeof(DrawRequestRecord) == 96);
+
 // The discard request: a 360-byte buffer of which 104 + 4 x count bytes are sent.
 inline constexpr int DISCARD_MAX_TILES = 64;
 inline constexpr std::size_t DISCARD_MACHINE_ID_BYTES = 48;
@@ -72,6 +92,8 @@ inline constexpr std::size_t GAME_REQ_HEAD_BYTES = sizeof(GameReqHead);
 inline constexpr std::size_t CLAIM_REQUEST_BYTES = sizeof(ClaimRequestRecord);
 inline constexpr std::size_t WIN_REQUEST_BYTES = sizeof(WinRequestRecord);
 inline constexpr std::size_t FLOWER_REQUEST_BYTES = sizeof(FlowerRequestRecord);
+inline constexpr std::size_t PASS_REQUEST_BYTES = sizeof(PassRequestRecord);
+inline constexpr std::size_t DRAW_REQUEST_BYTES = sizeof(DrawRequestRecord);
 inline constexpr std::size_t DISCARD_REQUEST_BYTES = sizeof(DiscardRequestRecord);
 inline constexpr std::size_t DISCARD_REQUEST_HEAD_BYTES = 104;  // everything before the tile codes
 
@@ -155,6 +177,34 @@ inline bool ParseFlowerRequest(const void* data, std::size_t length, FlowerReque
   return true;
 }
 
+inline bool ParsePassRequest(const void* data, std::size_t length, PassRequestRecord* out) {
+  if (!out) return false;
+  platform::ByteReader r(data, length);
+  PassRequestRecord rec;
+  rec.head = game_requests_detail::Head(r);
+  rec.fromChair = r.I32();
+  rec.tile = r.I32();
+  game_requests_detail::Words(r, rec.reserved, 4);
+  if (r.Failed()) return false;
+  *out = rec;
+  return true;
+}
+
+inline bool ParseDrawRequest(const void* data, std::size_t length, DrawRequestRecord* out) {
+  if (!out) return false;
+  platform::ByteReader r(data, length);
+  DrawRequestRecord rec;
+  rec.head = game_requests_detail::Head(r);
+  rec.zero = r.I32();
+  rec.ownTable = r.I32();
+  rec.ownChair = r.I32();
+  rec.ownUser = r.I32();
+  game_requests_detail::Words(r, rec.reserved, 16);
+  if (r.Failed()) return false;
+  *out = rec;
+  return true;
+}
+
 // The bytes a discard record sends: 104 + 4 x count, or 0 when the count is outside 0-64.
 inline std::size_t DiscardRequestLength(std::int32_t count) {
   if (count < 0 || count > DISCARD_MAX_TILES) return 0;
@@ -224,6 +274,28 @@ inline std::size_t WriteFlowerRequest(const FlowerRequestRecord& rec, void* out,
   w.I32(rec.tile);
   game_requests_detail::Words(w, rec.reserved, 6);
   return w.Ok() ? FLOWER_REQUEST_BYTES : 0;
+}
+
+inline std::size_t WritePassRequest(const PassRequestRecord& rec, void* out, std::size_t capacity) {
+  if (!out || capacity < PASS_REQUEST_BYTES) return 0;
+  platform::ByteWriter w(out, capacity);
+  game_requests_detail::Head(w, rec.head);
+  w.I32(rec.fromChair);
+  w.I32(rec.tile);
+  game_requests_detail::Words(w, rec.reserved, 4);
+  return w.Ok() ? PASS_REQUEST_BYTES : 0;
+}
+
+inline std::size_t WriteDrawRequest(const DrawRequestRecord& rec, void* out, std::size_t capacity) {
+  if (!out || capacity < DRAW_REQUEST_BYTES) return 0;
+  platform::ByteWriter w(out, capacity);
+  game_requests_detail::Head(w, rec.head);
+  w.I32(rec.zero);
+  w.I32(rec.ownTable);
+  w.I32(rec.ownChair);
+  w.I32(rec.ownUser);
+  game_requests_detail::Words(w, rec.reserved, 16);
+  return w.Ok() ? DRAW_REQUEST_BYTES : 0;
 }
 
 // Writes the sent part of a discard (104 + 4 x count bytes); 0 for a count outside 0-64.

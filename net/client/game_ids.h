@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "net/base/game_notices.h"
+
 // Room requests.
 inline constexpr std::int32_t REQ_ENTER_TABLE = 200110;
 inline constexpr std::int32_t REQ_VERSION_CHECK = 201001;
@@ -31,9 +33,9 @@ inline constexpr std::int32_t REQ_CLAIM_CHOW = 229020;
 inline constexpr std::int32_t REQ_PUNG = 229025;
 inline constexpr std::int32_t REQ_CHOW = 229030;
 inline constexpr std::int32_t REQ_KONG_EXPOSED = 229045;
-// The kong made of four tiles of the own hand.
+// The kong made of four tiles of the own hand (the game's REQ_KONG_FROM_HAND).
 inline constexpr std::int32_t REQ_KONG_CONCEALED = 229047;
-// The kong made by adding the fourth tile onto an exposed pung.
+// The kong made by adding the fourth tile onto an exposed pung (the game's REQ_KONG_ON_PUNG).
 inline constexpr std::int32_t REQ_KONG_ADDED = 229049;
 inline constexpr std::int32_t REQ_FLOWER = 229060;
 inline constexpr std::int32_t REQ_WIN = 229080;
@@ -41,12 +43,8 @@ inline constexpr std::int32_t REQ_CLOCK_EXPIRED = 229405;
 inline constexpr std::int32_t REQ_PLAYER_STATE = 229500;
 inline constexpr std::int32_t REQ_229505 = 229505;
 
-// Notification ids under which successful game requests are logged with the game.
-inline constexpr std::int32_t NTF_DRAWN = 229160;
-inline constexpr std::int32_t NTF_DISCARDED = 221170;
-inline constexpr std::int32_t NTF_PUNG = 229185;
-inline constexpr std::int32_t NTF_CHOW = 229190;
-inline constexpr std::int32_t NTF_FLOWER = 229210;
+// The notification ids (under which successful game requests are logged with the game too) are
+// those of net/base/game_notices.h.
 
 // Result codes.
 inline constexpr std::int32_t RC_OK = 10;
@@ -58,6 +56,10 @@ inline constexpr std::int32_t RC_DISCONNECTED = 1031;
 inline constexpr std::int32_t RC_UNSUPPORTED = 10000;
 inline constexpr std::int32_t RC_SEND_FAILED = 10100;
 inline constexpr std::int32_t RC_NO_TILE = 229101;
+// The server holds a claim open until the other seats have answered.
+inline constexpr std::int32_t RC_PENDING = 210050;
+// The discard is not taken; the tile stays in the hand.
+inline constexpr std::int32_t RC_DISCARD_REFUSED = 229450;
 inline constexpr std::int32_t RC_ENTER_OK = 200500;
 inline constexpr std::int32_t RC_AUTH_FAILED = 210008;
 inline constexpr std::int32_t RC_LOOKON_NOT_READY = 210010;

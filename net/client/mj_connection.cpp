@@ -92,7 +92,7 @@ BOOL CMJConnection::SendPlayerState(std::int32_t value) {
 
 BOOL CMJConnection::Pass(std::string& text, const void* record) {
   GameReply reply;
-  return Exchange(text, {REQ_PASS, record, PASS_RECORD_BYTES, FALSE}, 0, reply);
+  return Exchange(text, {REQ_PASS, record, PASS_REQUEST_BYTES, FALSE}, 0, reply);
 }
 
 BOOL CMJConnection::ClaimChow(std::string& text, const void* record) {
@@ -107,7 +107,7 @@ BOOL CMJConnection::ClaimPung(std::string& text, const void* record) {
 
 BOOL CMJConnection::DrawNoReply(std::string& text, const void* record) {
   GameReply reply;
-  return Exchange(text, {REQ_DRAW, record, DRAW_RECORD_BYTES, FALSE}, 0, reply);
+  return Exchange(text, {REQ_DRAW, record, DRAW_REQUEST_BYTES, FALSE}, 0, reply);
 }
 
 std::int32_t CMJConnection::Win(std::string& text, const void* record) {
@@ -151,7 +151,7 @@ BOOL CMJConnection::DiscardLogged(std::string& text, const void* record) {
   const std::size_t bytes = DiscardBytes(record);
   if (bytes == 0) return FALSE;
   GameReply reply;
-  return Exchange(text, {REQ_DISCARD, record, bytes, TRUE}, NTF_DISCARDED, reply);
+  return Exchange(text, {REQ_DISCARD, record, bytes, TRUE}, NTF_DISCARD, reply);
 }
 
 std::int32_t CMJConnection::DiscardForCode(std::string& text, const void* record) {
@@ -183,7 +183,7 @@ BOOL CMJConnection::DrawLike(std::string& text, std::int32_t id, const void* rec
 }
 
 BOOL CMJConnection::Draw(std::string& text, const void* record, void* replyBlock) {
-  return DrawLike(text, REQ_DRAW, record, DRAW_RECORD_BYTES, NTF_DRAWN, replyBlock);
+  return DrawLike(text, REQ_DRAW, record, DRAW_REQUEST_BYTES, NTF_DRAW, replyBlock);
 }
 
 BOOL CMJConnection::Flower(std::string& text, const void* record, void* replyBlock) {

@@ -7,10 +7,7 @@
 #include "net/base/game_requests.h"
 #include "net/client/game_connection.h"
 
-// The discard, claim, win and flower records are those of game_requests.h, which the table rules
-// read too; the draw and pass records are only ever sent.
-inline constexpr std::size_t DRAW_RECORD_BYTES = 96;
-inline constexpr std::size_t PASS_RECORD_BYTES = 40;
+// The request records are those of game_requests.h, which the table rules read too.
 inline constexpr std::size_t DRAW_REPLY_BYTES = 32;
 inline constexpr std::size_t CLAIM_REPLY_BYTES = 32;
 inline constexpr std::size_t KONG_REPLY_BYTES = 48;

@@ -97,6 +97,40 @@ TEST(GameRequests, WinAndFlowerRecordsRoundTrip) {
   EXPECT_EQ(f2.head.chairId, 2);
 }
 
+TEST(GameRequests, PassAndDrawRecordsRoundTrip) {
+  PassRequestRecord p;
+  p.head = {1001, 7, 2, 1};
+  p.fromChair = 2;
+  p.tile = 40;
+  auto pb = Bytes(PASS_REQUEST_BYTES + 4);
+  ASSERT_EQ(WritePassRequest(p, pb.data(), pb.size()), 40u);
+  const std::vector<std::int32_t> passWords = {1001, 7, 2, 1, 2, 40, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < passWords.size(); ++i) EXPECT_EQ(WordAt(pb, i), passWords[i]) << i;
+  EXPECT_EQ(pb[40], 0xEE);
+  PassRequestRecord p2;
+  EXPECT_FALSE(ParsePassRequest(pb.data(), 39, &p2));
+  ASSERT_TRUE(ParsePassRequest(pb.data(), 40, &p2));
+  EXPECT_EQ(p2.tile, 40);
+
+  DrawRequestRecord d;
+  d.head = {1003, 7, 2, 3};
+  d.ownTable = 2;
+  d.ownChair = 1;
+  d.ownUser = 1001;
+  auto db = Bytes(DRAW_REQUEST_BYTES);
+  ASSERT_EQ(WriteDrawRequest(d, db.data(), db.size()), 96u);
+  EXPECT_EQ(WordAt(db, 0), 1003);
+  EXPECT_EQ(WordAt(db, 3), 3);
+  EXPECT_EQ(WordAt(db, 6), 1);
+  EXPECT_EQ(WordAt(db, 7), 1001);
+  EXPECT_EQ(WordAt(db, 23), 0);
+  DrawRequestRecord d2;
+  EXPECT_FALSE(ParseDrawRequest(db.data(), 95, &d2));
+  ASSERT_TRUE(ParseDrawRequest(db.data(), 96, &d2));
+  EXPECT_EQ(d2.ownUser, 1001);
+  EXPECT_EQ(WriteDrawRequest(d, db.data(), 95), 0u);
+}
+
 TEST(GameRequests, DiscardSendsOnlyItsTilesAndChecksTheCount) {
   DiscardRequestRecord d;
   d.head = {9, 8, 7, 1};

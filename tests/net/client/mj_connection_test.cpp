@@ -39,11 +39,11 @@ TEST_F(ConnectionTest, GameRequestTable) {
        [](auto& c, auto&) { return c.SetLookOnAllowed(4242, TRUE); }},
       {"discard", REQ_DISCARD, 116, false, 0, 1, 1,
        [&](auto& c, auto& r) { return c.Discard(text, r.data()); }},
-      {"discard logged", REQ_DISCARD, 116, true, NTF_DISCARDED, 1, 1,
+      {"discard logged", REQ_DISCARD, 116, true, NTF_DISCARD, 1, 1,
        [&](auto& c, auto& r) { return c.DiscardLogged(text, r.data()); }},
       {"discard for code", REQ_DISCARD, 116, true, 0, RC_OK, RC_FAILED,
        [&](auto& c, auto& r) { return c.DiscardForCode(text, r.data()); }},
-      {"draw", REQ_DRAW, 96, true, NTF_DRAWN, 1, 0,
+      {"draw", REQ_DRAW, 96, true, NTF_DRAW, 1, 0,
        [&](auto& c, auto& r) { return c.Draw(text, r.data(), block); }},
       {"draw, no reply", REQ_DRAW, 96, false, 0, 1, 1,
        [&](auto& c, auto& r) { return c.DrawNoReply(text, r.data()); }},
@@ -152,7 +152,7 @@ TEST_F(ConnectionTest, DrawWithNoTileMarksTheBlock) {
   EXPECT_EQ(block[0], 0x11) << "nothing else is copied";
   EXPECT_EQ(block[8], 0x11);
   ASSERT_EQ(app_.game.logged.size(), 1u);
-  EXPECT_EQ(app_.game.logged[0].first, NTF_DRAWN);
+  EXPECT_EQ(app_.game.logged[0].first, NTF_DRAW);
   Answer(REQ_WIN, RC_NO_TILE);
   EXPECT_EQ(conn_.Win(text, GameRecord().data()), RC_NO_TILE);
   EXPECT_EQ(app_.game.logged.back().first, REQ_WIN);
