@@ -96,3 +96,5 @@ BOOL CQuboGameHost::IsDialectOn() const {
   return const_cast<CQuboApp&>(m_app).GetSeatHelper()->GetDialect() != 0;
 }
 void CQuboGameHost::SetDialect(int flag) { m_app.GetSeatHelper()->SetDialect(flag); }
+CMJConnection* CQuboGameHost::GetConnection() { return m_app.GetConnection(); }
+std::int32_t CQuboGameHost::GetChairUserId(int chair) const { return m_app.GetChairUserId(chair); }

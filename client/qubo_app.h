@@ -45,6 +45,8 @@ class CQuboGameHost : public CMJGameHost {
   BOOL IsDialectOn() const override;
   // The seat helper's dialect flag; the voice folders are chosen again.
   void SetDialect(int flag) override;
+  CMJConnection* GetConnection() override;
+  std::int32_t GetChairUserId(int chair) const override;
 
  private:
   CQuboApp& m_app;

@@ -9,6 +9,8 @@
 #include "platform/base/types.h"
 #include "platform/window/window.h"
 
+class CMJConnection;
+
 class CMJGameHost {
  public:
   virtual ~CMJGameHost() = default;
@@ -66,6 +68,10 @@ class CMJGameHost {
   virtual BOOL IsDialectOn() const { return FALSE; }
   // Switches the seats' voices to the dialect (1) or Mandarin (0); their folders follow at once.
   virtual void SetDialect(int /*flag*/) {}
+  // The game server connection the game's requests go through; null: they are not sent.
+  virtual CMJConnection* GetConnection() { return nullptr; }
+  // The user id of the player at a chair; 0 when the chair is empty or not at the table.
+  virtual std::int32_t GetChairUserId(int /*chair*/) const { return 0; }
   // Asks the main window to close (WM_CLOSE), so the table ends by the one close road.
   virtual void CloseMainWindow() {
     if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);

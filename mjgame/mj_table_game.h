@@ -482,12 +482,46 @@ class CMJTableGame : public CMJGame {
   virtual void PaintDiscards(int /*view*/) {}
   virtual void ShowFlowerRecords(int /*view*/) {}
 
+  // --- Game requests (mj_requests.cpp): the own moves, from the claim option block's entries ----
+  // Reply blocks: 8 words (draw, flower, meld replies) or 12 (kong claim), copied on RC_OK. Record
+  // out: the request's 16 words (a meld message), copied before sending; null allowed.
+  // 1 when a replacement tile came (229060).
+  virtual int SendFlower(int tile, std::int32_t* replyBlock);
+  // 1 when the own discard went out, whatever the answer (221080, logged).
+  virtual int SendDiscard(int tile);
+  // The claims without a reply (229020 chow, 229010 pung, 229005 pass): nothing usable.
+  virtual int SendChow();
+  virtual int SendPung();
+  virtual int SendPass();
+  // The kong claim, form 1 (the kong entry's options) or 2 (three given tiles); 1 on RC_OK.
+  virtual int SendKong(std::int32_t* replyBlock);
+  virtual int SendKongAlt(const int* tiles, std::int32_t* replyBlock);
+  // The win on the own drawn tile (kind 2), or on the win entry's tile (kind 4 robbing a kong,
+  // else 1); the result code, 0 when the exchange failed.
+  virtual int SendWin();
+  virtual int SendWinAlt();
+  // The pung (229025); the result code, 0 when the exchange failed.
+  virtual int SendPungConfirm(std::int32_t* recordOut);
+  // The kong of the tile's four own tiles (229047); 1 on RC_OK.
+  virtual int SendKongFromHand(int tile, std::int32_t* recordOut, std::int32_t* replyBlock);
+  // The own draw (229000); 1 when a tile came, 0 on RC_NO_TILE (word 1 of the block -1) or failure.
+  virtual int SendDraw(std::int32_t* replyBlock);
+  // The record senders give the server's result code, so RC_PENDING can be told apart: the own
+  // discard (RC_SEND_FAILED after a failed exchange), the exposed kong, the kong onto the own pung
+  // and the chow (the connection's failure code after a failed exchange).
+  virtual int SendDiscardRecord(int tile);
+  virtual int SendExposedKongRecord(std::int32_t* recordOut, std::int32_t* replyBlock);
+  virtual int SendKongOnPungRecord(const int* tiles, std::int32_t* recordOut, std::int32_t* replyBlock);
+  virtual int SendChowRecord(int tile1, int tile2, std::int32_t* recordOut);
+
  protected:
   // The two laid-down families; record i of row p laid down (in use, out of the hand, lying in
   // the row's orientation at its place).
   void LayDownWithDrawnTile(int p, const int* list);
   void LayDownHandTiles(int p, const int* list);
   void PlaceLaidDownTile(int p, int i, MJTileRecord& r);
+  // Entry k of the claim option block (49 integers; 1 pung, 2 kong, 3 chow, 4 win, 5 pass).
+  const std::int32_t* ClaimBlockEntry(int k) const { return m_claimBlock + 49 * k; }
   // The pung and chow layouts share everything but the meld kind.
   void AddThreeTileMeld(int p, const std::int32_t* msg, int kind);
   // The next free group of row p with its layout; false (and logged) when the row has none.

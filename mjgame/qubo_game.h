@@ -7,6 +7,7 @@
 #include "mjgame/mj_table_game.h"
 
 class CResultDlg;
+struct GameReqHead;
 
 inline constexpr std::uint32_t QUBO_RULE_FLAGS = 0x10042002;
 
@@ -116,8 +117,10 @@ class CQuboGame : public CMJTableGame {
   // Work of later parts (empty here).
   virtual void OnClockTimeout() {}
   virtual void AutoPlayTick() {}
-  virtual void SendAutoDraw() {}
-  virtual void SendAutoDiscard() {}
+  // The draw and the discard (the server chooses the tile) for the departed seat the clock points
+  // at, sent by this client (mj_requests.cpp); nothing (logged) when it points at no seat.
+  virtual void SendAutoDraw();
+  virtual void SendAutoDiscard();
   // The seats' voices switch between Mandarin and the dialect: the seat object's folders, the
   // dialect button's caption and tooltip, and [GAMESET] fangyan (table_voices.cpp).
   virtual void ToggleDialect();
@@ -135,6 +138,8 @@ class CQuboGame : public CMJTableGame {
   void ArmAutoTimer(int view);
   // The engine runs a table and this client plays (not looking on).
   bool PlaysAtRunningTable() const;
+  // The request head of the seat the clock points at; false (logged) for no seat of the table.
+  bool AutoPlayHead(GameReqHead& head);
 
   // The ready picture and the four ready signs, one per chair.
   UINT m_readyPicture = 0;

@@ -51,6 +51,10 @@ class FakeGameHost : public CMJGameHost {
   BOOL IsSeatReady(int view) const override { return view >= 0 && view < 4 ? seatReady[view] : FALSE; }
   BOOL IsDialectOn() const override { return dialect; }
   void SetDialect(int flag) override { dialect = flag; }
+  CMJConnection* GetConnection() override { return connection; }
+  std::int32_t GetChairUserId(int chair) const override {
+    return chair >= 0 && chair < 4 ? chairUsers[chair] : 0;
+  }
 
   std::int32_t chair = 0;
   BOOL lookOn = FALSE;
@@ -74,4 +78,6 @@ class FakeGameHost : public CMJGameHost {
   std::string seatNames[4];
   BOOL seatReady[4] = {};
   BOOL dialect = FALSE;
+  CMJConnection* connection = nullptr;
+  std::int32_t chairUsers[4] = {};
 };
