@@ -14,7 +14,6 @@
 namespace {
 
 constexpr UINT kNoKey = 0xFF00FF;
-constexpr UINT kWildTint = 0x120AF5;
 constexpr int kTileLayer = 2;
 // The win burst: the burst column of the win sign, its sparks and their life.
 constexpr int kBurstColumn = 46;
@@ -110,8 +109,8 @@ void CMJTableGame::ApplyHandData(int p) {
       e->SetBlend(0.6);
     }
     if (WildTintApplies(r, p)) {
-      ImageEntity::SetColorKey(e, kWildTint);
-      e->SetBlend(0.7);
+      ImageEntity::SetColorKey(e, TABLE_WILD_TINT_KEY);
+      e->SetBlend(TABLE_WILD_TINT_BLEND);
     }
     e->MoveTo(rect.left + r.nX + f.w / 2, rect.top + r.nY + f.h / 2);
     e->SetSize(f.w, f.h);

@@ -11,6 +11,7 @@
 #include "mjgame/mj_game.h"
 
 class BUTTONFRAME;
+struct TableSnapshotList;
 struct ControlRecord;
 class Entity;
 
@@ -278,9 +279,43 @@ class CMJTableGame : public CMJGame {
   // Shows every remaining wall tile that has no entity.
   virtual void PaintWall();
   virtual void GetWallTileRect(int index, RECT* out);
-  virtual void LayoutDiscards() {}
-  virtual void ClearOutTiles() {}
-  virtual void LayoutFlowers() {}
+  // --- Discards, flowers and out-tiles (mj_discards.cpp; a view outside 0-3: nothing, logged) ---
+  // Every discard record zeroed and laid out: rows of ten on the side near the table's centre,
+  // then outside it, a third and a fourth layer above them; each face up, nRow its view.
+  virtual void LayoutDiscards();
+  // The four out-tile records zeroed; record v: nRow v, nZ 3000, face up.
+  virtual void ClearOutTiles();
+  // Every flower record zeroed, the first GetFlowerCount of each view laid in a row.
+  virtual void LayoutFlowers();
+  // The tile into view v's first free discard record, with the face of v's out-tile record; a
+  // full row takes no further tile, silently.
+  virtual void AddDiscard(int view, int tile);
+  // nUsed = flag on every discard record.
+  virtual void SetDiscardUsed(int flag);
+  // The highest discard index of view v in use, -1 none.
+  virtual int LastDiscardIndex(int view);
+  // Shows view v's discards in use that have no entity yet (every discard of the wild kind
+  // tinted in the variant).
+  virtual void PaintDiscards(int view);
+  // nUsed = flag on the four out-tile records; IsOutTileShown gives view v's (0 for a bad view).
+  virtual void SetOutTilesVisible(int flag);
+  virtual int IsOutTileShown(int view);
+  // Shows view v's out-tile at the own tile size ("胡牌" when nWin is set); a cleared one goes.
+  virtual void PaintOutTile(int view);
+  // The last discard of the seat that played before the current chair becomes that seat's
+  // out-tile (nothing while the current chair holds a drawn tile).
+  virtual void TakeLastDiscard();
+  // The tile into view v's first free flower place (of GetFlowerCount); none free: nothing.
+  virtual void AddFlowerRecord(int view, int tile);
+  // Shows view v's flowers in use that have no entity yet.
+  virtual void ShowFlowerRecords(int view);
+  // ShowFlowerRecords, then the discard sound when the view has flowers.
+  virtual void ShowFlowersWithSound(int view);
+  // The rows from the game data's table snapshot (a running game entered): the discards, the
+  // flowers, and RebuildAreas the hands as face-down rows of 13 with every chair's melds.
+  virtual void SetDiscardsFromGameState();
+  virtual void SetFlowersFromGameState();
+  virtual void RebuildAreas();
   // Clears the seats' marks and builds their info entities again (game_begin.cpp).
   virtual void ResetSeatInfo();
 
@@ -383,7 +418,6 @@ class CMJTableGame : public CMJGame {
   virtual void PlayDealAnimationFwd();
   virtual void PaintSeatHandWithSound(int view);
   virtual void DealAnimationStep();
-  virtual void ShowFlowersWithSound(int /*view*/) {}
   virtual void FinishDealSequence() {}
   virtual void OnStartButton() {}
   virtual void RequestLookOn() {}
@@ -402,7 +436,6 @@ class CMJTableGame : public CMJGame {
   virtual void OnPanelSlidIn();
   virtual void HideSlidingPanel();
   virtual void ShowSlidingPanel();
-  virtual void PaintOutTile(int /*view*/) {}
   // The seats' voices (table_voices.cpp). The voice of an action kind: 0 "peng0", 1 "peng1", 2/4/6 "gang0", 3
   // "gang1", 5/7 "gang2", 8 "chi0", 9 "chi1", 10 "hu0", 11 "hu1", 12 "hua0", 13 "hua1"; any other kind "".
   virtual void ActionSoundName(std::string& out, int kind);
@@ -479,8 +512,6 @@ class CMJTableGame : public CMJGame {
   virtual void ResetForNewRound() {}
   virtual void CheckOwnKongs() {}
   virtual void SetWinOffer(int /*flags*/) {}
-  virtual void PaintDiscards(int /*view*/) {}
-  virtual void ShowFlowerRecords(int /*view*/) {}
 
   // --- Game requests (mj_requests.cpp): the own moves, from the claim option block's entries ----
   // Reply blocks: 8 words (draw, flower, meld replies) or 12 (kong claim), copied on RC_OK. Record
@@ -520,6 +551,16 @@ class CMJTableGame : public CMJGame {
   void LayDownWithDrawnTile(int p, const int* list);
   void LayDownHandTiles(int p, const int* list);
   void PlaceLaidDownTile(int p, int i, MJTileRecord& r);
+  // The area operations' checks and painting (mj_discards.cpp): false (logged) for a view outside
+  // 0-3; the frame of a lying tile of a view; a record shown through a pool entity bound to it
+  // (area kind, view, index), its frame's top-left at `at`, the frame centred one pixel further.
+  bool CheckAreaView(int view, const char* what);
+  SIZE LyingTileFrame(int view) const;
+  Entity* ShowAreaTile(MJTileRecord& r, int kind, int view, int index, const char* picture, int frameX,
+                       SIZE frame, POINT at);
+  void PaintDiscardRow(int view, bool tintWild);
+  // Marks records 0.. of each view's row from one snapshot list (count cut to the list, -1 ends).
+  void FillRowsFromSnapshot(const TableSnapshotList& list, MJTileRecord (*rows)[MJ_DISCARD_ROW_RECORDS]);
   // Entry k of the claim option block (49 integers; 1 pung, 2 kong, 3 chow, 4 win, 5 pass).
   const std::int32_t* ClaimBlockEntry(int k) const { return m_claimBlock + 49 * k; }
   // The pung and chow layouts share everything but the meld kind.

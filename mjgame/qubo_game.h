@@ -25,6 +25,8 @@ class CQuboGame : public CMJTableGame {
 
   // Any row: a tile of the round's wild kind that is not face down.
   bool WildTintApplies(const MJTileRecord& r, int p) override;
+  // The discards, with every face-up tile of the round's wild kind tinted as in the hand rows.
+  void PaintDiscards(int view) override;
   // The left row's meld groups lie 10 pixels lower.
   int GetMeldRowShift(int p) override { return p == 0 ? 10 : 0; }
   // The variant adds the eight special tiles 136-139 as one kind.

@@ -64,6 +64,11 @@ struct TablePicture {
   int slot;  // -1: found by name only
 };
 
+// A shown tile of the round's wild kind (hand rows and discards): drawn through this matte colour
+// key at this blend.
+inline constexpr UINT TABLE_WILD_TINT_KEY = 0x120AF5;
+inline constexpr double TABLE_WILD_TINT_BLEND = 0.7;
+
 // The common package (skins/Common), in loading order.
 extern const TablePicture kCommonPictures[29];
 // The per-style pictures (skins/<style>) of CQuboGame; the own tile strip is chosen by screen size.

@@ -44,7 +44,7 @@ const TablePicture kCommonPictures[29] = {
     {"buff.bmp", "BUFF", M, TIMG_BUFF},
     {"arrowhead.bmp", "系统栏箭头", M, TIMG_BAR_ARROW},
     {"Autoplay.bmp", "托管", M, TIMG_AUTOPLAY},
-    {"hu.bmp", "胡牌", M, TIMG_WIN},
+    {nullptr, "胡牌", M, TIMG_WIN},  // at the own tile size of the screen
     {"note.bmp", "说明板", M, TIMG_NOTE},
     {"hand.png", "手", M, TIMG_HAND},
     {"partical.png", "粒子", M, TIMG_PARTICLES},
@@ -194,8 +194,9 @@ UINT CMJTableGame::GetImage(int slot) const {
 void CQuboGame::LoadResources() {
   // 1. The common package.
   SetSkinDir("Common");
+  const BOOL small = GetMJGameHost() && GetMJGameHost()->IsSmallScreen();
   for (const TablePicture& p : kCommonPictures) {
-    const UINT id = LoadTablePicture(p.file, p.name, p.key);
+    const UINT id = LoadTablePicture(p.file ? p.file : (small ? "hu800.bmp" : "hu1024.bmp"), p.name, p.key);
     if (p.slot >= 0) SetImageSlot(p.slot, id);
   }
   // 2. The two button frames' command arguments.

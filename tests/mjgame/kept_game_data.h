@@ -1,10 +1,13 @@
-// Game data that keeps its start and end blocks, as the client's game options do.
+// Game data that keeps its start and end blocks, as the client's game options do, and a writer
+// of its table snapshot.
 #pragma once
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "mjgame/game_data.h"
+#include "net/base/game_notices.h"
 
 class KeptGameData : public CMJGameData {
  public:
@@ -15,3 +18,16 @@ class KeptGameData : public CMJGameData {
   std::array<std::int32_t, MJ_START_BLOCK_WORDS> start{};
   std::array<std::int32_t, MJ_END_BLOCK_WORDS> end{};
 };
+
+// Writes the table snapshot's words (start-block words from MJ_START_SNAPSHOT_WORD on) by the byte
+// offsets of net/base/game_notices.h: one chair's count word and its entries' words in order
+// (codes, or seven words e0..e6 for a meld entry).
+inline void SetSnapshotList(KeptGameData& data, const TableSnapshotList& list, int chair, std::int32_t count,
+                            const std::vector<std::int32_t>& words) {
+  auto word = [&](std::size_t byteOffset) -> std::int32_t& {
+    return data.start.at(MJ_START_SNAPSHOT_WORD + byteOffset / 4);
+  };
+  word(SnapshotCountOffset(list, chair)) = count;
+  const std::size_t first = SnapshotEntryOffset(list, chair, 0);
+  for (std::size_t i = 0; i < words.size(); ++i) word(first + 4 * i) = words[i];
+}

@@ -142,6 +142,11 @@ TEST_F(TableResourcesTest, ASmallScreenLoadsTheSmallTileStrip) {
   ASSERT_NE(large, nullptr);
   EXPECT_EQ(large->width, 47 * 42);
   EXPECT_EQ(large->height, 60);
+  // The win sign is cut at the same size.
+  const ImageRecord* win = Image(game.GetImage(TIMG_WIN));
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->width, 47 * 42);
+  EXPECT_EQ(win->height, 60);
 }
 
 TEST_F(TableResourcesTest, EveryPictureLoadsWithItsSizeAndKey) {

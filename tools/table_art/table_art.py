@@ -86,7 +86,9 @@ def common_package(w, fonts):
     buff = keyed_pieces([(parts.crop((0, 0, 60, 30)), 0, FELT), (parts.crop((60, 0, 180, 30)), 60, common.BAR_FACE)],
                         (180, 30), MAGENTA)
     w.bmp(c, "buff.bmp", buff)
-    w.bmp(c, "hu.bmp", HU_SHEET[0])
+    # The win sign at both own tile sizes; the loader takes the screen's one.
+    w.bmp(c, "hu1024.bmp", HU_SHEET[0])
+    w.bmp(c, "hu800.bmp", HU_SHEET[1])
     w.bmp(c, "arrowhead.bmp", common.arrowhead())
     w.bmp(c, "Autoplay.bmp", common.autoplay_sign(fonts))
     w.bmp(c, "note.bmp", common.note_board())
@@ -100,10 +102,12 @@ HU_SHEET = []
 def style_package(w, fonts, name, style):
     faces = tiles.FaceCache(fonts)
     large = tiles.standing_sheet(faces, style, 54, 77)
+    small = tiles.standing_sheet(faces, style, 42, 60)
     if not HU_SHEET:
         HU_SHEET.append(tiles.hu_sheet(large, fonts, 54, 77))
+        HU_SHEET.append(tiles.hu_sheet(small, fonts, 42, 60))
     w.bmp(name, "mj_large1024.bmp", large)
-    w.bmp(name, "mj_large800.bmp", tiles.standing_sheet(faces, style, 42, 60))
+    w.bmp(name, "mj_large800.bmp", small)
     # Lying faces by direction: 0 top to the left, 1 upright, 2 top to the right, 3 upside down.
     w.bmp(name, "mj_middle0.bmp", tiles.lying_sheet(faces, style, 33, 32, 21, 0, 2))
     w.bmp(name, "mj_middle1.bmp", tiles.lying_sheet(faces, style, 26, 36, 25, 1, 2))
