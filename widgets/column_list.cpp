@@ -1,8 +1,8 @@
 #include "widgets/column_list.h"
 
 #include <cctype>
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <vector>
 
 #include "net/base/zfk_util.h"
@@ -11,7 +11,7 @@ IMPLEMENT_DYNAMIC(CColumnListCtrl, CListCtrl)
 
 namespace {
 
-// atoi as the specifications were read with: leading blanks, a sign, the digits that follow;
+// atoi as the column texts were read with: leading blanks, a sign, the digits that follow;
 // anything else gives 0 (so a title where a width belongs makes a zero-width column, which the
 // user can still widen by its divider). Saturates instead of overflowing.
 int FieldNumber(const char* text) {
@@ -41,10 +41,10 @@ bool SameTitle(const char* a, const char* b) {
   }
 }
 
-// A private copy of the specification split into its fields (at most kMaxFields). A trailing
+// A private copy of the column text split into its fields (at most kMaxFields). A trailing
 // '|' adds one more, empty field; it makes no column, as the column count rounds down.
 struct SplitSpec {
-  explicit SplitSpec(const std::string& spec) : text(spec.begin(), spec.end()) {
+  explicit SplitSpec(const std::string& columnText) : text(columnText.begin(), columnText.end()) {
     text.push_back('\0');
     fields.resize(CColumnListCtrl::kMaxFields);
     count = SplitFieldList(text.data(), fields.data(), CColumnListCtrl::kMaxFields, nullptr);
@@ -58,7 +58,7 @@ struct SplitSpec {
 
 CColumnListCtrl::~CColumnListCtrl() { DestroyWindow(); }
 
-void CColumnListCtrl::SetColumnSpec(const char* spec) { m_columnSpec = spec ? spec : ""; }
+void CColumnListCtrl::SetColumnSpec(const char* columnText) { m_columnSpec = columnText ? columnText : ""; }
 
 void CColumnListCtrl::ApplyColumnSpec() {
   DeleteAllColumns();
@@ -85,7 +85,7 @@ void CColumnListCtrl::InsertFieldColumns(int n, char** fields, int stride) {
 }
 
 int CColumnListCtrl::FindColumn(const char* title) const {
-  // From the stored specification, not the columns on screen: a specification set and not yet
+  // From the stored column text, not the columns on screen: a column text set and not yet
   // applied already answers here.
   if (!title) return -1;
   SplitSpec split(m_columnSpec);

@@ -1,5 +1,5 @@
 // The report list of the player lists, the score list and the round-result dialog: its columns
-// come from one '|'-separated specification of (title, width, format) triples, kept as text and
+// come from one '|'-separated column text of (title, width, format) triples, kept as text and
 // applied on request, with the helpers those users need (a column by its title, a row by its item
 // data, clearing the selection, adding extended styles) and a CFlatHeaderCtrl on its header.
 #pragma once
@@ -12,22 +12,22 @@
 class CColumnListCtrl : public CListCtrl {
   DECLARE_DYNAMIC(CColumnListCtrl)
  public:
-  // Fields of a specification read at most; text after the last is ignored.
+  // Fields of a column text read at most; text after the last is ignored.
   static constexpr int kMaxFields = 1024;
 
   ~CColumnListCtrl() override;  // the list goes with its header
 
-  // Keeps a copy of the specification; nothing changes on screen until ApplyColumnSpec.
-  void SetColumnSpec(const char* spec);
+  // Keeps a copy of the column text; nothing changes on screen until ApplyColumnSpec.
+  void SetColumnSpec(const char* columnText);
   const std::string& GetColumnSpec() const { return m_columnSpec; }
-  // Deletes every column and inserts the stored specification's triples.
+  // Deletes every column and inserts the stored column text's triples.
   void ApplyColumnSpec();
   // Inserts columns 0 .. n-1 from triples (title, width, format: 0 left, 1 right, 2 centre)
   // beside the columns there are; fields holds 3n texts.
   void InsertColumnsEx(int n, char** fields);
   // The same from pairs (title, width), left-aligned; fields holds 2n texts.
   void InsertColumns(int n, char** fields);
-  // The first triple of the stored specification whose title equals `title`, ASCII letters
+  // The first triple of the stored column text whose title equals `title`, ASCII letters
   // compared without case; -1 for none.
   int FindColumn(const char* title) const;
   // The first row whose item data equals `value`; -1 for none.

@@ -1,5 +1,5 @@
-// The column list: specifications applied as one table of texts and the columns they give,
-// columns replaced whole, titles found in the stored specification, rows found by their data,
+// The column list: column texts applied as one table of texts and the columns they give,
+// columns replaced whole, titles found in the stored column text, rows found by their data,
 // the selection cleared, extended styles added, the flat header tied on creation, and the player
 // list as a user sees it (PNG written).
 #include "widgets/column_list.h"
@@ -62,18 +62,20 @@ class ColumnListTest : public ::testing::Test {
 };
 
 std::string Fields(int n) {
-  std::string spec;
+  std::string columnText;
   for (int i = 0; i < n; ++i)
-    spec += (i ? "|" : "") + std::string(i % 3 == 0 ? "t" + std::to_string(i / 3) : i % 3 == 1 ? "9" : "2");
-  return spec;
+    columnText += (i ? "|" : "") + std::string(i % 3 == 0   ? "t" + std::to_string(i / 3)
+                                               : i % 3 == 1 ? "9"
+                                                            : "2");
+  return columnText;
 }
 
-TEST_F(ColumnListTest, SpecificationsGiveTheirColumns) {
+TEST_F(ColumnListTest, ColumnTextsGiveTheirColumns) {
   std::vector<Column> many;
   for (int i = 0; i < 341; ++i) many.push_back({"t" + std::to_string(i), 9, 2});
   struct Case {
     const char* name;
-    std::string spec;
+    std::string columnText;
     std::vector<Column> columns;
   } const cases[] = {
       // Six triples and the empty field after the trailing '|', which makes no column.
@@ -99,7 +101,7 @@ TEST_F(ColumnListTest, SpecificationsGiveTheirColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_list.SetColumnSpec(c.spec.c_str());
+    m_list.SetColumnSpec(c.columnText.c_str());
     m_list.ApplyColumnSpec();
     EXPECT_EQ(Columns(), c.columns);
   }
@@ -115,7 +117,7 @@ TEST_F(ColumnListTest, PairsInsertLeftAlignedColumnsBesideTheOnesThere) {
             (std::vector<Column>{{"用户名", 100, 0}, {"上一局", 60, 0}, {"总银子", 60, 0}, {"旧的", 40, 1}}));
 }
 
-TEST_F(ColumnListTest, ApplyingASpecificationLeavesExactlyItsColumns) {
+TEST_F(ColumnListTest, ApplyingAColumnTextLeavesExactlyItsColumns) {
   m_list.InsertColumn(0, "x", LVCFMT_LEFT, 10);
   m_list.InsertColumn(1, "y", LVCFMT_LEFT, 10);
   m_list.InsertColumn(2, "z", LVCFMT_LEFT, 10);
@@ -128,7 +130,7 @@ TEST_F(ColumnListTest, ApplyingASpecificationLeavesExactlyItsColumns) {
   EXPECT_EQ(m_list.GetHeaderCtrl()->GetItemCount(), 0);
 }
 
-TEST_F(ColumnListTest, FindColumnAnswersFromTheStoredSpecification) {
+TEST_F(ColumnListTest, FindColumnAnswersFromTheStoredColumnText) {
   m_list.SetColumnSpec("ABC|10|0|积分|20|0|Straße|5|0");
   m_list.ApplyColumnSpec();
   EXPECT_EQ(m_list.FindColumn("abc"), 0);
@@ -138,7 +140,7 @@ TEST_F(ColumnListTest, FindColumnAnswersFromTheStoredSpecification) {
   EXPECT_EQ(m_list.FindColumn("straße"), 2);  // ASCII letters fold, other bytes stay
   EXPECT_EQ(m_list.FindColumn("银子"), -1);
   EXPECT_EQ(m_list.FindColumn(""), -1);
-  // From the text, not the screen: a new specification answers before it is applied.
+  // From the text, not the screen: a new column text answers before it is applied.
   m_list.SetColumnSpec("银子|10|0|积分|20|0");
   EXPECT_EQ(m_list.FindColumn("银子"), 0);
   EXPECT_EQ(m_list.FindColumn("ABC"), -1);
