@@ -3,6 +3,7 @@
 // the table and play the variant.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -157,6 +158,27 @@ class CMJGame : public GameBase, public IMJGame {
   virtual void SetHandTilesPos1(const int* /*list*/) {}
   virtual void SetHandTilesPos2(const int* /*list*/) {}
   virtual void SetHandTilesPos3(const int* /*list*/) {}
+
+  // --- Server notifications of the round and the turn ---------------------------------------
+  // The notification sink hands each game notice to one of these with the record's bytes, valid
+  // only during the call. The entity-drawn table overrides them; the general table's come with
+  // its GDI drawing, so here they do nothing.
+  virtual void OnRoundStart() {}
+  virtual void OnDealHand(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnRoundEnd(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnLookOnPermission(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnPlayerLeftOrBack(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnTileDrawn(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnDiscard(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnTurnTimeout(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnFlower(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnPung(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnChow(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  // The three kongs (exposed, from the hand, on a pung) share one handler, told which by id.
+  virtual void OnKong(std::int32_t /*id*/, const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnPungAnnounce(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnChowAnnounce(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnWinChance(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
 
   // --- Own operations and buttons (filled by their issues) ----------------------------------
   virtual void OnWinButton() {}

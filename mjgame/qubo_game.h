@@ -58,6 +58,9 @@ class CQuboGame : public CMJTableGame {
   // The treasure canvases, the table logo, the ready picture, the four ready signs at their
   // chairs' label positions and the four pop-up canvases.
   virtual void ShowReadyIcon();
+  // Shows the ready sign of a chair (0-3) when its ready notice arrives; the next-round work fills
+  // it in.
+  virtual void ShowReadySprite(int /*chair*/) {}
   // What the user sees first: the start button, the look-on button or the running round.
   void OnGameBegin() override;
   // The start and look-on buttons and the two bars placed on the screen (operation_buttons.cpp).
