@@ -103,7 +103,9 @@ class CDibImageGIF : public CDibImage {
   std::int32_t m_bufferPos = 0;
   std::int32_t m_bufferCount = 0;
   bool m_terminatorRead = false;  // the zero-length block that ends the data was consumed
-  BYTE m_buffer[16384] = {};
+  // Written before it is read (FillBuffer); like the tables below it is left unzeroed, since in
+  // detect mode a decoder is made for every input only to refuse most of them at the signature.
+  BYTE m_buffer[16384];
 
   // Code reader: bits of the current data sub-blocks, least significant first.
   std::int16_t m_codeSize = 0, m_clearCode = 0, m_endCode = 0, m_firstFree = 0, m_codeLimit = 0, m_slot = 0;
@@ -112,11 +114,12 @@ class CDibImageGIF : public CDibImage {
   std::int32_t m_bitCount = 0;
 
   // Tables: the output stack, and per code its last character, its prefix code and its length.
-  BYTE m_stack[4096] = {};
-  BYTE m_suffix[4096] = {};
-  WORD m_prefix[4096] = {};
-  WORD m_length[4096] = {};
-  DWORD m_position[4096] = {};  // where a code's string was written in the frame buffer
+  // Zeroed by InitTables at the start of each frame's data.
+  BYTE m_stack[4096];
+  BYTE m_suffix[4096];
+  WORD m_prefix[4096];
+  WORD m_length[4096];
+  DWORD m_position[4096];  // where a code's string was written in the frame buffer
 
   char m_comment[256] = {};
   std::int32_t m_loopCount = 0;
