@@ -383,41 +383,43 @@ int ScriptInstance::StatementElse() {
   return SkipBlock("条件句Else括号匹配错误!%s");
 }
 
-int ScriptInstance::SkipBlock(const char* message) {
-  const std::string_view text = Text();
+namespace {
+
+// Where reading goes on after a block: past the ';' that follows the '}' (outside quotes) closing
+// it, or at the text's end when no ';' follows; npos when the block has no '}'. With `inside` false
+// a block opens at or after `from` and its own '}' ends it; with `inside` true the search starts
+// within the block, so the first '}' without its '{' ends it.
+std::size_t AfterBlock(std::string_view text, std::size_t from, bool inside) {
   int depth = 0;
   bool quoted = false;
-  for (std::size_t p = m_readPosition; p < text.size(); ++p) {
+  for (std::size_t p = from; p < text.size(); ++p) {
     const char c = text[p];
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
     if (c == '{') ++depth;
-    if (c == '}' && --depth == 0) {
+    if (c == '}' && (inside ? --depth < 0 : --depth == 0)) {
       const std::size_t semicolon = FindScriptCharOutsideQuotes(text, ';', p);
-      m_readPosition = static_cast<std::uint32_t>(semicolon < text.size() ? semicolon + 1 : text.size());
-      return SCRIPT_NEXT;
+      return semicolon < text.size() ? semicolon + 1 : text.size();
     }
   }
-  return Fail(Format(message, ""));
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+int ScriptInstance::SkipBlock(const char* message) {
+  const std::size_t next = AfterBlock(Text(), m_readPosition, false);
+  if (next == std::string_view::npos) return Fail(Format(message, ""));
+  m_readPosition = static_cast<std::uint32_t>(next);
+  return SCRIPT_NEXT;
 }
 
 int ScriptInstance::LeaveLoop(const char* message) {
-  const std::string_view text = Text();
-  int depth = 0;
-  bool quoted = false;
-  for (std::size_t p = m_readPosition; p < text.size(); ++p) {
-    const char c = text[p];
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '{') ++depth;
-    if (c == '}' && --depth < 0) {
-      const std::size_t semicolon = FindScriptCharOutsideQuotes(text, ';', p);
-      m_readPosition = static_cast<std::uint32_t>(semicolon < text.size() ? semicolon + 1 : text.size());
-      if (m_blockDepth > 0) --m_blockDepth;
-      return SCRIPT_NEXT;
-    }
-  }
-  return Fail(Format(message, ""));
+  const std::size_t next = AfterBlock(Text(), m_readPosition, true);
+  if (next == std::string_view::npos) return Fail(Format(message, ""));
+  m_readPosition = static_cast<std::uint32_t>(next);
+  if (m_blockDepth > 0) --m_blockDepth;
+  return SCRIPT_NEXT;
 }
 
 int ScriptInstance::StatementWhileStart() { return PushBlock(m_readPosition) ? SCRIPT_NEXT : SCRIPT_ERROR; }
