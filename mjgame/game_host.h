@@ -76,6 +76,11 @@ class CMJGameHost {
   virtual void CloseMainWindow() {
     if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);
   }
+
+  // The round's result dialog over the table view: shown at the round end (once a round), closed
+  // by its OK (silent 0) or by a looker-on's next round (silent 1: without the closing sound).
+  virtual void ShowResult() {}
+  virtual void CloseResult(int /*silent*/) {}
 };
 
 // The host the game object reaches, or null before the application registered one.

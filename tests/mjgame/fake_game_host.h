@@ -55,6 +55,8 @@ class FakeGameHost : public CMJGameHost {
   std::int32_t GetChairUserId(int chair) const override {
     return chair >= 0 && chair < 4 ? chairUsers[chair] : 0;
   }
+  void ShowResult() override { hostCalls.push_back("ShowResult"); }
+  void CloseResult(int silent) override { hostCalls.push_back("CloseResult " + std::to_string(silent)); }
 
   std::int32_t chair = 0;
   BOOL lookOn = FALSE;
