@@ -172,6 +172,17 @@ void CTestGameServer::SetDefaultRule(const GameServerRule& rule) {
   m_defaultRule = std::move(shared);
 }
 
+void CTestGameServer::SetHandler(std::int32_t requestId, GameRequestHandler handler) {
+  std::shared_ptr<const GameRequestHandler> shared;
+  if (handler) shared = std::make_shared<const GameRequestHandler>(std::move(handler));
+  std::lock_guard lock(m_lock);
+  if (shared) {
+    m_handlers[requestId] = std::move(shared);
+  } else {
+    m_handlers.erase(requestId);
+  }
+}
+
 void CTestGameServer::Run() {
   for (;;) {
     SOCKET conn;
@@ -268,24 +279,37 @@ void CTestGameServer::ReadConnection() {
 
 void CTestGameServer::OnPeerMessage(ZfkSourcePtr source, ZfkMessagePtr message) {
   const bool replyWanted = source->replyWanted != 0;
+  std::shared_ptr<const GameRequestHandler> handler;
+  {
+    std::lock_guard lock(m_lock);
+    const auto h = m_handlers.find(message->code);
+    if (h != m_handlers.end()) handler = h->second;
+  }
+  // The request is copied only for those who look at it.
+  GameServerRequest request;
+  if (m_options.recordRequests || handler) {
+    request.sequence = source->sequence;
+    request.replyWanted = replyWanted;
+    request.code = message->code;
+    for (int i = 0; i < 4; ++i) request.words[i] = message->words[i];
+    if (message->length > 0) request.data.assign(message->data, message->data + message->length);
+  }
   std::shared_ptr<const GameServerRule> rule;
   {
     std::lock_guard lock(m_lock);
     if (m_options.recordRequests) {
-      GameServerRequest request;
-      request.sequence = source->sequence;
-      request.replyWanted = replyWanted;
-      request.code = message->code;
-      for (int i = 0; i < 4; ++i) request.words[i] = message->words[i];
-      if (message->length > 0) request.data.assign(message->data, message->data + message->length);
       if (m_requests.size() >= kMaxRecorded) m_requests.pop_front();
-      m_requests.push_back(std::move(request));
+      m_requests.push_back(request);
     }
     const auto it = m_rules.find(message->code);
     rule = it != m_rules.end() ? it->second : m_defaultRule;
-    if (rule->action == GameServerRule::Action::kStall) m_stalled = true;
+    if (!handler && rule->action == GameServerRule::Action::kStall) m_stalled = true;
   }
   m_cv.notify_all();
+  if (handler) {
+    (*handler)(request);
+    return;
+  }
   switch (rule->action) {
     case GameServerRule::Action::kReply:
       // A request that wants no reply gets none, as from a real server.

@@ -1,7 +1,8 @@
 // A game server for tests, on loopback only: it listens on 127.0.0.1 (port 0 by default: the
 // system picks one, Port() tells it), takes the greeting, decodes requests with the codec key it
-// is given, and answers from a script keyed on request id. Fault switches make it send what a
-// broken or hostile server would. One connection at a time; a new one starts from a fresh state
+// is given, and answers from a script keyed on request id, or through a handler function per
+// request id (the test table plays a round so). Fault switches make it send what a broken or
+// hostile server would. One connection at a time; a new one starts from a fresh state
 // (the script stays). It stops when the object goes.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -65,6 +67,11 @@ struct GameServerRequest {
   std::vector<std::uint8_t> data;
 };
 
+// A handler of one request id: it runs on the server thread for each such request (after the
+// request is recorded), answers with SendReply when the request wants a reply (or not at all) and
+// may push notifications.
+using GameRequestHandler = std::function<void(const GameServerRequest& request)>;
+
 class CTestGameServer : private IZfkMessageSink {
  public:
   struct Options {
@@ -93,6 +100,9 @@ class CTestGameServer : private IZfkMessageSink {
   // The script. Requests without a rule get the default rule (no reply at first).
   void SetRule(std::int32_t requestId, const GameServerRule& rule);
   void SetDefaultRule(const GameServerRule& rule);
+  // A handler takes the place of the rules for its id; an empty one removes it. A handler that is
+  // running when it is removed finishes its call.
+  void SetHandler(std::int32_t requestId, GameRequestHandler handler);
 
   // Things the test does at any time on the current connection; false when there is none.
   bool PushNotification(std::int32_t code, const std::vector<std::uint8_t>& data, std::size_t fragment = 4000,
@@ -127,6 +137,7 @@ class CTestGameServer : private IZfkMessageSink {
   std::condition_variable m_cv;
   std::map<std::int32_t, std::shared_ptr<const GameServerRule>> m_rules;
   std::shared_ptr<const GameServerRule> m_defaultRule;
+  std::map<std::int32_t, std::shared_ptr<const GameRequestHandler>> m_handlers;
   std::vector<std::uint8_t> m_greeting;
   bool m_greetingDone = false;
   std::deque<GameServerRequest> m_requests;

@@ -1,24 +1,34 @@
 // The test game server as a program, for people and scripts:
 //   qubo_game_server [--port N] [--portfile FILE] [--script FILE] [--key HEX] [--seconds N]
+//                    [--table FILE [--step-ms N] [--first-ms N]]
 // It listens on 127.0.0.1 (port 0: the system picks one), prints the port and writes it to the
 // port file, answers from the script (one rule a line, see ParseGameServerRule) with the game's
 // key table (or the one given) and ends after the given seconds (60 by default).
+// With --table it plays a round of the test table from a round script (see test_table.h) for the
+// client's chair: the first scripted move first-ms after the round start (6000: the dice and the
+// deal take about 5.5 s), each further one step-ms later (600). It prints one line per event
+// (request, notice, the round's end with its winner) and ends 5 s after the round's end or after
+// the given seconds (600 by default with a table). A script error prints "FILE:LINE: message"
+// and ends the program with 2.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/client/game_keys.h"
 #include "tools/game_server.h"
+#include "tools/test_table.h"
 
 int main(int argc, char** argv) {
-  int port = 0, seconds = 60;
-  std::string portFile, scriptFile, keyHex;
+  int port = 0, seconds = -1, stepMs = 600, firstMs = 6000;
+  std::string portFile, scriptFile, keyHex, tableFile;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
     if (option == "--port")
@@ -31,6 +41,12 @@ int main(int argc, char** argv) {
       keyHex = value;
     else if (option == "--seconds")
       seconds = std::atoi(value.c_str());
+    else if (option == "--table")
+      tableFile = value;
+    else if (option == "--step-ms")
+      stepMs = std::max(0, std::atoi(value.c_str()));
+    else if (option == "--first-ms")
+      firstMs = std::max(0, std::atoi(value.c_str()));
     else {
       std::fprintf(stderr, "unknown option %s\n", option.c_str());
       return 2;
@@ -72,6 +88,29 @@ int main(int argc, char** argv) {
       }
     }
   }
+  TableScript table;
+  if (!tableFile.empty()) {
+    std::ifstream in(tableFile, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", tableFile.c_str());
+      return 2;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TableScriptError error;
+    if (!ParseTableScript(text, table, error)) {
+      std::fprintf(stderr, "%s:%d: %s\n", tableFile.c_str(), error.line, error.message.c_str());
+      return 2;
+    }
+  }
+  std::unique_ptr<CTestTable> round;
+  if (!tableFile.empty()) {
+    round = std::make_unique<CTestTable>(server, table);
+    round->SetEventSink([](const TableEvent& e) {
+      std::printf("%s\n", e.Line().c_str());
+      std::fflush(stdout);
+    });
+  }
+  if (seconds < 0) seconds = round ? 600 : 60;
   if (!server.Start()) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
     return 1;
@@ -79,6 +118,18 @@ int main(int argc, char** argv) {
   std::printf("%d\n", server.Port());
   std::fflush(stdout);
   if (!portFile.empty()) std::ofstream(portFile) << server.Port() << "\n";
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  if (!round) {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return 0;
+  }
+  round->StartPacing(static_cast<DWORD>(firstMs), static_cast<DWORD>(stepMs));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  auto over = end;
+  for (auto now = std::chrono::steady_clock::now(); now < end && now < over;
+       now = std::chrono::steady_clock::now()) {
+    if (over == end && round->RoundOver()) over = now + std::chrono::seconds(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  round.reset();
   return 0;
 }

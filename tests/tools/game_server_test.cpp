@@ -102,6 +102,45 @@ TEST_F(GameServerTest, ANewConnectionReplacesTheOld) {
   EXPECT_EQ(server_->ConnectionCount(), 2);
 }
 
+// A handler takes the place of the rules for its id: it answers and may push notices; once it is
+// removed the rule answers again.
+TEST_F(GameServerTest, HandlersAnswerInPlaceOfTheRules) {
+  server_->SetRule(5, GameServerRule{});
+  server_->SetHandler(5, [this](const GameServerRequest& r) {
+    server_->SendReply(r.sequence, 77, WordBytes({r.words[0], static_cast<std::int32_t>(r.data.size())}));
+    server_->PushNotification(9, WordBytes({1}));
+  });
+  auto queue = std::make_shared<CZfkThreadQueue>();
+  CZfkSocket socket(key_, 128, 0x100, 0, TRUE, 4000);
+  ASSERT_TRUE(socket.StartNew("127.0.0.1", server_->Port(), 5, nullptr, queue, FALSE, ZFK_GREETING,
+                              ZFK_GREETING_LENGTH, 0));
+  const auto ask = [&](ZfkMessage& reply) {
+    ZfkSource source;
+    source.replyWanted = 1;
+    std::uint8_t data[3] = {1, 2, 3};
+    ZfkMessage message;
+    message.code = 5;
+    message.length = 3;
+    message.data = data;
+    BOOL timedOut = FALSE;
+    return socket.SendRequest(source, message, &reply, &timedOut, 5000);
+  };
+  ZfkMessage reply;
+  ASSERT_TRUE(ask(reply));
+  EXPECT_EQ(reply.code, 77);
+  ASSERT_EQ(reply.length, 8);
+  EXPECT_EQ(reply.data[4], 3);
+  ZfkFreeMessageData(&reply);
+  ZfkNotice notice;
+  ASSERT_TRUE(queue->Get(notice, 5000));
+  EXPECT_EQ(notice.record->code, 9);
+
+  server_->SetHandler(5, {});
+  ASSERT_TRUE(ask(reply));
+  EXPECT_EQ(reply.code, 10);
+  ZfkFreeMessageData(&reply);
+}
+
 // A stalled connection is read no more: later requests never reach the script.
 TEST_F(GameServerTest, StallStopsReading) {
   GameServerRule stall;
