@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/game_base.h"
+#include "mjgame/claim_block.h"
 #include "mjgame/game_host.h"
 #include "mjgame/tile_record.h"
 #include "net/client/game_app.h"
@@ -179,6 +180,10 @@ class CMJGame : public GameBase, public IMJGame {
   virtual void OnPungAnnounce(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
   virtual void OnChowAnnounce(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
   virtual void OnWinChance(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  // The turn moved on: the automatic requests for a departed seat (timers 10 and 11) are killed.
+  virtual void KillAutoTimers();
+  // The turn clock ran out; the variant moves for the player.
+  virtual void OnClockTimeout() {}
 
   // --- Own operations and buttons (filled by their issues) ----------------------------------
   virtual void OnWinButton() {}
@@ -212,7 +217,7 @@ class CMJGame : public GameBase, public IMJGame {
   // The own-tile drag state.
   std::int32_t m_dragBlock[18];
   TurnClockBlock m_clock;
-  std::int32_t m_claimBlock[441];
+  std::int32_t m_claimBlock[CLAIM_BLOCK_WORDS];
   // The grab offset of the general class's tile drag (the tile controls' drag keeps none: 0).
   std::int32_t m_handGrabOffset = 0;
   std::int32_t m_msgSerial = 0;

@@ -15,10 +15,6 @@ constexpr int kKindTable = 64;       // kinds counted: suit x 10 + rank, below 6
 enum MeldKind { kKong = 2, kChow = 3 };
 // Drag-state words of the 18-word block.
 enum DragWord { kDragMarked = 1, kDragging = 5, kDropped = 6 };
-// The chow entry of the claim option block: {chair, tile, option count, 32 option codes, ...}.
-constexpr int kClaimEntryWords = 49;
-constexpr int kChowEntry = 3;
-constexpr int kOptionCount = 2, kOptionFirst = 3, kOptionMax = 32;
 
 bool RowOk(int p) { return p >= 0 && p < MJ_SEATS; }
 bool IsHandTile(const MJTileRecord& r) { return r.nInHand == 1 && r.nUsed == 1; }
@@ -86,17 +82,17 @@ void CMJGame::MarkClaimOptionTiles() {
   MJTileRecord* row = m_hand[kOwnView];
   for (int i = 0; i <= kLastHandRecord; ++i)
     if (IsHandTile(row[i])) row[i].nDimmed = 1;
-  const std::int32_t* entry = m_claimBlock + kChowEntry * kClaimEntryWords;
-  int count = entry[kOptionCount];
+  const std::int32_t* entry = m_claimBlock + CLAIM_ENTRY_CHOW * CLAIM_ENTRY_WORDS;
+  int count = entry[CLAIM_FIELD_OPTION_COUNT];
   // The count was written from the rule queries' lists: never more than the 32 places there are.
-  if (count < 0 || count > kOptionMax) {
+  if (count < 0 || count > CLAIM_OPTION_MAX) {
     char text[96];
-    std::snprintf(text, sizeof text, "claim options: count %d outside 0-%d", count, kOptionMax);
+    std::snprintf(text, sizeof text, "claim options: count %d outside 0-%d", count, CLAIM_OPTION_MAX);
     Log(text);
-    count = std::clamp(count, 0, kOptionMax);
+    count = std::clamp(count, 0, CLAIM_OPTION_MAX);
   }
   for (int k = 0; k < count; ++k) {
-    const int code = entry[kOptionFirst + k];
+    const int code = entry[CLAIM_FIELD_OPTIONS + k];
     for (int i = 0; i <= kLastHandRecord; ++i)
       if (IsHandTile(row[i]) && row[i].nCode == code) row[i].nDimmed = 0;
   }

@@ -14,18 +14,6 @@
 
 namespace {
 
-// The claim option block: entry k serves operation button k, 49 integers each.
-constexpr int kEntryWords = 49;
-constexpr int kPungEntry = 1;
-constexpr int kKongEntry = 2;
-constexpr int kChowEntry = 3;
-constexpr int kWinEntry = 4;
-constexpr int kPassEntry = 5;
-constexpr int kEntryOwner = 0;
-constexpr int kEntryTile = 1;
-constexpr int kEntryOptions = 3;
-constexpr int kEntryKongForm = 39;
-
 // Win kinds of the win request.
 constexpr std::int32_t kWinOnDiscard = 1;
 constexpr std::int32_t kWinSelfDrawn = 2;
@@ -75,9 +63,9 @@ DiscardRequestRecord DiscardFor(const GameReqHead& head) {
 ClaimRequestRecord ClaimFrom(const std::int32_t* entry, int options, std::int32_t form) {
   ClaimRequestRecord rec;
   rec.head = OwnHead();
-  rec.fromChair = entry[kEntryOwner];
-  rec.tile = entry[kEntryTile];
-  for (int i = 0; i < options; ++i) rec.handTiles[i] = entry[kEntryOptions + i];
+  rec.fromChair = entry[CLAIM_FIELD_OWNER];
+  rec.tile = entry[CLAIM_FIELD_TILE];
+  for (int i = 0; i < options; ++i) rec.handTiles[i] = entry[CLAIM_FIELD_OPTIONS + i];
   rec.kind = form;
   return rec;
 }
@@ -165,13 +153,15 @@ int CMJTableGame::SendDiscardRecord(int tile) {
 int CMJTableGame::SendPung() {
   CMJConnection* conn = Connection();
   std::string text;
-  return conn ? conn->ClaimPung(text, ClaimBytes(ClaimFrom(ClaimBlockEntry(kPungEntry), 2, 0)).data) : 0;
+  return conn ? conn->ClaimPung(text, ClaimBytes(ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_PUNG), 2, 0)).data)
+              : 0;
 }
 
 int CMJTableGame::SendChow() {
   CMJConnection* conn = Connection();
   std::string text;
-  return conn ? conn->ClaimChow(text, ClaimBytes(ClaimFrom(ClaimBlockEntry(kChowEntry), 2, 0)).data) : 0;
+  return conn ? conn->ClaimChow(text, ClaimBytes(ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_CHOW), 2, 0)).data)
+              : 0;
 }
 
 int CMJTableGame::SendPass() {
@@ -179,8 +169,8 @@ int CMJTableGame::SendPass() {
   if (!conn) return 0;
   PassRequestRecord rec;
   rec.head = OwnHead();
-  rec.fromChair = ClaimBlockEntry(kPassEntry)[kEntryOwner];
-  rec.tile = ClaimBlockEntry(kPassEntry)[kEntryTile];
+  rec.fromChair = ClaimBlockEntry(CLAIM_ENTRY_PASS)[CLAIM_FIELD_OWNER];
+  rec.tile = ClaimBlockEntry(CLAIM_ENTRY_PASS)[CLAIM_FIELD_TILE];
   std::uint8_t bytes[PASS_REQUEST_BYTES];
   WritePassRequest(rec, bytes, sizeof bytes);
   std::string text;
@@ -188,7 +178,7 @@ int CMJTableGame::SendPass() {
 }
 
 int CMJTableGame::SendPungConfirm(std::int32_t* recordOut) {
-  const ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(kPungEntry), 2, 0);
+  const ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_PUNG), 2, 0);
   CopyOut(rec, recordOut);
   CMJConnection* conn = Connection();
   if (!conn) return 0;
@@ -201,7 +191,7 @@ int CMJTableGame::SendPungConfirm(std::int32_t* recordOut) {
 }
 
 int CMJTableGame::SendChowRecord(int tile1, int tile2, std::int32_t* recordOut) {
-  ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(kChowEntry), 0, 0);
+  ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_CHOW), 0, 0);
   rec.handTiles[0] = tile1;
   rec.handTiles[1] = tile2;
   CopyOut(rec, recordOut);
@@ -213,17 +203,17 @@ int CMJTableGame::SendChowRecord(int tile1, int tile2, std::int32_t* recordOut) 
 }
 
 int CMJTableGame::SendKong(std::int32_t* replyBlock) {
-  return SendKongClaim(ClaimFrom(ClaimBlockEntry(kKongEntry), 3, kKongOnDiscard), replyBlock);
+  return SendKongClaim(ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 3, kKongOnDiscard), replyBlock);
 }
 
 int CMJTableGame::SendKongAlt(const int* tiles, std::int32_t* replyBlock) {
-  ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(kKongEntry), 0, kKongOnOwnPung);
+  ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 0, kKongOnOwnPung);
   for (int i = 0; i < 3 && tiles; ++i) rec.handTiles[i] = tiles[i];
   return SendKongClaim(rec, replyBlock);
 }
 
 int CMJTableGame::SendExposedKongRecord(std::int32_t* recordOut, std::int32_t* replyBlock) {
-  const ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(kKongEntry), 3, 0);
+  const ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 3, 0);
   CopyOut(rec, recordOut);
   std::int32_t code = RC_SEND_FAILED;
   SendMeld(REQ_KONG_EXPOSED, rec, replyBlock, code);
@@ -242,7 +232,7 @@ int CMJTableGame::SendKongFromHand(int tile, std::int32_t* recordOut, std::int32
 }
 
 int CMJTableGame::SendKongOnPungRecord(const int* tiles, std::int32_t* recordOut, std::int32_t* replyBlock) {
-  ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(kKongEntry), 0, 0);
+  ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 0, 0);
   rec.fromChair = rec.head.chairId;
   for (int i = 0; i < 3 && tiles; ++i) rec.handTiles[i] = tiles[i];
   CopyOut(rec, recordOut);
@@ -255,20 +245,20 @@ int CMJTableGame::SendWin() {
   WinRequestRecord rec;
   rec.head = OwnHead();
   rec.fromChair = rec.head.chairId;
-  rec.tile = ClaimBlockEntry(kWinEntry)[kEntryTile];
+  rec.tile = ClaimBlockEntry(CLAIM_ENTRY_WIN)[CLAIM_FIELD_TILE];
   rec.situation = kWinSelfDrawn;
   return SendWinRequest(rec);
 }
 
 int CMJTableGame::SendWinAlt() {
-  const std::int32_t* entry = ClaimBlockEntry(kWinEntry);
+  const std::int32_t* entry = ClaimBlockEntry(CLAIM_ENTRY_WIN);
   WinRequestRecord rec;
   rec.head = OwnHead();
-  rec.fromChair = entry[kEntryOwner];
-  rec.tile = entry[kEntryTile];
-  const bool robbing = entry[kEntryKongForm] != 0;
+  rec.fromChair = entry[CLAIM_FIELD_OWNER];
+  rec.tile = entry[CLAIM_FIELD_TILE];
+  const bool robbing = entry[CLAIM_FIELD_KONG_FORM] != 0;
   rec.situation = robbing ? kWinRobbingKong : kWinOnDiscard;
-  rec.kongForm = robbing ? entry[kEntryKongForm] : 0;
+  rec.kongForm = robbing ? entry[CLAIM_FIELD_KONG_FORM] : 0;
   return SendWinRequest(rec);
 }
 

@@ -12,6 +12,8 @@
 
 class BUTTONFRAME;
 struct TableSnapshotList;
+struct DiscardNotice;
+struct WinChanceNotice;
 struct ControlRecord;
 class Entity;
 
@@ -75,6 +77,7 @@ inline constexpr int SND_TILE = 29100;
 inline constexpr int SND_DICE = 29101;
 inline constexpr int SND_DEAL = 29102;
 inline constexpr int SND_DISCARD = 29103;
+inline constexpr int SND_DRAW = 29104;
 inline constexpr int SND_WIN_BURST = 29107;
 
 // System cursors the table sets.
@@ -545,6 +548,25 @@ class CMJTableGame : public CMJGame {
   virtual int SendKongOnPungRecord(const int* tiles, std::int32_t* recordOut, std::int32_t* replyBlock);
   virtual int SendChowRecord(int tile1, int tile2, std::int32_t* recordOut);
 
+  // --- Turn notices (mj_turn_notices.cpp; the claim offers in mj_claim_offers.cpp) -------------
+  // Each parses its record first and drops one shorter than its notice (logged). A chair at no
+  // view position touches no tile record and moves no clock hand; a wall index outside 0-167
+  // leaves the wall as it is.
+  void OnTileDrawn(const std::uint8_t* data, std::size_t length) override;
+  void OnTurnTimeout(const std::uint8_t* data, std::size_t length) override;
+  void OnFlower(const std::uint8_t* data, std::size_t length) override;
+  void OnPung(const std::uint8_t* data, std::size_t length) override;
+  void OnChow(const std::uint8_t* data, std::size_t length) override;
+  void OnPungAnnounce(const std::uint8_t* data, std::size_t length) override;
+  void OnChowAnnounce(const std::uint8_t* data, std::size_t length) override;
+  void OnWinChance(const std::uint8_t* data, std::size_t length) override;
+  // The claim offers of another seat's discard (view d) to the own seat: the claim option block
+  // rebuilt from the server's flags and the own hand, and the buttons the flags offer; with no
+  // claim anywhere (and no full claim wait) only the claim window closes.
+  virtual void OfferClaims(const DiscardNotice& notice, int d);
+  // A kong the own seat may rob: the win entry and the win and pass buttons.
+  virtual void OfferWinOnKong(const WinChanceNotice& notice);
+
  protected:
   // The two laid-down families; record i of row p laid down (in use, out of the hand, lying in
   // the row's orientation at its place).
@@ -562,7 +584,13 @@ class CMJTableGame : public CMJGame {
   // Marks records 0.. of each view's row from one snapshot list (count cut to the list, -1 ends).
   void FillRowsFromSnapshot(const TableSnapshotList& list, MJTileRecord (*rows)[MJ_DISCARD_ROW_RECORDS]);
   // Entry k of the claim option block (49 integers; 1 pung, 2 kong, 3 chow, 4 win, 5 pass).
-  const std::int32_t* ClaimBlockEntry(int k) const { return m_claimBlock + 49 * k; }
+  const std::int32_t* ClaimBlockEntry(int k) const { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
+  std::int32_t* ClaimBlockEntry(int k) { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
+  // Turn notices: the wall record a tile was taken from goes and the wall is painted (an index
+  // outside the wall: nothing, logged); a seat's enlarged discard goes; a laid pung or chow.
+  void TakeWallTile(int index);
+  void HideOutTile(int view);
+  void OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length);
   // The pung and chow layouts share everything but the meld kind.
   void AddThreeTileMeld(int p, const std::int32_t* msg, int kind);
   // The next free group of row p with its layout; false (and logged) when the row has none.

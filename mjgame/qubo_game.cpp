@@ -160,10 +160,7 @@ void CQuboGame::KillTimer9() {
 
 void CQuboGame::KillAutoTimers() {
   KillTimer9();
-  if (m_timer10) KillGameTimer(kAutoDrawTimer);
-  if (m_timer11) KillGameTimer(kAutoDiscardTimer);
-  m_timer10 = 0;
-  m_timer11 = 0;
+  CMJGame::KillAutoTimers();
   m_timer9Latch = 0;
 }
 

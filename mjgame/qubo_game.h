@@ -111,7 +111,7 @@ class CQuboGame : public CMJTableGame {
   void ArmTimer9(UINT ms);
   void KillTimer9();
   // Kills timers 9, 10 and 11 and clears the latch (the turn moved on).
-  virtual void KillAutoTimers();
+  void KillAutoTimers() override;
   // The view position the clock points to.
   int CurrentSeat() { return TC_GetPointTo() / 2; }
   UINT_PTR GetTimer9() const { return m_timer9; }
@@ -120,8 +120,12 @@ class CQuboGame : public CMJTableGame {
   int GetTimer9Latch() const { return m_timer9Latch; }
 
   // Work of later parts (empty here).
-  virtual void OnClockTimeout() {}
+  void OnClockTimeout() override {}
   virtual void AutoPlayTick() {}
+  // The discard notice, with the claim offers to the own seat at its end, and the three kongs
+  // (mj_turn_notices.cpp).
+  void OnDiscard(const std::uint8_t* data, std::size_t length) override;
+  void OnKong(std::int32_t id, const std::uint8_t* data, std::size_t length) override;
   // The draw and the discard (the server chooses the tile) for the departed seat the clock points
   // at, sent by this client (mj_requests.cpp); nothing (logged) when it points at no seat.
   virtual void SendAutoDraw();

@@ -1,0 +1,306 @@
+// What the server tells every client of a turn: a tile drawn, a discard, the end of the turn time,
+// a flower and its replacement, announced and laid pungs and chows, the three kongs and the win
+// chance of a kong the others may rob. Each handler parses its record first (a record shorter than
+// its notice is dropped with a log line) and then changes the tile records, the clock, the buttons
+// and the sounds. The chairs of a record are not trusted: one at no view position touches no tile
+// record and moves no clock hand, and a wall index outside the wall leaves the wall as it is.
+#include <cstdio>
+#include <string>
+
+#include "mjgame/qubo_game.h"
+#include "net/base/game_notices.h"
+
+namespace {
+
+constexpr int kOwnView = 3;
+// Clock words written here (the others belong to the turn clock).
+constexpr int kClockRunning = 1;
+constexpr int kClockClaimWindow = 11;
+// Action voices of the notices (ActionSoundName's kinds).
+enum NoticeVoice : int {
+  kVoicePungAnnounced = 1,
+  kVoiceKongFromHand = 3,
+  kVoiceKongExposed = 4,
+  kVoiceWinChanceExposed = 5,
+  kVoiceKongOnPung = 6,
+  kVoiceWinChanceOther = 7,
+  kVoiceChowAnnounced = 9,
+  kVoiceFlower = 13,
+};
+// The kong form of a win chance (the form of the kong claim).
+constexpr std::int32_t kKongFormExposed = 1;
+constexpr std::int32_t kKongFormOnPung = 2;
+// A kong from the own tiles leaves the running countdown and adds this much to it.
+constexpr int kKongFromHandExtraSeconds = 3;
+
+bool ViewOk(int v) { return v >= 0 && v < MJ_SEATS; }
+
+bool LooksOn() {
+  const CMJGameHost* host = GetMJGameHost();
+  return host && host->IsLookOn();
+}
+
+void PlayNoticeVoice(CMJTableGame& game, int view, int kind) {
+  if (!ViewOk(view)) return;
+  std::string name;
+  game.ActionSoundName(name, kind);
+  game.PlayActionSound(view, name);
+}
+
+}  // namespace
+
+void CMJGame::KillAutoTimers() {
+  CMJGameHost* host = GetMJGameHost();
+  if (m_timer10 && host) host->KillGameTimer(CQuboGame::kAutoDrawTimer);
+  if (m_timer11 && host) host->KillGameTimer(CQuboGame::kAutoDiscardTimer);
+  m_timer10 = 0;
+  m_timer11 = 0;
+}
+
+// --- Helpers -------------------------------------------------------------------------------------
+
+void CMJTableGame::TakeWallTile(int index) {
+  if (index < 0 || index >= MJ_WALL_RECORDS) {
+    char text[96];
+    std::snprintf(text, sizeof text, "turn notice: wall index %d outside 0-%d; the wall stays", index,
+                  MJ_WALL_RECORDS - 1);
+    Log(text);
+    return;
+  }
+  m_wall[index].nUsed = 0;
+  PaintWall();
+}
+
+void CMJTableGame::HideOutTile(int view) {
+  if (!ViewOk(view)) return;
+  m_outTile[view].nUsed = 0;
+  PaintOutTile(view);
+}
+
+// --- Draw, discard, time-out ---------------------------------------------------------------------
+
+void CMJTableGame::OnTileDrawn(const std::uint8_t* data, std::size_t length) {
+  TileDrawnNotice rec;
+  if (!ParseTileDrawn(data, length, &rec)) return;
+  KillAutoTimers();
+  const int v = ChairToView(rec.chair);
+  // The own draw request has laid the tile already.
+  if (v == kOwnView && !LooksOn() && HasDrawnTile(kOwnView)) return;
+  CMJGameData* game = GetGameData();
+  if (ViewOk(v)) {
+    // The seat that played before: its enlarged discard, untaken, goes into its discards.
+    const int p = PrevActingView(v);
+    if (IsOutTileShown(p)) {
+      HideOutTile(p);
+      PlaySoundRes(SND_DRAW, 0x11);
+      AddDiscard(p, m_outTile[p].nCode);
+      PaintDiscards(p);
+    }
+    MJTileRecord& drawn = m_hand[v][0];
+    drawn.nUsed = 1;
+    drawn.nInHand = 1;
+    if (IsHandFaceUp(v)) {
+      drawn.nFace = 1;
+      drawn.nCode = rec.tile;
+    }
+    ApplyHandData(v);
+  } else {
+    Log("turn notice: a draw by a chair at no seat of the table");
+  }
+  m_clock.words[kClockRunning] = 1;
+  SetCountdown(game ? game->GetTurnSeconds() : 0);
+  if (ViewOk(v)) TC_MoveClockHand(TC_GetPointTo(), 2 * v);
+  TakeWallTile(rec.wallIndex);
+  ResetOperationButtons();
+}
+
+void CQuboGame::OnDiscard(const std::uint8_t* data, std::size_t length) {
+  DiscardNotice rec;
+  if (!ParseDiscardNotice(data, length, &rec)) return;
+  KillAutoTimers();
+  const int v = ChairToView(rec.chair), t = rec.tile;
+  const bool lookOn = LooksOn();
+  // The own discard has been shown already; one the server made for the own seat (its drawn tile
+  // still held) is shown like anyone else's.
+  if (v == kOwnView && !lookOn && !HasDrawnTile(kOwnView)) return;
+  PlaySoundRes(SND_DISCARD, 0);
+  if (ViewOk(v)) {
+    PlayTileSound(v, t);
+    if (IsHandFaceUp(v)) {
+      RemoveHandTile(v, t);
+      RelayoutSeatHand(v);
+    }
+    m_hand[v][0].nUsed = 0;
+    ApplyHandData(v);
+    MJTileRecord& out = m_outTile[v];
+    out.nUsed = 1;
+    out.nCode = t;
+    out.nFace = 1;
+    PaintOutTile(v);
+  } else {
+    Log("turn notice: a discard by a chair at no seat of the table");
+  }
+  SetOperationMode(0);
+  CMJGameData* game = GetGameData();
+  m_clock.words[kClockRunning] = 0;
+  SetCountdown(game ? game->GetClaimSeconds() : 0);
+  m_clock.words[kClockClaimWindow] = 1;
+  if (!ViewOk(v)) return;  // no seat to offer claims from
+  TC_MoveClockHand(2 * v, 2 * NextActingView(v));
+  if (lookOn || v == kOwnView) return;
+  OfferClaims(rec, v);
+}
+
+void CMJTableGame::OnTurnTimeout(const std::uint8_t* /*data*/, std::size_t /*length*/) {
+  // The record carries nothing the client reads.
+  SetCountdown(0);
+  OnClockTimeout();
+}
+
+// --- Flowers, melds and kongs ----------------------------------------------------------------------
+// No handler here guards against the own seat's echo: the server sends these notices only to the
+// other clients, since the own move has laid its tiles from its own reply.
+
+void CMJTableGame::OnFlower(const std::uint8_t* data, std::size_t length) {
+  FlowerNotice rec;
+  if (!ParseFlowerNotice(data, length, &rec)) return;
+  KillAutoTimers();
+  const int v = ChairToView(rec.chair);
+  PlayNoticeVoice(*this, v, kVoiceFlower);
+  if (ViewOk(v)) {
+    if (IsHandFaceUp(v)) {
+      RemoveHandTile(v, rec.flower);
+      RelayoutSeatHand(v);
+      if (rec.replacement != -1) {
+        MJTileRecord& drawn = m_hand[v][0];
+        drawn.nCode = rec.replacement;
+        drawn.nInHand = 1;
+        drawn.nUsed = 1;
+      }
+      ApplyHandData(v);
+    }
+    AddFlowerRecord(v, rec.flower);
+    ShowFlowerRecords(v);
+  } else {
+    Log("turn notice: a flower of a chair at no seat of the table");
+  }
+  CMJGameData* game = GetGameData();
+  m_clock.words[kClockRunning] = 0;
+  SetCountdown(game ? game->GetTurnSeconds() : 0);
+  if (ViewOk(v)) TC_MoveClockHand(TC_GetPointTo(), 2 * v);
+  if (rec.replacement == -1) {
+    // No replacement came: the turn passes on with the claim time.
+    SetCountdown(game ? game->GetClaimSeconds() : 0);
+    if (ViewOk(v)) TC_MoveClockHand(2 * v, 2 * NextActingView(v));
+    return;
+  }
+  TakeWallTile(rec.replacementWall);
+  ResetOperationButtons();
+}
+
+void CMJTableGame::OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length) {
+  MeldNotice rec;
+  if (!ParseMeldNotice(id, data, length, &rec)) return;
+  KillAutoTimers();
+  const int v = ChairToView(rec.chair), d = ChairToView(rec.fromChair);
+  if (ViewOk(v)) {
+    std::int32_t msg[16];
+    MeldNoticeWords(rec, msg);
+    if (id == NTF_PUNG)
+      AddPungMeld(v, msg);
+    else
+      AddChowMeld(v, msg);
+    ApplyHandData(v);
+  } else {
+    Log("turn notice: a meld of a chair at no seat of the table");
+  }
+  HideOutTile(d);
+  CMJGameData* game = GetGameData();
+  m_clock.words[kClockRunning] = 0;
+  SetCountdown(game ? game->GetTurnSeconds() : 0);
+  if (ViewOk(v)) TC_MoveClockHand(TC_GetPointTo(), 2 * v);
+  ResetOperationButtons();
+}
+
+void CMJTableGame::OnPung(const std::uint8_t* data, std::size_t length) {
+  OnClaimedMeld(NTF_PUNG, data, length);
+}
+
+void CMJTableGame::OnChow(const std::uint8_t* data, std::size_t length) {
+  OnClaimedMeld(NTF_CHOW, data, length);
+}
+
+void CQuboGame::OnKong(std::int32_t id, const std::uint8_t* data, std::size_t length) {
+  if (id != NTF_KONG_EXPOSED && id != NTF_KONG_FROM_HAND && id != NTF_KONG_ON_PUNG) {
+    char text[64];
+    std::snprintf(text, sizeof text, "turn notice: %d is no kong", id);
+    Log(text);
+    return;
+  }
+  MeldNotice rec;
+  if (!ParseMeldNotice(id, data, length, &rec)) return;
+  const int v = ChairToView(rec.chair);
+  CMJGameData* game = GetGameData();
+  const int turnSeconds = game ? game->GetTurnSeconds() : 0;
+  std::int32_t msg[16];
+  MeldNoticeWords(rec, msg);
+  if (!ViewOk(v)) Log("turn notice: a kong of a chair at no seat of the table");
+  if (id == NTF_KONG_EXPOSED) {
+    PlayNoticeVoice(*this, v, kVoiceKongExposed);
+    if (ViewOk(v)) {
+      AddExposedKongMeld(v, msg);
+      ApplyHandData(v);
+    }
+    HideOutTile(ChairToView(rec.fromChair));
+    m_clock.words[kClockRunning] = 0;
+    SetCountdown(turnSeconds);
+  } else if (id == NTF_KONG_FROM_HAND) {
+    PlayNoticeVoice(*this, v, kVoiceKongFromHand);
+    if (ViewOk(v)) {
+      AddConcealedKongMeld(v, msg);
+      ApplyHandData(v);
+    }
+    // The countdown runs on: the seat gets a little more time, not a fresh turn.
+    SetCountdown(GetCountdown() + kKongFromHandExtraSeconds);
+  } else {
+    PlayNoticeVoice(*this, v, kVoiceKongOnPung);
+    if (ViewOk(v)) {
+      AddAddedKongMeld(v, msg);
+      ApplyHandData(v);
+    }
+    SetCountdown(turnSeconds);
+  }
+  if (ViewOk(v)) TC_MoveClockHand(TC_GetPointTo(), 2 * v);
+  TakeWallTile(rec.replacementWall);
+  ResetOperationButtons();
+}
+
+// --- Announcements and the win chance --------------------------------------------------------------
+
+void CMJTableGame::OnPungAnnounce(const std::uint8_t* data, std::size_t length) {
+  ActionNotice rec;
+  if (!ParseActionNotice(NTF_PUNG_ANNOUNCE, data, length, &rec)) return;
+  KillAutoTimers();
+  PlayNoticeVoice(*this, ChairToView(rec.chair), kVoicePungAnnounced);
+}
+
+void CMJTableGame::OnChowAnnounce(const std::uint8_t* data, std::size_t length) {
+  ActionNotice rec;
+  if (!ParseActionNotice(NTF_CHOW_ANNOUNCE, data, length, &rec)) return;
+  KillAutoTimers();
+  PlayNoticeVoice(*this, ChairToView(rec.chair), kVoiceChowAnnounced);
+  CMJGameData* game = GetGameData();
+  SetCountdown(game ? game->GetClaimSeconds() : 0);
+}
+
+void CMJTableGame::OnWinChance(const std::uint8_t* data, std::size_t length) {
+  WinChanceNotice rec;
+  if (!ParseWinChance(data, length, &rec)) return;
+  PlayNoticeVoice(*this, ChairToView(rec.kongChair),
+                  rec.kongForm == kKongFormExposed ? kVoiceWinChanceExposed : kVoiceWinChanceOther);
+  if (rec.kongForm == kKongFormOnPung) {
+    CMJGameData* game = GetGameData();
+    SetCountdown(game ? game->GetClaimSeconds() : 0);
+  }
+  OfferWinOnKong(rec);
+}
