@@ -774,6 +774,31 @@ TEST_F(TurnNoticesTest, AChairAtNoSeatTouchesNoTileAndMovesNoClock) {
   EXPECT_TRUE(t.Logged("wall index 168 outside 0-167"));
 }
 
+// Tile codes outside the tile set reach the hands, the rows, the voices and the rule queries
+// without harm (the sanitizer build watches every access).
+TEST_F(TurnNoticesTest, TileCodesOutsideTheSetDoNoHarm) {
+  data.start[RS_FULL_CLAIM_WAIT] = 1;
+  Deal(0, {9, 10, 11, 12, 13, 14, 15, 16, 17, 45, 46, 47, 48}, 1);
+  for (const int tile : {-7, 152, 200, 100000, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(tile);
+    HoldDrawnTile(0, tile);
+    const Bytes draw = Drawn(kChairOfView[0], tile, 40);
+    game.OnTileDrawn(draw.data(), draw.size());
+    const Bytes discard = Discarded(kChairOfView[0], tile, {0, 0x2F, 0, 0});
+    game.OnDiscard(discard.data(), discard.size());
+    EXPECT_EQ(game.Entry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_OPTION_COUNT], 0);
+    EXPECT_EQ(game.Entry(CLAIM_ENTRY_CHOW)[CLAIM_FIELD_OPTION_COUNT], 0);
+    const Bytes flower = Flowered(kChairOfView[0], tile, tile, 41);
+    game.OnFlower(flower.data(), flower.size());
+    const Bytes kong = Melded(kChairOfView[0], kChairOfView[0], {tile, tile, tile, tile}, tile, 42);
+    game.OnKong(NTF_KONG_ON_PUNG, kong.data(), kong.size());
+    const Bytes chance = WinChance(kChairOfView[0], kChairOfView[0], tile, 1, {0, 8, 0, 0});
+    game.OnWinChance(chance.data(), chance.size());
+    EXPECT_EQ(game.Entry(CLAIM_ENTRY_WIN)[CLAIM_FIELD_TILE], tile);
+    t.Run();
+  }
+}
+
 // --- A few turns as a person sees them ------------------------------------------------------------
 
 TEST_F(TurnNoticesTest, PictureOfTurnsEndingInAPungOffer) {
