@@ -100,6 +100,8 @@ class ScriptedRuleTable final : public CQuboRuleTable {
     }
   }
   void SetFullClaimWait(int value) { m_anyChairMarked = value; }
+  // Claims that waited keep their priority only while their discard is open.
+  void ClearPriorities() { m_claimPriority.fill(0); }
   void MarkDrawn() { m_mode |= ROUND_DRAWN; }
   void SetGameId(const char* id) {
     std::memset(m_gameId, 0, sizeof m_gameId);
@@ -420,6 +422,7 @@ class CTestTable::Impl {
     notice.tile = tile;
     for (int c = 0; c < kChairs; ++c) notice.claimFlags[c] = FlagsOf(m_table.ClaimOptionsOf(c));
     PushRecord(NTF_DISCARD, chair, notice, WriteDiscardNotice, DISCARD_NOTICE_BYTES);
+    m_discardEvent = m_events.size();
     // A scripted chair that takes none of what it is offered passes at once.
     for (int c = 0; c < kChairs; ++c) {
       if (c == Own() || c == chair) continue;
@@ -481,6 +484,7 @@ class CTestTable::Impl {
       }
     }
     if (all && best < 0 && !m_ownPending.claim) {
+      m_table.ClearPriorities();
       m_phase = Phase::kTurn;
       m_turn = ChairBefore(m_discarder);
       m_holdsDraw = false;
@@ -516,6 +520,7 @@ class CTestTable::Impl {
   void ExecuteClaim(int chair, const PendingClaim& p, const GameServerRequest* r) {
     m_pending = {};
     m_ownPending = {};
+    m_table.ClearPriorities();
     const bool own = r != nullptr;
     switch (p.claim) {
       case CLAIM_WIN:
@@ -641,12 +646,32 @@ class CTestTable::Impl {
         if (tile < 0) EndRound(true);
         return;
       }
+      ClaimRequestRecord added = kong;
+      added.kind = 0x2;
+      if (PungTilesOfKind(chair, drawn, added.handTiles) && m_table.ValidateKongClaim(added) &&
+          m_table.ValidateAddedKong(added)) {
+        m_table.OnKongDeclared(added);
+        std::int32_t reply[kKongReplyWords] = {};
+        if (m_table.CollectOtherWins(added, reply) > 0) return OpenRobWindow(chair, added, reply);
+        return FinishAddedKong(chair, added, nullptr);
+      }
     }
     const int tile = drawn >= 0 ? drawn : m_table.FirstPlainHandTile(chair);
     if (!Discard(chair, tile, nullptr)) {
       ZfkLogWrite("test table: chair %d cannot discard tile %d", chair, tile);
       m_phase = Phase::kOver;
     }
+  }
+
+  // The tiles of the chair's laid pung of the tile's kind; false without one.
+  bool PungTilesOfKind(int chair, int tile, std::int32_t out[3]) {
+    for (const MeldEntry& m : m_table.Melds(chair, CMJRuleTable::PUNGS)) {
+      if (GetTileKind(m.tiles[0], 0) == GetTileKind(tile, 0)) {
+        std::copy(m.tiles, m.tiles + 3, out);
+        return true;
+      }
+    }
+    return false;
   }
 
   // The other three tiles of the tile's kind in the chair's hand; false without them.
@@ -726,20 +751,70 @@ class CTestTable::Impl {
     ResolveClaims();
   }
 
-  // A scripted chair robs the added kong that is being made.
+  // An added kong that others may rob: they hear of it (the win chance), a scripted chair that
+  // does not rob passes at once, and the kong waits until every robber has answered.
+  void OpenRobWindow(int chair, const ClaimRequestRecord& kong, const std::int32_t* reply) {
+    m_phase = Phase::kRobWindow;
+    m_robKong = kong;
+    WinChanceNotice chance{};
+    chance.kongChair = chair;
+    chance.ownerChair = chair;
+    chance.tile = kong.tile;
+    chance.kongForm = kong.kind;
+    for (int c = 0; c < kChairs; ++c) {
+      m_robbers[static_cast<std::size_t>(c)] = reply[4 + c] != 0;
+      chance.claimFlags[c] = FlagsOf(reply[4 + c] & CLAIM_WIN);
+    }
+    PushRecord(NTF_WIN_CHANCE, chair, chance, WriteWinChance, WIN_CHANCE_BYTES);
+    m_discardEvent = m_events.size();
+    for (int c = 0; c < kChairs; ++c) {
+      if (c != Own() && m_robbers[static_cast<std::size_t>(c)] &&
+          !(m_script.takes[static_cast<std::size_t>(c)] & CLAIM_WIN))
+        m_table.PassClaim(c, 0);
+    }
+    ResolveRob();
+  }
+
+  // Once every robber has passed, a scripted chair's added kong is laid; the client's waits for
+  // its request.
+  void ResolveRob() {
+    if (m_phase != Phase::kRobWindow) return;
+    for (int c = 0; c < kChairs; ++c) {
+      if (m_robbers[static_cast<std::size_t>(c)] && !m_table.ClaimAnswered(c)) return;
+    }
+    const int chair = m_robKong.head.chairId;
+    if (chair != Own()) FinishAddedKong(chair, m_robKong, nullptr);
+  }
+
+  // Lays the added kong and draws its replacement: the answer to the client, a notice of a
+  // scripted chair's.
+  void FinishAddedKong(int chair, const ClaimRequestRecord& kong, const GameServerRequest* r) {
+    m_table.ClearPriorities();
+    m_table.ExecuteAddedKong(kong);
+    const int tile = Replacement(chair);
+    if (r) {
+      Answer(*r, chair, RC_OK, DrawReply(chair, tile));
+    } else {
+      PushMeld(NTF_KONG_ON_PUNG, chair, kong, tile);
+    }
+    if (tile < 0) EndRound(true);
+  }
+
+  // A scripted chair robs the added kong that is being made, or passes.
   void PlayRobbery(int chair) {
     WinRequestRecord win;
     win.head.chairId = chair;
     win.fromChair = m_robKong.head.chairId;
     win.tile = m_robKong.tile;
     win.situation = SITUATION_ROB_KONG;
-    win.kongForm = 2;
+    win.kongForm = 0x2;
     m_table.HoldWindowsOpen();
     if (m_table.ValidateWinClaim(win) && m_table.ResolveWin(win) > 0) {
       EndRound(false);
       return;
     }
     m_table.PassClaim(chair, 0);
+    ResolveRob();
   }
 
   // ---- The client's requests ----
@@ -752,14 +827,32 @@ class CTestTable::Impl {
   void OnDiscard(const GameServerRequest& r, const DiscardRequestRecord& rec);
 
   // ---- Pacing ----
+  // The paced table also closes the client's claim window as a server does: a discard the client
+  // leaves unanswered for the claim seconds and one more counts as its pass.
   void Pace(DWORD firstMs, DWORD stepMs) {
     std::unique_lock lock(m_lock);
     m_cv.wait(lock, [&] { return m_closed || m_phase != Phase::kBeforeRound; });
     auto next = m_roundStart + std::chrono::milliseconds(firstMs);
+    const auto claimWindow = std::chrono::seconds(m_script.claimSeconds + 1);
+    std::size_t openDiscard = 0;  // the events at the discard the client was seen to owe an answer
+    auto openSince = std::chrono::steady_clock::now();
     while (!m_closed && m_phase != Phase::kOver) {
       if (m_cv.wait_until(lock, next, [&] { return m_closed; })) break;
-      PlayMove();
-      next = std::chrono::steady_clock::now() + std::chrono::milliseconds(stepMs);
+      const auto now = std::chrono::steady_clock::now();
+      const bool owes = !m_table.ClaimAnswered(Own()) &&
+                        (m_phase == Phase::kClaims ||
+                         (m_phase == Phase::kRobWindow && m_robbers[static_cast<std::size_t>(Own())]));
+      if (!PlayMove() && owes) {
+        if (openDiscard != m_discardEvent) {
+          openDiscard = m_discardEvent;
+          openSince = now;
+        } else if (now - openSince >= claimWindow) {
+          m_table.PassClaim(Own(), 0);
+          ResolveClaims();
+          ResolveRob();
+        }
+      }
+      next = now + std::chrono::milliseconds(stepMs);
     }
   }
 
@@ -781,6 +874,7 @@ class CTestTable::Impl {
   ClaimRequestRecord m_robKong;
   std::array<bool, kChairs> m_robbers{};
   int m_draws = 0;
+  std::size_t m_discardEvent = 0;  // the events up to the latest discard's or win chance's notice
   int m_winner = -1;
   int m_requests = 0;
   bool m_answered = false;
@@ -874,15 +968,18 @@ void CTestTable::Impl::OnPass(const GameServerRequest& r) {
     m_ownPending = {};
     if (!m_table.ClaimAnswered(Own())) m_table.PassClaim(Own(), 0);
     ResolveClaims();
+    ResolveRob();
   }
   Answer(r, Own(), RC_OK);
 }
 
 void CTestTable::Impl::OnDraw(const GameServerRequest& r) {
-  // The draw while the own claim window is open gives up the claims.
-  if (m_phase == Phase::kClaims && ChairBefore(m_discarder) == Own() && !m_table.ClaimAnswered(Own())) {
-    m_table.PassClaim(Own(), 0);
+  if (m_phase == Phase::kClaims && ChairBefore(m_discarder) == Own()) {
+    // The draw while the own claim window is open gives up the claims; the scripted chairs'
+    // answers to the discard come first, as a server takes the claims before the next draw.
+    if (!m_table.ClaimAnswered(Own())) m_table.PassClaim(Own(), 0);
     ResolveClaims();
+    while (m_phase == Phase::kClaims && NextMover() >= 0) PlayMove();
   }
   if (!OwnTurn() || m_holdsDraw) return Refuse(r, Own(), RC_FAILED, "not the client's draw");
   Draw(Own(), &r);
@@ -916,11 +1013,7 @@ void CTestTable::Impl::OnClaimRequest(const GameServerRequest& r, const ClaimReq
         !m_table.ValidateAddedKong(rec))
       return Refuse(r, Own(), RC_FAILED, "the engine refuses the kong");
     if (m_table.RobbedKongMustWait(rec)) return Answer(r, Own(), RC_PENDING);
-    m_table.ExecuteAddedKong(rec);
-    const int tile = Replacement(Own());
-    Answer(r, Own(), RC_OK, DrawReply(Own(), tile));
-    if (tile < 0) EndRound(true);
-    return;
+    return FinishAddedKong(Own(), rec, &r);
   }
   // The claims on the open discard: pung, chow and exposed kong.
   PendingClaim p;
@@ -949,21 +1042,7 @@ void CTestTable::Impl::OnKongClaim(const GameServerRequest& r, const ClaimReques
   const int robbers = m_table.CollectOtherWins(rec, reply);
   Answer(r, Own(), RC_OK, WordsToBytes(reply, kKongReplyWords));
   if (!added || robbers == 0) return;
-  // Others may rob the added kong: they hear of it, and a scripted chair that does not rob passes.
-  m_phase = Phase::kRobWindow;
-  m_robKong = rec;
-  for (int c = 0; c < kChairs; ++c) m_robbers[static_cast<std::size_t>(c)] = reply[4 + c] != 0;
-  WinChanceNotice chance{};
-  chance.kongChair = Own();
-  chance.ownerChair = Own();
-  chance.tile = rec.tile;
-  chance.kongForm = rec.kind;
-  for (int c = 0; c < kChairs; ++c) chance.claimFlags[c] = FlagsOf(reply[4 + c] & CLAIM_WIN);
-  PushRecord(NTF_WIN_CHANCE, Own(), chance, WriteWinChance, WIN_CHANCE_BYTES);
-  for (int c = 0; c < kChairs; ++c) {
-    if (c != Own() && reply[4 + c] && !(m_script.takes[static_cast<std::size_t>(c)] & CLAIM_WIN))
-      m_table.PassClaim(c, 0);
-  }
+  OpenRobWindow(Own(), rec, reply);
 }
 
 void CTestTable::Impl::OnWinRequest(const GameServerRequest& r, const WinRequestRecord& rec) {

@@ -41,7 +41,9 @@ class CTestGameServer;
 //   full-claim-wait 0|1    round-start word 27
 //   chow 0|1               round-start word 28: chows allowed
 //   takes C CLAIM...       what scripted chair C takes when the engine offers it: pung, chow,
-//                          kong, win (on a discard, and win on its own draw or a robbed kong)
+//                          kong, win (on a discard; on its own turn also a kong of four of the
+//                          drawn tile's kind or of the drawn tile onto its pung, and the win on
+//                          its own draw or on a kong it may rob)
 // Otherwise a scripted chair draws, discards the tile it drew (after a claim its first plain
 // hand tile) and passes every offer.
 struct TableScript {
@@ -115,7 +117,8 @@ class CTestTable {
   void SetEventSink(std::function<void(const TableEvent&)> sink);
 
   // Paces the moves by themselves: the first firstMs after the round start, each further one
-  // stepMs after the one before. Stops with the table.
+  // stepMs after the one before. A claim offer the client leaves unanswered for the claim seconds
+  // and one more then counts as its pass, as a server closes the window. Stops with the table.
   void StartPacing(DWORD firstMs, DWORD stepMs);
 
   class Impl;

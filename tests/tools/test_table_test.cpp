@@ -348,7 +348,9 @@ void TestTableTest::PlayScriptedRound(Transcript& t) {
     const TableClient::Notice n = client_->Next();
     t.Add(n.id, n.data);
     EXPECT_EQ(n.id, id);
-    if (n.id == NTF_DRAW) EXPECT_EQ(Word(n.data, 1), TileFaceDown);
+    if (n.id == NTF_DRAW) {
+      EXPECT_EQ(Word(n.data, 1), TileFaceDown);
+    }
   }
   // The client's draw: the scripted east wind from the wall's front, the second drawn. The wall
   // starts at 34 x banker + 2 x smaller first die + the side of that die (34 for 3): 108; the
@@ -405,6 +407,256 @@ TEST_F(TestTableTest, TheSameScriptGivesTheSameBytes) {
     EXPECT_EQ(events[i].Line(), again[i].Line());
     EXPECT_EQ(events[i].data, again[i].data) << events[i].Line();
   }
+}
+
+// Claims that wait and kongs. The banker (chair 2) discards a 19: the client may pung it, chair 3
+// may win on it and takes the win. The client's pung waits (210050) behind the higher claim that
+// chair 3 has not answered yet; chair 3's win then ends the round, and the pung is never laid.
+constexpr char kWaitingScript[] = R"(own 1
+banker 2
+dice 3 5 2 6
+indicator 36
+hand 1 19 19 1 2 4 5 7 8 11 13 21 23 27
+hand 2 14 15 16 24 25 26 32 32 34 5 6 7 33 19
+hand 3 1 2 3 4 5 6 7 8 9 11 12 13 19
+takes 3 win
+)";
+
+TEST_F(TestTableTest, AClaimWaitsBehindAHigherOneThatIsStillOpen) {
+  StartTable(kWaitingScript);
+  const std::vector<std::int32_t> hand = EnterAndReady(1);
+  ASSERT_EQ(table_->Release(1), 1);
+  const TableClient::Notice discard = client_->Next();
+  ASSERT_EQ(discard.id, NTF_DISCARD);
+  const int tile = Word(discard.data, 21);
+  EXPECT_EQ(Word(discard.data, 6 + 1), 0x21);
+  EXPECT_EQ(Word(discard.data, 6 + 3), 0x28);
+  const TableClient::Reply pung = client_->Request(REQ_PUNG, ClaimBytes(1, 2, tile, OfKind(hand, 19)));
+  EXPECT_EQ(pung.code, RC_PENDING);
+  EXPECT_FALSE(table_->WaitingOnClient());
+  EXPECT_EQ(table_->Release(1), 1);
+  const TableClient::Notice end = client_->Next();
+  ASSERT_EQ(end.id, NTF_ROUND_END);
+  EXPECT_EQ(Word(end.data, RE_WINNER), 3);
+  EXPECT_EQ(Word(end.data, RE_DISCARDER), 2);
+  EXPECT_EQ(Word(end.data, RE_WIN_TILE), tile);
+  // The client's claim comes again at its clock's end: the round is over.
+  EXPECT_EQ(client_->Request(REQ_PUNG, ClaimBytes(1, 2, tile, OfKind(hand, 19))).code, RC_FAILED);
+}
+
+// The client's kongs: an exposed kong on the banker's discard (the kong claim answered with its
+// 48 bytes, the kong with the replacement from the wall's tail), then a kong of four of its own
+// tiles on the same turn. Neither is echoed. The round-start words come from the script.
+constexpr char kKongScript[] = R"(own 1
+banker 2
+dice 3 5 2 6
+indicator 36
+hand 1 19 19 19 5 5 5 5 11 12 13 21 22 23
+hand 2 14 15 16 24 25 26 32 32 34 6 7 8 33 19
+replacements 26 27
+turn-seconds 9
+claim-seconds 4
+full-claim-wait 1
+chow 0
+)";
+
+TEST_F(TestTableTest, TheClientsKongsTakeTheirReplacementsFromTheTail) {
+  StartTable(kKongScript);
+  const std::vector<std::int32_t> hand = EnterAndReady(1);
+  EXPECT_EQ(Word(roundStart_, RS_TURN_SECONDS), 9);
+  EXPECT_EQ(Word(roundStart_, RS_CLAIM_SECONDS), 4);
+  EXPECT_EQ(Word(roundStart_, RS_FULL_CLAIM_WAIT), 1);
+  EXPECT_EQ(Word(roundStart_, RS_CHOW_ALLOWED), 0);
+  ASSERT_EQ(table_->Release(1), 1);
+  const TableClient::Notice discard = client_->Next();
+  ASSERT_EQ(discard.id, NTF_DISCARD);
+  const int tile = Word(discard.data, 21);
+  EXPECT_EQ(Word(discard.data, 6 + 1), 0x23);
+
+  const std::vector<int> three = OfKind(hand, 19);
+  const TableClient::Reply claim = client_->Request(REQ_CLAIM_KONG, ClaimBytes(1, 2, tile, three, 1));
+  EXPECT_EQ(claim.code, RC_OK);
+  ASSERT_EQ(claim.data.size(), 48u);
+  EXPECT_EQ(Word(claim.data, 0), 1);
+  EXPECT_EQ(Word(claim.data, 1), 2);
+  EXPECT_EQ(Word(claim.data, 2), tile);
+  EXPECT_EQ(Word(claim.data, 3), 1);
+  // The wall starts at 108: the tail gives 106, then 107.
+  const TableClient::Reply exposed = client_->Request(REQ_KONG_EXPOSED, ClaimBytes(1, 2, tile, three));
+  EXPECT_EQ(exposed.code, RC_OK);
+  EXPECT_EQ(KindOf(Word(exposed.data, 1)), 26);
+  EXPECT_EQ(Word(exposed.data, 2), 106);
+  const std::vector<int> fives = OfKind(hand, 5);
+  const TableClient::Reply concealed =
+      client_->Request(REQ_KONG_CONCEALED, ClaimBytes(1, 1, fives[0], {fives[1], fives[2], fives[3]}));
+  EXPECT_EQ(concealed.code, RC_OK);
+  const int replacement = Word(concealed.data, 1);
+  EXPECT_EQ(KindOf(replacement), 27);
+  EXPECT_EQ(Word(concealed.data, 2), 107);
+  // A kong of tiles the client does not hold is refused.
+  EXPECT_EQ(
+      client_->Request(REQ_KONG_CONCEALED, ClaimBytes(1, 1, fives[0], {fives[1], fives[2], fives[3]})).code,
+      RC_FAILED);
+  ASSERT_EQ(client_->Request(REQ_DISCARD, DiscardBytes(1, replacement)).code, RC_OK);
+  const TableClient::Notice echo = client_->Next();
+  EXPECT_EQ(echo.id, NTF_DISCARD);
+  EXPECT_EQ(Word(echo.data, 21), replacement);
+}
+
+// The client's added kong: chair 3, the banker, discards the 9 the client pungs and waits on 6-9
+// with 7-8. When the client draws the fourth 9 and adds it to its pung, the kong claim tells of
+// the robber, chair 3 hears the win chance, passes (it takes nothing) and the kong is laid with
+// the replacement from the wall's tail.
+constexpr char kAddedKongScript[] = R"(own 1
+banker 3
+dice 3 5 2 6
+indicator 36
+hand 3 7 8 11 12 13 14 15 16 21 22 23 25 25 9
+hand 1 9 9 35 17 18 19 27 28 29 31 31 36 24
+draws 32 33 34 9
+)";
+
+TEST_F(TestTableTest, TheClientsAddedKongIsLaidOnceTheRobberPasses) {
+  StartTable(kAddedKongScript);
+  const std::vector<std::int32_t> hand = EnterAndReady(1);
+  ASSERT_EQ(table_->Release(1), 1);
+  const int nine = Word(client_->Next().data, 21);
+  const std::vector<int> nines = OfKind(hand, 9);
+  ASSERT_EQ(client_->Request(REQ_PUNG, ClaimBytes(1, 3, nine, nines)).code, RC_OK);
+  ASSERT_EQ(client_->Request(REQ_DISCARD, DiscardBytes(1, OfKind(hand, 35).at(0))).code, RC_OK);
+  EXPECT_EQ(table_->RunToClientDecision(), 6);
+  const TableClient::Reply draw = client_->Request(REQ_DRAW, DrawBytes(1));
+  ASSERT_EQ(draw.code, RC_OK);
+  const int fourth = Word(draw.data, 1);
+  ASSERT_EQ(KindOf(fourth), 9);
+  const std::vector<int> pung = {nines[0], nines[1], nine};
+  const TableClient::Reply claim = client_->Request(REQ_CLAIM_KONG, ClaimBytes(1, 1, fourth, pung, 2));
+  ASSERT_EQ(claim.code, RC_OK);
+  EXPECT_EQ(Word(claim.data, 4 + 3) & 0x8, 0x8);
+  const std::vector<TableClient::Notice> chance = client_->Until(NTF_WIN_CHANCE);
+  ASSERT_FALSE(chance.empty());
+  ASSERT_EQ(chance.back().id, NTF_WIN_CHANCE);
+  EXPECT_EQ(Word(chance.back().data, 0), 1);
+  EXPECT_EQ(Word(chance.back().data, 2), fourth);
+  EXPECT_EQ(Word(chance.back().data, 3), 2);
+  EXPECT_EQ(Word(chance.back().data, 4 + 3), 0x28);
+  // The wall starts at 6 (34 x 3 + 2 x 3 + 34, less 136): the tail's first tile is at 4.
+  const TableClient::Reply kong = client_->Request(REQ_KONG_ADDED, ClaimBytes(1, 1, fourth, pung));
+  EXPECT_EQ(kong.code, RC_OK);
+  EXPECT_EQ(Word(kong.data, 2), 4);
+  EXPECT_TRUE(table_->WaitingOnClient());
+}
+
+// A scripted chair's claim that waits for the client, and its added kong that the client may rob.
+// The banker (chair 2) discards a 9 that chair 3 pungs; the client, which waits on 6-9 with 7-8,
+// may chow or win on it: chair 3's pung waits until the client passes. Chair 3 later draws the
+// fourth 9 and adds it to its pung: the client hears the win chance and robs the kong, or passes
+// and the kong is laid with its replacement (face down for the client).
+constexpr char kRobScript[] = R"(own 1
+banker 2
+dice 3 5 2 6
+indicator 36
+hand 2 21 21 21 22 22 22 23 23 23 24 24 24 25 9
+hand 3 9 9 31 32 33 33 34 34 35 35 36 36 17
+hand 1 7 8 11 12 13 14 15 16 27 27 28 28 28
+draws 1 2 3 9
+takes 3 pung kong
+)";
+
+TEST_F(TestTableTest, TheClientMayRobAScriptedChairsAddedKong) {
+  for (const bool robs : {true, false}) {
+    SCOPED_TRACE(robs);
+    table_.reset();
+    client_.reset();
+    StartTable(kRobScript);
+    EnterAndReady(1);
+    ASSERT_EQ(table_->Release(1), 1);
+    const TableClient::Notice discard = client_->Next();
+    const int nine = Word(discard.data, 21);
+    EXPECT_EQ(Word(discard.data, 6 + 1), 0x8 | 0x4 | 0x20);
+    EXPECT_EQ(Word(discard.data, 6 + 3), 0x1 | 0x20);
+    // Chair 3's pung waits for the client's answer; the client's pass lets it through.
+    EXPECT_EQ(table_->Release(1), 1);
+    EXPECT_TRUE(table_->WaitingOnClient());
+    client_->Request(REQ_PASS, PassBytes(1, 2, nine), false);
+    const std::vector<TableClient::Notice> pung = client_->Until(NTF_PUNG);
+    ASSERT_EQ(pung.size(), 2u);
+    EXPECT_EQ(pung[0].id, NTF_PUNG_ANNOUNCE);
+    EXPECT_EQ(Word(pung[1].data, 3), 3);
+    EXPECT_EQ(Word(pung[1].data, 5), nine);
+    // Chair 3 discards, chair 2 draws and discards; the client draws and discards its 2.
+    EXPECT_EQ(table_->RunToClientDecision(), 3);
+    const TableClient::Reply draw = client_->Request(REQ_DRAW, DrawBytes(1));
+    ASSERT_EQ(KindOf(Word(draw.data, 1)), 2);
+    ASSERT_EQ(client_->Request(REQ_DISCARD, DiscardBytes(1, Word(draw.data, 1))).code, RC_OK);
+    // Chair 0 draws and discards; chair 3 draws the fourth 9 and adds it to its pung.
+    EXPECT_EQ(table_->RunToClientDecision(), 4);
+    const std::vector<TableClient::Notice> chance = client_->Until(NTF_WIN_CHANCE);
+    ASSERT_FALSE(chance.empty());
+    ASSERT_EQ(chance.back().id, NTF_WIN_CHANCE);
+    const int fourth = Word(chance.back().data, 2);
+    EXPECT_EQ(KindOf(fourth), 9);
+    EXPECT_EQ(Word(chance.back().data, 0), 3);
+    EXPECT_EQ(Word(chance.back().data, 3), 2);
+    EXPECT_EQ(Word(chance.back().data, 4 + 1), 0x28);
+    if (robs) {
+      WinRequestRecord rec;
+      rec.head = Head(1);
+      rec.fromChair = 3;
+      rec.tile = fourth;
+      rec.situation = 4;
+      rec.kongForm = 2;
+      Bytes bytes(WIN_REQUEST_BYTES);
+      WriteWinRequest(rec, bytes.data(), bytes.size());
+      EXPECT_EQ(client_->Request(REQ_WIN, bytes).code, RC_OK);
+      const TableClient::Notice end = client_->Next();
+      ASSERT_EQ(end.id, NTF_ROUND_END);
+      EXPECT_EQ(Word(end.data, RE_WINNER), 1);
+      EXPECT_EQ(Word(end.data, RE_DISCARDER), 3);
+      EXPECT_EQ(Word(end.data, RE_WIN_TILE), fourth);
+    } else {
+      client_->Request(REQ_PASS, PassBytes(1, 3, fourth), false);
+      const TableClient::Notice kong = client_->Next();
+      ASSERT_EQ(kong.id, NTF_KONG_ON_PUNG);
+      EXPECT_EQ(Word(kong.data, 3), 3);
+      EXPECT_EQ(Word(kong.data, 5), fourth);
+      EXPECT_EQ(Word(kong.data, 10), TileFaceDown);
+      EXPECT_EQ(Word(kong.data, 11), 106);
+      // Chair 3 discards the replacement as its next move.
+      EXPECT_EQ(table_->Release(1), 1);
+      EXPECT_EQ(client_->Next().id, NTF_DISCARD);
+    }
+  }
+}
+
+// The client's draw gives up its claims on the open discard, and the scripted chairs answer it
+// first, as a server takes the claims before the next draw: chair 3's pung comes, and the draw is
+// not the client's any more.
+TEST_F(TestTableTest, TheClientsDrawLetsTheScriptedClaimsGoFirst) {
+  StartTable(kRobScript);
+  EnterAndReady(1);
+  ASSERT_EQ(table_->Release(1), 1);
+  ASSERT_EQ(client_->Next().id, NTF_DISCARD);
+  EXPECT_EQ(client_->Request(REQ_DRAW, DrawBytes(1)).code, RC_FAILED);
+  const std::vector<TableClient::Notice> pung = client_->Until(NTF_PUNG);
+  ASSERT_EQ(pung.size(), 2u);
+  EXPECT_EQ(pung[0].id, NTF_PUNG_ANNOUNCE);
+  EXPECT_EQ(Word(pung[1].data, 3), 3);
+  EXPECT_FALSE(table_->WaitingOnClient());
+}
+
+// Paced, the table closes a claim window the client leaves unanswered, as a server does: after
+// the claim seconds and one more the client counts as having passed, and the next chair draws.
+TEST_F(TestTableTest, PacedTheClientsSilenceOnAnOfferIsItsPass) {
+  StartTable(std::string(kAddedKongScript) + "claim-seconds 2\n");
+  table_->StartPacing(0, 10);
+  EnterAndReady(1);
+  const TableClient::Notice discard = client_->Next();
+  ASSERT_EQ(discard.id, NTF_DISCARD);
+  EXPECT_EQ(Word(discard.data, 6 + 1), 0x21);
+  const TableClient::Notice draw = client_->Next(10000);
+  ASSERT_EQ(draw.id, NTF_DRAW);
+  EXPECT_EQ(Word(draw.data, 0), 2);
 }
 
 // A table of four hands given by kinds and twelve scripted draws, nobody claiming: every chair
