@@ -41,7 +41,7 @@ class CQuboGameOptions : public CMJGameData {
   std::string GetRoundResultText(const char* const names[4]) override;
 
   // Result entry i (176 bytes) of the last round end; null for i outside 0..3.
-  const std::uint8_t* GetResultEntry(int i) const;
+  const std::uint8_t* GetResultEntry(int i) const override;
   // The exit requests sent for a chair this game (w1249 + chair); AddExitRequest adds one.
   int GetExitRequests(int chair) const;
   void AddExitRequest(int chair);

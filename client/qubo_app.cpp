@@ -98,3 +98,7 @@ BOOL CQuboGameHost::IsDialectOn() const {
 void CQuboGameHost::SetDialect(int flag) { m_app.GetSeatHelper()->SetDialect(flag); }
 CMJConnection* CQuboGameHost::GetConnection() { return m_app.GetConnection(); }
 std::int32_t CQuboGameHost::GetChairUserId(int chair) const { return m_app.GetChairUserId(chair); }
+std::string CQuboGameHost::GetChairPlayerName(int chair) const { return m_app.GetChairPlayerName(chair); }
+std::int32_t CQuboGameHost::GetUserId() const { return m_app.GetUserId(); }
+void CQuboGameHost::SetAllBanker(int v) { m_app.GetSeatHelper()->SetAllBanker(v); }
+void CQuboGameHost::SetAllReady(int v) { m_app.GetSeatHelper()->SetAllReady(v); }

@@ -47,6 +47,12 @@ class CQuboGameHost : public CMJGameHost {
   void SetDialect(int flag) override;
   CMJConnection* GetConnection() override;
   std::int32_t GetChairUserId(int chair) const override;
+  // The table's player name at a chair, the user id of the command line, and the seat helper's
+  // banker and ready marks.
+  std::string GetChairPlayerName(int chair) const override;
+  std::int32_t GetUserId() const override;
+  void SetAllBanker(int v) override;
+  void SetAllReady(int v) override;
 
  private:
   CQuboApp& m_app;

@@ -137,6 +137,9 @@ class CMJGameData : public CSeatMap {
   // Copies chair i's 32-word list of the round-end block; the count before the first -1 (0 here).
   virtual int GetRoundEndHand(int /*i*/, std::int32_t* /*out*/) { return 0; }
   virtual int GetChairStartWord(int /*i*/) { return 0; }
+  // Result entry i (MJ_RESULT_ENTRY_BYTES) of the last round end; null for i outside 0..3 or while
+  // not kept (here).
+  virtual const std::uint8_t* GetResultEntry(int /*i*/) const { return nullptr; }
 
   // Texts of the round lines.
   virtual std::string GetFanLabel() const { return std::string(); }

@@ -81,6 +81,15 @@ class CMJGameHost {
   // by its OK (silent 0) or by a looker-on's next round (silent 1: without the closing sound).
   virtual void ShowResult() {}
   virtual void CloseResult(int /*silent*/) {}
+  // The round's silver change of a chair added to the score history (its pane redrawn when shown).
+  virtual void AddRoundScore(int /*chair*/, std::int32_t /*silver*/) {}
+  // The name of the player at a chair (UTF-8); empty when the chair is empty or not at the table.
+  virtual std::string GetChairPlayerName(int /*chair*/) const { return std::string(); }
+  // This client's user id (0 while unknown).
+  virtual std::int32_t GetUserId() const { return 0; }
+  // The seat object's banker and ready marks of all four seats set to v.
+  virtual void SetAllBanker(int /*v*/) {}
+  virtual void SetAllReady(int /*v*/) {}
 };
 
 // The host the game object reaches, or null before the application registered one.

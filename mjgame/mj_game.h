@@ -167,7 +167,8 @@ class CMJGame : public GameBase, public IMJGame {
   virtual void OnRoundStart() {}
   virtual void OnDealHand(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
   virtual void OnRoundEnd(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnLookOnPermission(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  // A looker-on whose permission to see the watched hand is withdrawn sees it face down again.
+  virtual void OnLookOnPermission(const std::uint8_t* data, std::size_t length);
   virtual void OnPlayerLeftOrBack(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
   virtual void OnTileDrawn(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
   virtual void OnDiscard(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
@@ -198,6 +199,13 @@ class CMJGame : public GameBase, public IMJGame {
   void SetPlayerCount(int count) { m_playerCount = count; }
   // True when view position v holds a drawn tile (its record 0 is in use).
   BOOL HasDrawnTile(int view) const;
+  // 1 when row p's hand is known (record 1 is not a hidden tile); 0 for a row outside 0-3.
+  virtual int IsHandFaceUp(int p);
+  // Row p's hand records in use (0-13) become hidden tiles; record 0 always. A row outside 0-3:
+  // nothing.
+  virtual void HideSeatTiles(int p);
+  // Shows row p's records; the general class's comes with its GDI drawing.
+  virtual void ApplyHandData(int /*p*/) {}
 
   // The message log, cleared when a round starts.
   const std::vector<GameMessageLogRecord>& GetMessageLog() const { return m_msgLog; }

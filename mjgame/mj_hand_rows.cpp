@@ -157,8 +157,6 @@ void CMJTableGame::RemoveHandTile(int p, int code) {
   }
 }
 
-int CMJTableGame::IsHandFaceUp(int p) { return RowOk(p) && m_hand[p][1].nCode != 200 ? 1 : 0; }
-
 void CMJTableGame::MarkSeatHand(int p) {
   if (!RowOk(p)) return;
   for (int i = 0; i <= kLastHandRecord; ++i)

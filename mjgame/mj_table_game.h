@@ -347,7 +347,6 @@ class CMJTableGame : public CMJGame {
   virtual void InsertDrawnRecord(int p);
   // Removes one tile of that code from the hand (the higher one of two).
   virtual void RemoveHandTile(int p, int code);
-  virtual int IsHandFaceUp(int p);
   virtual void MarkSeatHand(int p);
   // Merges the drawn tile into the sorted hand (a wild tile goes to the end unsorted).
   virtual void RelayoutSeatHand(int p);
@@ -421,7 +420,9 @@ class CMJTableGame : public CMJGame {
   virtual void PlayDealAnimationFwd();
   virtual void PaintSeatHandWithSound(int view);
   virtual void DealAnimationStep();
-  virtual void FinishDealSequence() {}
+  // The deal's last step: the own hand sorted, the turn display, the clock, the info panel and the
+  // whole table repainted (mj_round_notices.cpp).
+  virtual void FinishDealSequence();
   virtual void OnStartButton() {}
   virtual void RequestLookOn() {}
   virtual void OnChowButton() {}
@@ -459,7 +460,7 @@ class CMJTableGame : public CMJGame {
   // Shows row p: every record in use without an entity gets one (own hand tiles also a tile
   // control), with the frame of its sheet, its place and order; a hand tile of rows 0-2 that is
   // neither face up nor a standing back stops the row (logged) before anything is bound for it.
-  virtual void ApplyHandData(int p);
+  void ApplyHandData(int p) override;
   // The win burst at seat p's label position: the burst column of the win sign grows from half
   // to twice the own tile size, fifty sparks on a grid across the table rise and fade, and the
   // win sound plays. All 51 entities are tracked, so the next layout of the areas deletes them.
@@ -504,6 +505,13 @@ class CMJTableGame : public CMJGame {
   ControlRecord* GetLookOnButton() const { return m_lookOnButton; }
   BUTTONFRAME* GetOperationBar() const { return m_opBar; }
   BUTTONFRAME* GetSystemBarFrame() const { return m_systemBarFrame; }
+
+  // --- Round notices (mj_round_notices.cpp) --------------------------------------------------
+  // Each parses its record first and drops one shorter than its notice (logged). The own chair's
+  // dealt hand (at most 32 codes), sorted and shown with the deal sound; the round's end: every
+  // hand laid down face up, the winners' bursts, the round no longer running.
+  void OnDealHand(const std::uint8_t* data, std::size_t length) override;
+  void OnRoundEnd(const std::uint8_t* data, std::size_t length) override;
 
   // --- Game begin and the info panel (game_begin.cpp, info_panel.cpp) ------------------------
   // Repaints the table by area kind (MJAreaKind; 100 everything).

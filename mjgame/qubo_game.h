@@ -45,6 +45,22 @@ class CQuboGame : public CMJTableGame {
   CResultDlg* GetResultDlg() const { return m_resultDlg; }
   void SetResultDlg(CResultDlg* dlg) { m_resultDlg = dlg; }
 
+  // --- Round notices (mj_round_notices.cpp) --------------------------------------------------
+  // The round begins: a looker-on's last result closed, the seat-left flags cleared, the start
+  // button, ready signs, message log, areas, clock and info text reset, then the dice.
+  void OnRoundStart() override;
+  // The table's round end, then the seat's voice, the score history, the result kept and shown
+  // and the seats' banker and ready marks cleared.
+  void OnRoundEnd(const std::uint8_t* data, std::size_t length) override;
+  // A player came back (1), went off line (2, 7) or won bonus silver (8); other kinds: nothing.
+  void OnPlayerLeftOrBack(const std::uint8_t* data, std::size_t length) override;
+  // The last round end's head (MJ_END_BLOCK_WORDS words) and result entry i (0-3, else null), as
+  // the round end copied them for the result dialog.
+  const std::int32_t* GetRoundEndHead() const { return m_roundEndHead; }
+  const std::uint8_t* GetRoundResult(int i) const {
+    return i >= 0 && i < MJ_RESULT_ENTRIES ? m_roundResults[i] : nullptr;
+  }
+
   // Loads the common package and the chosen style's pictures, reads the skin, music and robot
   // settings and makes the table cloth the screen's background (table_resources.cpp).
   void LoadResources() override;
@@ -164,4 +180,6 @@ class CQuboGame : public CMJTableGame {
   std::int32_t m_timer9Latch = 0;
   ControlRecord* m_dialectButton = nullptr;
   CResultDlg* m_resultDlg = nullptr;
+  std::int32_t m_roundEndHead[MJ_END_BLOCK_WORDS] = {};
+  std::uint8_t m_roundResults[MJ_RESULT_ENTRIES][MJ_RESULT_ENTRY_BYTES] = {};
 };

@@ -699,6 +699,18 @@ TEST_F(MainFrameTest, TheApplicationsGameRunsInTheTablePane) {
   EXPECT_EQ(GetMJGameHost()->GetSeatPlayerName(3), "南");
   EXPECT_EQ(GetMJGameHost()->GetSeatPlayerName(0), "西");
   EXPECT_EQ(GetMJGameHost()->IsGameRunning(), m_app->IsGameRunning());
+  // The round's handlers reach the table's names, the user id and the seats' marks.
+  EXPECT_EQ(GetMJGameHost()->GetChairPlayerName(1), "南");
+  EXPECT_EQ(GetMJGameHost()->GetChairPlayerName(7), "");
+  EXPECT_EQ(GetMJGameHost()->GetUserId(), m_app->GetUserId());
+  for (int v : {1, 0}) {
+    GetMJGameHost()->SetAllBanker(v);
+    GetMJGameHost()->SetAllReady(v);
+    for (int p = 0; p < 4; ++p) {
+      EXPECT_EQ(m_app->GetSeatHelper()->GetSeat(p).banker, v) << p;
+      EXPECT_EQ(m_app->GetSeatHelper()->GetSeat(p).ready, v) << p;
+    }
+  }
   EXPECT_EQ(GetMJTableView(table)->GetSeatHelper(), m_app->GetSeatHelper());
   EXPECT_EQ(GetMJTableView(table)->GetGame(), m_app->GetGame());
   for (int i = 0; i < 5; ++i) {

@@ -1,6 +1,7 @@
 // A game host for the tests: every answer is a public field the test sets.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,8 +56,20 @@ class FakeGameHost : public CMJGameHost {
   std::int32_t GetChairUserId(int chair) const override {
     return chair >= 0 && chair < 4 ? chairUsers[chair] : 0;
   }
-  void ShowResult() override { hostCalls.push_back("ShowResult"); }
+  void ShowResult() override {
+    hostCalls.push_back("ShowResult");
+    if (onShowResult) onShowResult();
+  }
   void CloseResult(int silent) override { hostCalls.push_back("CloseResult " + std::to_string(silent)); }
+  void AddRoundScore(int chair, std::int32_t silver) override {
+    hostCalls.push_back("AddRoundScore " + std::to_string(chair) + " " + std::to_string(silver));
+  }
+  std::string GetChairPlayerName(int chair) const override {
+    return chair >= 0 && chair < 4 ? chairNames[chair] : std::string();
+  }
+  std::int32_t GetUserId() const override { return userId; }
+  void SetAllBanker(int v) override { hostCalls.push_back("SetAllBanker " + std::to_string(v)); }
+  void SetAllReady(int v) override { hostCalls.push_back("SetAllReady " + std::to_string(v)); }
 
   std::int32_t chair = 0;
   BOOL lookOn = FALSE;
@@ -82,4 +95,8 @@ class FakeGameHost : public CMJGameHost {
   BOOL dialect = FALSE;
   CMJConnection* connection = nullptr;
   std::int32_t chairUsers[4] = {};
+  std::string chairNames[4];
+  std::int32_t userId = 0;
+  // Run when the result is shown (what the game holds at that moment).
+  std::function<void()> onShowResult;
 };

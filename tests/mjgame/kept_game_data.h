@@ -2,6 +2,7 @@
 // of its table snapshot.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -14,9 +15,20 @@ class KeptGameData : public CMJGameData {
   std::int32_t* GetStartBlock() override { return start.data(); }
   std::int32_t* GetRoundEndBlock() override { return end.data(); }
   std::string GetFanLabel() const override { return "番"; }
+  // Chair i's final hand from the kept end block, as the client's game options copy it.
+  int GetRoundEndHand(int i, std::int32_t* out) override {
+    if (i < 0 || i > 3) return 0;
+    const std::int32_t* list = end.data() + RE_HANDS + MJ_CODE_LIST_WORDS * i;
+    if (out) std::copy(list, list + MJ_CODE_LIST_WORDS, out);
+    return static_cast<int>(std::find(list, list + MJ_CODE_LIST_WORDS, -1) - list);
+  }
+  const std::uint8_t* GetResultEntry(int i) const override {
+    return i >= 0 && i < MJ_RESULT_ENTRIES ? results[i].data() : nullptr;
+  }
 
   std::array<std::int32_t, MJ_START_BLOCK_WORDS> start{};
   std::array<std::int32_t, MJ_END_BLOCK_WORDS> end{};
+  std::array<std::array<std::uint8_t, MJ_RESULT_ENTRY_BYTES>, MJ_RESULT_ENTRIES> results{};
 };
 
 // Writes the table snapshot's words (start-block words from MJ_START_SNAPSHOT_WORD on) by the byte

@@ -1,0 +1,251 @@
+// The round's notices: its start (the table reset and the dice), the own hand dealt and the deal's
+// last step, its end (every hand laid down, the winners' bursts, the voice, the score history and
+// the result), a looker-on's withdrawn permission, and a player who left, came back or won bonus
+// silver. Every handler parses its record first, so a short record changes nothing.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/resources/image_blitter.h"
+#include "engine/scene/canvas_entity.h"
+#include "engine/scene/entity.h"
+#include "mjgame/qubo_game.h"
+#include "net/base/game_notices.h"
+
+namespace {
+
+constexpr int kOwnView = 3;
+constexpr int kRepaintAll = 100;
+// The round-end sound; played synchronously (flags 0), as the deal sound is.
+constexpr int kSndRoundEnd = 29106;
+// The flags of a sound played asynchronously.
+constexpr int kSoundAsync = 5;
+// The chat lines' colours (COLORREF, written in decimal): the system tag red, the text dark green.
+constexpr COLORREF kSystemTagColor = 255;
+constexpr COLORREF kSystemTextColor = 4953725;
+constexpr UINT kBonusSpriteMs = 3000;
+
+// Player-state kinds.
+constexpr int kPlayerBack = 1;
+constexpr int kPlayerOffline = 2;
+constexpr int kPlayerOffline2 = 7;
+constexpr int kPlayerBonusSilver = 8;
+
+bool ValidView(int view) { return view >= 0 && view < MJ_SEATS; }
+
+void ChatLine(const std::string& text) {
+  if (ChatLineSink sink = GetChatLineSink()) sink(text.c_str());
+}
+
+// A chat line from a printf format with the two colours and up to two names.
+std::string Format(const char* format, COLORREF tag, COLORREF text, const std::string& a,
+                   const std::string& b = std::string()) {
+  const int n =
+      std::snprintf(nullptr, 0, format, static_cast<int>(tag), static_cast<int>(text), a.c_str(), b.c_str());
+  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0)
+    std::snprintf(out.data(), out.size() + 1, format, static_cast<int>(tag), static_cast<int>(text),
+                  a.c_str(), b.c_str());
+  return out;
+}
+
+}  // namespace
+
+// --- Round start ----------------------------------------------------------------------------------
+
+void CQuboGame::OnRoundStart() {
+  CMJGameHost* host = GetMJGameHost();
+  // A looker-on's result dialog of the last round stays open until now; it closes without its sound.
+  if (host && host->IsLookOn()) host->CloseResult(1);
+  std::fill(std::begin(m_seatLeft), std::end(m_seatLeft), 0);
+  if (m_startButton) ShowControl(m_startButton, 0);
+  for (Entity* sign : m_readySigns)
+    if (sign) ShowEntity(sign, 0);
+  ClearMessageLog();
+  LayoutAllAreas();
+  SetFlowersFromGameState();
+  UpdateOwnHandState(1);
+  if (m_infoCanvas) ShowEntity(m_infoCanvas, 0);
+  if (m_clockFace) ShowEntity(m_clockFace, 0);
+  RepaintAreaKind(MJ_AREA_WALL);
+  MarkRoundStarted();
+  // The dice's animation ends in the deal and, by command, in FinishDealSequence.
+  RollDiceTwice();
+}
+
+// --- Deal -----------------------------------------------------------------------------------------
+
+void CMJTableGame::OnDealHand(const std::uint8_t* data, std::size_t length) {
+  DealHandNotice notice;
+  // The parser takes at most 32 codes (the hand list's size) and refuses a record without them.
+  if (!ParseDealHand(data, length, &notice)) return;
+  if (notice.chair != GetOwnChair()) return;
+  int list[MJ_CODE_LIST_WORDS];
+  ClearCodeList(list);
+  std::copy(notice.codes, notice.codes + notice.count, list);
+  SetSeatHand(kOwnView, list);
+  SortOwnHand();
+  ApplyHandData(kOwnView);
+  // Flags 0 play synchronously: the UI thread is held for the deal sound's length, on purpose.
+  PlaySoundRes(SND_DEAL, 0);
+}
+
+void CMJTableGame::FinishDealSequence() {
+  SortOwnHand();
+  ShowTurnState();
+  StartClock();
+  DrawInfoPanel();
+  RepaintAreaKind(kRepaintAll);
+}
+
+// --- Round end ------------------------------------------------------------------------------------
+
+void CMJTableGame::OnRoundEnd(const std::uint8_t* data, std::size_t length) {
+  RoundEndRecord rec;
+  if (!ParseRoundEnd(data, length, &rec)) return;
+  const std::int32_t* head = rec.head;
+  // Flags 0 play synchronously: the UI thread is held for the sound's length, on purpose.
+  if (!head[RE_NO_SOUND]) PlaySoundRes(kSndRoundEnd, 0);
+  ShowAllOperationButtons(0);
+  ClearHandMarks();
+  CMJGameData* gameData = GetGameData();
+  const int players = std::clamp(GetPlayerCount(), 0, MJ_SEATS);
+  for (int c = 0; c < players; ++c) {
+    const int v = ChairToView(c);
+    if (!ValidView(v)) continue;
+    int list[MJ_CODE_LIST_WORDS];
+    ClearCodeList(list);
+    if (gameData) gameData->GetRoundEndHand(c, list);
+    // Every winner gets the burst and the winning tile apart (several may win on one discard).
+    if (head[RE_WINNER_MARKS + c] > 0) {
+      ShowScorePopup(v);
+      if (gameData && gameData->IsWinTileApart()) RemoveCodeFromList(list, head[RE_WIN_TILE]);
+      SetHandWithDrawnTile(v, list);
+      SetDrawnTile(v, head[RE_WIN_TILE]);
+    } else if (HasDrawnTile(v)) {
+      SetHandTiles(v, list);
+    } else {
+      SetHandWithDrawnTile(v, list);
+    }
+    ApplyHandData(v);
+  }
+  MarkRoundEnded();
+}
+
+void CQuboGame::OnRoundEnd(const std::uint8_t* data, std::size_t length) {
+  RoundEndRecord rec;
+  if (!ParseRoundEnd(data, length, &rec)) return;
+  CMJTableGame::OnRoundEnd(data, length);
+  const std::int32_t* head = rec.head;
+  CMJGameData* gameData = GetGameData();
+  const int winner = gameData ? gameData->GetWinnerChair() : head[RE_WINNER];
+  if (winner == -1) {
+    PlaySeatSoundFile(kOwnView, "liuju.wav");
+  } else {
+    const int v = ChairToView(winner);
+    if (ValidView(v)) PlaySeatSoundFile(v, head[RE_DISCARDER] == -1 ? "zimo.wav" : "hu1.wav");
+  }
+  CMJGameHost* host = GetMJGameHost();
+  const int players = std::clamp(GetPlayerCount(), 0, MJ_SEATS);
+  if (host)
+    for (int c = 0; c < players; ++c) host->AddRoundScore(c, head[RE_SILVER_CHANGE + c]);
+  // The result dialog reads the round's result from the game object: the game data's copies when
+  // it keeps them, else the record's own.
+  const std::int32_t* keptHead = gameData ? gameData->GetRoundEndBlock() : nullptr;
+  std::memcpy(m_roundEndHead, keptHead ? keptHead : head, sizeof m_roundEndHead);
+  for (int i = 0; i < MJ_RESULT_ENTRIES; ++i) {
+    const std::uint8_t* entry = gameData ? gameData->GetResultEntry(i) : nullptr;
+    std::memcpy(m_roundResults[i], entry ? entry : rec.results[i], MJ_RESULT_ENTRY_BYTES);
+  }
+  if (host) {
+    host->ShowResult();
+    host->SetAllBanker(0);
+    host->SetAllReady(0);
+  }
+}
+
+// --- Look-on permission ---------------------------------------------------------------------------
+
+int CMJGame::IsHandFaceUp(int p) { return ValidView(p) && m_hand[p][1].nCode != 200 ? 1 : 0; }
+
+void CMJGame::HideSeatTiles(int p) {
+  if (!ValidView(p)) return;
+  for (int i = 0; i <= 13; ++i) {
+    MJTileRecord& r = m_hand[p][i];
+    if (r.nUsed && r.nInHand) r.nCode = 200;
+  }
+  m_hand[p][0].nCode = 200;
+}
+
+void CMJGame::OnLookOnPermission(const std::uint8_t* data, std::size_t length) {
+  LookOnPermissionNotice notice;
+  if (!ParseLookOnPermission(data, length, &notice)) return;
+  const CMJGameHost* host = GetMJGameHost();
+  if (!host || !host->IsLookOn()) return;
+  // Only this looker-on's withdrawn permission for the watched chair, while its hand shows.
+  if (notice.chair != GetOwnChair() || notice.lookOnUser != host->GetUserId() || notice.permission != 0)
+    return;
+  if (!IsHandFaceUp(kOwnView)) return;
+  HideSeatTiles(kOwnView);
+  ApplyHandData(kOwnView);
+  PlaySoundRes(SND_DEAL, kSoundAsync);
+}
+
+// --- Player state ---------------------------------------------------------------------------------
+
+void CQuboGame::OnPlayerLeftOrBack(const std::uint8_t* data, std::size_t length) {
+  PlayerStateNotice notice;
+  if (!ParsePlayerState(data, length, &notice)) return;
+  const CMJGameHost* host = GetMJGameHost();
+  // A chair that is not at the table has no name and no seat.
+  auto name = [&](int chair) {
+    return host && ValidView(ChairToView(chair)) ? host->GetChairPlayerName(chair) : std::string();
+  };
+  const int view = ChairToView(notice.chair);
+  if (notice.kind == kPlayerBack || notice.kind == kPlayerOffline || notice.kind == kPlayerOffline2) {
+    if (!ValidView(view)) {
+      Log("player state: a chair not at the table left out");
+      return;
+    }
+    const bool back = notice.kind == kPlayerBack;
+    ChatLine(Format(back ? "<c=%d>[系统]<c=%d>%s重新回到了游戏!\r\n" : "<c=%d>[系统]<c=%d>%s断线!\r\n",
+                    kSystemTagColor, kSystemTextColor, name(notice.chair)));
+    // The remaining clients play a departed seat (the seat-left automatic play).
+    SetSeatLeft(view, back ? 0 : 1);
+    return;
+  }
+  // Kinds 3-6 and unknown kinds concern this handler in nothing.
+  if (notice.kind != kPlayerBonusSilver) return;
+
+  PlaySeatSoundFile(kOwnView, "deal.wav");
+  if (CMJGameHost* timers = GetMJGameHost()) timers->SetGameTimer(kSpriteTimer, kBonusSpriteMs);
+  // The sprite of a chair's seat shows a picture at the seat's label position; a chair not at the
+  // table has none.
+  auto showSprite = [&](int chair, const char* picture) {
+    const int v = ChairToView(chair);
+    Entity* sprite = ValidView(v) ? m_seatPopups[v] : nullptr;
+    if (!sprite) return;
+    CanvasEntity::Clear(*sprite);
+    ImageFrameRef frame{};
+    GetImageFrameByName(&frame, picture, 0);
+    CanvasEntity::DrawImage(*sprite, 0, 0, frame, frame.width, frame.height, 0.0, 1.0, BLIT_NO_MATTE);
+    sprite->Show();
+    const POINT at = GetSeatLabelPos(v);
+    sprite->MoveTo(at.x, at.y);
+    sprite->Redraw();
+  };
+  const int gainer = notice.chair;
+  const int payer = notice.payer;
+  if (payer == -1) {
+    ChatLine(Format("<c=%d>[系统]<c=%d>宝银提示:%s 得三梭子,其他各家均输一梭子!\r\n", kSystemTagColor,
+                    kSystemTagColor, name(gainer)));
+    const int players = std::clamp(GetPlayerCount(), 0, MJ_SEATS);
+    for (int c = 0; c < players; ++c) showSprite(c, c == gainer ? "DTHRITY" : "STEN");
+  } else {
+    ChatLine(Format("<c=%d>[系统]<c=%d>宝银提示:%s 得一梭子,%s 输一梭子!\r\n", kSystemTagColor,
+                    kSystemTagColor, name(gainer), name(payer)));
+    showSprite(gainer, "DTEN");
+    showSprite(payer, "STEN");
+  }
+}
