@@ -24,7 +24,7 @@ qubo_stop_peers() {
   QUBO_PEER_PIDS=()
 }
 
-# qubo_build_play <tree> <build type>: the client, its program folder and the three peers.
+# qubo_build_play <tree> <build type>: the client, its program and hall folders and the three peers.
 qubo_build_play() {
   cmake -S . -B "$1" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE="$2" >/dev/null
   cmake --build "$1" -j "${QUBO_JOBS:-$(nproc)}" --target qubo_program qubo_game_server \
@@ -42,11 +42,25 @@ qubo_wait_file() {
   return 1
 }
 
-# qubo_start_peers <tree> <work folder>: the game server with its script and the HTTP peer with the
-# notice, each on a port the system picks; sets QUBO_SERVER_PORT and QUBO_HTTP_PORT.
+# qubo_write_install_record <tree> <work folder>: the platform's install record (kbrt.ini, [SYSTEM]
+# ExePath) in a system folder of the work folder's own, naming a hall program in the build tree's
+# hall folder, so the client finds the players' portraits there; exports QUBO_SYSTEM_DIR for the
+# processes started after it.
+qubo_write_install_record() {
+  local hall
+  hall=$(realpath "$1/hall")
+  export QUBO_SYSTEM_DIR="$2/system/"
+  mkdir -p "$QUBO_SYSTEM_DIR"
+  printf '[SYSTEM]\nExePath=%s/qubo_hall\n' "$hall" >"$QUBO_SYSTEM_DIR/kbrt.ini"
+}
+
+# qubo_start_peers <tree> <work folder>: the install record (above), the game server with its
+# script and the HTTP peer with the notice, each on a port the system picks; sets QUBO_SERVER_PORT
+# and QUBO_HTTP_PORT.
 qubo_start_peers() {
   local tree=$1 work=$2 here
   here=$(dirname "${BASH_SOURCE[0]}")
+  qubo_write_install_record "$tree" "$work"
   "$tree/tools/qubo_game_server" --portfile "$work/server.port" --script "$here/game_server.rules" \
     --seconds 86400 >"$work/server.log" 2>&1 &
   QUBO_PEER_PIDS+=($!)

@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
   if (!noticeHost.empty()) room.SetRoomText(148, 64, noticeHost);
   room.players = {SeatedPlayer(line.userId, 0, "我"), SeatedPlayer(1002, 1, "南家"),
                   SeatedPlayer(1003, 2, "西家"), SeatedPlayer(1004, 3, "北家")};
+  // Four of the hall folder's portraits, one face each.
+  const int portraits[] = {0, 5, 9, 14};
+  for (std::size_t i = 0; i < room.players.size() && i < 4; ++i) room.players[i].portrait = portraits[i];
   hall.SendRoomDataOnReady(room);
   const std::string commandLine = hall.CommandLine(line);
   std::printf("hall window %u\ncommand line %s\n", hall.WindowId(), commandLine.c_str());
