@@ -659,13 +659,60 @@ TEST_F(TestTableTest, PacedTheClientsSilenceOnAnOfferIsItsPass) {
   EXPECT_EQ(Word(draw.data, 0), 2);
 }
 
+// Scripted chairs take what their script names: chair 0 chows the 5 the client (the banker)
+// discards, announced and laid; a banker dealt a winning hand wins on it at once, self-drawn.
+TEST_F(TestTableTest, ScriptedChairsChowAndWin) {
+  StartTable(R"(own 1
+banker 1
+dice 3 5 2 6
+indicator 36
+hand 1 5 11 12 13 14 15 16 21 22 23 24 25 26 31
+hand 0 6 7 17 18 19 27 28 29 32 32 33 33 34
+takes 0 chow
+)");
+  const std::vector<std::int32_t> hand = EnterAndReady(1);
+  EXPECT_TRUE(table_->WaitingOnClient());
+  const int five = OfKind(hand, 5).at(0);
+  ASSERT_EQ(client_->Request(REQ_DISCARD, DiscardBytes(1, five)).code, RC_OK);
+  const TableClient::Notice echo = client_->Next();
+  EXPECT_EQ(Word(echo.data, 6 + 0), 0x4 | 0x20);
+  EXPECT_EQ(table_->Release(1), 1);
+  const TableClient::Notice announce = client_->Next(), chow = client_->Next();
+  EXPECT_EQ(announce.id, NTF_CHOW_ANNOUNCE);
+  EXPECT_EQ(Word(announce.data, 3), 0);
+  ASSERT_EQ(chow.id, NTF_CHOW);
+  EXPECT_EQ(Word(chow.data, 3), 0);
+  EXPECT_EQ(Word(chow.data, 4), 1);
+  EXPECT_EQ(Word(chow.data, 5), five);
+  EXPECT_EQ(SortedKinds({Word(chow.data, 6), Word(chow.data, 7)}), Sorted({6, 7}));
+
+  table_.reset();
+  client_.reset();
+  StartTable(R"(own 0
+banker 2
+dice 3 5 2 6
+indicator 36
+hand 2 1 2 3 4 5 6 7 8 9 11 12 13 14 14
+takes 2 win
+)");
+  EnterAndReady(0);
+  EXPECT_EQ(table_->Release(5), 1);
+  const TableClient::Notice end = client_->Next();
+  ASSERT_EQ(end.id, NTF_ROUND_END);
+  EXPECT_EQ(Word(end.data, RE_WINNER), 2);
+  EXPECT_EQ(Word(end.data, RE_DISCARDER), -1);
+  EXPECT_EQ(KindOf(Word(end.data, RE_WIN_TILE)), 14);
+  EXPECT_TRUE(table_->RoundOver());
+  EXPECT_FALSE(table_->WaitingOnClient());
+}
+
 // A table of four hands given by kinds and twelve scripted draws, nobody claiming: every chair
 // discards what it draws (the banker first its fourteenth tile), so the round-end record shows
 // each chair the hand the script dealt it, and the draws come in the script's order. The wall
-// runs out: a round end without a winner.
-constexpr char kDrawnScript[] = R"(own 0
-banker 3
-dice 1 2 1 1
+// runs out: a round end without a winner, after a scripted chair's draw or after the client's,
+// which is answered 229101. The front draws stop where the wild indicator stands:
+// 136 - 53 - 2 x (third + fourth die) of them.
+constexpr char kDrawnHands[] = R"(banker 3
 seed 99
 indicator 36
 hand 0 1 2 3 4 5 6 7 8 9 11 12 13 14
@@ -676,57 +723,71 @@ draws 32 32 11 12 13 14 15 16 17 18 19 21
 )";
 
 TEST_F(TestTableTest, ADealByKindsAndARoundWithoutAWinner) {
-  StartTable(kDrawnScript);
-  const std::vector<std::int32_t> hand = EnterAndReady(0);
-  EXPECT_EQ(SortedKinds(hand), Sorted({1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14}));
-  std::vector<int> drawnKinds;  // the draws as they come: the client's own, the others' discards
-  int lastDiscarder = 3;
-  bool bankerFirst = true;  // the banker's first discard is the tile it was dealt last
-  for (int step = 0; step < 200 && !table_->RoundOver(); ++step) {
-    const std::size_t seen = table_->Events().size();
-    table_->RunToClientDecision();
-    const std::vector<TableEvent> events = table_->Events();
-    for (std::size_t i = seen; i < events.size(); ++i) {
-      const TableEvent& e = events[i];
-      if (e.kind != TableEvent::Kind::kNotice || e.id != NTF_DISCARD) continue;
-      lastDiscarder = Word(e.data, 1);
-      if (lastDiscarder != 0 && !bankerFirst) drawnKinds.push_back(KindOf(Word(e.data, 21)));
-      bankerFirst = false;
-    }
-    if (table_->RoundOver()) break;
-    ASSERT_TRUE(table_->WaitingOnClient());
-    if (lastDiscarder == 1) {
-      // The client plays next: its draw gives up what it was offered.
-      const TableClient::Reply draw = client_->Request(REQ_DRAW, DrawBytes(0));
-      if (draw.code == RC_NO_TILE) break;
-      ASSERT_EQ(draw.code, RC_OK);
-      drawnKinds.push_back(KindOf(Word(draw.data, 1)));
-      ASSERT_EQ(client_->Request(REQ_DISCARD, DiscardBytes(0, Word(draw.data, 1))).code, RC_OK);
-    } else {
-      const int before = table_->RequestsHandled();
-      client_->Request(REQ_PASS, PassBytes(0, lastDiscarder, 0), false);
-      ASSERT_TRUE(table_->WaitRequestsHandled(before + 1, 5000));
-    }
-  }
-  ASSERT_TRUE(table_->RoundOver());
-  Bytes end;
-  for (const TableEvent& e : table_->Events()) {
-    if (e.kind == TableEvent::Kind::kNotice && e.id == NTF_ROUND_END) end = e.data;
-  }
-  ASSERT_EQ(end.size(), 2356u);
-  EXPECT_EQ(Word(end, RE_WINNER), -1);
-  EXPECT_EQ(Word(end, RE_FLAGS) & 0x2, 0x2);
-  EXPECT_EQ(table_->Winner(), -1);
+  const struct {
+    int own;
+    const char* dice;
+    std::size_t draws;
+    bool clientDrawsLast;
+  } cases[] = {{0, "1 2 1 1", 79, false}, {1, "1 2 1 2", 77, true}};
   const std::vector<int> hands[4] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14},
                                      {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 31, 31, 32},
                                      {15, 16, 17, 18, 19, 1, 2, 3, 4, 5, 6, 7, 8},
                                      {33, 33, 33, 34, 34, 34, 35, 35, 35, 36, 36, 36, 9}};
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(SortedKinds(EndHand(end, c)), Sorted(hands[c])) << c;
-  const std::vector<int> scripted = {32, 32, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21};
-  ASSERT_GE(drawnKinds.size(), scripted.size());
-  EXPECT_EQ(std::vector<int>(drawnKinds.begin(), drawnKinds.begin() + 12), scripted);
-  // The front draws stop where the wild indicator stands: 136 - 53 - 2 x (1 + 1) of them.
-  EXPECT_EQ(drawnKinds.size(), 79u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.own);
+    table_.reset();
+    client_.reset();
+    StartTable("own " + std::to_string(c.own) + "\ndice " + c.dice + "\n" + kDrawnHands);
+    const std::vector<std::int32_t> hand = EnterAndReady(c.own);
+    EXPECT_EQ(SortedKinds(hand), Sorted(hands[c.own]));
+    std::vector<int> drawnKinds;  // the draws as they come: the client's own, the others' discards
+    int lastDiscarder = 3;
+    bool bankerFirst = true;  // the banker's first discard is the tile it was dealt last
+    bool noTile = false;
+    for (int step = 0; step < 200 && !table_->RoundOver(); ++step) {
+      const std::size_t seen = table_->Events().size();
+      table_->RunToClientDecision();
+      const std::vector<TableEvent> events = table_->Events();
+      for (std::size_t i = seen; i < events.size(); ++i) {
+        const TableEvent& e = events[i];
+        if (e.kind != TableEvent::Kind::kNotice || e.id != NTF_DISCARD) continue;
+        lastDiscarder = Word(e.data, 1);
+        if (lastDiscarder != c.own && !bankerFirst) drawnKinds.push_back(KindOf(Word(e.data, 21)));
+        bankerFirst = false;
+      }
+      if (table_->RoundOver()) break;
+      ASSERT_TRUE(table_->WaitingOnClient());
+      if ((lastDiscarder + 3) % 4 == c.own) {
+        // The client plays next: its draw gives up what it was offered.
+        const TableClient::Reply draw = client_->Request(REQ_DRAW, DrawBytes(c.own));
+        noTile = draw.code == RC_NO_TILE;
+        if (noTile) break;
+        ASSERT_EQ(draw.code, RC_OK);
+        drawnKinds.push_back(KindOf(Word(draw.data, 1)));
+        ASSERT_EQ(client_->Request(REQ_DISCARD, DiscardBytes(c.own, Word(draw.data, 1))).code, RC_OK);
+      } else {
+        const int before = table_->RequestsHandled();
+        client_->Request(REQ_PASS, PassBytes(c.own, lastDiscarder, 0), false);
+        ASSERT_TRUE(table_->WaitRequestsHandled(before + 1, 5000));
+      }
+    }
+    ASSERT_TRUE(table_->RoundOver());
+    EXPECT_EQ(noTile, c.clientDrawsLast);
+    Bytes end;
+    for (const TableEvent& e : table_->Events()) {
+      if (e.kind == TableEvent::Kind::kNotice && e.id == NTF_ROUND_END) end = e.data;
+    }
+    ASSERT_EQ(end.size(), 2356u);
+    EXPECT_EQ(Word(end, RE_WINNER), -1);
+    EXPECT_EQ(Word(end, RE_FLAGS) & 0x2, 0x2);
+    EXPECT_EQ(table_->Winner(), -1);
+    for (int chair = 0; chair < 4; ++chair)
+      EXPECT_EQ(SortedKinds(EndHand(end, chair)), Sorted(hands[chair])) << chair;
+    const std::vector<int> scripted = {32, 32, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21};
+    ASSERT_GE(drawnKinds.size(), scripted.size());
+    EXPECT_EQ(std::vector<int>(drawnKinds.begin(), drawnKinds.begin() + 12), scripted);
+    EXPECT_EQ(drawnKinds.size(), c.draws);
+  }
 }
 
 // Requests of any chair but the client's are refused with a line in the network log, and change
