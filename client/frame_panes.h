@@ -4,11 +4,14 @@
 // area and its name, takes UM_TABLE_READY, and (the chat pane) keeps the lines it is given.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "client/game_form_view.h"
 #include "client/mj_game_table_view2.h"
+#include "net/client/hall_records.h"
 
 // UM_TABLE_READY (engine/core/game_view_host.h) is sent by the frame to every pane when the
 // table is entered; the advert pane's wParam is a heap copy of its web address (new char[]),
@@ -92,6 +95,13 @@ class CMJGamePlayerView : public CPlaceholderPane {
  public:
   CMJGamePlayerView();
 
+  // What the notification sink asks of the player list (the records valid only during the call);
+  // nothing yet.
+  virtual void RemovePlayer(PlayerRecord* /*record*/) {}
+  virtual void UpdateRoundScores(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void RefreshPlayerValues(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void ShowLookOnAsk(std::int32_t /*lookOnUser*/) {}
+
  protected:
   CMJGamePlayerView(const char* name);
 };
@@ -101,6 +111,8 @@ class CPlayerView : public CMJGamePlayerView {
   DECLARE_DYNCREATE(CPlayerView)
  public:
   CPlayerView();
+  // The exit question of another player (the sink's); nothing yet.
+  virtual void ShowExitAsk(std::int32_t /*requester*/, const std::string& /*reason*/) {}
 };
 
 // Placeholder: the chat pane (template 147): it keeps every line it is given.
@@ -111,6 +123,16 @@ class CMJGameChatView : public CPlaceholderPane {
   // The notice and other system texts.
   void AppendSystemText(const std::string& text);
   const std::vector<std::string>& GetLines() const { return m_lines; }
+
+  // The lines the notification sink asks for (the records valid only during the call); nothing
+  // yet.
+  virtual void AppendRoundInfo() {}
+  virtual void AppendRoundResult() {}
+  virtual void AppendReadyLine(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void AppendLookOnPermitLine(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void AppendChatFrom(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void AppendCallLine(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void AppendLookOnLeave(const PlayerRecord& /*record*/) {}
 
  protected:
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;

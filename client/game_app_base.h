@@ -24,6 +24,7 @@ class CGameTableView;
 class CSkinConfig;
 class CMJGameData;
 class CSeatVoiceSet;
+class IGameNotifyHandler;
 class IZfkNotifyTarget;
 
 // Messages of the application to its frame (the communication thread's are in comm_thread.h).
@@ -125,6 +126,12 @@ class CGameApp : public CWinApp, public IGameApp {
   // Lookups by user id: the table records in chair order, then the look-on records; user id 0
   // is never found.
   const PlayerRecord* FindPlayerRecord(std::int32_t userId) const { return m_hall.FindPlayer(userId); }
+  PlayerRecord* FindPlayerRecord(std::int32_t userId) { return m_hall.FindPlayer(userId); }
+  // The player-scores notice's values into the user's record (HallTable::UpdatePlayerValues).
+  bool UpdatePlayerValues(std::int32_t userId, std::int32_t silver, std::int32_t score, std::int32_t word21,
+                          const std::string& levelName) {
+    return m_hall.UpdatePlayerValues(userId, silver, score, word21, levelName);
+  }
   // The record as the 80 words the enter-table request copies (valid until the next call).
   const std::int32_t* FindPlayer(std::int32_t userId) const override;
   std::int32_t GetPlayerChair(std::int32_t userId) const override { return m_hall.GetPlayerChair(userId); }
@@ -184,7 +191,8 @@ class CGameApp : public CWinApp, public IGameApp {
 
   // --- Virtual operations ----------------------------------------------------------------------
   // The application's members of later layers: 0 here.
-  virtual void* GetEventHandler() { return nullptr; }
+  // The notification handler the main frame hands the server's notifications to.
+  virtual IGameNotifyHandler* GetEventHandler() { return nullptr; }
   virtual CSkinConfig* GetSkin() { return nullptr; }
   virtual CGameConnection* GetConnection() { return nullptr; }
   BOOL IsQuickCatch() const override { return FALSE; }

@@ -62,6 +62,8 @@ void CGameFrameWnd::ActivateFrame(int showCommand) {
 int CGameFrameWnd::OnCreate(CREATESTRUCT* cs) {
   if (CFrameWnd::OnCreate(cs) == -1) return -1;
   SkinMainWindowCreated(m_hWnd, kSkinFrameFlags);
+  // The application's notification handler takes the server's notifications from now on.
+  if (CGameApp* app = GetClientApp(); app && !m_notifyHandler) m_notifyHandler = app->GetEventHandler();
   SetChatLineSink(&EngineChatLine);
   m_timer1 = SetTimer(TIMER_HALL_ALIVE, kHallAliveMs);
   return 0;

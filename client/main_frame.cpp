@@ -49,6 +49,7 @@ int CMJGameFrameWnd::GetAdvertPaneHeight() const {
 }
 
 const CRuntimeClass* CMJGameFrameWnd::GetPlayerPaneClass() const { return RUNTIME_CLASS(CMJGamePlayerView); }
+const CRuntimeClass* CMJGameFrameWnd::GetChatPaneClass() const { return RUNTIME_CLASS(CMJGameChatView); }
 
 BOOL CMJGameFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
   RegisterFramePaneTemplates();
@@ -71,7 +72,7 @@ BOOL CMJGameFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
   if (!m_inner.CreateView(1, 0, GetAdvertPaneClass(), CSize(0, GetAdvertPaneHeight()), context)) return FALSE;
   const int playerHeight = data ? data->GetPlayerListHeight(small) : 4 * 32 + 72;
   if (!m_inner.CreateView(2, 0, GetPlayerPaneClass(), CSize(0, playerHeight), context)) return FALSE;
-  if (!m_inner.CreateView(3, 0, RUNTIME_CLASS(CMJGameChatView), CSize(0, 0), context)) {
+  if (!m_inner.CreateView(3, 0, GetChatPaneClass(), CSize(0, 0), context)) {
     if (app) app->SetNoChatPane(TRUE);
     if (!m_inner.CreateView(3, 0, RUNTIME_CLASS(CMJChatView2), CSize(0, 0), context)) return FALSE;
   }

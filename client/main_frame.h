@@ -140,6 +140,8 @@ class CMJGameFrameWnd : public CGameFrameWnd {
   virtual const CRuntimeClass* GetAdvertPaneClass() const;
   virtual int GetAdvertPaneHeight() const;
   virtual const CRuntimeClass* GetPlayerPaneClass() const;
+  // Row 3's chat pane class (a CMJGameChatView).
+  virtual const CRuntimeClass* GetChatPaneClass() const;
   // The game the table view runs: the application's game object.
   virtual GameBase* GetTableGame();
   // Rows 1 and 2 were made.

@@ -102,3 +102,6 @@ std::string CQuboGameHost::GetChairPlayerName(int chair) const { return m_app.Ge
 std::int32_t CQuboGameHost::GetUserId() const { return m_app.GetUserId(); }
 void CQuboGameHost::SetAllBanker(int v) { m_app.GetSeatHelper()->SetAllBanker(v); }
 void CQuboGameHost::SetAllReady(int v) { m_app.GetSeatHelper()->SetAllReady(v); }
+void CQuboGameHost::ShowOwnReady(const std::uint8_t* record, std::size_t length) {
+  m_app.GetEventHandler()->OnReady(record, length);
+}

@@ -8,6 +8,7 @@
 
 #include "client/game_app_base.h"
 #include "client/game_options.h"
+#include "client/notification_sink.h"
 #include "client/seat_voice.h"
 #include "client/skin_config.h"
 #include "mjgame/game_host.h"
@@ -53,6 +54,8 @@ class CQuboGameHost : public CMJGameHost {
   std::int32_t GetUserId() const override;
   void SetAllBanker(int v) override;
   void SetAllReady(int v) override;
+  // The application's notification handler's ready step.
+  void ShowOwnReady(const std::uint8_t* record, std::size_t length) override;
 
  private:
   CQuboApp& m_app;
@@ -89,6 +92,7 @@ class CQuboApp : public CGameAppBase {
   CQuboGameOptions* GetGameData() override { return &m_options; }
   BOOL IsRejectLookOnAsk() const override { return m_rejectKanPaiAsk; }
   CMJGameHost* GetGameHost() { return &m_host; }
+  CQuboEventHandler* GetEventHandler() override { return &m_eventHandler; }
   void SetPlayerCount(int n) override;
   void SetTableViewKind(int kind) override;
 
@@ -117,6 +121,7 @@ class CQuboApp : public CGameAppBase {
   CQuboGame m_game;
   CQuboSeatHelper m_seats;
   CQuboGameHost m_host{*this};
+  CQuboEventHandler m_eventHandler;
   BOOL m_started = FALSE;
 };
 

@@ -2,6 +2,7 @@
 // implements it, tests use a fake. It grows as the game's operations need more.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -72,6 +73,9 @@ class CMJGameHost {
   virtual CMJConnection* GetConnection() { return nullptr; }
   // The user id of the player at a chair; 0 when the chair is empty or not at the table.
   virtual std::int32_t GetChairUserId(int /*chair*/) const { return 0; }
+  // Shows this client's ready state at once after its ready request: the record (user, room,
+  // table, chair, four zero words) takes the ready notice's road in the application.
+  virtual void ShowOwnReady(const std::uint8_t* /*record*/, std::size_t /*length*/) {}
   // Asks the main window to close (WM_CLOSE), so the table ends by the one close road.
   virtual void CloseMainWindow() {
     if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);

@@ -386,6 +386,19 @@ const PlayerRecord* HallTable::FindPlayer(std::int32_t userId) const {
   return nullptr;
 }
 
+bool HallTable::UpdatePlayerValues(std::int32_t userId, std::int32_t silver, std::int32_t score,
+                                   std::int32_t word21, const std::string& levelName) {
+  PlayerRecord* p = FindPlayer(userId);
+  if (!p) return false;
+  p->silver = silver;
+  p->score = score;
+  p->word21 = word21;
+  char field[16];
+  platform::WriteGbkField(levelName, field, sizeof field);
+  p->levelName.assign(field, strnlen(field, sizeof field));
+  return true;
+}
+
 std::int32_t HallTable::GetPlayerChair(std::int32_t userId) const {
   const PlayerRecord* p = FindPlayer(userId);
   return p ? p->chair : -1;

@@ -188,6 +188,14 @@ class HallTable {
   int AddLooker(const PlayerRecord& record);
 
   const PlayerRecord* FindPlayer(std::int32_t userId) const;
+  PlayerRecord* FindPlayer(std::int32_t userId) {
+    return const_cast<PlayerRecord*>(static_cast<const HallTable*>(this)->FindPlayer(userId));
+  }
+  // The player-scores notice's values into the record FindPlayer finds: silver, score, word 21
+  // and the level name (UTF-8, into its 16-byte field cut at a character and NUL-ended). False,
+  // nothing changed, when the user has no record.
+  bool UpdatePlayerValues(std::int32_t userId, std::int32_t silver, std::int32_t score, std::int32_t word21,
+                          const std::string& levelName);
   std::int32_t GetPlayerChair(std::int32_t userId) const;  // -1 when absent
   bool IsLookerOnOnly(std::int32_t userId) const;
   // The look-on record's bit when the user has one, else the table record's.
