@@ -143,34 +143,11 @@ class MainFrameTest : public ::testing::Test, protected apptest::TablePeers {
   void SetUp() override {
     mftest::g_tableGame = &m_game;
     g_journal = &m_journal;
-    clienttest::UseMemoryDisplay();
-    apptest::Seen().Clear();
     PaneReadyLog().clear();
-    platform::SetHallEndpointDir(m_dir.Path() + "halls");
-    platform::SetSystemDirectory(m_dir.Path() + "system/");
-    ASSERT_TRUE(m_peer.Start());
-    CTestGameServer::Options options;
-    options.key = kGameKeyTable;
-    m_server = std::make_unique<CTestGameServer>(options);
-    ASSERT_TRUE(m_server->Start());
-    ASSERT_TRUE(m_hall.Start());
+    ASSERT_TRUE(StartPeers());
     m_app = std::make_unique<FrameApp>();
     m_app->Services().sleep = [this](DWORD ms) { m_sleeps.push_back(ms); };
-    m_app->SetTableViewKind(2);  // as start-up sets it: the engine-drawn table
-    HallCommandLine line = apptest::TableFiveLine();
-    m_app->SetCommandLine(m_hall.CommandLine(line));
-    ASSERT_TRUE(m_app->ParseCommandLine());
-    ASSERT_TRUE(m_app->StartCommThread());
-    CQuboServerClient* server = m_app->GetConnection();
-    server->SetupCodecKey();
-    server->SetReplyWaitForTests(3000);
-    BOOL proxyFailed = FALSE;
-    ASSERT_TRUE(server->Connect("", "127.0.0.1", m_server->Port(), &proxyFailed));
-    // Requests that wait for their reply get one at once: the fake clock never ends a wait.
-    EnterOk();
-    GameServerRule leave;
-    leave.code = 10;
-    m_server->SetRule(REQ_LEAVE_TABLE, leave);
+    ASSERT_TRUE(ConnectApp(*m_app, false));
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
@@ -179,9 +156,7 @@ class MainFrameTest : public ::testing::Test, protected apptest::TablePeers {
     m_app.reset();
     mftest::g_tableGame = nullptr;
     g_journal = nullptr;
-    platform::ForgetRemoteWindows();
-    platform::SetSystemDirectory("");
-    platform::SetHallEndpointDir("");
+    StopPeers();
   }
   // The main window made as start-up makes it; the room data come with the hall's ready answer.
   CMainFrame* MakeFrame(const HallRoomData& room) {
@@ -200,17 +175,7 @@ class MainFrameTest : public ::testing::Test, protected apptest::TablePeers {
     return frame;
   }
   // The frame's loop without WM_QUIT (the frame's own end posts it).
-  void Drain() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) {
-        ++m_quits;
-        continue;
-      }
-      if (AfxPreTranslateMessage(&m)) continue;
-      DispatchMessage(&m);
-    }
-  }
+  void Drain() { m_quits += TablePeers::Drain(); }
   // Requests the server saw, in order; SeenRequest takes the first of an id that is not taken.
   GameServerRequest SeenRequest(std::int32_t id) {
     for (int round = 0; round < 2; ++round) {
@@ -237,25 +202,10 @@ class MainFrameTest : public ::testing::Test, protected apptest::TablePeers {
     }
     return true;
   }
-  // Waits (at most 10 s) until the communication thread has taken a wait text that contains
-  // `part` (it takes them on its own thread, after the post).
-  bool SawWaitText(const std::string& part) {
-    for (int i = 0; i < 1000; ++i) {
-      for (const std::string& text : WaitTexts()) {
-        if (text.find(part) != std::string::npos) return true;
-      }
-      CEvent(false).Wait(10);
-    }
-    return false;
-  }
   void EnterOk() {
     GameServerRule ok;
     ok.code = RC_ENTER_OK;
     m_server->SetRule(REQ_ENTER_TABLE, ok);
-  }
-  std::vector<std::string> WaitTexts() {
-    std::lock_guard g(apptest::Seen().lock);
-    return apptest::Seen().waitTexts;
   }
 
   // The frame's table view runs it (declared first: it outlives the frame).

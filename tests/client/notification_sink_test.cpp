@@ -239,34 +239,10 @@ class NotificationSinkTest : public ::testing::Test, protected apptest::TablePee
   void SetUp() override {
     sinktest::g_tableGame = &m_viewGame;
     g_journal = &m_journal;
-    clienttest::UseMemoryDisplay();
-    apptest::Seen().Clear();
-    platform::SetHallEndpointDir(m_dir.Path() + "halls");
-    platform::SetSystemDirectory(m_dir.Path() + "system/");
-    ASSERT_TRUE(m_peer.Start());
-    CTestGameServer::Options options;
-    options.key = kGameKeyTable;
-    m_server = std::make_unique<CTestGameServer>(options);
-    ASSERT_TRUE(m_server->Start());
-    ASSERT_TRUE(m_hall.Start());
+    ASSERT_TRUE(StartPeers());
     m_app = std::make_unique<SinkApp>();
     m_app->Services().sleep = [](DWORD) {};
-    m_app->SetTableViewKind(2);
-    m_app->SetCommandLine(m_hall.CommandLine(apptest::TableFiveLine()));
-    ASSERT_TRUE(m_app->ParseCommandLine());
-    ASSERT_TRUE(m_app->StartCommThread());
-    CQuboServerClient* server = m_app->GetConnection();
-    server->SetupCodecKey();
-    server->SetReplyWaitForTests(3000);
-    server->SetCommThreadId(GetCommThreadTarget());  // notices go through the thread to the frame
-    BOOL proxyFailed = FALSE;
-    ASSERT_TRUE(server->Connect("", "127.0.0.1", m_server->Port(), &proxyFailed));
-    GameServerRule ok;
-    ok.code = RC_ENTER_OK;
-    m_server->SetRule(REQ_ENTER_TABLE, ok);
-    GameServerRule leave;
-    leave.code = 10;
-    m_server->SetRule(REQ_LEAVE_TABLE, leave);
+    ASSERT_TRUE(ConnectApp(*m_app, true));  // notices go through the thread to the frame
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
@@ -276,9 +252,7 @@ class NotificationSinkTest : public ::testing::Test, protected apptest::TablePee
     m_app.reset();
     sinktest::g_tableGame = nullptr;
     g_journal = nullptr;
-    platform::ForgetRemoteWindows();
-    platform::SetSystemDirectory("");
-    platform::SetHallEndpointDir("");
+    StopPeers();
   }
   HallRoomData Players() const {
     HallRoomData room = Room(0);
@@ -300,14 +274,6 @@ class NotificationSinkTest : public ::testing::Test, protected apptest::TablePee
     return frame;
   }
   CMainFrame* MakeFrame() { return MakeFrame(Players()); }
-  void Drain() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) continue;
-      if (AfxPreTranslateMessage(&m)) continue;
-      DispatchMessage(&m);
-    }
-  }
   void Dispatch(std::int32_t id, const std::vector<std::uint8_t>& data, std::size_t length) {
     m_app->GetEventHandler()->Dispatch(id, data.data(), length);
   }
@@ -337,19 +303,6 @@ class NotificationSinkTest : public ::testing::Test, protected apptest::TablePee
       m_boxes.push_back(box);
       platform::PressDialogControl(dialog, IDOK);
     });
-  }
-  // Waits (at most 10 s) until the communication thread has taken a wait text that contains
-  // `part`.
-  bool SawWaitText(const std::string& part) {
-    for (int i = 0; i < 1000; ++i) {
-      {
-        std::lock_guard g(apptest::Seen().lock);
-        for (const std::string& text : apptest::Seen().waitTexts)
-          if (text.find(part) != std::string::npos) return true;
-      }
-      CEvent(false).Wait(10);
-    }
-    return false;
   }
   static std::uint32_t WindowId(HWND hwnd) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd));
