@@ -444,7 +444,8 @@ TEST_F(NotificationSinkTest, NoticesThroughTheWireReachThePanesAndTheRecords) {
   ASSERT_TRUE(m_server->PushNotification(NTF_READY, Record(16, {{0, kWang}, {3, 2}})));
   ASSERT_TRUE(m_server->PushNotification(NTF_ROUND_START, Record(ROUND_START_BYTES, {{RS_BANKER, 2}})));
   ASSERT_TRUE(m_server->PushNotification(NTF_PLAYER_SCORES, scores));
-  for (int i = 0; i < 500 && m_journal.size() < 8; ++i) {
+  // The four notices' nine steps, waited for at most 10 s.
+  for (int i = 0; i < 1000 && m_journal.size() < 9; ++i) {
     Drain();
     CEvent(false).Wait(10);
   }
