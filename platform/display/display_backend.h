@@ -103,6 +103,8 @@ class DisplayBackend {
   virtual SIZE GetScreenSize() const = 0;
   // The screen's pixels per inch (96 when the display does not know).
   virtual int GetDpi() const { return 96; }
+  // The screen's bits per pixel (what the desktop's DC reports; 32 when the display does not say).
+  virtual int GetBitsPerPixel() const { return 32; }
   // Shows the cursor of that number over the program's windows: a system cursor (32512 arrow,
   // 32513 I-beam, 32514 wait, 32515 cross, 32646 size, 32648 no, 32649 hand) or one made by
   // CreatePictureCursor; 0 hides it.

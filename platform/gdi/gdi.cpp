@@ -163,9 +163,10 @@ void DrawLine(HDC dc, POINT from, POINT to, std::uint32_t pixel) {
 
 }  // namespace
 
-HDC CreateCompatibleDC(HDC /*reference*/) {
+HDC CreateCompatibleDC(HDC reference) {
   // Stock objects are shared by every thread's DCs and never counted or deleted.
   auto* dc = new GdiDC;
+  dc->bitsPerPixel = platform::GetDCBitsPerPixel(reference);
   dc->bitmap = StockBitmap();
   dc->pen = StockPen();
   dc->brush = StockBrush();
@@ -193,7 +194,7 @@ BOOL DeleteDC(HDC dc) {
   return TRUE;
 }
 
-HBITMAP CreateCompatibleBitmap(HDC /*reference*/, int width, int height) {
+HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   auto* bitmap = new GdiBitmap;
   if (!bitmap->surface.Resize(width, height)) {
@@ -201,6 +202,7 @@ HBITMAP CreateCompatibleBitmap(HDC /*reference*/, int width, int height) {
     return nullptr;
   }
   bitmap->surface.Fill(0xFF000000u);
+  bitmap->bitsPerPixel = platform::GetDCBitsPerPixel(reference);
   return bitmap;
 }
 
@@ -208,6 +210,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
   HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
   if (!bitmap) return nullptr;
   bitmap->monochrome = planes * bitsPerPixel == 1;
+  if (bitmap->monochrome) bitmap->bitsPerPixel = 1;
   if (!bits) return bitmap;
   const auto* bytes = static_cast<const std::uint8_t*>(bits);
   if (bitmap->monochrome) {

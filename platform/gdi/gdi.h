@@ -18,6 +18,9 @@ struct GdiObject {
 };
 struct GdiBitmap final : GdiObject {
   platform::Surface surface;
+  // The depth the bitmap reports (GetObject) and was made for; its pixels are kept at 32 bits
+  // whatever it is, and GetDIBits makes rows of the format asked for from them.
+  int bitsPerPixel = 32;
   // A 1-bit bitmap: its pixels are only white (1) and black (0); blits turn colours into bits
   // by the source's background colour and bits into colours by the destination's text and
   // background colours.
@@ -54,11 +57,13 @@ inline constexpr int HALFTONE = 4;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // A memory DC: it draws into whatever bitmap is selected into it (nothing until one is).
-// The reference DC may be null; every DC here is 32 bits a pixel.
+// The reference DC may be null; the new DC has the reference's depth (32 bits without one).
+// Pixels are 32 bits in every DC; the depth is what its bitmaps report.
 HDC CreateCompatibleDC(HDC reference);
 // Deselects what the DC holds and frees it. FALSE for a null DC.
 BOOL DeleteDC(HDC dc);
-// A 32-bit bitmap of width x height, all black. Null for a size <= 0 or out of reach.
+// A bitmap of width x height, all black, of the reference's depth (its selected bitmap's, else
+// its own; 32 bits without a reference). Null for a size <= 0 or out of reach.
 HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height);
 // A bitmap of width x height: 1 plane of 1 bit a pixel makes a monochrome one, anything else a
 // 32-bit one; bits (rows of 16-bit-aligned bytes for 1 bit, 32-bit pixels else) may be null for
@@ -140,3 +145,5 @@ inline COLORREF PixelToColor(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p 
 
 // Fonts and text.
 #include "platform/gdi/gdi_text.h"
+// Bitmap descriptions and device-independent rows.
+#include "platform/gdi/gdi_dib.h"

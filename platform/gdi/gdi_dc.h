@@ -1,6 +1,7 @@
 // The device context record, shared by the drawing and the text files of this folder.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/base/rect.h"
@@ -23,7 +24,9 @@ struct GdiSavedState {
 };
 
 struct GdiDC {
-  platform::Surface* external = nullptr;  // the surface of a window DC
+  platform::Surface* external = nullptr;     // the surface of a window DC
+  std::unique_ptr<platform::Surface> owned;  // the picture of a picture DC (external points at it)
+  int bitsPerPixel = 32;                     // the depth of the device (see CreateCompatibleDC)
   POINT origin{};
   RECT clip{};  // in surface coordinates; only for a window DC
   GdiBitmap* bitmap = nullptr;

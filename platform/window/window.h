@@ -285,11 +285,23 @@ BOOL UpdateWindow(HWND hwnd);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 // Frees the DC and shows the painted area on the display.
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
-// A DC over the whole client area; ReleaseDC frees it.
+// A DC over the whole client area; ReleaseDC frees it. For the desktop window: a DC over a
+// picture of the whole screen as it is shown now, of the screen's depth (null without a display).
 HDC GetDC(HWND hwnd);
 // The same as GetDC: a window here has no frame of its own to draw.
 inline HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 int ReleaseDC(HWND hwnd, HDC dc);
+
+// The desktop window: the whole screen. It is no window of the registry (IsWindow answers FALSE);
+// GetDC takes it.
+HWND GetDesktopWindow();
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+// HORZRES and VERTRES: the screen's size in pixels (as GetSystemMetrics); BITSPIXEL: the DC's
+// depth (the screen's for the desktop's DC and the DCs made compatible with it). 0 for a null DC
+// or another index.
+int GetDeviceCaps(HDC dc, int index);
 
 // --- Focus, capture, cursor ----------------------------------------------------------------
 

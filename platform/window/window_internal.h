@@ -129,6 +129,8 @@ void ApplyDisplayGeometry(HWND hwnd);
 void InvalidateLocked(Window* w, const RECT* r, bool erase);
 // Whether input may reach w: it and all its parents are enabled. Lock held.
 bool EnabledLocked(Window* w);
+// The desktop window's DC: a picture of the screen now (window_desktop.cpp; lock not needed).
+HDC DesktopDC();
 
 // The hall link (window_remote.cpp). Whether hwnd is a window id of the hall's (lock held or not), and
 // the messages the hall sent to this thread's windows, run when its flag is set (lock held on

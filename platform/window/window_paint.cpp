@@ -172,6 +172,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 }
 
 HDC GetDC(HWND hwnd) {
+  if (hwnd == GetDesktopWindow()) return platform::window_detail::DesktopDC();
   std::lock_guard<std::mutex> lock(Mutex());
   Window* w = Find(hwnd);
   if (!w) return nullptr;

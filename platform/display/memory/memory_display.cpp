@@ -57,7 +57,8 @@ class MemoryWindow final : public DisplayWindow {
   bool m_visible = false;
 };
 
-// A pretend screen of 1024 x 768; its picture is the shown windows in the order they were made.
+// A pretend screen (1024 x 768 of 32 bits at first); its picture is the shown windows in the
+// order they were made.
 class MemoryDisplay final : public DisplayBackend {
  public:
   const char* Name() const override { return "memory"; }
@@ -68,9 +69,18 @@ class MemoryDisplay final : public DisplayBackend {
     m_windows.push_back(window.get());
     return window;
   }
-  SIZE GetScreenSize() const override { return SIZE{kScreenWidth, kScreenHeight}; }  // always succeeds
+  SIZE GetScreenSize() const override {  // always succeeds
+    std::lock_guard lock(m_mutex);
+    return m_screen;
+  }
   int GetDpi() const override { return m_dpi.load(); }
   void SetDpi(int dpi) { m_dpi = dpi; }
+  int GetBitsPerPixel() const override { return m_bitsPerPixel.load(); }
+  void SetScreen(int width, int height, int bitsPerPixel) {
+    std::lock_guard lock(m_mutex);
+    m_screen = SIZE{width, height};
+    m_bitsPerPixel = bitsPerPixel;
+  }
   void SetSystemCursor(int id) override {
     std::lock_guard lock(m_mutex);
     m_cursor = id;
@@ -94,7 +104,7 @@ class MemoryDisplay final : public DisplayBackend {
   bool CaptureScreen(Surface* out) override {
     if (!out) return false;
     std::lock_guard lock(m_mutex);
-    out->Resize(kScreenWidth, kScreenHeight);
+    out->Resize(m_screen.cx, m_screen.cy);
     out->Fill(0xFF000000u);
     for (const MemoryWindow* window : m_windows) window->DrawInto(out);
     return true;
@@ -107,9 +117,9 @@ class MemoryDisplay final : public DisplayBackend {
   }
 
  private:
-  static constexpr int kScreenWidth = 1024;
-  static constexpr int kScreenHeight = 768;
   mutable std::mutex m_mutex;
+  SIZE m_screen{1024, 768};
+  std::atomic<int> m_bitsPerPixel{32};
   int m_windowCount = 0;
   std::vector<MemoryWindow*> m_windows;
   int m_cursor = 0;
@@ -152,6 +162,16 @@ bool SetMemoryDisplayDpi(DisplayBackend* display, int dpi) {
   auto* memory = dynamic_cast<MemoryDisplay*>(display);
   if (!memory || dpi < 1) return false;
   memory->SetDpi(dpi);
+  return true;
+}
+
+bool SetMemoryDisplayScreen(DisplayBackend* display, int width, int height, int bitsPerPixel) {
+  auto* memory = dynamic_cast<MemoryDisplay*>(display);
+  const bool depthKnown = bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
+  if (!memory || width < 1 || height < 1 || width > Surface::kMaxSide || height > Surface::kMaxSide ||
+      !depthKnown)
+    return false;
+  memory->SetScreen(width, height, bitsPerPixel);
   return true;
 }
 

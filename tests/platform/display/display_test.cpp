@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display/memory/memory_display.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -76,6 +77,31 @@ TEST(Display, MemoryScreenPictureShowsTheShownWindowsAtTheirPlaces) {
   ASSERT_TRUE(memory->CaptureScreen(&screen));
   EXPECT_EQ(screen.Pixel(499, 249), 0xFF000000u);
   EXPECT_FALSE(memory->CaptureScreen(nullptr));
+}
+
+TEST(Display, MemoryScreenTakesASizeAndDepthThatTestsSet) {
+  auto memory = platform::CreateDisplayBackend("memory");
+  EXPECT_EQ(memory->GetBitsPerPixel(), 32);
+  ASSERT_TRUE(platform::SetMemoryDisplayScreen(memory.get(), 64, 48, 16));
+  struct Refused {
+    int width, height, depth;
+  };
+  for (const Refused r : {Refused{0, 48, 32}, Refused{64, -1, 32}, Refused{16385, 48, 32},
+                          Refused{64, 16385, 32}, Refused{64, 48, 15}, Refused{64, 48, 0}})
+    EXPECT_FALSE(platform::SetMemoryDisplayScreen(memory.get(), r.width, r.height, r.depth))
+        << r.width << " x " << r.height << " x " << r.depth;
+  EXPECT_FALSE(platform::SetMemoryDisplayScreen(nullptr, 64, 48, 32));
+  EXPECT_EQ(memory->GetScreenSize().cx, 64);
+  EXPECT_EQ(memory->GetScreenSize().cy, 48);
+  EXPECT_EQ(memory->GetBitsPerPixel(), 16);
+  auto window = memory->CreateWindow(60, 40, 10, 10);
+  window->GetSurface().Fill(0xFFFFFFFF);
+  window->SetVisible(true);
+  platform::Surface screen;
+  ASSERT_TRUE(memory->CaptureScreen(&screen));
+  EXPECT_EQ(screen.Width(), 64);
+  EXPECT_EQ(screen.Height(), 48);
+  EXPECT_EQ(screen.Pixel(63, 47), 0xFFFFFFFFu) << "a window reaching past the edge is cut there";
 }
 
 TEST(Display, MemoryWindowHandsInjectedInputToItsSinkAtOnce) {

@@ -1,0 +1,33 @@
+// The desktop window: the whole screen, read as a picture when a DC of it is asked for.
+#include "platform/display/display.h"
+#include "platform/window/window_internal.h"
+
+namespace {
+
+// Below the first number a window of the registry gets, so it is never one of theirs.
+const HWND kDesktopWindow = reinterpret_cast<HWND>(std::uintptr_t{0x10});
+
+}  // namespace
+
+HWND GetDesktopWindow() { return kDesktopWindow; }
+
+HDC platform::window_detail::DesktopDC() {
+  DisplayBackend* display = GetDisplay();
+  Surface screen;
+  if (!display || !display->CaptureScreen(&screen)) return nullptr;
+  return CreatePictureDC(std::move(screen), display->GetBitsPerPixel());
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+  if (!dc) return 0;
+  switch (index) {
+    case HORZRES:
+      return GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES:
+      return GetSystemMetrics(SM_CYSCREEN);
+    case BITSPIXEL:
+      return platform::GetDCBitsPerPixel(dc);
+    default:
+      return 0;
+  }
+}
