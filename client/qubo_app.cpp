@@ -1,6 +1,7 @@
 #include "client/qubo_app.h"
 
 #include "client/game_table_view.h"
+#include "client/screenshot.h"
 #include "platform/base/profile.h"
 
 IMPLEMENT_DYNCREATE(CGameDoc, CDocument)
@@ -105,3 +106,4 @@ void CQuboGameHost::SetAllReady(int v) { m_app.GetSeatHelper()->SetAllReady(v); 
 void CQuboGameHost::ShowOwnReady(const std::uint8_t* record, std::size_t length) {
   m_app.GetEventHandler()->OnReady(record, length);
 }
+int CQuboGameHost::SaveScreenshot(const std::string& path) { return CScreenShot(path.c_str(), 75); }

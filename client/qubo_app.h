@@ -56,6 +56,8 @@ class CQuboGameHost : public CMJGameHost {
   void SetAllReady(int v) override;
   // The application's notification handler's ready step.
   void ShowOwnReady(const std::uint8_t* record, std::size_t length) override;
+  // The screen as a JPEG of quality 75 (CScreenShot's answer).
+  int SaveScreenshot(const std::string& path) override;
 
  private:
   CQuboApp& m_app;

@@ -94,6 +94,10 @@ class CMJGameHost {
   // The seat object's banker and ready marks of all four seats set to v.
   virtual void SetAllBanker(int /*v*/) {}
   virtual void SetAllReady(int /*v*/) {}
+
+  // Writes a picture of the whole screen to `path` as a JPEG (the table's screenshot control);
+  // answers 1 when a file was written, 0 when not (by default: nothing is written).
+  virtual int SaveScreenshot(const std::string& /*path*/) { return 0; }
 };
 
 // The host the game object reaches, or null before the application registered one.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 
 #include "client/countdown_box.h"
 #include "client/exit_request_dlg.h"
@@ -14,10 +15,12 @@
 #include "client/qubo_app.h"
 #include "engine/core/game_base.h"
 #include "engine/scene/canvas_entity.h"
+#include "image/dib_image.h"
 #include "net/base/game_requests.h"
 #include "net/client/game_keys.h"
 #include "net/client/zfk_window_target.h"
 #include "platform/base/clock.h"
+#include "platform/base/path.h"
 #include "platform/base/profile.h"
 #include "platform/hall/hall_channel.h"
 #include "platform/shell/shell.h"
@@ -676,6 +679,62 @@ TEST_F(MainFrameTest, TheApplicationsGameRunsInTheTablePane) {
   const platform::Surface* s = platform::GetWindowSurface(frame->m_hWnd);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("main_frame_qubo_table.png")));
+}
+
+// The table's screenshot through the game host (the application's writer at quality 75): the
+// screen with the frame on it, written beside the frame's picture; a missing folder answers 0
+// after the writer's box.
+TEST_F(MainFrameTest, TheHostWritesTheScreenWithTheTableAsAJpeg) {
+  std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
+  mftest::g_tableGame = nullptr;
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  ASSERT_NE(frame, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    m_clock.Advance(30);
+    Drain();
+  }
+  const platform::Surface* window = platform::GetWindowSurface(frame->m_hWnd);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(platform::SaveSurfacePng(*window, testsupport::TestOutputFile("main_frame_screenshot.png")));
+  platform::Surface screen;
+  ASSERT_TRUE(platform::CaptureScreen(&screen));
+  const std::string path = testsupport::TestOutputFile("main_frame_screenshot.jpg");
+  ASSERT_NE(GetMJGameHost(), nullptr);
+  ASSERT_EQ(GetMJGameHost()->SaveScreenshot(path), 1);
+  std::optional<std::string> bytes = platform::ReadFileBytes(path);
+  ASSERT_TRUE(bytes.has_value());
+  CDibImage image;
+  ASSERT_TRUE(image.Decode(reinterpret_cast<BYTE*>(bytes->data()), static_cast<DWORD>(bytes->size()),
+                           DIBIMAGE_FORMAT_JPG))
+      << image.LastErrorText();
+  ASSERT_EQ(static_cast<int>(image.GetWidth()), screen.Width());
+  ASSERT_EQ(static_cast<int>(image.GetHeight()), screen.Height());
+  // The file is the screen, table and all: on average each channel within a few steps of it.
+  long long difference = 0, lit = 0;
+  for (int y = 0; y < screen.Height(); y += 4) {
+    for (int x = 0; x < screen.Width(); x += 4) {
+      const std::uint32_t want = screen.Pixel(x, y);
+      const DibColor got = image.GetPixelColor(x, screen.Height() - 1 - y, false);
+      difference += std::abs(got.red - static_cast<int>((want >> 16) & 0xFF)) +
+                    std::abs(got.green - static_cast<int>((want >> 8) & 0xFF)) +
+                    std::abs(got.blue - static_cast<int>(want & 0xFF));
+      lit += (want & 0xFFFFFF) != 0;
+    }
+  }
+  const long long samples = (screen.Width() / 4) * (screen.Height() / 4);
+  EXPECT_GT(lit, samples / 2) << "the frame is on the screen";
+  EXPECT_LT(difference / (samples * 3), 6);
+  std::vector<platform::MessageBoxCall> boxes;
+  platform::SetMessageBoxHandler([&boxes](const platform::MessageBoxCall& call) {
+    boxes.push_back(call);
+    return IDOK;
+  });
+  const std::string missing = m_dir.File("temp/missing.jpg");
+  EXPECT_EQ(GetMJGameHost()->SaveScreenshot(missing), 0);
+  platform::SetMessageBoxHandler(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "JpegFile :\nCan't open " + missing + "\n");
 }
 
 // The network-failure road, from a game request that fails inside an operation of the game.

@@ -66,6 +66,30 @@ bool ChildProcess::Running() {
   return true;
 }
 
+int RunInChildProcess(const std::function<int()>& body, int timeoutMs) {
+  // The copy holds the write end of a pipe until it ends, so its end is an event to wait on.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(ends[0]);
+    _exit(body() & 0xFF);
+  }
+  close(ends[1]);
+  pollfd ended{ends[0], POLLIN, 0};
+  const bool inTime = poll(&ended, 1, timeoutMs) > 0;
+  close(ends[0]);
+  if (!inTime) kill(pid, SIGKILL);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !inTime) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int FreeLoopbackPort() {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ class ChildProcess {
  private:
   pid_t m_pid = -1;
 };
+
+// Runs `body` in a forked copy of this process and answers its result as the copy's exit code
+// (0-255), or -1 when the copy ended by a signal or had not ended within timeoutMs (it is then
+// killed). The copy leaves with _exit: no static destructors, no leak report.
+int RunInChildProcess(const std::function<int()>& body, int timeoutMs);
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago, for programs that need a port
 // number given to them.
