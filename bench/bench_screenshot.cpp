@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
-
 #include "client/screenshot.h"
 #include "platform/display/display.h"
 #include "platform/display/memory/memory_display.h"
+// After the project's TRUE and FALSE, which the library defines only where they are not.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 namespace {
 
