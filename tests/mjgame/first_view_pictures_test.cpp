@@ -1,5 +1,6 @@
 // Pictures of the first view of a table, of the clock pointing at each seat and of a whole table
-// in play, drawn by the engine with the generated art and saved as PNG for people to look at.
+// in play (in both tile styles), drawn by the engine with the generated art and saved as PNG for
+// people to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,22 @@ void CountYellow(const platform::Surface& picture, const RECT& r, int* inside, i
     }
 }
 
+// The tiles' back colours: Classic's sky blue, Rosewood's red.
+bool IsBackBlue(std::uint32_t p) {
+  const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return b > 120 && b > r + 60 && b > g + 30;
+}
+bool IsBackRed(std::uint32_t p) {
+  const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return r > 80 && r > g + 50 && r > b + 50;
+}
+int CountPixels(const platform::Surface& picture, bool (*test)(std::uint32_t)) {
+  int n = 0;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) n += test(picture.Pixel(x, y));
+  return n;
+}
+
 class TablePictures : public FirstViewTest {
  protected:
   void SetUpRound() {
@@ -39,6 +56,49 @@ class TablePictures : public FirstViewTest {
     data.start[28] = 1;   // chow allowed
     data.start[18] = 15;
     data.start[39] = 8;
+  }
+  // A whole table in play: the wall with its wild indicator, the other seats' hidden hands and the
+  // own hand face up answering a discard, the clock at the own seat, pung and pass offered.
+  void LayOutAWholeTable() {
+    data.start[32] = 0;
+    data.start[33] = 60;
+    data.start[36] = 31;
+    data.start[34] = 31;
+    data.start[37] = 3;
+    data.start[38] = 56;
+    data.start[14] = 0x101;
+    data.start[13] = 0;
+    game.LayoutAllAreas();
+    game.SetWallFromGameState();
+    game.PaintWall();
+    // The other seats' hidden hands and the own hand face up, answering a discard.
+    for (int p = 0; p < 3; ++p)
+      for (int i = 1; i < 14; ++i) game.Hand(p, i).nUsed = 1;
+    int own[32];
+    std::fill(std::begin(own), std::end(own), -1);
+    const int codes[13] = {0, 1, 2, 40, 41, 42, 76, 77, 78, 108, 112, 124, 128};
+    std::copy(std::begin(codes), std::end(codes), own);
+    game.SetSeatHand(3, own);
+    game.MarkSeatHand(3);
+    for (int p = 0; p < 4; ++p) game.ApplyHandData(p);
+    // The claim window: the own seat with 15 seconds, pung and pass offered.
+    game.StartClock();
+    game.PaintClock();
+    game.DrawInfoPanel();
+    game.LayoutOperationButtons();
+    game.ShowAllOperationButtons(0);
+    game.EnableOperationButtons(1);
+    game.SetOperationButton(1, 1);
+    game.SetOperationButton(5, 1);
+  }
+  // The whole table drawn and saved under `name`.
+  const platform::Surface& DrawAWholeTable(const std::string& name) {
+    SetUpRound();
+    LayOutAWholeTable();
+    const std::string path = t.SaveFrame(name);
+    EXPECT_FALSE(path.empty());
+    std::printf("table written to %s\n", path.c_str());
+    return t.Picture();
   }
   // The screen's picture of the clock face's rectangle.
   std::vector<std::uint32_t> ClockPixels(const platform::Surface& picture) {
@@ -95,42 +155,10 @@ TEST_F(TablePictures, TheClockPointsAtEachSeat) {
 }
 
 TEST_F(TablePictures, AWholeTableInPlay) {
-  SetUpRound();
-  // The wall with its wild indicator, some tiles drawn from the front and the tail.
-  data.start[32] = 0;
-  data.start[33] = 60;
-  data.start[36] = 31;
-  data.start[34] = 31;
-  data.start[37] = 3;
-  data.start[38] = 56;
-  data.start[14] = 0x101;
-  data.start[13] = 0;
-  game.LayoutAllAreas();
-  game.SetWallFromGameState();
-  game.PaintWall();
-  // The other seats' hidden hands and the own hand face up, answering a discard.
-  for (int p = 0; p < 3; ++p)
-    for (int i = 1; i < 14; ++i) game.Hand(p, i).nUsed = 1;
-  int own[32];
-  std::fill(std::begin(own), std::end(own), -1);
-  const int codes[13] = {0, 1, 2, 40, 41, 42, 76, 77, 78, 108, 112, 124, 128};
-  std::copy(std::begin(codes), std::end(codes), own);
-  game.SetSeatHand(3, own);
-  game.MarkSeatHand(3);
-  for (int p = 0; p < 4; ++p) game.ApplyHandData(p);
-  // The claim window: the own seat with 15 seconds, pung and pass offered.
-  game.StartClock();
-  game.PaintClock();
-  game.DrawInfoPanel();
-  game.LayoutOperationButtons();
-  game.ShowAllOperationButtons(0);
-  game.EnableOperationButtons(1);
-  game.SetOperationButton(1, 1);
-  game.SetOperationButton(5, 1);
-  const std::string path = t.SaveFrame("mjgame-table");
-  ASSERT_FALSE(path.empty());
-  std::printf("table written to %s\n", path.c_str());
-  platform::Surface picture = t.Picture();
+  platform::Surface picture = DrawAWholeTable("mjgame-table");
+  // The backs of the wall and of the other seats' standing tiles are Classic's blue.
+  EXPECT_GT(CountPixels(picture, IsBackBlue), 25000);
+  EXPECT_LT(CountPixels(picture, IsBackRed), 20000);
 
   RECT text{};
   game.GetInfoTextRect(&text);
@@ -157,6 +185,21 @@ TEST_F(TablePictures, AWholeTableInPlay) {
     EXPECT_GE(m, std::min(f, b) - 2) << shift;
     EXPECT_LE(m, std::max(f, b) + 2) << shift;
   }
+}
+
+// The same table with the second tile style chosen in the game ini: the whole table loads and
+// draws it, and its tiles are not Classic's.
+class RosewoodTablePictures : public TablePictures {
+ protected:
+  const char* Style() const override { return "Rosewood"; }
+};
+
+TEST_F(RosewoodTablePictures, AWholeTableInPlay) {
+  const platform::Surface& picture = DrawAWholeTable("mjgame-table-rosewood");
+  EXPECT_EQ(game.GetCurrentStyle(), "Rosewood");
+  // The backs of the wall and of the other seats' standing tiles are rosewood red.
+  EXPECT_GT(CountPixels(picture, IsBackRed), 25000);
+  EXPECT_LT(CountPixels(picture, IsBackBlue), 5000);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/core/control_record.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/picture_entity.h"
+#include "platform/base/profile.h"
 #include "mjgame/qubo_game.h"
 #include "mjgame/table_images.h"
 #include "tests/mjgame/kept_game_data.h"
@@ -133,6 +134,9 @@ class FirstViewTest : public testing::Test {
     InstallGameControls();
     t.host.gameData = &data;
     t.host.iniPath = t.dir.File("game.ini");
+    // A fixture may choose the tile style the table loads (the first of the ini's style names).
+    if (const char* style = Style())
+      WritePrivateProfileStringA("SKIN", "Style0", style, t.host.iniPath.c_str());
     data.start[34] = data.start[35] = -1;
     data.start[36] = -1;
     t.Start();
@@ -151,6 +155,8 @@ class FirstViewTest : public testing::Test {
     game.paintedHand.clear();
   }
   void TearDown() override { t.viewHost.OnDestroy(); }
+  // The tile style to load; none means the ini names none (Classic).
+  virtual const char* Style() const { return nullptr; }
 
   KeptGameData data;
   TableHarness<FirstViewGame> t;

@@ -133,6 +133,48 @@ TEST_F(TableResourcesTest, ABadStyleNameIsLogged) {
   EXPECT_EQ(m_game->GetCurrentStyle(), "Classic");
 }
 
+// The program folder's game ini, as the build writes it, names a second style; chosen, its own
+// pictures load in every style slot at Classic's sizes, and its tiles are not Classic's.
+TEST_F(TableResourcesTest, TheProgramsGameIniNamesASecondStyleWithItsOwnPictures) {
+  std::filesystem::copy_file(std::string(QUBO_SKINS_DIR) + "/../Qubo.ini", m_host.iniPath);
+  Ini("SKIN", "Default", "0");  // the program's own runs may have chosen another
+  CQuboGame& classic = Load();
+  EXPECT_STREQ(classic.GetStyleName(0), "Classic");
+  EXPECT_STREQ(classic.GetStyleName(1), "Rosewood");
+  EXPECT_STREQ(classic.GetStyleName(2), "Classic");
+  EXPECT_EQ(classic.GetCurrentStyle(), "Classic");
+  std::vector<std::pair<int, int>> sizes;
+  std::vector<std::uint32_t> backs;
+  for (int slot = 0; slot < TIMG_STYLE_COUNT; ++slot) {
+    const ImageRecord* image = Image(classic.GetImage(slot));
+    ASSERT_NE(image, nullptr) << slot;
+    sizes.emplace_back(image->width, image->height);
+  }
+  const ImageRecord* large = Image(classic.GetImage(TIMG_LARGE));
+  const std::uint32_t classicBack = Pixel(*large, 46 * 54 + 27, 45),
+                      classicFace = Pixel(*large, 27 * 54 + 27, 40);
+  classic.Cleanup();
+  m_game.reset();
+  Empty();
+
+  Ini("SKIN", "Default", "1");
+  CQuboGame& rosewood = Load();
+  EXPECT_EQ(rosewood.GetSkinStyle(), 1);
+  EXPECT_EQ(rosewood.GetCurrentStyle(), "Rosewood");
+  EXPECT_EQ(ResourceManager::Instance().GetResourceDir(), "skins\\Rosewood\\");
+  for (int slot = 0; slot < TIMG_STYLE_COUNT; ++slot) {
+    const ImageRecord* image = Image(rosewood.GetImage(slot));
+    ASSERT_NE(image, nullptr) << slot;
+    EXPECT_EQ(std::make_pair(static_cast<int>(image->width), static_cast<int>(image->height)),
+              sizes[static_cast<std::size_t>(slot)])
+        << slot;
+  }
+  large = Image(rosewood.GetImage(TIMG_LARGE));
+  EXPECT_NE(Pixel(*large, 46 * 54 + 27, 45), classicBack) << "the back of a tile";
+  EXPECT_NE(Pixel(*large, 27 * 54 + 27, 40), classicFace) << "the face of the east wind";
+  EXPECT_TRUE(m_exits.empty());
+}
+
 TEST_F(TableResourcesTest, ASmallScreenLoadsTheSmallTileStrip) {
   m_host.smallScreen = TRUE;
   CQuboGame& game = Load();

@@ -27,6 +27,9 @@ class TempDir {
   std::string m_path;
 };
 
+// A file's bytes, or "" when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
 // A temporary folder that is also the program folder for the life of the object.
 class TempProgramDir : public TempDir {
  public:

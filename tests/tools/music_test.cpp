@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,13 +19,6 @@
 namespace {
 
 const std::string kMusic = std::string(QUBO_SOUND_DIR) + "/Classic/default.mp3";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // An MPEG-1 Layer III stream walked frame by frame: each header is checked and each frame's
 // length must fit in the bytes that remain, up to the file's end.
@@ -89,14 +80,14 @@ double Rms(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to)
 }
 
 TEST(MusicTest, TheFileIsAWholeStereoMp3OfSixtyToNinetySeconds) {
-  const Stream s = WalkFrames(ReadFile(kMusic));
+  const Stream s = WalkFrames(testsupport::ReadFileBytes(kMusic));
   ASSERT_TRUE(s.error.empty()) << s.error;
   EXPECT_EQ(s.rate, 44100);
   EXPECT_TRUE(s.allStereo);
   EXPECT_GE(s.Seconds(), 60.0);
   EXPECT_LE(s.Seconds(), 90.0);
   // A stream that ends in the middle of a frame or holds something else is refused.
-  const std::string bytes = ReadFile(kMusic);
+  const std::string bytes = testsupport::ReadFileBytes(kMusic);
   EXPECT_FALSE(WalkFrames(bytes.substr(0, bytes.size() - 100)).error.empty());
   EXPECT_FALSE(WalkFrames(bytes + "junk").error.empty());
 }
@@ -119,7 +110,7 @@ TEST(MusicTest, DecodedOnTheDeviceItIsStereoAtItsLoudnessUnclippedAndQuietAtTheS
   ASSERT_EQ(played, TRUE);
 
   // The device runs at 44100 frames a second, two channels; silence lies around the piece.
-  const std::vector<std::int16_t> s = testsupport::Samples16(ReadFile(capture));
+  const std::vector<std::int16_t> s = testsupport::Samples16(testsupport::ReadFileBytes(capture));
   std::size_t first = 0, last = s.size();
   while (first < s.size() && s[first] == 0) ++first;
   while (last > first && s[last - 1] == 0) --last;
@@ -170,12 +161,12 @@ TEST(MusicTest, ASecondRunWritesTheSameBytes) {
                               QUBO_FLUIDSYNTH + "' --lame '" + QUBO_LAME + "' --soundfont '" +
                               QUBO_SOUNDFONT + "' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string first = ReadFile(kMusic);
+  const std::string first = testsupport::ReadFileBytes(kMusic);
   ASSERT_FALSE(first.empty());
-  EXPECT_TRUE(ReadFile(again.Path() + "program/sound/Classic/default.mp3") == first);
+  EXPECT_TRUE(testsupport::ReadFileBytes(again.Path() + "program/sound/Classic/default.mp3") == first);
   // The report for people lies beside the MIDI file.
-  EXPECT_NE(ReadFile(again.Path() + "work/report.txt").find("rms_dbfs"), std::string::npos);
-  EXPECT_EQ(ReadFile(again.Path() + "work/default.mid").substr(0, 4), "MThd");
+  EXPECT_NE(testsupport::ReadFileBytes(again.Path() + "work/report.txt").find("rms_dbfs"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFileBytes(again.Path() + "work/default.mid").substr(0, 4), "MThd");
 }
 
 }  // namespace

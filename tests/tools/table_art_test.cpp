@@ -1,14 +1,19 @@
 // The table's generated pictures, read back through the engine's resource manager: every file the
-// game loads is there with its frame layout, keyed where the game keys it, and clear where the
-// table must show through.
+// game loads is there with its frame layout in every style, keyed where the game keys it, and
+// clear where the table must show through; the styles look different and the game ini names them;
+// a second run writes the same pictures and keeps the user's ini settings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/resources/resource_manager.h"
+#include "platform/base/profile.h"
 #include "tests/engine/resources/picture_fixtures.h"
 #include "tests/engine/resources/resource_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -40,57 +45,52 @@ struct Picture {
 
 // The frame layouts the game draws from: strips of 47 tile columns, nine dice frames, eight clock
 // hands, ten digits, four winds, six bar icons and six operation buttons.
-constexpr Picture kPictures[] = {
-    {"Common", "dice1.bmp", 9 * 106, 99, false},
-    {"Common", "dice12.bmp", 9 * 106, 99, false},
-    {"Common", "DestTop.pps", 744, 710, true},
-    {"Common", "baopai.pps", 97, 83, true},
-    {"Common", "logo2.pps", 149, 132, true},
-    {"Common", "STen.pps", 60, 46, true},
-    {"Common", "DTen.pps", 60, 46, true},
-    {"Common", "DThrity.pps", 60, 46, true},
-    {"Common", "准备.pps", 76, 32, true},
-    {"Common", "start.bmp", 80, 30, false},
-    {"Common", "AskKanPai.bmp", 80, 30, false},
-    {"Common", "clock_digit.bmp", 10 * 8, 17, false},
-    {"Common", "dnxb.png", 4 * 59, 61, true},
-    {"Common", "buff.bmp", 6 * 30, 30, false},
-    {"Common", "hu1024.bmp", 47 * 54, 77, false},
-    {"Common", "hu800.bmp", 47 * 42, 60, false},
-    {"Common", "arrowhead.bmp", 22, 38, false},
-    {"Common", "Autoplay.bmp", 132, 44, false},
-    {"Common", "note.bmp", 128, 40, false},
-    {"Common", "hand.png", 40, 44, true},
+constexpr Picture kCommonPictures[] = {
+    {"Common", "dice1.bmp", 9 * 106, 99, false},  {"Common", "dice12.bmp", 9 * 106, 99, false},
+    {"Common", "DestTop.pps", 744, 710, true},    {"Common", "baopai.pps", 97, 83, true},
+    {"Common", "logo2.pps", 149, 132, true},      {"Common", "STen.pps", 60, 46, true},
+    {"Common", "DTen.pps", 60, 46, true},         {"Common", "DThrity.pps", 60, 46, true},
+    {"Common", "准备.pps", 76, 32, true},         {"Common", "start.bmp", 80, 30, false},
+    {"Common", "AskKanPai.bmp", 80, 30, false},   {"Common", "clock_digit.bmp", 10 * 8, 17, false},
+    {"Common", "dnxb.png", 4 * 59, 61, true},     {"Common", "buff.bmp", 6 * 30, 30, false},
+    {"Common", "hu1024.bmp", 47 * 54, 77, false}, {"Common", "hu800.bmp", 47 * 42, 60, false},
+    {"Common", "arrowhead.bmp", 22, 38, false},   {"Common", "Autoplay.bmp", 132, 44, false},
+    {"Common", "note.bmp", 128, 40, false},       {"Common", "hand.png", 40, 44, true},
     {"Common", "partical.png", 80, 20, true},
-    {"Classic", "mj_large1024.bmp", 47 * 54, 77, false},
-    {"Classic", "mj_large800.bmp", 47 * 42, 60, false},
-    {"Classic", "mj_middle0.bmp", 47 * 33, 32, false},
-    {"Classic", "mj_middle1.bmp", 47 * 26, 36, false},
-    {"Classic", "mj_middle2.bmp", 47 * 33, 32, false},
-    {"Classic", "mj_middle3.bmp", 47 * 26, 36, false},
-    {"Classic", "mj_back0.bmp", 33, 32, false},
-    {"Classic", "mj_back1.bmp", 26, 36, false},
-    {"Classic", "mj_side0.bmp", 19, 49, false},
-    {"Classic", "mj_side1.bmp", 26, 37, false},
-    {"Classic", "mj_side2.bmp", 19, 49, false},
-    {"Classic", "mj_small0.bmp", 47 * 22, 23, false},
-    {"Classic", "mj_small1.bmp", 47 * 17, 26, false},
-    {"Classic", "mj_smallback0.bmp", 22, 23, false},
-    {"Classic", "mj_smallback1.bmp", 17, 26, false},
-    {"Classic", "clock.bmp", 65, 65, false},
-    {"Classic", "clock_hand.bmp", 8 * 56, 56, false},
-    {"Classic", "mj_joker.bmp", 54, 77, false},
-    {"Classic", "PGCHG.png", 6 * 40, 40, true},
-    {"Classic", "frame0_left.bmp", 12, 48, false},
-    {"Classic", "frame0_main.bmp", 48, 48, false},
-    {"Classic", "frame0_right.bmp", 12, 48, false},
-    {"Classic", "frame1_left.bmp", 10, 38, false},
-    {"Classic", "frame1_main.bmp", 36, 38, false},
-    {"Classic", "frame1_right.bmp", 10, 38, false},
 };
 
+// Every style has the same pictures at the same sizes (its folder replaces the first field).
+constexpr Picture kStylePictures[] = {
+    {"", "mj_large1024.bmp", 47 * 54, 77, false}, {"", "mj_large800.bmp", 47 * 42, 60, false},
+    {"", "mj_middle0.bmp", 47 * 33, 32, false},   {"", "mj_middle1.bmp", 47 * 26, 36, false},
+    {"", "mj_middle2.bmp", 47 * 33, 32, false},   {"", "mj_middle3.bmp", 47 * 26, 36, false},
+    {"", "mj_back0.bmp", 33, 32, false},          {"", "mj_back1.bmp", 26, 36, false},
+    {"", "mj_side0.bmp", 19, 49, false},          {"", "mj_side1.bmp", 26, 37, false},
+    {"", "mj_side2.bmp", 19, 49, false},          {"", "mj_small0.bmp", 47 * 22, 23, false},
+    {"", "mj_small1.bmp", 47 * 17, 26, false},    {"", "mj_smallback0.bmp", 22, 23, false},
+    {"", "mj_smallback1.bmp", 17, 26, false},     {"", "clock.bmp", 65, 65, false},
+    {"", "clock_hand.bmp", 8 * 56, 56, false},    {"", "mj_joker.bmp", 54, 77, false},
+    {"", "PGCHG.png", 6 * 40, 40, true},          {"", "frame0_left.bmp", 12, 48, false},
+    {"", "frame0_main.bmp", 48, 48, false},       {"", "frame0_right.bmp", 12, 48, false},
+    {"", "frame1_left.bmp", 10, 38, false},       {"", "frame1_main.bmp", 36, 38, false},
+    {"", "frame1_right.bmp", 10, 38, false},
+};
+
+// The styles the style button cycles through, as the game ini names them.
+const char* const kStyles[] = {"Classic", "Rosewood"};
+
+std::vector<Picture> AllPictures() {
+  std::vector<Picture> all(std::begin(kCommonPictures), std::end(kCommonPictures));
+  for (const char* style : kStyles)
+    for (Picture p : kStylePictures) {
+      p.folder = style;
+      all.push_back(p);
+    }
+  return all;
+}
+
 TEST_F(TableArtTest, EveryPictureLoadsWithItsFrameLayout) {
-  for (const Picture& p : kPictures) {
+  for (const Picture& p : AllPictures()) {
     SCOPED_TRACE(std::string(p.folder) + "/" + p.file);
     ImageRecord* image = Load(p.folder, p.file);
     ASSERT_NE(image, nullptr);
@@ -142,6 +142,70 @@ TEST_F(TableArtTest, OperationButtonsAreOpaqueOrClearAndTheFeltIsOpaque) {
   ASSERT_NE(felt, nullptr);
   EXPECT_EQ(RecordPixel(*felt, 0, 0) >> 24, 255u);
   EXPECT_EQ(RecordPixel(*felt, 743, 709) >> 24, 255u);
+}
+
+// The styles' tiles as a player tells them apart: Classic's backs are blue, Rosewood's red, and
+// their faces are drawn differently yet each carries a readable amount of ink. The game ini in
+// the program folder names both, so the style button finds the second.
+TEST_F(TableArtTest, TheStylesDrawTheirOwnTilesAndTheGameIniNamesThem) {
+  ImageRecord* classic = Load("Classic", "mj_large1024.bmp");
+  ImageRecord* rosewood = Load("Rosewood", "mj_large1024.bmp");
+  ASSERT_NE(classic, nullptr);
+  ASSERT_NE(rosewood, nullptr);
+  const auto channel = [](std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+  const std::uint32_t blueBack = RecordPixel(*classic, 46 * 54 + 27, 45);
+  const std::uint32_t redBack = RecordPixel(*rosewood, 46 * 54 + 27, 45);
+  EXPECT_GT(channel(blueBack, 0), channel(blueBack, 16) + 60) << std::hex << blueBack;
+  EXPECT_GT(channel(redBack, 16), channel(redBack, 0) + 60) << std::hex << redBack;
+  // Columns: 一万, 五条, 九筒, 东, 中, 白.
+  for (int column : {0, 13, 26, 27, 31, 33}) {
+    SCOPED_TRACE(column);
+    int differing = 0, inkClassic = 0, inkRosewood = 0;
+    for (int y = 10; y < 72; ++y)
+      for (int x = column * 54 + 6; x < column * 54 + 48; ++x) {
+        const std::uint32_t a = RecordPixel(*classic, x, y), b = RecordPixel(*rosewood, x, y);
+        differing += a != b;
+        const auto dark = [&](std::uint32_t c) {
+          return channel(c, 16) + channel(c, 8) + channel(c, 0) < 450;
+        };
+        inkClassic += dark(a);
+        inkRosewood += dark(b);
+      }
+    EXPECT_GT(differing, 300);
+    EXPECT_GT(inkClassic, 150);
+    EXPECT_GT(inkRosewood, 150);
+  }
+  const std::string ini = std::string(QUBO_SKINS_DIR) + "/../Qubo.ini";
+  EXPECT_EQ(platform::ReadProfileString("SKIN", "Style0", "", ini), "Classic");
+  EXPECT_EQ(platform::ReadProfileString("SKIN", "Style1", "", ini), "Rosewood");
+  EXPECT_EQ(platform::ReadProfileString("SKIN", "Style2", "", ini), "Classic");
+  EXPECT_TRUE(exitCodes.empty());
+}
+
+// The generator run again into a program folder whose game ini a user has already changed: the
+// pictures come out byte for byte as the build's, the style names it lacks are added and every
+// setting it has is kept.
+TEST_F(TableArtTest, ASecondRunWritesTheSamePicturesAndKeepsTheUsersSettings) {
+  testsupport::TempDir again;
+  const std::string program = again.Path() + "program/";
+  again.Write("program/Qubo.ini",
+              "[GAMESET]\nMusic=1\n\n[SKIN]\nDefault=1\nStyle1=Mine\n\n[AI]\nbn_Robot=1\n");
+  const std::string command =
+      std::string("'") + QUBO_ART_PYTHON + "' '" + QUBO_ART_SCRIPT + "' '" + program + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const Picture& p : AllPictures()) {
+    const std::string file = std::string(p.folder) + "/" + p.file;
+    const std::string built = testsupport::ReadFileBytes(std::string(QUBO_SKINS_DIR) + "/" + file);
+    ASSERT_FALSE(built.empty()) << file;
+    EXPECT_TRUE(testsupport::ReadFileBytes(program + "skins/" + file) == built) << file;
+  }
+  const std::string ini = program + "Qubo.ini";
+  EXPECT_EQ(platform::ReadProfileString("GAMESET", "Music", "", ini), "1");
+  EXPECT_EQ(platform::ReadProfileString("AI", "bn_Robot", "", ini), "1");
+  EXPECT_EQ(platform::ReadProfileString("SKIN", "Default", "", ini), "1");
+  EXPECT_EQ(platform::ReadProfileString("SKIN", "Style0", "", ini), "Classic");
+  EXPECT_EQ(platform::ReadProfileString("SKIN", "Style1", "", ini), "Mine");
+  EXPECT_EQ(platform::ReadProfileString("SKIN", "Style2", "", ini), "Classic");
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,13 +28,6 @@ std::vector<std::string> VoiceNames() {
     for (int rank = 1; rank <= 9; ++rank) names.push_back(std::to_string(suit * 10 + rank));
   for (int honour = 31; honour <= 37; ++honour) names.push_back(std::to_string(honour));
   return names;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
@@ -143,7 +134,7 @@ TEST(VoicesTest, EverySetHoldsEveryVoiceShortUnclippedQuietAtItsEndsAndEvenlyLou
     std::vector<double> loudness;
     for (const std::string& name : VoiceNames()) {
       SCOPED_TRACE(name);
-      const Clip c = ReadClip(ReadFile(ClipPath(QUBO_SOUND_DIR, set, name)));
+      const Clip c = ReadClip(testsupport::ReadFileBytes(ClipPath(QUBO_SOUND_DIR, set, name)));
       ASSERT_TRUE(c.ok) << c.error;
       EXPECT_EQ(c.channels, 1);
       EXPECT_EQ(c.bits, 16);
@@ -166,8 +157,10 @@ TEST(VoicesTest, TheFemaleSetsAreHigherAndTheDialectSetsAreTheirOwn) {
     const std::string male = std::string("0") + dialect, female = std::string("1") + dialect;
     std::vector<double> malePitch, femalePitch;
     for (const std::string& name : VoiceNames()) {
-      malePitch.push_back(MedianPitch(ReadClip(ReadFile(ClipPath(QUBO_SOUND_DIR, male, name)))));
-      femalePitch.push_back(MedianPitch(ReadClip(ReadFile(ClipPath(QUBO_SOUND_DIR, female, name)))));
+      malePitch.push_back(
+          MedianPitch(ReadClip(testsupport::ReadFileBytes(ClipPath(QUBO_SOUND_DIR, male, name)))));
+      femalePitch.push_back(
+          MedianPitch(ReadClip(testsupport::ReadFileBytes(ClipPath(QUBO_SOUND_DIR, female, name)))));
     }
     const double low = Median(malePitch), high = Median(femalePitch);
     EXPECT_GT(low, 60.0) << male;
@@ -175,8 +168,9 @@ TEST(VoicesTest, TheFemaleSetsAreHigherAndTheDialectSetsAreTheirOwn) {
   }
   for (const char* kind : {"0", "1"}) {
     for (const std::string& name : VoiceNames()) {
-      const std::string mandarin = ReadFile(ClipPath(QUBO_SOUND_DIR, std::string(kind) + "0", name));
-      EXPECT_NE(ReadFile(ClipPath(QUBO_SOUND_DIR, std::string(kind) + "1", name)), mandarin)
+      const std::string mandarin =
+          testsupport::ReadFileBytes(ClipPath(QUBO_SOUND_DIR, std::string(kind) + "0", name));
+      EXPECT_NE(testsupport::ReadFileBytes(ClipPath(QUBO_SOUND_DIR, std::string(kind) + "1", name)), mandarin)
           << kind << " " << name;
     }
   }
@@ -190,15 +184,17 @@ TEST(VoicesTest, ASecondRunWritesTheSameBytes) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (const char* set : kSets)
     for (const std::string& name : VoiceNames()) {
-      const std::string first = ReadFile(ClipPath(QUBO_SOUND_DIR, set, name));
+      const std::string first = testsupport::ReadFileBytes(ClipPath(QUBO_SOUND_DIR, set, name));
       ASSERT_FALSE(first.empty());
-      EXPECT_TRUE(ReadFile(ClipPath(again.Path() + "program/sound", set, name)) == first)
+      EXPECT_TRUE(testsupport::ReadFileBytes(ClipPath(again.Path() + "program/sound", set, name)) == first)
           << set << " " << name;
     }
   // The samplers and their spectrograms for people.
   for (const char* set : kSets) {
-    EXPECT_FALSE(ReadFile(again.Path() + "samples/sampler_" + set + ".wav").empty()) << set;
-    EXPECT_EQ(ReadFile(again.Path() + "samples/sampler_" + set + ".png").substr(1, 3), "PNG") << set;
+    EXPECT_FALSE(testsupport::ReadFileBytes(again.Path() + "samples/sampler_" + set + ".wav").empty()) << set;
+    EXPECT_EQ(testsupport::ReadFileBytes(again.Path() + "samples/sampler_" + set + ".png").substr(1, 3),
+              "PNG")
+        << set;
   }
 }
 
@@ -227,7 +223,7 @@ TEST(VoicesTest, ACallPlayedThroughTheEngineReachesTheDevice) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   unsetenv("SDL_DISKAUDIOFILE");
   EXPECT_EQ(played, TRUE);
-  const std::vector<std::int16_t> samples = testsupport::Samples16(ReadFile(capture));
+  const std::vector<std::int16_t> samples = testsupport::Samples16(testsupport::ReadFileBytes(capture));
   EXPECT_GE(samples.size(), 44100u / 5) << "at least a fifth of a second";
   EXPECT_GT(testsupport::PeakOf(samples), 8000) << "not silent";
 }

@@ -18,10 +18,11 @@ FELT = (24, 92, 66)
 
 
 class Fonts:
-    """The two faces the art uses, found by fontconfig like every other font of the program."""
+    """The faces the art uses, found by fontconfig like every other font of the program."""
 
     def __init__(self):
         self.ming = self._find("AR PL UMing CN")  # tile glyphs
+        self.kai = self._find("AR PL UKai CN")  # brush-written tile glyphs of the Rosewood style
         self.hei = self._find("WenQuanYi Zen Hei")  # captions
         self._cache = {}
 
@@ -40,7 +41,7 @@ class Fonts:
     def get(self, which, size):
         key = (which, size)
         if key not in self._cache:
-            path, index = self.ming if which == "ming" else self.hei
+            path, index = {"ming": self.ming, "kai": self.kai}.get(which, self.hei)
             self._cache[key] = ImageFont.truetype(path, size, index=index)
         return self._cache[key]
 

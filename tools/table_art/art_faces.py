@@ -9,11 +9,32 @@ from art_base import glyph, rgba
 
 ART_W, ART_H = 200, 280
 
-INK = (22, 32, 78)       # numerals and winds: deep navy
-RED = (196, 28, 36)
-GREEN = (22, 128, 72)
-BLUE = (32, 74, 168)
-GOLD = (206, 150, 30)
+
+
+class Look:
+    """The inks and the glyph font of one style's faces; `weight` thickens (or thins) every
+    glyph's stroke and `scale` sizes the glyphs, since the fonts differ in weight and size."""
+
+    def __init__(self, ink, red, green, blue, gold, font, weight=0, scale=1.0, paper=(250, 246, 232)):
+        self.ink, self.red, self.green, self.blue, self.gold = ink, red, green, blue, gold
+        self.font, self.weight, self.scale = font, weight, scale
+        self.paper = paper  # the coins' white band
+
+    def stroke(self, base):
+        return max(1, base + self.weight)
+
+    def glyphs(self, fonts, size):
+        """The look's glyph font at a size (scaled: the fonts draw their glyphs at different sizes
+        within the same em)."""
+        return fonts.get(self.font, int(round(size * self.scale)))
+
+
+# Classic: navy numerals and winds in a Ming face, bright red, green and blue.
+CLASSIC_LOOK = Look(ink=(22, 32, 78), red=(196, 28, 36), green=(22, 128, 72), blue=(32, 74, 168),
+                    gold=(206, 150, 30), font="ming")
+# Rosewood: black ink written with a brush (Kai), vermilion, jade and indigo.
+ROSEWOOD_LOOK = Look(ink=(30, 24, 22), red=(206, 52, 30), green=(14, 112, 98), blue=(44, 58, 138),
+                     gold=(190, 132, 36), font="kai", weight=0, scale=1.12, paper=(252, 244, 226))
 
 NUMERALS = "一二三四五六七八九"
 HONOURS = "东南西北中发白"
@@ -49,28 +70,28 @@ def _stick(img, cx, cy, w, h, colour, angle=0):
     img.alpha_composite(layer, (int(cx - layer.width / 2), int(cy - layer.height / 2)))
 
 
-def _bamboo_one(img):
+def _bamboo_one(img, look):
     d = ImageDraw.Draw(img)
     cx = ART_W // 2
     # Leaves first, the stalk over them, a red bud on top.
     for sign in (-1, 1):
         leaf = rgba((120, 44))
-        ImageDraw.Draw(leaf).ellipse((0, 0, 119, 43), fill=GREEN, outline=_dark(GREEN), width=3)
-        ImageDraw.Draw(leaf).line((6, 22, 112, 22), fill=_light(GREEN, 0.4), width=3)
+        ImageDraw.Draw(leaf).ellipse((0, 0, 119, 43), fill=look.green, outline=_dark(look.green), width=3)
+        ImageDraw.Draw(leaf).line((6, 22, 112, 22), fill=_light(look.green, 0.4), width=3)
         leaf = leaf.rotate(sign * 35, resample=Image.BICUBIC, expand=True)
         img.alpha_composite(leaf, (int(cx + sign * 46 - leaf.width / 2), int(150 - leaf.height / 2)))
-    _stick(img, cx, 148, 42, 196, GREEN)
-    d.ellipse((cx - 20, 30, cx + 20, 70), fill=RED, outline=_dark(RED), width=3)
-    d.ellipse((cx - 8, 38, cx + 2, 48), fill=_light(RED, 0.5))
+    _stick(img, cx, 148, 42, 196, look.green)
+    d.ellipse((cx - 20, 30, cx + 20, 70), fill=look.red, outline=_dark(look.red), width=3)
+    d.ellipse((cx - 8, 38, cx + 2, 48), fill=_light(look.red, 0.5))
 
 
-def _bamboo(img, n):
+def _bamboo(img, n, look):
     if n == 1:
-        _bamboo_one(img)
+        _bamboo_one(img, look)
         return
     sw, sh = 36, 100  # one stick
     cx = ART_W // 2
-    g, r, b = GREEN, RED, BLUE
+    g, r, b = look.green, look.red, look.blue
     layouts = {
         2: [(cx, 80, g), (cx, 200, b)],
         3: [(cx, 80, g), (cx - 40, 200, b), (cx + 40, 200, b)],
@@ -101,12 +122,12 @@ def _bamboo(img, n):
 
 # --- Circles -------------------------------------------------------------------------------------
 
-def _ring(img, cx, cy, rad, colour):
+def _ring(img, cx, cy, rad, colour, look):
     """One coin: an outer ring, a white band, an inner ring with notches and a centre dot."""
     d = ImageDraw.Draw(img)
     d.ellipse((cx - rad, cy - rad, cx + rad, cy + rad), fill=colour, outline=_dark(colour), width=max(2, rad // 10))
     r2 = rad * 0.72
-    d.ellipse((cx - r2, cy - r2, cx + r2, cy + r2), fill=(250, 246, 232))
+    d.ellipse((cx - r2, cy - r2, cx + r2, cy + r2), fill=look.paper)
     r3 = rad * 0.55
     d.ellipse((cx - r3, cy - r3, cx + r3, cy + r3), fill=colour)
     for k in range(8):
@@ -115,14 +136,14 @@ def _ring(img, cx, cy, rad, colour):
         q = rad * 0.09
         d.ellipse((px - q, py - q, px + q, py + q), fill=colour)
     r4 = rad * 0.22
-    d.ellipse((cx - r4, cy - r4, cx + r4, cy + r4), fill=(250, 246, 232))
+    d.ellipse((cx - r4, cy - r4, cx + r4, cy + r4), fill=look.paper)
     hl = rad * 0.35
     d.arc((cx - rad + 4, cy - rad + 4, cx + rad - 4, cy + rad - 4), 200, 260, fill=_light(colour, 0.55),
           width=max(2, rad // 9))
     del hl
 
 
-def _circle_one(img):
+def _circle_one(img, look):
     d = ImageDraw.Draw(img)
     cx, cy = ART_W // 2, ART_H // 2
     rad = 88
@@ -131,17 +152,17 @@ def _circle_one(img):
         a = k * math.pi / 8
         px, py = cx + math.cos(a) * rad * 0.92, cy + math.sin(a) * rad * 0.92
         q = rad * 0.16
-        d.ellipse((px - q, py - q, px + q, py + q), fill=GREEN if k % 2 else BLUE)
-    _ring(img, cx, cy, int(rad * 0.82), RED)
-    d.ellipse((cx - 14, cy - 14, cx + 14, cy + 14), fill=GREEN)
+        d.ellipse((px - q, py - q, px + q, py + q), fill=look.green if k % 2 else look.blue)
+    _ring(img, cx, cy, int(rad * 0.82), look.red, look)
+    d.ellipse((cx - 14, cy - 14, cx + 14, cy + 14), fill=look.green)
 
 
-def _circles(img, n):
+def _circles(img, n, look):
     if n == 1:
-        _circle_one(img)
+        _circle_one(img, look)
         return
     cx = ART_W // 2
-    g, r, b = GREEN, RED, BLUE
+    g, r, b = look.green, look.red, look.blue
     layouts = {
         2: [(cx, 76, 52, g), (cx, 204, 52, b)],
         3: [(cx - 56, 62, 42, b), (cx, 140, 42, r), (cx + 56, 218, 42, g)],
@@ -156,72 +177,72 @@ def _circles(img, n):
         9: [(x, y, 30, c) for y, c in ((58, b), (140, r), (222, g)) for x in (cx - 62, cx, cx + 62)],
     }
     for x, y, rad, c in layouts[n]:
-        _ring(img, x, y, rad, c)
+        _ring(img, x, y, rad, c, look)
 
 
 # --- Characters, honours, flowers ----------------------------------------------------------------
 
-def _characters(img, n, fonts, bold):
+def _characters(img, n, fonts, bold, look):
     d = ImageDraw.Draw(img)
-    s = 4 + bold
-    glyph(d, (ART_W // 2, 78), NUMERALS[n - 1], fonts.get("ming", 118), INK, stroke=s)
-    glyph(d, (ART_W // 2, 200), "万", fonts.get("ming", 132), RED, stroke=s)
+    s = look.stroke(4) + bold
+    glyph(d, (ART_W // 2, 78), NUMERALS[n - 1], look.glyphs(fonts, 118), look.ink, stroke=s)
+    glyph(d, (ART_W // 2, 200), "万", look.glyphs(fonts, 132), look.red, stroke=s)
 
 
-def _honour(img, k, fonts, bold):
+def _honour(img, k, fonts, bold, look):
     d = ImageDraw.Draw(img)
     cx, cy = ART_W // 2, ART_H // 2
-    s = 5 + bold
+    s = look.stroke(5) + bold
     if k < 4:
-        glyph(d, (cx, cy), HONOURS[k], fonts.get("ming", 176), INK, stroke=s)
+        glyph(d, (cx, cy), HONOURS[k], look.glyphs(fonts, 176), look.ink, stroke=s)
     elif k == 4:
-        glyph(d, (cx, cy), "中", fonts.get("ming", 188), RED, stroke=s + 1)
+        glyph(d, (cx, cy), "中", look.glyphs(fonts, 188), look.red, stroke=s + 1)
     elif k == 5:
-        glyph(d, (cx, cy), "发", fonts.get("ming", 184), GREEN, stroke=s)
+        glyph(d, (cx, cy), "发", look.glyphs(fonts, 184), look.green, stroke=s)
     else:
         # The white dragon: a blue double frame.
         w = 12 + bold
-        d.rounded_rectangle((30, 34, ART_W - 30, ART_H - 34), radius=14, outline=BLUE, width=w)
-        d.rounded_rectangle((52, 56, ART_W - 52, ART_H - 56), radius=8, outline=BLUE, width=max(5, w - 5))
+        d.rounded_rectangle((30, 34, ART_W - 30, ART_H - 34), radius=14, outline=look.blue, width=w)
+        d.rounded_rectangle((52, 56, ART_W - 52, ART_H - 56), radius=8, outline=look.blue, width=max(5, w - 5))
 
 
-def _blossom(d, cx, cy, r, colour):
+def _blossom(d, cx, cy, r, colour, look):
     for k in range(5):
         a = k * 2 * math.pi / 5 - math.pi / 2
         px, py = cx + math.cos(a) * r, cy + math.sin(a) * r
         d.ellipse((px - r * 0.75, py - r * 0.75, px + r * 0.75, py + r * 0.75), fill=colour)
-    d.ellipse((cx - r * 0.5, cy - r * 0.5, cx + r * 0.5, cy + r * 0.5), fill=GOLD)
+    d.ellipse((cx - r * 0.5, cy - r * 0.5, cx + r * 0.5, cy + r * 0.5), fill=look.gold)
 
 
-def _flower(img, k, fonts, bold):
+def _flower(img, k, fonts, bold, look):
     d = ImageDraw.Draw(img)
-    colour = GREEN if k < 4 else BLUE
-    _blossom(d, 150, 226, 22, RED if k < 4 else (214, 90, 150))
-    glyph(d, (ART_W // 2 - 8, 116), FLOWERS[k], fonts.get("ming", 150), colour, stroke=5 + bold)
-    glyph(d, (44, 232), str(k % 4 + 1), fonts.get("hei", 58), RED, stroke=1)
+    colour = look.green if k < 4 else look.blue
+    _blossom(d, 150, 226, 22, look.red if k < 4 else (214, 90, 150), look)
+    glyph(d, (ART_W // 2 - 8, 116), FLOWERS[k], look.glyphs(fonts, 150), colour, stroke=look.stroke(5) + bold)
+    glyph(d, (44, 232), str(k % 4 + 1), fonts.get("hei", 58), look.red, stroke=1)
 
 
-def _special(img, k, fonts, bold):
+def _special(img, k, fonts, bold, look):
     d = ImageDraw.Draw(img)
     cx, cy = ART_W // 2, ART_H // 2
-    d.ellipse((cx - 84, cy - 84, cx + 84, cy + 84), fill=(252, 236, 200), outline=GOLD, width=10)
-    glyph(d, (cx, cy + 4), SPECIALS[k], fonts.get("ming", 138), RED, stroke=5 + bold)
+    d.ellipse((cx - 84, cy - 84, cx + 84, cy + 84), fill=(252, 236, 200), outline=look.gold, width=10)
+    glyph(d, (cx, cy + 4), SPECIALS[k], look.glyphs(fonts, 138), look.red, stroke=look.stroke(5) + bold)
 
 
-def face_art(column, fonts, bold=0):
-    """The face of a sheet column 0-45 on a clear background (ART_W x ART_H); bold thickens the
-    glyphs for the small sheets."""
+def face_art(column, fonts, bold=0, look=CLASSIC_LOOK):
+    """The face of a sheet column 0-45 in a style's look on a clear background (ART_W x ART_H);
+    bold thickens the glyphs for the small sheets."""
     img = rgba((ART_W, ART_H))
     if column < 9:
-        _characters(img, column + 1, fonts, bold)
+        _characters(img, column + 1, fonts, bold, look)
     elif column < 18:
-        _bamboo(img, column - 8)
+        _bamboo(img, column - 8, look)
     elif column < 27:
-        _circles(img, column - 17)
+        _circles(img, column - 17, look)
     elif column < 34:
-        _honour(img, column - 27, fonts, bold)
+        _honour(img, column - 27, fonts, bold, look)
     elif column < 42:
-        _flower(img, column - 34, fonts, bold)
+        _flower(img, column - 34, fonts, bold, look)
     else:
-        _special(img, column - 42, fonts, bold)
+        _special(img, column - 42, fonts, bold, look)
     return img

@@ -6,7 +6,7 @@ import math
 from PIL import Image, ImageDraw
 
 from art_base import SS, down, glyph, lerp, rgba, rounded_mask, vertical_gradient, paste_fill
-from art_faces import face_art
+from art_faces import CLASSIC_LOOK, ROSEWOOD_LOOK, face_art
 
 COLUMNS = 47
 BACK_COLUMN = 46
@@ -15,19 +15,30 @@ IVORY_HI = (255, 252, 243)
 IVORY_LO = (232, 224, 198)
 IVORY_SIDE = (212, 200, 168)
 IVORY_SIDE_LO = (190, 176, 140)
-OUTLINE = (92, 84, 62, 255)
 
 
 class Style:
-    """The colours of one skin style's tiles."""
+    """One skin style's tiles: the back layer's colours and its emblem ("diamond" or "coin"),
+    the face layer's colours, the outline and the faces' look."""
 
-    def __init__(self, back_hi, back_lo, back_side):
+    def __init__(self, back_hi, back_lo, back_side, emblem="diamond", face_hi=IVORY_HI, face_lo=IVORY_LO,
+                 side=IVORY_SIDE, side_lo=IVORY_SIDE_LO, outline=(92, 84, 62, 255), look=CLASSIC_LOOK):
         self.back_hi = back_hi
         self.back_lo = back_lo
         self.back_side = back_side
+        self.emblem = emblem
+        self.face_hi, self.face_lo = face_hi, face_lo
+        self.side, self.side_lo = side, side_lo
+        self.outline = outline
+        self.look = look
 
 
+# Ivory tiles with sky-blue backs.
 CLASSIC = Style(back_hi=(64, 150, 214), back_lo=(28, 92, 168), back_side=(22, 70, 132))
+# Warm bone tiles with rosewood-red backs stamped with a gold coin, their faces brush-written.
+ROSEWOOD = Style(back_hi=(168, 54, 44), back_lo=(104, 24, 26), back_side=(80, 18, 22), emblem="coin",
+                 face_hi=(255, 249, 236), face_lo=(240, 226, 196), side=(226, 204, 166), side_lo=(200, 174, 130),
+                 outline=(86, 44, 32, 255), look=ROSEWOOD_LOOK)
 
 
 def _radius(w, h):
@@ -39,10 +50,10 @@ def _fill_round(img, box, radius, top, bottom):
                rounded_mask(img.size, box, radius))
 
 
-def _outline(img, radius, box=None):
+def _outline(img, radius, style):
     d = ImageDraw.Draw(img)
     w, h = img.size
-    d.rounded_rectangle(box or (0, 0, w - 1, h - 1), radius=radius, outline=OUTLINE, width=max(2, SS - 1))
+    d.rounded_rectangle((0, 0, w - 1, h - 1), radius=radius, outline=style.outline, width=max(2, SS - 1))
 
 
 def _place_art(img, art, box):
@@ -67,12 +78,12 @@ def lying_tile(w, h, fh, style, art=None, direction=1):
     split = FH + (H - FH) * (0.45 if art is not None else 0.55)
     if art is not None:
         _fill_round(img, (0, 0, W - 1, H - 1), r, style.back_side, style.back_lo)
-        _fill_round(img, (0, 0, W - 1, split), r, IVORY_SIDE, IVORY_SIDE_LO)
-        _fill_round(img, (0, 0, W - 1, FH), r, IVORY_HI, IVORY_LO)
+        _fill_round(img, (0, 0, W - 1, split), r, style.side, style.side_lo)
+        _fill_round(img, (0, 0, W - 1, FH), r, style.face_hi, style.face_lo)
         mx, my = W * 0.09, FH * 0.09
         _place_art(img, _turn(art, direction), (mx, my, W - mx, FH - my))
     else:
-        _fill_round(img, (0, 0, W - 1, H - 1), r, IVORY_SIDE, IVORY_SIDE_LO)
+        _fill_round(img, (0, 0, W - 1, H - 1), r, style.side, style.side_lo)
         _fill_round(img, (0, 0, W - 1, split), r, style.back_side, style.back_side)
         _fill_round(img, (0, 0, W - 1, FH), r, style.back_hi, style.back_lo)
         _back_pattern(img, (0, 0, W - 1, FH), style)
@@ -80,16 +91,26 @@ def lying_tile(w, h, fh, style, art=None, direction=1):
     # A light rim along the top edge and the line between the top and the side.
     d.line((r, SS, W - r, SS), fill=(255, 255, 255, 150), width=SS)
     d.line((SS, FH, W - SS, FH), fill=(60, 50, 30, 90), width=max(2, SS // 2))
-    _outline(img, r)
+    _outline(img, r, style)
     return down(img, (w, h))
 
 
 def _back_pattern(img, box, style):
-    """A faint embossed diamond in the middle of a back."""
+    """The emblem in the middle of a back: a faint embossed diamond, or a gold coin with its
+    square hole inside a thin gold frame."""
     x0, y0, x1, y1 = box
     cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
-    rx, ry = (x1 - x0) * 0.22, (y1 - y0) * 0.22
     d = ImageDraw.Draw(img)
+    if style.emblem == "coin":
+        gold, line = (226, 178, 82, 210), max(2, SS // 2)
+        m = min(x1 - x0, y1 - y0) * 0.12
+        d.rounded_rectangle((x0 + m, y0 + m, x1 - m, y1 - m), radius=m, outline=gold[:3] + (120,), width=line)
+        r = min(x1 - x0, y1 - y0) * 0.24
+        d.ellipse((cx - r, cy - r, cx + r, cy + r), outline=gold, width=max(2, SS * 3 // 4))
+        h = r * 0.38
+        d.rectangle((cx - h, cy - h, cx + h, cy + h), outline=gold, width=line)
+        return
+    rx, ry = (x1 - x0) * 0.22, (y1 - y0) * 0.22
     hi = lerp(style.back_hi, (255, 255, 255), 0.35) + (120,)
     d.polygon([(cx, cy - ry), (cx + rx, cy), (cx, cy + ry), (cx - rx, cy)], outline=hi, width=max(2, SS // 2))
 
@@ -103,18 +124,18 @@ def standing_tile(w, h, style, art=None):
     top = int(H * 0.085)
     if art is not None:
         _fill_round(img, (0, 0, W - 1, H - 1), r, style.back_hi, style.back_lo)
-        _fill_round(img, (0, top, W - 1, H - 1), r, IVORY_SIDE, IVORY_SIDE_LO)
+        _fill_round(img, (0, top, W - 1, H - 1), r, style.side, style.side_lo)
         inset = W * 0.045
-        _fill_round(img, (inset, top + inset * 0.6, W - 1 - inset, H - 1 - inset), int(r * 0.8), IVORY_HI, IVORY_LO)
+        _fill_round(img, (inset, top + inset * 0.6, W - 1 - inset, H - 1 - inset), int(r * 0.8), style.face_hi, style.face_lo)
         mx = W * 0.1
         _place_art(img, art, (mx, top + H * 0.06, W - mx, H - H * 0.06))
     else:
-        _fill_round(img, (0, 0, W - 1, H - 1), r, IVORY_SIDE, IVORY_SIDE_LO)
+        _fill_round(img, (0, 0, W - 1, H - 1), r, style.side, style.side_lo)
         _fill_round(img, (0, top, W - 1, H - 1), r, style.back_hi, style.back_lo)
         _back_pattern(img, (0, top, W - 1, H - 1), style)
     d = ImageDraw.Draw(img)
     d.line((r, SS, W - r, SS), fill=(255, 255, 255, 140), width=SS)
-    _outline(img, r)
+    _outline(img, r, style)
     return down(img, (w, h))
 
 
@@ -125,18 +146,18 @@ def standing_side(w, h, top_h, style, inner_right):
     W, H, TH = w * SS, h * SS, top_h * SS
     img = rgba((W, H))
     r = _radius(W, W)
-    _fill_round(img, (0, 0, W - 1, H - 1), r, IVORY_SIDE, IVORY_SIDE_LO)
+    _fill_round(img, (0, 0, W - 1, H - 1), r, style.side, style.side_lo)
     split = int(W * 0.42)
     back_box = (split, 0, W - 1, H - 1) if inner_right else (0, 0, W - split, H - 1)
     _fill_round(img, back_box, r, style.back_side, style.back_side)
     # The top edge is lit; the near end lies in shade.
     top_box = (0, 0, W - 1, TH)
-    _fill_round(img, top_box, r, IVORY_HI, IVORY_LO)
+    _fill_round(img, top_box, r, style.face_hi, style.face_lo)
     tb = (split, 0, W - 1, TH) if inner_right else (0, 0, W - split, TH)
     _fill_round(img, tb, r, style.back_hi, style.back_lo)
     d = ImageDraw.Draw(img)
     d.line((SS, TH, W - SS, TH), fill=(40, 30, 20, 110), width=max(2, SS // 2))
-    _outline(img, r)
+    _outline(img, r, style)
     return down(img, (w, h))
 
 
@@ -145,27 +166,30 @@ def standing_far(w, h, top_h, style):
     W, H, TH = w * SS, h * SS, top_h * SS
     img = rgba((W, H))
     r = _radius(W, H)
-    _fill_round(img, (0, 0, W - 1, H - 1), r, IVORY_HI, IVORY_LO)
+    _fill_round(img, (0, 0, W - 1, H - 1), r, style.face_hi, style.face_lo)
     _fill_round(img, (0, int(TH * 0.45), W - 1, H - 1), r, style.back_side, style.back_side)
     _fill_round(img, (0, TH, W - 1, H - 1), r, style.back_hi, style.back_lo)
     _back_pattern(img, (0, TH, W - 1, H - 1), style)
     d = ImageDraw.Draw(img)
     d.line((SS, TH, W - SS, TH), fill=(255, 255, 255, 90), width=max(2, SS // 2))
-    _outline(img, r)
+    _outline(img, r, style)
     return down(img, (w, h))
 
 
 # --- Sheets --------------------------------------------------------------------------------------
 
 class FaceCache:
-    def __init__(self, fonts):
+    """The face art of one look, drawn once per column and weight."""
+
+    def __init__(self, fonts, look=CLASSIC_LOOK):
         self.fonts = fonts
+        self.look = look
         self._art = {}
 
     def art(self, column, bold):
         key = (column, bold)
         if key not in self._art:
-            self._art[key] = face_art(column, self.fonts, bold)
+            self._art[key] = face_art(column, self.fonts, bold, self.look)
         return self._art[key]
 
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Draws the table's pictures into a program folder: skins/Common/ (dice, felt, clock digits,
-marks, signs) and skins/<style>/ (tile sheets, clock, operation buttons, bar frames).
+marks, signs) and skins/<style>/ for each style (tile sheets, clock, operation buttons, bar
+frames), and names the styles in the game ini Qubo.ini there.
 
     table_art.py PROGRAM_DIR [--sheet CONTACT_SHEET.png]
+
+With --sheet it also writes style_<name>.png beside the sheet: each style's tiles on the felt.
 
 Needs Python 3 with Pillow and the fonts AR PL UMing and WenQuanYi Zen Hei (found by fc-match).
 Every run writes the same bytes."""
@@ -19,7 +22,9 @@ import art_common as common  # noqa: E402
 import art_tiles as tiles  # noqa: E402
 from art_base import BLUE_KEY, FELT, GREEN_KEY, MAGENTA, Fonts, hard_alpha, keyed, pps_bytes, rgba  # noqa: E402
 
-STYLES = {"Classic": tiles.CLASSIC}
+# The styles the style button cycles through, in the order the game ini lists them.
+STYLES = {"Classic": tiles.CLASSIC, "Rosewood": tiles.ROSEWOOD}
+GAME_INI = "Qubo.ini"
 
 
 class Writer:
@@ -100,7 +105,7 @@ HU_SHEET = []
 
 
 def style_package(w, fonts, name, style):
-    faces = tiles.FaceCache(fonts)
+    faces = tiles.FaceCache(fonts, style.look)
     large = tiles.standing_sheet(faces, style, 54, 77)
     small = tiles.standing_sheet(faces, style, 42, 60)
     if not HU_SHEET:
@@ -124,13 +129,100 @@ def style_package(w, fonts, name, style):
     w.bmp(name, "mj_smallback1.bmp", tiles.lying_tile(17, 26, 16, style))
     w.bmp(name, "clock.bmp", common.clock_face())
     w.bmp(name, "clock_hand.bmp", common.clock_hands(), beneath=common.CLOCK_FACE)
-    w.bmp(name, "mj_joker.bmp", tiles.joker_mark(fonts, 54, 77), beneath=tiles.IVORY_LO)
+    w.bmp(name, "mj_joker.bmp", tiles.joker_mark(fonts, 54, 77), beneath=style.face_lo)
     w.png(name, "PGCHG.png", common.op_buttons(fonts), hard=common.BAR_FACE)
     for bar, (end, tile, height, hole) in (("frame0", (12, 48, 48, 40)), ("frame1", (10, 36, 38, 30))):
         left, main, right = common.bar_parts(end, tile, height, hole)
         w.bmp(name, f"{bar}_left.bmp", left)
         w.bmp(name, f"{bar}_main.bmp", main)
         w.bmp(name, f"{bar}_right.bmp", right)
+
+
+def list_styles(program_dir, names):
+    """Names the styles in the game ini's [SKIN] Style0..Style2 (the rest repeat the first), so
+    that the style button finds them. Keys the ini already has are left as they are: they are
+    the user's, and so is every other line."""
+    names = (list(names) + [names[0]] * 3)[:3]
+    path = os.path.join(program_dir, GAME_INI)
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        lines = []
+    section = None
+    have = set()
+    skin_end = None
+    for i, line in enumerate(lines):
+        text = line.strip()
+        if text.startswith("[") and text.endswith("]"):
+            section = text[1:-1].strip().upper()
+            if section == "SKIN":
+                skin_end = i + 1
+        elif section == "SKIN":
+            key = text.split("=", 1)[0].strip().upper()
+            have.add(key)
+            if text:
+                skin_end = i + 1
+    missing = [f"Style{i}={n}" for i, n in enumerate(names) if f"STYLE{i}" not in have]
+    if not missing:
+        return
+    if skin_end is None:
+        if lines and lines[-1].strip():
+            lines.append("")
+        lines.append("[SKIN]")
+        skin_end = len(lines)
+    lines[skin_end:skin_end] = missing
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(tmp, path)
+
+
+def _clear_key(img, key):
+    """A keyed picture as RGBA with its key colour clear."""
+    out = img.convert("RGBA")
+    if key is not None:
+        diff = ImageChops.difference(img.convert("RGB"), Image.new("RGB", img.size, key)).convert("L")
+        out.putalpha(diff.point(lambda v: 255 if v else 0))
+    return out
+
+
+def style_preview(written, name, path, fonts):
+    """One style's tiles as a table shows them: the own hand standing, a meld and discards lying,
+    the wall, the side seats' and the far seat's standing tiles, on the felt."""
+    pictures = {file: _clear_key(img, key) for folder, file, img, key in written if folder == name}
+    sheet = common.felt(860, 330)
+    d = ImageDraw.Draw(sheet)
+    d.text((12, 8), f"{name}", font=fonts.get("hei", 18), fill=(255, 240, 200, 255))
+
+    def frame(file, column, w):
+        return pictures[file].crop((column * w, 0, (column + 1) * w, pictures[file].height))
+
+    # The own hand: a suit each, the honours, the flowers' first, and the drawn tile's back.
+    hand = [0, 1, 2, 12, 13, 14, 21, 22, 23, 27, 31, 32, 33, 34]
+    for i, c in enumerate(hand):
+        sheet.alpha_composite(frame("mj_large1024.bmp", c, 54), (20 + i * 54, 240))
+    sheet.alpha_composite(frame("mj_large1024.bmp", tiles.BACK_COLUMN, 54), (20 + 14 * 54 + 12, 240))
+    sheet.alpha_composite(pictures["mj_joker.bmp"], (20 + 9 * 54, 240))
+    # Discards lying face up, a row of the wall, backs at both sizes.
+    for i, c in enumerate([4, 17, 26, 28, 30, 38, 42, 8, 19]):
+        sheet.alpha_composite(frame("mj_middle1.bmp", c, 26), (180 + i * 26, 150))
+    for i in range(12):
+        sheet.alpha_composite(pictures["mj_back1.bmp"], (180 + i * 26, 100))
+    for i in range(12):
+        sheet.alpha_composite(pictures["mj_smallback1.bmp"], (180 + i * 17, 60))
+    for i, c in enumerate([0, 9, 18, 27, 31, 33]):
+        sheet.alpha_composite(frame("mj_small1.bmp", c, 17), (400 + i * 17, 60))
+    # The left and right seats' standing tiles, the far seat's row, the lying turned faces.
+    for i in range(4):
+        sheet.alpha_composite(pictures["mj_side0.bmp"], (40, 40 + i * 26))
+        sheet.alpha_composite(pictures["mj_side2.bmp"], (800, 40 + i * 26))
+    for i in range(8):
+        sheet.alpha_composite(pictures["mj_side1.bmp"], (180 + i * 26, 14))
+    for i, c in enumerate([5, 15, 25]):
+        sheet.alpha_composite(frame("mj_middle0.bmp", c, 33), (80, 60 + i * 21))
+        sheet.alpha_composite(frame("mj_middle2.bmp", c, 33), (740, 60 + i * 21))
+    sheet.convert("RGB").save(path, "PNG")
 
 
 def contact_sheet(written, path, fonts):
@@ -174,8 +266,11 @@ def main():
     for name, style in STYLES.items():
         style_package(w, fonts, name, style)
     common_package(w, fonts)
+    list_styles(args.program_dir, list(STYLES))
     if args.sheet:
         contact_sheet(w.written, args.sheet, fonts)
+        for name in STYLES:
+            style_preview(w.written, name, os.path.join(os.path.dirname(args.sheet), f"style_{name}.png"), fonts)
     return 0
 
 
