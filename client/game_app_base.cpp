@@ -28,6 +28,9 @@ CGameApp::CGameApp(const char* gameName, int defaultPort, int versionMajor, int 
       m_defaultPort(defaultPort),
       m_gameName(gameName ? gameName : "") {
   m_smallScreen = GetSystemMetrics(SM_CXSCREEN) <= 800 ? TRUE : FALSE;
+  // Colour pictures with a mask (ILC_COLORDDB | ILC_MASK), room for four, growing by one.
+  m_portraitList.Create(32, 32, ILC_COLORDDB | ILC_MASK, 4, 1);
+  m_smallPortraitList.Create(16, 16, ILC_COLORDDB | ILC_MASK, 4, 1);
   if (!g_clientApp) g_clientApp = this;
   if (!::GetGameApp()) SetGameApp(this);
 }

@@ -16,6 +16,7 @@
 #include "net/client/comm_thread.h"
 #include "net/client/game_app.h"
 #include "net/client/hall_records.h"
+#include "platform/controls/image_list.h"
 #include "platform/window/framework.h"
 #include "platform/window/framework_doc.h"
 
@@ -175,6 +176,14 @@ class CGameApp : public CWinApp, public IGameApp {
   std::string GetAdvertUrl() const;
   std::string GetNoticeHost() const { return m_hall.Data().NoticeHost(); }
 
+  // --- The players' portraits ----------------------------------------------------------------
+  // The table's portraits, picture i for table record i: 32 x 32 and the same at 16 x 16.
+  CImageList& GetPortraitList() { return m_portraitList; }
+  CImageList& GetSmallPortraitList() { return m_smallPortraitList; }
+  // Both lists anew from the first n table records (n = table block word 2, at most 8): the
+  // record's portrait file in the portrait folder, masked by 0x808000, else icon 151.
+  void BuildPortraitImageLists();
+
   // --- The communication thread and its wait dialog ------------------------------------------
   // Starts the thread of GetCommThreadClass (net/client's StartCommThread); "通讯线程创建失败。" and
   // FALSE when it cannot start.
@@ -250,6 +259,8 @@ class CGameApp : public CWinApp, public IGameApp {
   mutable std::array<std::int32_t, PLAYER_RECORD_WORDS> m_foundWords{};
   AppServices m_services;
   bool m_logOpen = false;
+  CImageList m_portraitList;
+  CImageList m_smallPortraitList;
 };
 
 // The layer the Mahjong clients share.

@@ -131,6 +131,7 @@ LRESULT CGameFrameWnd::OnRoomData() {
   const std::int32_t seconds = app->GetHallTable().Room()[70];
   if (m_timer2) KillTimer(m_timer2);
   m_timer2 = seconds > 0 ? SetTimer(TIMER_NOTICE, static_cast<UINT>(seconds) * 1000u) : 0;
+  app->BuildPortraitImageLists();
   PostMessage(UM_ENTER_TABLE);
   return 0;
 }

@@ -12,6 +12,7 @@ CQuboApp* GetQuboApp() { return dynamic_cast<CQuboApp*>(GetClientApp()); }
 CQuboApp::CQuboApp()
     : CGameAppBase("Qubo", HALL_DEFAULT_PORT, 17, 0), m_skin(GetGameIniPath()), m_seats(GetGameIniPath()) {
   if (!GetMJGameHost()) SetMJGameHost(&m_host);
+  m_game.SetResultDlg(&m_resultDlg);
 }
 
 CQuboApp::~CQuboApp() {
@@ -67,6 +68,17 @@ int CQuboGameHost::GetTableViewHeight() const {
   return m_app.GetTableViewHandle() && GetClientRect(m_app.GetTableViewHandle(), &r) ? r.bottom - r.top : 0;
 }
 void CQuboGameHost::PlaySoundRes(int id, int flags) { m_app.PlaySoundRes(id, flags); }
+void CQuboGameHost::ShowResult() {
+  CResultDlg* dialog = m_app.GetResultDlg();
+  // A dialog that still shows keeps the round it shows: its rows and its details stay one round.
+  if (dialog->IsShown()) return;
+  CQuboGame* game = m_app.GetGame();
+  const std::uint8_t* entries[4];
+  for (int i = 0; i < 4; ++i) entries[i] = game->GetRoundResult(i);
+  dialog->SetRoundEnd(game->GetRoundEndHead(), entries);
+  dialog->ShowResult(CWnd::FromHandle(m_app.GetTableViewHandle()));
+}
+void CQuboGameHost::CloseResult(int silent) { m_app.GetResultDlg()->CloseResult(silent); }
 CMJGameData* CQuboGameHost::GetGameData() { return m_app.GetGameData(); }
 std::string CQuboGameHost::GetSeatVoiceFolder(int view) const {
   return const_cast<CQuboApp&>(m_app).GetSeatHelper()->GetSeat(view).voiceFolder;

@@ -9,6 +9,7 @@
 #include "client/game_app_base.h"
 #include "client/game_options.h"
 #include "client/notification_sink.h"
+#include "client/result_dlg.h"
 #include "client/seat_voice.h"
 #include "client/skin_config.h"
 #include "mjgame/game_host.h"
@@ -58,6 +59,10 @@ class CQuboGameHost : public CMJGameHost {
   void ShowOwnReady(const std::uint8_t* record, std::size_t length) override;
   // The screen as a JPEG of quality 75 (CScreenShot's answer).
   int SaveScreenshot(const std::string& path) override;
+  // The game's round-result dialog: the game's copy of the round end copied in (unless it shows
+  // still), shown over the table view; closed on request.
+  void ShowResult() override;
+  void CloseResult(int silent) override;
 
  private:
   CQuboApp& m_app;
@@ -95,6 +100,7 @@ class CQuboApp : public CGameAppBase {
   BOOL IsRejectLookOnAsk() const override { return m_rejectKanPaiAsk; }
   CMJGameHost* GetGameHost() { return &m_host; }
   CQuboEventHandler* GetEventHandler() override { return &m_eventHandler; }
+  CResultDlg* GetResultDlg() { return &m_resultDlg; }
   void SetPlayerCount(int n) override;
   void SetTableViewKind(int kind) override;
 
@@ -122,6 +128,7 @@ class CQuboApp : public CGameAppBase {
   CQuboGameOptions m_options;
   CQuboGame m_game;
   CQuboSeatHelper m_seats;
+  CResultDlg m_resultDlg;  // the game holds its pointer
   CQuboGameHost m_host{*this};
   CQuboEventHandler m_eventHandler;
   BOOL m_started = FALSE;

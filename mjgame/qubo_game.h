@@ -44,6 +44,8 @@ class CQuboGame : public CMJTableGame {
   // The round-result dialog, owned by the application, which sets it.
   CResultDlg* GetResultDlg() const { return m_resultDlg; }
   void SetResultDlg(CResultDlg* dlg) { m_resultDlg = dlg; }
+  // Readies the table for the next round once the round's result is closed.
+  virtual void PrepareNextRound() {}
 
   // --- Round notices (mj_round_notices.cpp) --------------------------------------------------
   // The round begins: a looker-on's last result closed, the seat-left flags cleared, the start
