@@ -20,7 +20,7 @@ void RegisterFramePaneTemplates() {
     platform::RegisterControls();
     RegisterForm(IDD_ADVERT_FORM, 187, 100);
     RegisterForm(IDD_CHAT2_FORM, 5, 5);
-    RegisterForm(IDD_OPERATE_FORM, 195, 41);
+    RegisterOperateViewTemplate();
     RegisterForm(IDD_TABLE_FORM, 274, 158);
     RegisterForm(IDD_PLAYER_FORM, 187, 100);
     RegisterForm(IDD_CHAT_FORM, 187, 100);
@@ -73,9 +73,6 @@ void CPlaceholderPane::OnTableReady(WPARAM) {
   PaneReadyLog().push_back(GetRuntimeClass()->m_lpszClassName);
   Invalidate();
 }
-
-IMPLEMENT_DYNCREATE(CMJOperateView, CPlaceholderPane)
-CMJOperateView::CMJOperateView() : CPlaceholderPane(IDD_OPERATE_FORM, "操作", RGB(226, 214, 180)) {}
 
 IMPLEMENT_DYNCREATE(CAdvertView, CPlaceholderPane)
 CAdvertView::CAdvertView() : CAdvertView("广告", RGB(236, 240, 248)) {}

@@ -11,6 +11,7 @@
 
 #include "client/game_form_view.h"
 #include "client/mj_game_table_view2.h"
+#include "client/operate_view.h"  // the operation pane (template 139)
 #include "net/client/hall_records.h"
 
 // UM_TABLE_READY (engine/core/game_view_host.h) is sent by the frame to every pane when the
@@ -22,7 +23,6 @@ inline constexpr UINT UM_CHAT_APPEND = 0x81C8;
 // Form templates of the panes.
 inline constexpr UINT IDD_ADVERT_FORM = 132;
 inline constexpr UINT IDD_CHAT2_FORM = 138;
-inline constexpr UINT IDD_OPERATE_FORM = 139;
 inline constexpr UINT IDD_TABLE_FORM = 140;
 inline constexpr UINT IDD_PLAYER_FORM = 144;
 inline constexpr UINT IDD_CHAT_FORM = 147;
@@ -43,9 +43,6 @@ class CPlaceholderPane : public CGameFormView {
       : CGameFormView(templateId), m_name(name), m_fill(fill) {}
   void OnDraw(CDC* dc) override;
   int GetReadyCount() const { return m_ready; }
-  // The re-skin operation of the operation and table panes (nothing to reload yet).
-  virtual void OnSkinChanged() { ++m_skinChanges; }
-  int GetSkinChanges() const { return m_skinChanges; }
 
  protected:
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -56,14 +53,6 @@ class CPlaceholderPane : public CGameFormView {
   std::string m_name;
   COLORREF m_fill;
   int m_ready = 0;
-  int m_skinChanges = 0;
-};
-
-// Placeholder: the operation pane's four buttons (template 139).
-class CMJOperateView : public CPlaceholderPane {
-  DECLARE_DYNCREATE(CMJOperateView)
- public:
-  CMJOperateView();
 };
 
 // Placeholder: the advert panes (template 132): they keep the address UM_TABLE_READY brings and

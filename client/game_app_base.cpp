@@ -220,6 +220,13 @@ std::string CGameApp::GetSkinPageUrl() const {
   return std::string(PLATFORM_WEB_ADDRESS) + "skin/" + m_gameName + "/";
 }
 
+BOOL CGameApp::OpenInBrowser(const std::string& url) {
+  HWND main = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  return ::OpenInBrowser(url.c_str(), main, [](const std::string& text, int seconds) {
+    ShowWaitTextFor(text.c_str(), seconds);
+  });
+}
+
 std::string CGameApp::GetRulesPageUrl() const {
   return std::string(PLATFORM_WEB_ADDRESS) + "rules/" + m_gameName + ".html";
 }

@@ -175,6 +175,9 @@ class CGameApp : public CWinApp, public IGameApp {
   // [ADVERT] WWW3 of the game ini, blanks trimmed; when empty the room's advert host's page.
   std::string GetAdvertUrl() const;
   std::string GetNoticeHost() const { return m_hall.Data().NoticeHost(); }
+  // Opens the address in the browser on a thread of its own, with the wait text for 20 s; the
+  // main window frees the job when the browser has started. FALSE when nothing was started.
+  BOOL OpenInBrowser(const std::string& url);
 
   // --- The players' portraits ----------------------------------------------------------------
   // The table's portraits, picture i for table record i: 32 x 32 and the same at 16 x 16.

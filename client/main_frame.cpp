@@ -105,7 +105,7 @@ void CMJGameFrameWnd::OnSkinChanged() {
     splitter->SetDrawMode(CSkinSplitterWnd::kBitmapBars);
     splitter->SetBarBitmaps(vertical, horizontal);
   }
-  if (auto* operate = dynamic_cast<CPlaceholderPane*>(GetOperateView())) operate->OnSkinChanged();
+  if (auto* operate = dynamic_cast<CMJOperateView*>(GetOperateView())) operate->OnSkinChanged();
   if (IMJTableView* table = GetMJTableView(dynamic_cast<CGameTableView*>(GetTableView())))
     table->OnSkinChanged();
 }

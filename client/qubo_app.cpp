@@ -2,6 +2,7 @@
 
 #include "client/game_table_view.h"
 #include "client/screenshot.h"
+#include "client/settings_dlg.h"
 #include "platform/base/profile.h"
 
 IMPLEMENT_DYNCREATE(CGameDoc, CDocument)
@@ -17,6 +18,12 @@ CQuboApp::CQuboApp()
 
 CQuboApp::~CQuboApp() {
   if (GetMJGameHost() == &m_host) SetMJGameHost(nullptr);
+}
+
+void CQuboApp::DoSettingsDialog() {
+  CGameSetDlg dialog(m_silence, m_rejectKanPaiAsk, m_quickCatch, m_pMainWnd);
+  if (dialog.DoModal() != 1) return;
+  SetGameSettings(dialog.GetSilence(), dialog.GetRejectKanPaiAsk(), dialog.GetQuickCatch());
 }
 
 void CQuboApp::LoadGameSettings() {

@@ -98,6 +98,8 @@ class CQuboApp : public CGameAppBase {
   CQuboSeatHelper* GetSeatHelper() override { return &m_seats; }
   CQuboGameOptions* GetGameData() override { return &m_options; }
   BOOL IsRejectLookOnAsk() const override { return m_rejectKanPaiAsk; }
+  // Dialog 145 with the three GAMESET values; only its OK takes the new ones.
+  void DoSettingsDialog() override;
   CMJGameHost* GetGameHost() { return &m_host; }
   CQuboEventHandler* GetEventHandler() override { return &m_eventHandler; }
   CResultDlg* GetResultDlg() { return &m_resultDlg; }
