@@ -40,8 +40,10 @@ void CMJOperateView::OnSkinChanged() {
   m_background = skinppGetBitmapRes("OperateBK");
   CQuboApp* app = GetQuboApp();
   if (CSkinConfig* skin = app ? app->GetSkin() : nullptr) {
-    m_buttonWidth = skin->GetButtonWidth();
-    m_buttonHeight = skin->GetButtonHeight();
+    // A skin without the sizes (0) keeps the ones there are: buttons of no size could not be
+    // pressed, and leave is one of them.
+    if (skin->GetButtonWidth() > 0) m_buttonWidth = skin->GetButtonWidth();
+    if (skin->GetButtonHeight() > 0) m_buttonHeight = skin->GetButtonHeight();
   }
   RECT r{};
   if (m_hWnd) GetClientRect(&r);

@@ -21,8 +21,8 @@ class CMJOperateView : public CGameFormView {
   CMJOperateView();
 
   void OnInitialUpdate() override;
-  // The skin's background picture (not owned) and the skin's button size; the buttons are laid
-  // out again at the new size.
+  // The skin's background picture (not owned) and the skin's button size (a size the skin does not
+  // give keeps the one there is); the buttons are laid out again at the new size.
   virtual void OnSkinChanged();
   // A row at mid height with equal gaps; on a small screen with seat word 3 of 2 a column at
   // x = 0 (1002, 1004, 1001, 1003).

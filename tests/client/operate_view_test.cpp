@@ -164,8 +164,10 @@ TEST_F(OperateViewTest, NoLayoutAtNoWidthAndBlackWithoutAPicture) {
   const RECT after = Button(IDC_OPERATE_LEAVE);
   EXPECT_TRUE(EqualRect(&before, &after)) << "a zero width lays nothing out";
   Size(400, 41);
-  m_pane->OnSkinChanged();  // no skin: no picture, the skin's default button size
+  m_pane->OnSkinChanged();  // no skin: no picture and no sizes, which keeps the sizes there are
   EXPECT_EQ(m_pane->GetBackground(), nullptr);
+  EXPECT_EQ(m_pane->GetButtonWidth(), 50);
+  EXPECT_EQ(m_pane->GetButtonHeight(), 36);
   m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Pump();
   const platform::Surface* s = platform::GetWindowSurface(m_host);
@@ -293,7 +295,8 @@ TEST_F(OperateInFrameTest, ThePaneOverOperateBKAndItsLeaveRoad) {
   GetWindowRect(frame->m_hWnd, &frameRect);
   RECT leave{};
   GetWindowRect(GetDlgItem(paneWindow, IDC_OPERATE_LEAVE), &leave);
-  EXPECT_EQ(RectWidth(leave), pane->GetButtonWidth());
+  EXPECT_EQ(RectWidth(leave), 48) << "the default skin's size";
+  EXPECT_EQ(RectHeight(leave), 30);
   EXPECT_GT(leave.left, paneRect.left + RectWidth(paneRect) / 2) << "the leave button at the right";
   pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Drain();
