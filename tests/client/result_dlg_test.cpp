@@ -308,8 +308,9 @@ TEST_F(ResultDlgTest, OneWindowARoundAndTheCloseRoad) {
   EXPECT_EQ(m_app->game.prepared, 4);
 }
 
-// The game reaches the dialog through its host: the options' round end copied in, the dialog
-// centred by the table view's size in screen coordinates, closed through the host too.
+// The game reaches the dialog through its host at the round end: the game's copy of the round
+// end copied in, the dialog centred by the table view's size in screen coordinates, closed
+// through the host too.
 TEST_F(ResultDlgTest, TheGameHostShowsAndClosesTheApplicationsDialog) {
   HWND view = CreateWindowEx(0, WC_STATIC, "", WS_POPUP | WS_VISIBLE, 100, 100, 800, 600, nullptr, 0, nullptr,
                              nullptr);
@@ -322,9 +323,10 @@ TEST_F(ResultDlgTest, TheGameHostShowsAndClosesTheApplicationsDialog) {
   for (int i = 0; i < 4; ++i)
     std::memcpy(record.data() + RESULT_HEAD_WORDS * 4 + i * ResultEntry::kBytes, round.entries[i],
                 ResultEntry::kBytes);
+  // The round end as the game gets it: the game data keep it, the game copies it and shows it.
   ASSERT_EQ(m_app->GetGameData()->StoreRoundEnd(record.data(), record.size()), 4);
   ASSERT_EQ(GetMJGameHost(), m_app->GetGameHost());
-  GetMJGameHost()->ShowResult();
+  m_app->game.OnRoundEnd(record.data(), record.size());
   Pump();
   CResultDlg& dialog = *m_app->GetResultDlg();
   ASSERT_TRUE(dialog.IsShown());
@@ -335,13 +337,16 @@ TEST_F(ResultDlgTest, TheGameHostShowsAndClosesTheApplicationsDialog) {
   EXPECT_EQ(r.left, (800 - RectWidth(r)) / 2);
   EXPECT_EQ(r.top, (600 - RectHeight(r)) / 2);
   // A second round end while it shows keeps the round it shows.
-  m_app->GetGameData()->GetRoundEndBlock()[170] = 2;
-  GetMJGameHost()->ShowResult();
+  round.head[170] = 2;
+  std::memcpy(record.data(), round.head.data(), RESULT_HEAD_WORDS * 4);
+  ASSERT_EQ(m_app->GetGameData()->StoreRoundEnd(record.data(), record.size()), 4);
+  m_app->game.OnRoundEnd(record.data(), record.size());
   EXPECT_EQ(dialog.HeadWord(170), 1);
+  const std::size_t roundSounds = m_app->game.sounds.size();  // the round end's own
   GetMJGameHost()->CloseResult(1);
   EXPECT_FALSE(dialog.IsShown());
   EXPECT_EQ(m_app->game.prepared, 1);
-  EXPECT_TRUE(m_app->game.sounds.empty());
+  EXPECT_EQ(m_app->game.sounds.size(), roundSounds) << "a silent close";
   m_app->SetTableView(nullptr);
   DestroyWindow(view);
 }
