@@ -239,11 +239,12 @@ class CGameApp : public CWinApp, public IGameApp {
 
   // Tests replace the pauses.
   AppServices& Services() { return m_services; }
+  // Blocks the calling thread for ms, or hands the pause to the services' replacement.
+  void Sleep(DWORD ms);
 
  protected:
   // The class of the communication thread (CGameCommThread or a class derived from it).
   virtual const CRuntimeClass* GetCommThreadClass() const;
-  void Sleep(DWORD ms);
 
   LaunchState m_launch;  // the command line's fields
   HallTable m_hall;      // the room data and the table's players

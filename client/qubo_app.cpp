@@ -126,3 +126,4 @@ void CQuboGameHost::ShowOwnReady(const std::uint8_t* record, std::size_t length)
   m_app.GetEventHandler()->OnReady(record, length);
 }
 int CQuboGameHost::SaveScreenshot(const std::string& path) { return CScreenShot(path.c_str(), 75); }
+void CQuboGameHost::Pause(DWORD ms) { m_app.Sleep(ms); }

@@ -63,6 +63,8 @@ class CQuboGameHost : public CMJGameHost {
   // still), shown over the table view; closed on request.
   void ShowResult() override;
   void CloseResult(int silent) override;
+  // The application's pause, which tests replace.
+  void Pause(DWORD ms) override;
 
  private:
   CQuboApp& m_app;

@@ -98,6 +98,8 @@ class CMJGameHost {
   // Writes a picture of the whole screen to `path` as a JPEG (the table's screenshot control);
   // answers 1 when a file was written, 0 when not (by default: nothing is written).
   virtual int SaveScreenshot(const std::string& /*path*/) { return 0; }
+  // The own moves' short pause on the UI thread (the application's replaceable pause).
+  virtual void Pause(DWORD /*ms*/) {}
 };
 
 // The host the game object reaches, or null before the application registered one.

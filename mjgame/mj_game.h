@@ -188,9 +188,13 @@ class CMJGame : public GameBase, public IMJGame {
 
   // --- Own operations and buttons (filled by their issues) ----------------------------------
   virtual void OnWinButton() {}
-  virtual void OwnChowChoice(const int* /*codes*/, int /*count*/) {}
-  virtual void OwnKongFromHand(int /*code*/) {}
-  virtual void OwnKongOnPung(int /*code*/) {}
+  // The own chow of the raised tiles, the own concealed kong of a tile and the kong of a tile onto
+  // the own pung; 1 when laid (the entity-drawn table's own moves).
+  virtual int OwnChowChoice() { return 0; }
+  virtual int OwnKongFromHand(int /*code*/) { return 0; }
+  virtual int OwnKongOnPung(int /*code*/) { return 0; }
+  // Asks the server for request 229505 unless this client only looks on; the connection's result.
+  BOOL SendLookOnRequest();
 
   // The own chair (0 without a host).
   int GetOwnChair() const;

@@ -450,7 +450,6 @@ class CMJTableGame : public CMJGame {
   // Unless silent or without an engine, plays the seat's voice folder + file name. The path is
   // built whole, however long the program's folder; a file that is not there plays nothing.
   void PlaySeatVoice(int seat, const std::string& fileName);
-  virtual void MarkWildDrawnTile() {}
   // Sorts the codes of records first..last of a hand row by descending sort key, stably; wild
   // tiles (unless the round's wild-sorting switch is set) go last in their order.
   virtual void SortHandTiles(MJTileRecord* records, int first, int last);
@@ -465,8 +464,6 @@ class CMJTableGame : public CMJGame {
   // to twice the own tile size, fifty sparks on a grid across the table rise and fade, and the
   // win sound plays. All 51 entities are tracked, so the next layout of the areas deletes them.
   virtual void ShowScorePopup(int p);
-  virtual void OwnDiscard(int /*handIndex*/) {}
-  virtual void OwnFlower(int /*handIndex*/) {}
 
   // --- Turn clock (turn_clock.cpp) -----------------------------------------------------------
   // The face, the hand and the two digits, off screen, the hand and digits linked to the face.
@@ -521,8 +518,32 @@ class CMJTableGame : public CMJGame {
 
   // --- Work of later parts called by these (empty here) --------------------------------------
   virtual void ResetForNewRound() {}
-  virtual void CheckOwnKongs() {}
-  virtual void SetWinOffer(int /*flags*/) {}
+
+  // --- Own moves (mj_own_moves.cpp, mj_own_kongs.cpp) ---------------------------------------
+  // Each sends its request, reads the server's answer and then lays the table in a fixed order.
+  // 1 when the move was made; 0 when it was refused, failed or is held open by the server
+  // (RC_PENDING leaves the waiting flag and the operation mode set).
+  // A claimed pung or exposed kong of the claim option block's offered tile.
+  virtual int OwnPung();
+  virtual int OwnExposedKong();
+  int OwnKongFromHand(int code) override;
+  int OwnKongOnPung(int code) override;
+  int OwnChowChoice() override;
+  // A flower or a discard of own row record handIndex (0-13, a hand tile; else 0, nothing sent):
+  // the flower 1 when a replacement tile came.
+  virtual int OwnFlower(int handIndex);
+  virtual int OwnDiscard(int handIndex);
+  // The own draw: 1 when a tile came.
+  virtual int RequestDraw();
+  // A wild drawn tile shows the wild picture for a second (210058 then refreshes it).
+  virtual void MarkWildDrawnTile();
+  // The win button and the win entry from a draw's flags word (value 8 offers the win).
+  virtual void SetWinOffer(int flags);
+  // Whether the own hand holds a kong to declare on its turn: the kong entry and button 2.
+  virtual void CheckOwnKongs();
+  // A word kept for the own discard request; nothing sets it but this.
+  void SetDiscardExtraWord(int word) { m_discardExtraWord = word; }
+  int GetDiscardExtraWord() const { return m_discardExtraWord; }
 
   // --- Game requests (mj_requests.cpp): the own moves, from the claim option block's entries ----
   // Reply blocks: 8 words (draw, flower, meld replies) or 12 (kong claim), copied on RC_OK. Record
@@ -594,8 +615,9 @@ class CMJTableGame : public CMJGame {
   // Entry k of the claim option block (49 integers; 1 pung, 2 kong, 3 chow, 4 win, 5 pass).
   const std::int32_t* ClaimBlockEntry(int k) const { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
   std::int32_t* ClaimBlockEntry(int k) { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
-  // Turn notices: the wall record a tile was taken from goes and the wall is painted (an index
-  // outside the wall: nothing, logged); a seat's enlarged discard goes; a laid pung or chow.
+  // Turn notices and own moves: the wall record a tile was taken from goes and the wall is painted
+  // (an index outside the game's tiles: nothing, logged); a seat's enlarged discard goes; a laid
+  // pung or chow.
   void TakeWallTile(int index);
   void HideOutTile(int view);
   void OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length);
@@ -694,4 +716,15 @@ class CMJTableGame : public CMJGame {
   Entity* m_windMarkers[4] = {};
   Entity* m_infoCanvas = nullptr;
   Entity* m_sortParticles[5] = {};
+  // Own moves: the discard's kept word; the replacement tile's follow-up after a kong or a flower
+  // (a reply block of the draw's layout), with or without its pause; the 200 ms pause (the UI
+  // thread waits in it); the clock set for the own turn; the end shared by the kongs of the own
+  // turn (the marks, the row, the kong button, the paused follow-up); the kong check with the
+  // tiles of the wild kind left out or not.
+  std::int32_t m_discardExtraWord = 0;
+  void FollowReplacement(const std::int32_t* reply, bool pause);
+  void FinishOwnTurnKong(const std::int32_t* reply);
+  void PauseOwnMove();
+  void StartOwnTurnClock();
+  void CheckOwnKongsOf(bool leaveOutWildKind);
 };

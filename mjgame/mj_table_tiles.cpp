@@ -340,7 +340,7 @@ void CMJTableGame::OnTileClickMode3(TileEntityBinding* binding, MJTileRecord* re
   if (record->nDimmed) return;
   ToggleRaised(*this, binding, record);
   int codes[MJ_HAND_ROW_RECORDS];
-  if (CollectRaisedOwnTiles(codes) == 2) OwnChowChoice(codes, 2);
+  if (CollectRaisedOwnTiles(codes) == 2) OwnChowChoice();
 }
 
 void CMJTableGame::OnTileClickMode2(TileEntityBinding* binding, MJTileRecord* record) {

@@ -4,6 +4,7 @@
 // its notice is dropped with a log line) and then changes the tile records, the clock, the buttons
 // and the sounds. The chairs of a record are not trusted: one at no view position touches no tile
 // record and moves no clock hand, and a wall index outside the wall leaves the wall as it is.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -60,10 +61,11 @@ void CMJGame::KillAutoTimers() {
 // --- Helpers -------------------------------------------------------------------------------------
 
 void CMJTableGame::TakeWallTile(int index) {
-  if (index < 0 || index >= MJ_WALL_RECORDS) {
+  // Only the game's tiles are wall tiles: the records past them hold none.
+  const int tiles = std::min(GetTileCount(), MJ_WALL_RECORDS);
+  if (index < 0 || index >= tiles) {
     char text[96];
-    std::snprintf(text, sizeof text, "turn notice: wall index %d outside 0-%d; the wall stays", index,
-                  MJ_WALL_RECORDS - 1);
+    std::snprintf(text, sizeof text, "wall index %d outside 0-%d; the wall stays", index, tiles - 1);
     Log(text);
     return;
   }

@@ -37,6 +37,11 @@ class CQuboGame : public CMJTableGame {
   void MarkClaimOptionTiles() override;
   // Whether bit value 8 of the room option word is set.
   BOOL IsRoomOption8() const;
+  // The own-turn kong check; with room option 8 the tiles of the round's wild kind take no part.
+  void CheckOwnKongs() override;
+  // Whether a code list (32) is of one suit but for at most one odd tile: main suit and the odd
+  // tile (-1 none) out; strict allows no odd tile. Nothing calls it; it stays in the interface.
+  virtual int CheckSuitCount(const int* list, int* mainSuit, int* oddTile, int strict);
   // Plays the seat's voice folder + file name through the engine's sound object, unless the
   // application is silent or the game is not attached to an engine.
   void PlaySeatSoundFile(int seat, const char* fileName);

@@ -70,6 +70,11 @@ class FakeGameHost : public CMJGameHost {
   std::int32_t GetUserId() const override { return userId; }
   void SetAllBanker(int v) override { hostCalls.push_back("SetAllBanker " + std::to_string(v)); }
   void SetAllReady(int v) override { hostCalls.push_back("SetAllReady " + std::to_string(v)); }
+  // Pauses are recorded with the cursor shown during them, and never wait.
+  void Pause(DWORD ms) override {
+    pauses.push_back(ms);
+    pauseCursors.push_back(GetCursor());
+  }
 
   std::int32_t chair = 0;
   BOOL lookOn = FALSE;
@@ -99,4 +104,6 @@ class FakeGameHost : public CMJGameHost {
   std::int32_t userId = 0;
   // Run when the result is shown (what the game holds at that moment).
   std::function<void()> onShowResult;
+  std::vector<DWORD> pauses;
+  std::vector<HCURSOR> pauseCursors;
 };

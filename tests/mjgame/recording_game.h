@@ -44,8 +44,14 @@ class RecordingQuboGame : public CQuboGame {
     Note("SortHandTiles " + std::to_string(first));
   }
   void ApplyHandData(int v) override { Note("ApplyHandData " + std::to_string(v)); }
-  void OwnDiscard(int i) override { Note("OwnDiscard " + std::to_string(i)); }
-  void OwnFlower(int i) override { Note("OwnFlower " + std::to_string(i)); }
+  int OwnDiscard(int i) override {
+    Note("OwnDiscard " + std::to_string(i));
+    return 0;
+  }
+  int OwnFlower(int i) override {
+    Note("OwnFlower " + std::to_string(i));
+    return 0;
+  }
   void OnClockTimeout() override { Note("OnClockTimeout"); }
   void AutoPlayTick() override { Note("AutoPlayTick"); }
   void SendAutoDraw() override { Note("SendAutoDraw"); }

@@ -771,7 +771,7 @@ TEST_F(TurnNoticesTest, AChairAtNoSeatTouchesNoTileAndMovesNoClock) {
     EXPECT_EQ(game.Hand(0, 0).nUsed, 1) << index;
     EXPECT_EQ(game.GetCountdown(), kTurnSeconds) << index;
   }
-  EXPECT_TRUE(t.Logged("wall index 168 outside 0-167"));
+  EXPECT_TRUE(t.Logged("wall index 168 outside 0-135"));
 }
 
 // Tile codes outside the tile set reach the hands, the rows, the voices and the rule queries
