@@ -121,6 +121,7 @@ class CMJGameChatView : public CPlaceholderPane {
   virtual void AppendLookOnPermitLine(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
   virtual void AppendChatFrom(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
   virtual void AppendCallLine(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void AppendLookOnEnter(const PlayerRecord& /*record*/) {}
   virtual void AppendLookOnLeave(const PlayerRecord& /*record*/) {}
 
  protected:

@@ -185,6 +185,9 @@ class CMJGame : public GameBase, public IMJGame {
   virtual void KillAutoTimers();
   // The turn clock ran out; the variant moves for the player.
   virtual void OnClockTimeout() {}
+  // The win request of the own seat: 1 when it was sent (also when the server refused it), else
+  // 0. The general class sends nothing.
+  virtual int DoWin() { return 0; }
 
   // --- Own operations and buttons (filled by their issues) ----------------------------------
   virtual void OnWinButton() {}
