@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,25 +31,22 @@ constexpr std::array<BYTE, 32> kFiveBitLevels = [] {
   return levels;
 }();
 
-// The rows of a device-independent picture (bottom row first, rows padded to 4 bytes) as
-// unpadded red, green, blue rows in the same order.
-void ConvertRows(const std::vector<BYTE>& dib, std::size_t stride, int bitsPerPixel, int width, int height,
-                 std::vector<BYTE>* rgb) {
-  for (int y = 0; y < height; ++y) {
-    const BYTE* src = dib.data() + static_cast<std::size_t>(y) * stride;
-    BYTE* dst = rgb->data() + static_cast<std::size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x, dst += 3) {
-      if (bitsPerPixel == 32) {  // blue, green, red, unused
-        dst[0] = src[x * 4 + 2];
-        dst[1] = src[x * 4 + 1];
-        dst[2] = src[x * 4];
-      } else {  // 16: a little-endian word of 5-5-5 bits, red highest
-        const unsigned word = src[x * 2] | static_cast<unsigned>(src[x * 2 + 1]) << 8;
-        dst[0] = kFiveBitLevels[(word >> 10) & 31];
-        dst[1] = kFiveBitLevels[(word >> 5) & 31];
-        dst[2] = kFiveBitLevels[word & 31];
-      }
-    }
+// Rows are handed to libjpeg a strip at a time: the screen is read strip by strip, so no second
+// copy of the whole screen is made.
+constexpr int kStripRows = 16;
+
+// Fills `rows` with pointers to the picture's rows `first` .. `first` + `count` - 1, counted from
+// the top, and answers how many it gave (below 1: the rows could not be read).
+using RowSource = std::function<int(int first, int count, JSAMPROW* rows)>;
+
+// A row of a 16-bit device-independent picture (little-endian words of 5-5-5 bits, red highest) as
+// red, green, blue bytes.
+void ConvertRow16(const BYTE* src, int width, BYTE* dst) {
+  for (int x = 0; x < width; ++x, dst += 3) {
+    const unsigned word = src[x * 2] | static_cast<unsigned>(src[x * 2 + 1]) << 8;
+    dst[0] = kFiveBitLevels[(word >> 10) & 31];
+    dst[1] = kFiveBitLevels[(word >> 5) & 31];
+    dst[2] = kFiveBitLevels[word & 31];
   }
 }
 
@@ -80,40 +79,40 @@ bool CreateCompressor(jpeg_compress_struct* cinfo, ReturningErrorManager* err) {
   return true;
 }
 
-bool Compress(jpeg_compress_struct* cinfo, ReturningErrorManager* err, FILE* file, const BYTE* image,
-              int width, int height, int quality) {
+bool Compress(jpeg_compress_struct* cinfo, ReturningErrorManager* err, FILE* file, const RowSource& source,
+              J_COLOR_SPACE layout, int components, int width, int height, int quality) {
   if (setjmp(err->back)) return false;
   jpeg_stdio_dest(cinfo, file);
   cinfo->image_width = static_cast<JDIMENSION>(width);
   cinfo->image_height = static_cast<JDIMENSION>(height);
-  cinfo->input_components = 3;
-  cinfo->in_color_space = JCS_RGB;
+  cinfo->input_components = components;
+  cinfo->in_color_space = layout;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, quality, TRUE);
   jpeg_start_compress(cinfo, TRUE);
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-  JSAMPARRAY rows =
-      (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                  static_cast<JDIMENSION>(rowBytes), static_cast<JDIMENSION>(height));
-  // The image's rows run bottom-up; a JPEG's run top-down.
-  for (int y = 0; y < height; ++y) std::memcpy(rows[height - 1 - y], image + y * rowBytes, rowBytes);
-  const JDIMENSION written = jpeg_write_scanlines(cinfo, rows, static_cast<JDIMENSION>(height));
-  if (written != static_cast<JDIMENSION>(height)) {
-    std::snprintf(err->message, sizeof err->message, "%u of %d rows taken", written, height);
-    return false;
+  JSAMPROW strip[kStripRows];
+  for (int y = 0; y < height;) {
+    const int given = source(y, std::min(kStripRows, height - y), strip);
+    if (given < 1) {
+      std::snprintf(err->message, sizeof err->message, "row %d of %d could not be read", y, height);
+      return false;
+    }
+    const JDIMENSION written = jpeg_write_scanlines(cinfo, strip, static_cast<JDIMENSION>(given));
+    if (written != static_cast<JDIMENSION>(given)) {
+      std::snprintf(err->message, sizeof err->message, "%u of %d rows taken at row %d", written, given, y);
+      return false;
+    }
+    y += given;
   }
   jpeg_finish_compress(cinfo);
   return true;
 }
 
-}  // namespace
-
-int WriteJpegFile(const char* fileName, const BYTE* image, int width, int height, int quality) {
-  if (!image) return 0;
-  if (!fileName || width < 1 || height < 1) {
-    ZfkLogWrite("screenshot: no file for a picture of %d x %d", width, height);
-    return 0;
-  }
+// WriteJpegFile's work on rows from `source`, in the pixel layout given: red, green, blue bytes, or
+// a 32-bit screen's own blue, green, red, unused words (libjpeg takes the same colours from
+// either, so those rows need no conversion).
+int WriteJpegRows(const char* fileName, const RowSource& source, J_COLOR_SPACE layout, int components,
+                  int width, int height, int quality) {
   jpeg_compress_struct cinfo{};
   ReturningErrorManager err{};
   cinfo.err = jpeg_std_error(&err.pub);
@@ -138,7 +137,7 @@ int WriteJpegFile(const char* fileName, const BYTE* image, int width, int height
   // Only a file of our own making is removed after a failure, never a device such as /dev/full.
   struct stat info {};
   const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-  const bool compressed = Compress(&cinfo, &err, file, image, width, height, quality);
+  const bool compressed = Compress(&cinfo, &err, file, source, layout, components, width, height, quality);
   const bool closed = std::fclose(file) == 0;
   jpeg_destroy_compress(&cinfo);
   if (compressed && closed) return 1;
@@ -147,6 +146,70 @@ int WriteJpegFile(const char* fileName, const BYTE* image, int width, int height
   if (regular) std::remove(path.c_str());
   return 0;
 }
+
+}  // namespace
+
+int WriteJpegFile(const char* fileName, const BYTE* image, int width, int height, int quality) {
+  if (!image) return 0;
+  if (!fileName || width < 1 || height < 1) {
+    ZfkLogWrite("screenshot: no file for a picture of %d x %d", width, height);
+    return 0;
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  const RowSource rows = [&](int first, int count, JSAMPROW* out) {
+    // The image's rows run bottom-up; a JPEG's run top-down.
+    for (int i = 0; i < count; ++i)
+      out[i] = const_cast<BYTE*>(image) + static_cast<std::size_t>(height - 1 - first - i) * rowBytes;
+    return count;
+  };
+  return WriteJpegRows(fileName, rows, JCS_RGB, 3, width, height, quality);
+}
+
+namespace {
+
+// The screen's copy `bitmap` (selected into `memory`) written to `fileName`: each strip of rows read
+// with GetDIBits; a 16-bit strip turned into red, green, blue rows.
+int WriteScreenRows(const char* fileName, HDC memory, HBITMAP bitmap, const BITMAP& bm, int quality) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = bm.bmWidth;
+  info.bmiHeader.biHeight = bm.bmHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = bm.bmBitsPixel;
+  info.bmiHeader.biCompression = BI_RGB;
+  const std::size_t stride = (static_cast<std::size_t>(bm.bmWidth) * bm.bmBitsPixel + 31) / 32 * 4;
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(bm.bmHeight));
+  const bool deep = bm.bmBitsPixel == 32;
+  const std::size_t rgbBytes = static_cast<std::size_t>(bm.bmWidth) * 3;
+  std::vector<BYTE> dib(stride * kStripRows);
+  std::vector<BYTE> rgb(deep ? 0 : rgbBytes * kStripRows);
+  const int height = bm.bmHeight;
+  const RowSource rows = [&](int first, int count, JSAMPROW* out) {
+    // Counted from the bottom, the strip's lines start at height - first - count; the buffer holds
+    // them bottom line first.
+    const UINT start = static_cast<UINT>(height - first - count);
+    const int read =
+        GetDIBits(memory, bitmap, start, static_cast<UINT>(count), dib.data(), &info, DIB_RGB_COLORS);
+    if (read != count) {
+      ZfkLogWrite("screenshot %s: %d of %d rows of the screen read at row %d", fileName, read, count, first);
+      return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+      BYTE* line = dib.data() + static_cast<std::size_t>(count - 1 - i) * stride;
+      if (deep) {
+        out[i] = line;
+      } else {
+        out[i] = rgb.data() + static_cast<std::size_t>(i) * rgbBytes;
+        ConvertRow16(line, bm.bmWidth, out[i]);
+      }
+    }
+    return count;
+  };
+  return WriteJpegRows(fileName, rows, deep ? JCS_EXT_BGRX : JCS_RGB, deep ? 4 : 3, bm.bmWidth, height,
+                       quality);
+}
+
+}  // namespace
 
 int CScreenShot(const char* fileName, int quality) {
   // 1. The screen's DC and its size (its depth is the copy's, read in step 3).
@@ -170,36 +233,21 @@ int CScreenShot(const char* fileName, int quality) {
   }
   HGDIOBJ old = SelectObject(memory, bitmap);
   BitBlt(memory, 0, 0, screenWidth, screenHeight, screen, 0, 0, SRCCOPY);
-  // 3. Its rows as a device-independent picture, bottom row first.
+  // 3.-6. Its rows as a device-independent picture (bottom row first), read a strip at a time
+  // while the file is written. Kept as the program always did: a screen of a depth other than 16
+  // or 32 bits writes nothing and says nothing.
   BITMAP bm{};
   GetObject(bitmap, &bm);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = bm.bmWidth;
-  info.bmiHeader.biHeight = bm.bmHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = bm.bmBitsPixel;
-  info.bmiHeader.biCompression = BI_RGB;
-  const std::size_t stride = (static_cast<std::size_t>(bm.bmWidth) * bm.bmBitsPixel + 31) / 32 * 4;
-  info.bmiHeader.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(bm.bmHeight));
-  std::vector<BYTE> dib(stride * static_cast<std::size_t>(bm.bmHeight));
-  const int rows =
-      GetDIBits(memory, bitmap, 0, static_cast<UINT>(bm.bmHeight), dib.data(), &info, DIB_RGB_COLORS);
-  // 4. The DCs and the bitmap go.
+  int written = 0;
+  if (bm.bmBitsPixel == 32 || bm.bmBitsPixel == 16) {
+    if (fileName && bm.bmWidth > 0 && bm.bmHeight > 0)
+      written = WriteScreenRows(fileName, memory, bitmap, bm, quality);
+    else
+      ZfkLogWrite("screenshot: no file for a screen of %d x %d", bm.bmWidth, bm.bmHeight);
+  }
   SelectObject(memory, old);
   DeleteDC(memory);
   DeleteObject(bitmap);
   ReleaseDC(desktop, screen);
-  // 5. Red, green, blue rows. Kept as the program always did: a screen of another depth writes
-  // nothing and says nothing.
-  if (bm.bmBitsPixel != 32 && bm.bmBitsPixel != 16) return 0;
-  if (rows != bm.bmHeight) {
-    ZfkLogWrite("screenshot %s: %d of %d rows of the screen read", fileName ? fileName : "", rows,
-                bm.bmHeight);
-    return 0;
-  }
-  std::vector<BYTE> rgb(static_cast<std::size_t>(bm.bmWidth) * bm.bmHeight * 3);
-  ConvertRows(dib, stride, bm.bmBitsPixel, bm.bmWidth, bm.bmHeight, &rgb);
-  // 6.
-  return WriteJpegFile(fileName, rgb.data(), bm.bmWidth, bm.bmHeight, quality);
+  return written;
 }

@@ -4,8 +4,9 @@
 
 #include "platform/base/types.h"
 
-// Copies the whole screen (the desktop window's DC) into a device-independent picture, turns it
-// into red, green, blue rows and writes them to `fileName` with WriteJpegFile at `quality`.
+// Copies the whole screen (the desktop window's DC) into a device-independent picture and writes
+// it to `fileName` as WriteJpegFile writes red, green, blue rows, at `quality` (a 16-bit screen's
+// rows are turned into such rows; a 32-bit screen's are taken as they are, to the same file).
 // Answers 1 when the file was written, else 0: a screen of a depth other than 16 or 32 bits
 // (nothing written, nothing said), a screen that cannot be read (a log line), or WriteJpegFile's 0.
 int CScreenShot(const char* fileName, int quality);

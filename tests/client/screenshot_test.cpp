@@ -185,6 +185,38 @@ TEST_F(ScreenShotTest, ASixteenBitScreenExpandsItsFiveBitChannels) {
   }
 }
 
+// The screen is read and written a strip of rows at a time, a 32-bit screen's rows as they are:
+// the file must hold exactly what WriteJpegFile makes of the screen's red, green, blue rows, for a
+// height that is no whole number of strips and both depths.
+TEST_F(ScreenShotTest, TheFileIsWhatWriteJpegFileMakesOfTheScreensRows) {
+  // A 5-bit channel as the writer widens it.
+  auto widen = [](std::uint32_t c8) {
+    const std::uint32_t c5 = c8 >> 3;
+    return c5 == 0 ? 0u : c5 == 31 ? 255u : 8 * (c5 + 1);
+  };
+  for (int depth : {32, 16}) {
+    SCOPED_TRACE(depth);
+    m_windows.clear();
+    const int width = 41, height = 37;
+    SetScreen(width, height, depth);
+    ShowWindowOf(0, 0, width, height, 0);
+    const std::vector<BYTE> noise = Noise(width, height);
+    std::vector<BYTE> rgb(noise.size());  // bottom row first
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const BYTE* in = &noise[(static_cast<std::size_t>(y) * width + x) * 3];
+        m_windows.back()->GetSurface().SetPixel(x, y, 0xFF000000u | in[0] << 16 | in[1] << 8 | in[2]);
+        BYTE* out = &rgb[(static_cast<std::size_t>(height - 1 - y) * width + x) * 3];
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>(depth == 32 ? in[c] : widen(in[c]));
+      }
+    ASSERT_EQ(CScreenShot(dir_.File("screen.jpg").c_str(), 75), 1);
+    ASSERT_EQ(WriteJpegFile(dir_.File("rows.jpg").c_str(), rgb.data(), width, height, 75), 1);
+    const std::string shot = dir_.Read("screen.jpg");
+    EXPECT_GT(shot.size(), 1000u);
+    EXPECT_TRUE(shot == dir_.Read("rows.jpg"));
+  }
+}
+
 TEST_F(ScreenShotTest, OtherDepthsWriteNothingAndSayNothing) {
   for (int depth : {8, 24}) {
     SetScreen(64, 48, depth);
