@@ -55,14 +55,15 @@ qubo_write_install_record() {
 }
 
 # qubo_start_peers <tree> <work folder>: the install record (above), the game server with its
-# script and the HTTP peer with the notice, each on a port the system picks; sets QUBO_SERVER_PORT
-# and QUBO_HTTP_PORT.
+# script (and the words of the QUBO_SERVER_TABLE array, if set: a round table and its pace) and the
+# HTTP peer with the notice, each on a port the system picks; sets QUBO_SERVER_PORT and
+# QUBO_HTTP_PORT.
 qubo_start_peers() {
   local tree=$1 work=$2 here
   here=$(dirname "${BASH_SOURCE[0]}")
   qubo_write_install_record "$tree" "$work"
   "$tree/tools/qubo_game_server" --portfile "$work/server.port" --script "$here/game_server.rules" \
-    --seconds 86400 >"$work/server.log" 2>&1 &
+    --seconds 86400 ${QUBO_SERVER_TABLE[@]+"${QUBO_SERVER_TABLE[@]}"} >"$work/server.log" 2>&1 &
   QUBO_PEER_PIDS+=($!)
   # The notice as the web host keeps it: GBK text behind "<notify>", for game 3 (the test hall's).
   iconv -f UTF-8 -t GBK "$here/notify.txt" >"$work/notify.txt"
