@@ -41,6 +41,8 @@ UINT_PTR CGameFrameWnd::GetTimerId(UINT_PTR timer) const {
       return m_timer2;
     case TIMER_CLOSE:
       return m_timer3;
+    case TIMER_SKIN:
+      return m_timer4;
     case TIMER_KEEPALIVE:
       return m_timer5;
     default:
@@ -113,6 +115,10 @@ void CGameFrameWnd::OnTimer(UINT_PTR id) {
     KillTimer(m_timer3);
     m_timer3 = 0;
     if (m_acceptHallCommands && AfxGetMainWnd()) PostMessage(WM_CLOSE);
+  } else if (id == m_timer4 && id != 0) {
+    KillTimer(m_timer4);
+    m_timer4 = 0;
+    ApplySkin();
   } else if (id == m_timer5 && id != 0) {
     if (app && app->GetConnection()) app->GetConnection()->KeepAlive();
   } else {
@@ -279,13 +285,19 @@ BOOL CGameFrameWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     case UM_BROWSER_DONE:
       *result = OnBrowserDone(wParam);
       return TRUE;
+    case UM_SKIN_MENU_AT:
+      *result = OnSkinMenuAt(wParam);
+      return TRUE;
+    case UM_SKIN:
+      *result = OnSkinCommand(wParam);
+      return TRUE;
     default:
       return CFrameWnd::OnMessage(message, wParam, lParam, result);
   }
 }
 
 void CGameFrameWnd::OnDestroy() {
-  for (UINT_PTR* timer : {&m_timer1, &m_timer2, &m_timer3, &m_timer5}) {
+  for (UINT_PTR* timer : {&m_timer1, &m_timer2, &m_timer3, &m_timer4, &m_timer5}) {
     if (*timer) KillTimer(*timer);
     *timer = 0;
   }

@@ -50,6 +50,7 @@ int CMJGameFrameWnd::GetAdvertPaneHeight() const {
 
 const CRuntimeClass* CMJGameFrameWnd::GetPlayerPaneClass() const { return RUNTIME_CLASS(CMJGamePlayerView); }
 const CRuntimeClass* CMJGameFrameWnd::GetChatPaneClass() const { return RUNTIME_CLASS(CMJGameChatView); }
+const CRuntimeClass* CMJGameFrameWnd::GetTableViewClass() const { return RUNTIME_CLASS(CMJGameTableView2); }
 
 BOOL CMJGameFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
   RegisterFramePaneTemplates();
@@ -61,8 +62,7 @@ BOOL CMJGameFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
   if (!m_outer.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
   // The table view of the engine (view kind 2), which runs the game from now on: attached before
   // the view's initial update, which makes the engine's screen.
-  if (!m_outer.CreateView(0, 0, RUNTIME_CLASS(CMJGameTableView2), CSize(tableWidth, 0), context))
-    return FALSE;
+  if (!m_outer.CreateView(0, 0, GetTableViewClass(), CSize(tableWidth, 0), context)) return FALSE;
   if (auto* table = dynamic_cast<CKWGameTableView*>(m_outer.GetPane(0, 0)))
     if (GameBase* game = GetTableGame()) table->AttachGame(game);
   if (!m_inner.CreateStatic(&m_outer, 4, 1, WS_CHILD | WS_VISIBLE, m_outer.IdFromRowCol(0, 1))) return FALSE;

@@ -1,7 +1,7 @@
 // The client's one top-level window, a chain of three classes on the framework's frame:
 // CGameFrameWnd (timers, the hall's records, the server's deliveries, table entry, the notice,
-// the disconnect, player-left and close roads), CMJGameFrameWnd (the dialog bar, the two
-// splitters with their panes, the pane getters, the re-skin and the table-ready broadcast) and
+// the disconnect, player-left and close roads, the skins menu and switch), CMJGameFrameWnd (the dialog bar,
+// the two splitters with their panes, the pane getters, the re-skin and the table-ready broadcast) and
 // CMainFrame (this game's panes and its exit question). The document template makes CMainFrame.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "client/game_app_base.h"
 #include "client/notice.h"
+#include "net/client/wait_dialog.h"  // UM_SKIN: the frame's skin command, the wait dialog's skin path
 #include "platform/window/framework_doc.h"
 #include "widgets/skin_splitter.h"
 
@@ -25,7 +26,6 @@ class CAdvertView;
 // Messages of the frame.
 inline constexpr UINT UM_ENTER_TABLE = 0x904E;
 inline constexpr UINT UM_SKIN_MENU_AT = 0x724;
-inline constexpr UINT UM_SKIN = 0x816C;
 // The sound of the exit request dialog.
 inline constexpr int SND_EXIT_DIALOG = 29015;
 
@@ -33,6 +33,7 @@ inline constexpr int SND_EXIT_DIALOG = 29015;
 inline constexpr UINT_PTR TIMER_HALL_ALIVE = 1;  // 1000 ms: the hall window still exists
 inline constexpr UINT_PTR TIMER_NOTICE = 2;      // room word 70 seconds: the notice download
 inline constexpr UINT_PTR TIMER_CLOSE = 3;       // 3000 ms after a player left: close
+inline constexpr UINT_PTR TIMER_SKIN = 4;        // 1 ms after a skin was chosen: the switch
 inline constexpr UINT_PTR TIMER_KEEPALIVE = 5;   // 60 s: REQ_KEEPALIVE
 
 // The texts of the roads.
@@ -103,12 +104,17 @@ class CGameFrameWnd : public CFrameWnd, public IHallRecordSink {
   LRESULT OnSocketNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnNoticeReady(WPARAM wParam);
   LRESULT OnBrowserDone(WPARAM wParam);
+  // The skins menu and the switch (skin_switch.cpp): UM_SKIN_MENU_AT (wParam a rectangle whose
+  // bottom places the menu), UM_SKIN (wParam a menu command) and timer 4's switch.
+  LRESULT OnSkinMenuAt(WPARAM wParam);
+  LRESULT OnSkinCommand(WPARAM wParam);
+  void ApplySkin();
   // The table view's stop-clock operation.
   void StopTableClock();
   // The close road's steps after the confirmation.
   void CloseRoad();
 
-  UINT_PTR m_timer1 = 0, m_timer2 = 0, m_timer3 = 0, m_timer5 = 0;
+  UINT_PTR m_timer1 = 0, m_timer2 = 0, m_timer3 = 0, m_timer4 = 0, m_timer5 = 0;
   std::unique_ptr<CNoticeDownloads> m_notices;
   int m_acceptHallCommands = 1;
   IGameNotifyHandler* m_notifyHandler = nullptr;
@@ -142,6 +148,8 @@ class CMJGameFrameWnd : public CGameFrameWnd {
   virtual const CRuntimeClass* GetPlayerPaneClass() const;
   // Row 3's chat pane class (a CMJGameChatView).
   virtual const CRuntimeClass* GetChatPaneClass() const;
+  // The table pane's class (a CMJGameTableView2).
+  virtual const CRuntimeClass* GetTableViewClass() const;
   // The game the table view runs: the application's game object.
   virtual GameBase* GetTableGame();
   // Rows 1 and 2 were made.

@@ -1,7 +1,8 @@
 // The skin settings: which skin is selected (kept in the game ini, [SKIN] Path), which skins are
 // installed (the folders of the program's skins folder that hold a skin.ini), and the selected
-// skin's sizes, colours and picture files as the windows ask for them. Loading and unloading go
-// through the skin library (platform/skin). Paths are compared without regard to case.
+// skin's sizes, colours and picture files as the windows ask for them, and the skins menu.
+// Loading and unloading go through the skin library (platform/skin). Paths are compared without
+// regard to case.
 #pragma once
 
 #include <map>
@@ -9,6 +10,11 @@
 
 #include "platform/base/types.h"
 #include "platform/window/icon.h"
+#include "widgets/icon_menu.h"
+
+// The skins menu's commands: more skins (the skins page), and skin i of the list as 20001 + i.
+inline constexpr UINT ID_SKIN_MORE = 20000;
+inline constexpr UINT ID_SKIN_FIRST = 20001;
 
 class CSkinConfig {
  public:
@@ -34,6 +40,11 @@ class CSkinConfig {
   virtual BOOL IsCurrentSkin(const std::string& path) const;
   // The index of the selected skin in the list, or -1.
   virtual int GetCurrentSkinIndex() const;
+  // The skins menu (menu 131's first pop-up) at the screen point, right-aligned, for `owner`:
+  // the listed skins by ascending index (ID_SKIN_FIRST + index, the selected one checked), a
+  // separator when there are skins, then "更多皮肤..." (ID_SKIN_MORE). The command chosen, 0 when
+  // the menu was dismissed.
+  virtual int TrackSkinMenu(int x, int y, CWnd* owner);
   virtual std::string GetSelectedSkinPath() const;
   // The selected skin's folder with its trailing '/'; "" when none is selected.
   virtual std::string GetSkinFolder() const;
@@ -59,6 +70,9 @@ class CSkinConfig {
   // The installed skins: index -> full path of the skin's skin.ini.
   const std::map<int, std::string>& GetSkinList() const { return m_skins; }
   std::string GetGameIniPath() const;
+  // The skin.ini chosen in the menu that the main frame switches to next ("" when none).
+  void SetPendingSkin(std::string path) { m_pendingSkin = std::move(path); }
+  const std::string& GetPendingSkin() const { return m_pendingSkin; }
 
   // The skin menu gives ids 20001 to 20064 to the skins.
   static constexpr int kMaxSkins = 64;
@@ -66,9 +80,11 @@ class CSkinConfig {
  private:
   int GetSkinInt(const char* section, const char* key, int defaultValue) const;
 
+  CIconMenu m_menu;
   std::string m_gameIniPath;
   std::string m_skinPath;
   std::map<int, std::string> m_skins;
+  std::string m_pendingSkin;
 };
 
 // The application's skin settings; the same as CSkinConfig but for its destructor.

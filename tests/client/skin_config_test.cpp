@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "client/menus.h"
 #include "platform/base/profile.h"
 #include "platform/skin/skin.h"
+#include "platform/window/menu.h"
 #include "tests/support/temp_dir.h"
 #include "tools/skin_gen/skin_gen.h"
+#include "widgets/icon_menu.h"
 
 namespace {
 
@@ -266,5 +269,111 @@ TEST_F(SkinConfigTest, ValuesUpToTheirLimitsComeThroughWhole) {
   EXPECT_EQ(skin.GetBitmapResource("Cloth"), skin.GetSkinFolder() + picture + ".bmp");
   EXPECT_EQ(skin.GetJpgResource("Ad"), skin.GetSkinFolder() + picture + ".jpg");
 }
+
+// The skins menu as it is tracked, one row per item: "id text", "+" before a checked one, "-" a
+// separator. Each case scans its skins (named by their folders), selects one and answers the menu.
+struct SkinMenuCase {
+  const char* name;
+  std::vector<std::string> folders;
+  int current;  // index of the selected skin, -1 none
+  UINT answer;  // what the user chooses (0: dismissed)
+  std::vector<std::string> rows;
+};
+void PrintTo(const SkinMenuCase& c, std::ostream* out) { *out << c.name; }
+
+// The item texts are ASCII here, but for "更多皮肤...".
+std::string Narrow(const std::u16string& text) {
+  if (text == u"更多皮肤...") return "更多皮肤...";
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+std::vector<std::string> TwentySkins() {
+  std::vector<std::string> folders;
+  for (int i = 0; i < 20; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "s%02d", i);
+    folders.push_back(name);
+  }
+  return folders;
+}
+
+std::vector<std::string> TwentyRows() {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 20; ++i) {
+    char row[32];
+    std::snprintf(row, sizeof row, "%s%d s%02d", i == 7 ? "+" : "", 20001 + i, i);
+    rows.push_back(row);
+  }
+  rows.push_back("-");
+  rows.push_back("20000 更多皮肤...");
+  return rows;
+}
+
+class SkinMenuTest : public SkinConfigTest, public ::testing::WithParamInterface<SkinMenuCase> {
+ protected:
+  void SetUp() override {
+    SkinConfigTest::SetUp();
+    RegisterClientMenus();
+  }
+  void TearDown() override {
+    platform::SetPopupMenuHook(nullptr);
+    SkinConfigTest::TearDown();
+  }
+};
+
+TEST_P(SkinMenuTest, ListsTheSkinsByIndexAboveMoreSkins) {
+  const SkinMenuCase& c = GetParam();
+  for (const std::string& folder : c.folders) AddSkin(folder, "[SKIN]\nName=" + folder + "\n");
+  CQuboSkin skin;
+  skin.ScanSkins();
+  if (c.current >= 0) skin.SetSkinPath(skin.GetSkinList().at(c.current));
+  std::vector<std::string> rows;
+  platform::TrackedMenu seen;
+  platform::SetPopupMenuHook([&](const platform::TrackedMenu& menu) {
+    seen = menu;
+    for (const platform::TrackedMenuItem& item : menu.items) {
+      if (item.flags & MF_SEPARATOR) {
+        rows.push_back("-");
+        continue;
+      }
+      const auto* record = reinterpret_cast<const IconMenuItem*>(item.data);
+      rows.push_back(std::string(item.flags & MF_CHECKED ? "+" : "") + std::to_string(item.id) + " " +
+                     (record ? Narrow(record->text) : "?"));
+    }
+    return c.answer;
+  });
+  EXPECT_EQ(skin.TrackSkinMenu(700, 48, nullptr), static_cast<int>(c.answer));
+  EXPECT_EQ(rows, c.rows);
+  EXPECT_EQ(seen.at.x, 700);
+  EXPECT_EQ(seen.at.y, 48);
+  EXPECT_EQ(seen.flags, TPM_RIGHTALIGN | TPM_RETURNCMD);
+  EXPECT_FALSE(IsMenu(seen.menu)) << "the menu is destroyed after it was tracked";
+  // Shown again, it is built afresh: the same rows.
+  const std::vector<std::string> first = rows;
+  rows.clear();
+  skin.TrackSkinMenu(700, 48, nullptr);
+  EXPECT_EQ(rows, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkinMenuTest,
+    ::testing::Values(
+        SkinMenuCase{"no skins", {}, -1, ID_SKIN_MORE, {"20000 更多皮肤..."}},
+        SkinMenuCase{"three skins",
+                     {"a", "b", "c"},
+                     1,
+                     20002,
+                     {"20001 a", "+20002 b", "20003 c", "-", "20000 更多皮肤..."}},
+        SkinMenuCase{
+            "dismissed", {"a", "b", "c"}, 0, 0, {"+20001 a", "20002 b", "20003 c", "-", "20000 更多皮肤..."}},
+        SkinMenuCase{"twenty skins", TwentySkins(), 7, 20020, TwentyRows()}),
+    [](const ::testing::TestParamInfo<SkinMenuCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
+      return name;
+    });
 
 }  // namespace

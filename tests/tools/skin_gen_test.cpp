@@ -1,11 +1,15 @@
 #include "tools/skin_gen/skin_gen.h"
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "image/dib_image.h"
+#include "platform/base/path.h"
 #include "platform/base/profile.h"
 #include "platform/display/display_backend.h"
 #include "platform/skin/skin.h"
@@ -14,21 +18,30 @@
 
 namespace {
 
-class DefaultSkin : public ::testing::Test {
+// One skin the build installs: its folder, its writer and its name.
+struct SkinCase {
+  const char* folder;
+  bool (*write)(const std::string& folder, std::string* error);
+  const char* name;
+};
+void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.folder; }
+
+class GeneratedSkin : public ::testing::TestWithParam<SkinCase> {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(skingen::WriteDefaultSkin(dir_.File("skins/skin1"), &error)) << error;
+    ASSERT_TRUE(GetParam().write(dir_.File(Folder()), &error)) << error;
     SkinUnload();
   }
   void TearDown() override { SkinUnload(); }
-  std::string Ini() const { return dir_.File("skins/skin1/skin.ini"); }
+  std::string Folder() const { return std::string("skins/") + GetParam().folder; }
+  std::string Ini() const { return dir_.File(Folder() + "/skin.ini"); }
 
   testsupport::TempProgramDir dir_;
 };
 
-TEST_F(DefaultSkin, TheIniHoldsEverySectionAndKeyTheClientReads) {
-  EXPECT_EQ(platform::ReadProfileString("SKIN", "Name", "", Ini()), "默认");
+TEST_P(GeneratedSkin, TheIniHoldsEverySectionAndKeyTheClientReads) {
+  EXPECT_EQ(platform::ReadProfileString("SKIN", "Name", "", Ini()), GetParam().name);
   const char* const keys[][2] = {
       {"DLGBAR", "AdvertLeft"},
       {"DLGBAR", "AdvertTop"},
@@ -48,20 +61,20 @@ TEST_F(DefaultSkin, TheIniHoldsEverySectionAndKeyTheClientReads) {
   for (const auto& key : keys) {
     EXPECT_NE(platform::ReadProfileString(key[0], key[1], "", Ini()), "") << key[0] << "/" << key[1];
   }
-  const std::string text = dir_.Read("skins/skin1/skin.ini");
+  const std::string text = dir_.Read(Folder() + "/skin.ini");
   EXPECT_NE(text.find("[JPGResource]"), std::string::npos);
   // The splitter pictures are as thick as the bars the ini asks for.
   EXPECT_EQ(GetPrivateProfileIntA("SPLITTER", "VerWidth", 0, Ini().c_str()), 8u);
   EXPECT_EQ(GetPrivateProfileIntA("SPLITTER", "HorHeight", 0, Ini().c_str()), 6u);
 }
 
-TEST_F(DefaultSkin, ThePicturesAre24BitBmpsTheLibraryServesAtTheirSizes) {
+TEST_P(GeneratedSkin, ThePicturesAre24BitBmpsTheLibraryServesAtTheirSizes) {
   ASSERT_TRUE(SkinLoad(Ini().c_str(), 1));
   platform::Surface sheet(700, 840);
   sheet.Fill(0xFF808080);
   int x = 0, y = 0, rowHeight = 0;
   for (const skingen::SkinPicture& picture : skingen::kPictures) {
-    const std::string bytes = dir_.Read(std::string("skins/skin1/") + picture.file);
+    const std::string bytes = dir_.Read(Folder() + "/" + picture.file);
     ASSERT_GE(bytes.size(), 54u) << picture.file;
     EXPECT_EQ(bytes.substr(0, 2), "BM");
     EXPECT_EQ(static_cast<unsigned char>(bytes[28]), 24u) << picture.file;  // bits a pixel
@@ -86,7 +99,8 @@ TEST_F(DefaultSkin, ThePicturesAre24BitBmpsTheLibraryServesAtTheirSizes) {
     x += w + 8;
     rowHeight = std::max(rowHeight, h);
   }
-  EXPECT_TRUE(platform::SaveSurfacePng(sheet, testsupport::TestOutputFile("default_skin.png")));
+  EXPECT_TRUE(platform::SaveSurfacePng(
+      sheet, testsupport::TestOutputFile(std::string(GetParam().folder) + "_sheet.png")));
 
   EXPECT_EQ(skinppGetBitmapRes("NoSuchPicture"), nullptr);
   SkinUnload();
@@ -95,7 +109,7 @@ TEST_F(DefaultSkin, ThePicturesAre24BitBmpsTheLibraryServesAtTheirSizes) {
   }
 }
 
-TEST_F(DefaultSkin, TheBankerMarkIsKeyedOutsideItsSealInEveryFrame) {
+TEST_P(GeneratedSkin, TheBankerMarkIsKeyedOutsideItsSealInEveryFrame) {
   ASSERT_TRUE(SkinLoad(Ini().c_str(), 1));
   HBITMAP marks = skinppGetBitmapRes("MJ_ZHUANG");
   ASSERT_NE(marks, nullptr);
@@ -131,8 +145,8 @@ TEST_F(DefaultSkin, TheBankerMarkIsKeyedOutsideItsSealInEveryFrame) {
   EXPECT_GT(differ, 0);
 }
 
-TEST_F(DefaultSkin, TheIconHasTwoSizesWithAlpha) {
-  const std::string bytes = dir_.Read("skins/skin1/skin.ico");
+TEST_P(GeneratedSkin, TheIconHasTwoSizesWithAlpha) {
+  const std::string bytes = dir_.Read(Folder() + "/skin.ico");
   ASSERT_GE(bytes.size(), 6u);
   EXPECT_EQ(static_cast<unsigned char>(bytes[4]), 2u);  // two entries
   std::string copy = bytes;
@@ -147,12 +161,67 @@ TEST_F(DefaultSkin, TheIconHasTwoSizesWithAlpha) {
   EXPECT_EQ(icon.GetPixelColor(16, 16).alpha, 255);  // the tile
 }
 
-TEST(DefaultSkinWriter, AFolderThatCannotBeMadeIsAnError) {
+INSTANTIATE_TEST_SUITE_P(Installed, GeneratedSkin,
+                         ::testing::Values(SkinCase{"skin1", &skingen::WriteDefaultSkin, skingen::kSkinName},
+                                           SkinCase{"skin2", &skingen::WriteSecondSkin,
+                                                    skingen::kSecondSkinName}));
+
+// The second skin has the default skin's files at the same sizes, and its own look: every picture
+// differs clearly in its average colour, and so do the ini's colours.
+TEST(SkinWriters, TheSecondSkinHasTheSameFilesAndItsOwnColours) {
+  testsupport::TempProgramDir dir;
+  std::string error;
+  ASSERT_TRUE(skingen::WriteDefaultSkin(dir.File("skins/skin1"), &error)) << error;
+  ASSERT_TRUE(skingen::WriteSecondSkin(dir.File("skins/skin2"), &error)) << error;
+  std::vector<std::string> files = {"skin.ini", "skin.ico"};
+  for (const skingen::SkinPicture& picture : skingen::kPictures) files.push_back(picture.file);
+  for (const std::string& file : files) {
+    EXPECT_TRUE(platform::IsFile(dir.File("skins/skin2/" + file))) << file;
+  }
+  // The mean of each channel over a picture, and how far two pictures' means lie apart.
+  auto mean = [](const std::string& bytes) {
+    std::string copy = bytes;
+    CDibImage image;
+    EXPECT_TRUE(image.Decode(reinterpret_cast<BYTE*>(copy.data()), static_cast<DWORD>(copy.size()), 0));
+    double sum[3] = {0, 0, 0};
+    for (DWORD y = 0; y < image.GetHeight(); ++y) {
+      for (DWORD x = 0; x < image.GetWidth(); ++x) {
+        const DibColor c = image.PixelColorAt(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+        sum[0] += c.red;
+        sum[1] += c.green;
+        sum[2] += c.blue;
+      }
+    }
+    const double n = double(image.GetWidth()) * image.GetHeight();
+    return std::array<double, 3>{sum[0] / n, sum[1] / n, sum[2] / n};
+  };
+  for (const skingen::SkinPicture& picture : skingen::kPictures) {
+    const std::string first = dir.Read(std::string("skins/skin1/") + picture.file);
+    const std::string second = dir.Read(std::string("skins/skin2/") + picture.file);
+    EXPECT_EQ(first.size(), second.size()) << picture.file << ": the same size, so the same header";
+    EXPECT_EQ(first.substr(0, 54), second.substr(0, 54)) << picture.file;
+    const auto a = mean(first), b = mean(second);
+    const double apart = std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
+    EXPECT_GT(apart, 30) << picture.file;
+  }
+  const std::string ini1 = dir.File("skins/skin1/skin.ini"), ini2 = dir.File("skins/skin2/skin.ini");
+  for (const char* key : {"LeftIn", "LeftOut", "RightIn", "RightOut"}) {
+    EXPECT_NE(platform::ReadProfileString("FRAMECOLOR", key, "", ini1),
+              platform::ReadProfileString("FRAMECOLOR", key, "", ini2))
+        << key;
+  }
+  EXPECT_NE(platform::ReadProfileString("CommColors", "TableColor", "", ini1),
+            platform::ReadProfileString("CommColors", "TableColor", "", ini2));
+}
+
+TEST(SkinWriters, AFolderThatCannotBeMadeIsAnError) {
   testsupport::TempDir dir;
   dir.Write("file", "x");
-  std::string error;
-  EXPECT_FALSE(skingen::WriteDefaultSkin(dir.File("file/skin1"), &error));
-  EXPECT_NE(error, "");
+  for (auto write : {&skingen::WriteDefaultSkin, &skingen::WriteSecondSkin}) {
+    std::string error;
+    EXPECT_FALSE(write(dir.File("file/skin1"), &error));
+    EXPECT_NE(error, "");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The default skin "默认": jade green with gold trim and ivory panels. Every picture is drawn in
-// floating point (gradients, bevels, a little texture) and stored as 24-bit BMP; the banker mark
-// keeps hard edges against its key colour so no pink fringe shows when it is drawn keyed.
+// The installed skins, one drawing code with a palette each: "默认", jade green with gold trim and
+// ivory panels, and "青花", cobalt blue and porcelain white with silver trim. Every picture is
+// drawn in floating point (gradients, bevels, a little texture) and stored as 24-bit BMP; the
+// banker mark keeps hard edges against its key colour so no pink fringe shows when it is drawn
+// keyed.
 #include "tools/skin_gen/skin_gen.h"
 
 #include <algorithm>
@@ -27,14 +29,6 @@ float Smooth(float e0, float e1, float x) {
   const float t = Clamp01((x - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
 }
-
-// The colours of the skin.
-constexpr Rgb kJadeDark{14, 56, 40};
-constexpr Rgb kJade{34, 104, 76};
-constexpr Rgb kJadeLight{104, 170, 136};
-constexpr Rgb kGold{214, 176, 74};
-constexpr Rgb kGoldDark{150, 108, 34};
-constexpr Rgb kIvory{248, 246, 236};
 
 // A repeatable pseudo-random value in [0, 1) for a pixel.
 float Hash(int x, int y, std::uint32_t seed) {
@@ -192,84 +186,108 @@ std::string EncodeIco(const std::vector<std::pair<Canvas, std::vector<float>>>& 
 
 // ---- the pictures ----
 
-// Felt: a lit centre fading to darker edges, mottled, with fine fibres and a faint diamond weave.
-Canvas DrawTableCloth(int w, int h) {
+// What tells the skins apart: their colours, the felt's pattern and the ini's text.
+struct Palette {
+  Rgb dark, mid, light;      // the main colour: frames, rods, the operation pane's depth
+  Rgb trim, trimDark;        // the trim: rules, hairlines, the seal's ring
+  Rgb panel, panelShade;     // the wait dialog's panel, top to bottom
+  Rgb feltCentre, feltEdge;  // the table cloth
+  bool latticeFelt;          // a square fret lattice on the felt instead of a diagonal weave
+  Rgb operateTop;            // the operation pane's lit top
+  Rgb rodEdge;               // the splitter rod's outer lines
+  Rgb ringLight;             // the seal's ring at its top (trimDark at its bottom)
+  Rgb sealDeep, sealLit, sealShadow, glyph, glyphShadow;
+  Rgb iconFaceTop, iconFaceBottom, iconRing, iconDisc, iconCentre;
+  const char* ini;
+};
+
+// Felt: a lit centre fading to darker edges, mottled, with fine fibres and a faint pattern (a
+// diagonal weave, or a lattice of squares with a small square in each).
+Canvas DrawTableCloth(const Palette& pal, int w, int h) {
   Canvas c(w, h);
-  const Rgb centre{44, 126, 84}, edge{12, 56, 36};
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const float dx = (x + 0.5f - w / 2.0f) / (w / 2.0f), dy = (y + 0.5f - h / 2.0f) / (h / 2.0f);
       const float d = std::sqrt(dx * dx * 0.8f + dy * dy);
-      Rgb p = Mix(centre, edge, std::pow(Smooth(0.05f, 1.35f, d), 1.1f));
+      Rgb p = Mix(pal.feltCentre, pal.feltEdge, std::pow(Smooth(0.05f, 1.35f, d), 1.1f));
       p = Add(p, (Noise(float(x), float(y), 36, 7) - 0.5f) * 9 + (Hash(x, y, 11) - 0.5f) * 7);
-      const int a = (x + y) % 40, b = (x - y + 4000) % 40;
-      const float weave = std::max(1 - std::min(a, 40 - a) / 1.2f, 1 - std::min(b, 40 - b) / 1.2f);
-      if (weave > 0) p = Add(p, 5 * weave * (1 - Smooth(0.4f, 1.3f, d) * 0.6f));
+      float pattern = 0;
+      if (pal.latticeFelt) {
+        const int a = x % 48, b = y % 48;
+        const bool grid = a == 0 || b == 0;
+        const bool inner = (a == 16 || a == 32) && b >= 16 && b <= 32;
+        const bool innerRow = (b == 16 || b == 32) && a >= 16 && a <= 32;
+        pattern = grid ? 1.4f : (inner || innerRow) ? 1.0f : 0;
+      } else {
+        const int a = (x + y) % 40, b = (x - y + 4000) % 40;
+        pattern = std::max(1 - std::min(a, 40 - a) / 1.2f, 1 - std::min(b, 40 - b) / 1.2f);
+      }
+      if (pattern > 0) p = Add(p, 5 * pattern * (1 - Smooth(0.4f, 1.3f, d) * 0.6f));
       c.At(x, y) = p;
     }
   }
   return c;
 }
 
-// The operation pane: deep jade, brushed, a gold rule under a lit top edge and a raised bevel.
-Canvas DrawOperateBK(int w, int h) {
+// The operation pane: the main colour, brushed, a trim rule under a lit top edge and a raised bevel.
+Canvas DrawOperateBK(const Palette& pal, int w, int h) {
   Canvas c(w, h);
   for (int y = 0; y < h; ++y) {
     const float rowGrain = (Hash(0, y, 21) - 0.5f) * 5;
     for (int x = 0; x < w; ++x) {
-      Rgb p = Mix(Rgb{38, 108, 80}, kJadeDark, Smooth(0, 1, float(y) / h));
+      Rgb p = Mix(pal.operateTop, pal.dark, Smooth(0, 1, float(y) / h));
       p = Mix(p, Add(p, 18), std::exp(-std::pow((x - w * 0.3f) / (w * 0.35f), 2)) * 0.5f);  // soft sheen
       c.At(x, y) = Add(p, rowGrain + (Hash(x, y, 23) - 0.5f) * 3);
     }
   }
   for (int x = 0; x < w; ++x) {
     const float fade = 1 - std::pow(std::fabs(x - w / 2.0f) / (w / 2.0f), 3);
-    c.Blend(x, 3, kGold, 0.9f * fade);
-    c.Blend(x, 4, kGoldDark, 0.6f * fade);
+    c.Blend(x, 3, pal.trim, 0.9f * fade);
+    c.Blend(x, 4, pal.trimDark, 0.6f * fade);
   }
-  c.Frame(6, kGold, 0.22f);
+  c.Frame(6, pal.trim, 0.22f);
   c.Bevel(0, 46, 30);
   c.Bevel(1, 20, 14);
   return c;
 }
 
-// A splitter bar: a jade rod lit across its thickness; the length is plain, as it is stretched.
-Canvas DrawSplitter(int w, int h, bool vertical) {
+// A splitter bar: a rod lit across its thickness; the length is plain, as it is stretched.
+Canvas DrawSplitter(const Palette& pal, int w, int h, bool vertical) {
   Canvas c(w, h);
   const int across = vertical ? w : h;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const int i = vertical ? x : y;
       const float t = (i + 0.5f) / across;
-      Rgb p = Mix(kJadeDark, kJadeLight, std::pow(std::sin(t * 3.14159f), 0.9f));
-      if (i == across / 2 - 1) p = Mix(p, kGold, 0.55f);  // the gold highlight along the rod
-      if (i == 0 || i == across - 1) p = Mix(p, Rgb{6, 26, 18}, 0.6f);
+      Rgb p = Mix(pal.dark, pal.light, std::pow(std::sin(t * 3.14159f), 0.9f));
+      if (i == across / 2 - 1) p = Mix(p, pal.trim, 0.55f);  // the trim's highlight along the rod
+      if (i == 0 || i == across - 1) p = Mix(p, pal.rodEdge, 0.6f);
       c.At(x, y) = p;
     }
   }
   return c;
 }
 
-// The wait dialog: an ivory panel turning pale jade, a soft diagonal sheen, and a jade frame
-// with a gold hairline; dark text and the busy bar sit on it.
-Canvas DrawCommDlgBK(int w, int h) {
+// The wait dialog: a light panel turning to its shade, a soft diagonal sheen, and a frame in the
+// main colour with a trim hairline; dark text and the busy bar sit on it.
+Canvas DrawCommDlgBK(const Palette& pal, int w, int h) {
   Canvas c(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      Rgb p = Mix(kIvory, Rgb{206, 228, 214}, Smooth(0, 1, float(y) / h));
+      Rgb p = Mix(pal.panel, pal.panelShade, Smooth(0, 1, float(y) / h));
       const float sheen = std::exp(-std::pow((x - 2.2f * y - w * 0.55f) / 40.0f, 2));
       c.At(x, y) = Add(Add(p, 7 * sheen), (Hash(x, y, 31) - 0.5f) * 2);
     }
   }
-  c.Frame(0, kJadeDark, 1);
-  c.Frame(1, kJade, 1);
-  c.Frame(2, kJadeLight, 0.8f);
-  c.Frame(4, kGold, 0.75f);
+  c.Frame(0, pal.dark, 1);
+  c.Frame(1, pal.mid, 1);
+  c.Frame(2, pal.light, 0.8f);
+  c.Frame(4, pal.trim, 0.75f);
   return c;
 }
 
-// The banker mark "庄": a red seal in a gold ring, drawn upright; keyed outside the ring.
-Canvas DrawBankerSeal(int size, Rgb key) {
+// The banker mark "庄": a seal in a ring, drawn upright; keyed outside the ring.
+Canvas DrawBankerSeal(const Palette& pal, int size, Rgb key) {
   Canvas c(size, size);
   const float centre = size / 2.0f, outer = size / 2.0f - 0.6f, ring = outer - 2.2f;
   for (int y = 0; y < size; ++y) {
@@ -278,13 +296,13 @@ Canvas DrawBankerSeal(int size, Rgb key) {
       if (d > outer) {
         c.At(x, y) = key;
       } else if (d > ring) {
-        c.At(x, y) = Mix(Rgb{250, 216, 110}, kGoldDark, Clamp01((y + 0.5f) / size));
-        c.Blend(x, y, kGoldDark, Clamp01(d - (outer - 0.8f)));  // darker outer rim
+        c.At(x, y) = Mix(pal.ringLight, pal.trimDark, Clamp01((y + 0.5f) / size));
+        c.Blend(x, y, pal.trimDark, Clamp01(d - (outer - 0.8f)));  // darker outer rim
       } else {
         const float hx = dx + size * 0.18f, hy = dy + size * 0.18f;
         const float light = std::exp(-(hx * hx + hy * hy) / (size * size * 0.09f));
-        Rgb p = Mix(Rgb{150, 18, 20}, Rgb{232, 62, 48}, light);
-        c.At(x, y) = Mix(p, Rgb{96, 10, 12}, Clamp01(d - (ring - 1)) * 0.7f);  // inner shadow at the ring
+        Rgb p = Mix(pal.sealDeep, pal.sealLit, light);
+        c.At(x, y) = Mix(p, pal.sealShadow, Clamp01(d - (ring - 1)) * 0.7f);  // inner shadow at the ring
       }
     }
   }
@@ -319,8 +337,8 @@ Canvas DrawBankerSeal(int size, Rgb key) {
       for (int x = 0; x < size; ++x) {
         const float dx = x + 0.5f - centre, dy = y + 0.5f - centre;
         if (std::sqrt(dx * dx + dy * dy) > ring) continue;  // the text never reaches the ring or the key
-        c.Blend(x, y, Rgb{90, 6, 8}, coverage(x - 1, y - 1) * 0.8f);  // shadow
-        c.Blend(x, y, Rgb{255, 246, 214}, coverage(x, y));
+        c.Blend(x, y, pal.glyphShadow, coverage(x - 1, y - 1) * 0.8f);  // shadow
+        c.Blend(x, y, pal.glyph, coverage(x, y));
       }
     }
   }
@@ -334,9 +352,9 @@ Canvas DrawBankerSeal(int size, Rgb key) {
 
 // Four frames side by side: frame p is the mark as the plate of view position p shows it (the
 // plates of positions 0 and 2 run their text turned by 270 and 90 degrees).
-Canvas DrawBankerMarks(int frame) {
+Canvas DrawBankerMarks(const Palette& pal, int frame) {
   const Rgb key{255, 0, 255};
-  const Canvas seal = DrawBankerSeal(frame, key);
+  const Canvas seal = DrawBankerSeal(pal, frame, key);
   Canvas c(frame * 4, frame);
   for (int p = 0; p < 4; ++p) {
     for (int y = 0; y < frame; ++y) {
@@ -356,9 +374,9 @@ Canvas DrawBankerMarks(int frame) {
   return c;
 }
 
-// The skin's icon: a small ivory tile with a jade back and the red one-dot face; alpha from
+// The skin's icon: a small tile with a back in the main colour and the one-dot face; alpha from
 // the shapes' coverage.
-std::pair<Canvas, std::vector<float>> DrawIcon(int size) {
+std::pair<Canvas, std::vector<float>> DrawIcon(const Palette& pal, int size) {
   Canvas c(size, size);
   std::vector<float> alpha(std::size_t(size) * size, 0);
   const float s = size / 32.0f;
@@ -374,13 +392,13 @@ std::pair<Canvas, std::vector<float>> DrawIcon(int size) {
       const float face = roundRect(px, py, 5 * s, 3 * s, 27 * s, 25 * s, 3 * s);
       const float cover = Clamp01(0.5f - body);
       if (cover <= 0) continue;
-      Rgb p = Mix(kJade, kJadeDark, Clamp01((py - 24 * s) / (6 * s)));  // the tile's green back
+      Rgb p = Mix(pal.mid, pal.dark, Clamp01((py - 24 * s) / (6 * s)));  // the tile's back
       const float faceCover = Clamp01(0.5f - face);
-      p = Mix(p, Mix(Rgb{255, 253, 244}, Rgb{226, 218, 192}, Clamp01(py / (25 * s))), faceCover);
+      p = Mix(p, Mix(pal.iconFaceTop, pal.iconFaceBottom, Clamp01(py / (25 * s))), faceCover);
       const float dx = px - 16 * s, dy = py - 14 * s, d = std::sqrt(dx * dx + dy * dy);
-      p = Mix(p, Rgb{196, 30, 36}, Clamp01(0.5f - std::fabs(d - 6.5f * s) + 1.0f * s) * faceCover);  // ring
-      p = Mix(p, Rgb{30, 120, 80}, Clamp01(0.5f - (d - 3.6f * s)) * faceCover);  // green inner disc
-      p = Mix(p, Rgb{220, 44, 40}, Clamp01(0.5f - (d - 1.6f * s)) * faceCover);  // red centre
+      p = Mix(p, pal.iconRing, Clamp01(0.5f - std::fabs(d - 6.5f * s) + 1.0f * s) * faceCover);
+      p = Mix(p, pal.iconDisc, Clamp01(0.5f - (d - 3.6f * s)) * faceCover);
+      p = Mix(p, pal.iconCentre, Clamp01(0.5f - (d - 1.6f * s)) * faceCover);
       c.At(x, y) = p;
       alpha[std::size_t(y) * size + x] = cover;
     }
@@ -388,7 +406,8 @@ std::pair<Canvas, std::vector<float>> DrawIcon(int size) {
   return {std::move(c), std::move(alpha)};
 }
 
-const char kIniText[] =
+// The ini's sections and keys are the same in every skin; the values are each skin's.
+const char kJadeIni[] =
     "; The default skin of the Mahjong client.\n"
     "[SKIN]\n"
     "Name=默认\n"
@@ -427,15 +446,109 @@ const char kIniText[] =
     "WaitBarfg=24 110 80\n"
     "WaitBarbg=222 236 226\n";
 
+const char kPorcelainIni[] =
+    "; Blue and white porcelain: cobalt, porcelain white and silver.\n"
+    "[SKIN]\n"
+    "Name=青花\n"
+    "\n"
+    "[DLGBAR]\n"
+    "AdvertLeft=3\n"
+    "AdvertTop=3\n"
+    "; The operation pane's buttons: four fit its width beside a 1024-pixel table.\n"
+    "BTNWidth=48\n"
+    "BTNHeight=30\n"
+    "\n"
+    "[BitmapResource]\n"
+    "DlgBarBKLeftWidth=0\n"
+    "TableCloth=TableCloth.bmp\n"
+    "OperateBK=OperateBK.bmp\n"
+    "SplitterVerBK=SplitterVerBK.bmp\n"
+    "SplitterHorBK=SplitterHorBK.bmp\n"
+    "CommDlgBK=CommDlgBK.bmp\n"
+    "MJ_ZHUANG=MJ_ZHUANG.bmp\n"
+    "\n"
+    "[JPGResource]\n"
+    "; JPEG pictures by name; this skin draws every picture as BMP.\n"
+    "\n"
+    "[FRAMECOLOR]\n"
+    "LeftIn=12 22 56\n"
+    "LeftOut=52 82 150\n"
+    "RightIn=176 196 232\n"
+    "RightOut=240 244 252\n"
+    "\n"
+    "[SPLITTER]\n"
+    "VerWidth=8\n"
+    "HorHeight=6\n"
+    "\n"
+    "[CommColors]\n"
+    "TableColor=24 42 100\n"
+    "WaitBarfg=36 70 150\n"
+    "WaitBarbg=222 230 246\n";
+
+// Jade green with gold trim and ivory panels; a red seal.
+constexpr Palette kJade{
+    .dark = {14, 56, 40},
+    .mid = {34, 104, 76},
+    .light = {104, 170, 136},
+    .trim = {214, 176, 74},
+    .trimDark = {150, 108, 34},
+    .panel = {248, 246, 236},
+    .panelShade = {206, 228, 214},
+    .feltCentre = {44, 126, 84},
+    .feltEdge = {12, 56, 36},
+    .latticeFelt = false,
+    .operateTop = {38, 108, 80},
+    .rodEdge = {6, 26, 18},
+    .ringLight = {250, 216, 110},
+    .sealDeep = {150, 18, 20},
+    .sealLit = {232, 62, 48},
+    .sealShadow = {96, 10, 12},
+    .glyph = {255, 246, 214},
+    .glyphShadow = {90, 6, 8},
+    .iconFaceTop = {255, 253, 244},
+    .iconFaceBottom = {226, 218, 192},
+    .iconRing = {196, 30, 36},
+    .iconDisc = {30, 120, 80},
+    .iconCentre = {220, 44, 40},
+    .ini = kJadeIni,
+};
+
+// Cobalt blue with silver trim and porcelain-white panels; a white porcelain seal with a cobalt
+// character.
+constexpr Palette kPorcelain{
+    .dark = {16, 30, 74},
+    .mid = {38, 72, 152},
+    .light = {124, 162, 222},
+    .trim = {222, 230, 244},
+    .trimDark = {112, 126, 160},
+    .panel = {251, 252, 255},
+    .panelShade = {212, 224, 246},
+    .feltCentre = {48, 80, 152},
+    .feltEdge = {14, 24, 66},
+    .latticeFelt = true,
+    .operateTop = {50, 88, 170},
+    .rodEdge = {8, 14, 40},
+    .ringLight = {246, 248, 252},
+    .sealDeep = {206, 218, 240},
+    .sealLit = {255, 255, 255},
+    .sealShadow = {150, 168, 206},
+    .glyph = {26, 52, 140},
+    .glyphShadow = {186, 200, 232},
+    .iconFaceTop = {253, 254, 255},
+    .iconFaceBottom = {210, 222, 244},
+    .iconRing = {30, 60, 160},
+    .iconDisc = {120, 160, 226},
+    .iconCentre = {22, 44, 126},
+    .ini = kPorcelainIni,
+};
+
 bool Write(const std::string& folder, const char* name, const std::string& bytes, std::string* error) {
   if (platform::WriteFileAtomic(folder + name, bytes)) return true;
   if (error != nullptr) *error = "cannot write " + folder + name;
   return false;
 }
 
-}  // namespace
-
-bool WriteDefaultSkin(const std::string& folderIn, std::string* error) {
+bool WriteSkin(const Palette& pal, const std::string& folderIn, std::string* error) {
   std::string folder = platform::ToSlashes(folderIn);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   std::error_code failed;
@@ -444,21 +557,31 @@ bool WriteDefaultSkin(const std::string& folderIn, std::string* error) {
     if (error != nullptr) *error = "cannot create " + folder + ": " + failed.message();
     return false;
   }
-  if (!Write(folder, "skin.ini", kIniText, error)) return false;
+  if (!Write(folder, "skin.ini", pal.ini, error)) return false;
   for (const SkinPicture& picture : kPictures) {
     const std::string name = picture.name;
-    Canvas canvas = name == "TableCloth"      ? DrawTableCloth(picture.width, picture.height)
-                    : name == "OperateBK"     ? DrawOperateBK(picture.width, picture.height)
-                    : name == "SplitterVerBK" ? DrawSplitter(picture.width, picture.height, true)
-                    : name == "SplitterHorBK" ? DrawSplitter(picture.width, picture.height, false)
-                    : name == "CommDlgBK"     ? DrawCommDlgBK(picture.width, picture.height)
-                                              : DrawBankerMarks(picture.height);
+    Canvas canvas = name == "TableCloth"      ? DrawTableCloth(pal, picture.width, picture.height)
+                    : name == "OperateBK"     ? DrawOperateBK(pal, picture.width, picture.height)
+                    : name == "SplitterVerBK" ? DrawSplitter(pal, picture.width, picture.height, true)
+                    : name == "SplitterHorBK" ? DrawSplitter(pal, picture.width, picture.height, false)
+                    : name == "CommDlgBK"     ? DrawCommDlgBK(pal, picture.width, picture.height)
+                                              : DrawBankerMarks(pal, picture.height);
     if (!Write(folder, picture.file, EncodeBmp24(canvas), error)) return false;
   }
   std::vector<std::pair<Canvas, std::vector<float>>> icons;
-  icons.push_back(DrawIcon(32));
-  icons.push_back(DrawIcon(16));
+  icons.push_back(DrawIcon(pal, 32));
+  icons.push_back(DrawIcon(pal, 16));
   return Write(folder, "skin.ico", EncodeIco(icons), error);
+}
+
+}  // namespace
+
+bool WriteDefaultSkin(const std::string& folder, std::string* error) {
+  return WriteSkin(kJade, folder, error);
+}
+
+bool WriteSecondSkin(const std::string& folder, std::string* error) {
+  return WriteSkin(kPorcelain, folder, error);
 }
 
 }  // namespace skingen

@@ -1,13 +1,14 @@
-// The default skin, drawn in code: skin.ini with every section and key the client reads, the
-// six named pictures as 24-bit BMP files and skin.ico. The build writes it into the program
-// folder's skins/skin1/; tests write it into a folder of their own.
+// The installed skins, drawn in code: each is skin.ini with every section and key the client
+// reads, the six named pictures as 24-bit BMP files and skin.ico, the same files at the same
+// sizes in every skin. The build writes the default skin into the program folder's skins/skin1/
+// and the second into skins/skin2/; tests write them into folders of their own.
 #pragma once
 
 #include <string>
 
 namespace skingen {
 
-// The pictures of the default skin: the name the client asks for, its file and its size.
+// The pictures of every skin: the name the client asks for, its file and its size.
 struct SkinPicture {
   const char* name;
   const char* file;
@@ -25,9 +26,12 @@ inline constexpr SkinPicture kPictures[] = {
     {"MJ_ZHUANG", "MJ_ZHUANG.bmp", 96, 24},
 };
 inline constexpr const char* kSkinName = "默认";
+inline constexpr const char* kSecondSkinName = "青花";
 
-// Writes skin.ini, the pictures and skin.ico into `folder` (created when missing). False with
-// `error` set when a file cannot be written.
+// Write skin.ini, the pictures and skin.ico into `folder` (created when missing). False with
+// `error` set when a file cannot be written. The default skin is jade green with gold trim; the
+// second is cobalt blue and porcelain white with silver trim.
 bool WriteDefaultSkin(const std::string& folder, std::string* error);
+bool WriteSecondSkin(const std::string& folder, std::string* error);
 
 }  // namespace skingen

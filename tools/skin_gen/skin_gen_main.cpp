@@ -1,4 +1,5 @@
-// Writes the default skin: qubo_skin_gen <program folder> puts it into <program folder>/skins/skin1/.
+// Writes the installed skins: qubo_skin_gen <program folder> puts the default skin into
+// <program folder>/skins/skin1/ and the second into skins/skin2/.
 #include <cstdio>
 #include <string>
 
@@ -12,7 +13,8 @@ int main(int argc, char** argv) {
   std::string folder = argv[1];
   if (folder.back() != '/') folder += '/';
   std::string error;
-  if (!skingen::WriteDefaultSkin(folder + "skins/skin1/", &error)) {
+  if (!skingen::WriteDefaultSkin(folder + "skins/skin1/", &error) ||
+      !skingen::WriteSecondSkin(folder + "skins/skin2/", &error)) {
     std::fprintf(stderr, "qubo_skin_gen: %s\n", error.c_str());
     return 1;
   }
