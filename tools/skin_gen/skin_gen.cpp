@@ -198,7 +198,12 @@ struct Palette {
   Rgb ringLight;             // the seal's ring at its top (trimDark at its bottom)
   Rgb sealDeep, sealLit, sealShadow, glyph, glyphShadow;
   Rgb iconFaceTop, iconFaceBottom, iconRing, iconDisc, iconCentre;
-  const char* ini;
+  // The ini's values: its first comment, [SKIN] Name, the four [FRAMECOLOR] colours (LeftIn,
+  // LeftOut, RightIn, RightOut) and the [CommColors] TableColor, WaitBarfg and WaitBarbg.
+  const char* about;
+  const char* name;
+  const char* frameColors[4];
+  const char* commColors[3];
 };
 
 // Felt: a lit centre fading to darker edges, mottled, with fine fibres and a faint pattern (a
@@ -406,85 +411,6 @@ std::pair<Canvas, std::vector<float>> DrawIcon(const Palette& pal, int size) {
   return {std::move(c), std::move(alpha)};
 }
 
-// The ini's sections and keys are the same in every skin; the values are each skin's.
-const char kJadeIni[] =
-    "; The default skin of the Mahjong client.\n"
-    "[SKIN]\n"
-    "Name=默认\n"
-    "\n"
-    "[DLGBAR]\n"
-    "AdvertLeft=3\n"
-    "AdvertTop=3\n"
-    "; The operation pane's buttons: four fit its width beside a 1024-pixel table.\n"
-    "BTNWidth=48\n"
-    "BTNHeight=30\n"
-    "\n"
-    "[BitmapResource]\n"
-    "DlgBarBKLeftWidth=0\n"
-    "TableCloth=TableCloth.bmp\n"
-    "OperateBK=OperateBK.bmp\n"
-    "SplitterVerBK=SplitterVerBK.bmp\n"
-    "SplitterHorBK=SplitterHorBK.bmp\n"
-    "CommDlgBK=CommDlgBK.bmp\n"
-    "MJ_ZHUANG=MJ_ZHUANG.bmp\n"
-    "\n"
-    "[JPGResource]\n"
-    "; JPEG pictures by name; the default skin draws every picture as BMP.\n"
-    "\n"
-    "[FRAMECOLOR]\n"
-    "LeftIn=10 36 28\n"
-    "LeftOut=58 104 86\n"
-    "RightIn=170 204 184\n"
-    "RightOut=236 244 238\n"
-    "\n"
-    "[SPLITTER]\n"
-    "VerWidth=8\n"
-    "HorHeight=6\n"
-    "\n"
-    "[CommColors]\n"
-    "TableColor=20 74 50\n"
-    "WaitBarfg=24 110 80\n"
-    "WaitBarbg=222 236 226\n";
-
-const char kPorcelainIni[] =
-    "; Blue and white porcelain: cobalt, porcelain white and silver.\n"
-    "[SKIN]\n"
-    "Name=青花\n"
-    "\n"
-    "[DLGBAR]\n"
-    "AdvertLeft=3\n"
-    "AdvertTop=3\n"
-    "; The operation pane's buttons: four fit its width beside a 1024-pixel table.\n"
-    "BTNWidth=48\n"
-    "BTNHeight=30\n"
-    "\n"
-    "[BitmapResource]\n"
-    "DlgBarBKLeftWidth=0\n"
-    "TableCloth=TableCloth.bmp\n"
-    "OperateBK=OperateBK.bmp\n"
-    "SplitterVerBK=SplitterVerBK.bmp\n"
-    "SplitterHorBK=SplitterHorBK.bmp\n"
-    "CommDlgBK=CommDlgBK.bmp\n"
-    "MJ_ZHUANG=MJ_ZHUANG.bmp\n"
-    "\n"
-    "[JPGResource]\n"
-    "; JPEG pictures by name; this skin draws every picture as BMP.\n"
-    "\n"
-    "[FRAMECOLOR]\n"
-    "LeftIn=12 22 56\n"
-    "LeftOut=52 82 150\n"
-    "RightIn=176 196 232\n"
-    "RightOut=240 244 252\n"
-    "\n"
-    "[SPLITTER]\n"
-    "VerWidth=8\n"
-    "HorHeight=6\n"
-    "\n"
-    "[CommColors]\n"
-    "TableColor=24 42 100\n"
-    "WaitBarfg=36 70 150\n"
-    "WaitBarbg=222 230 246\n";
-
 // Jade green with gold trim and ivory panels; a red seal.
 constexpr Palette kJade{
     .dark = {14, 56, 40},
@@ -510,7 +436,10 @@ constexpr Palette kJade{
     .iconRing = {196, 30, 36},
     .iconDisc = {30, 120, 80},
     .iconCentre = {220, 44, 40},
-    .ini = kJadeIni,
+    .about = "The default skin of the Mahjong client.",
+    .name = "默认",
+    .frameColors = {"10 36 28", "58 104 86", "170 204 184", "236 244 238"},
+    .commColors = {"20 74 50", "24 110 80", "222 236 226"},
 };
 
 // Cobalt blue with silver trim and porcelain-white panels; a white porcelain seal with a cobalt
@@ -539,8 +468,34 @@ constexpr Palette kPorcelain{
     .iconRing = {30, 60, 160},
     .iconDisc = {120, 160, 226},
     .iconCentre = {22, 44, 126},
-    .ini = kPorcelainIni,
+    .about = "Blue and white porcelain: cobalt, porcelain white and silver.",
+    .name = "青花",
+    .frameColors = {"12 22 56", "52 82 150", "176 196 232", "240 244 252"},
+    .commColors = {"24 42 100", "36 70 150", "222 230 246"},
 };
+
+// skin.ini: every section and key the client reads, with the skin's values.
+std::string IniText(const Palette& pal) {
+  std::string text = std::string("; ") + pal.about + "\n[SKIN]\nName=" + pal.name +
+                     "\n\n"
+                     "[DLGBAR]\n"
+                     "AdvertLeft=3\n"
+                     "AdvertTop=3\n"
+                     "; The operation pane's buttons: four fit its width beside a 1024-pixel table.\n"
+                     "BTNWidth=48\n"
+                     "BTNHeight=30\n"
+                     "\n"
+                     "[BitmapResource]\n"
+                     "DlgBarBKLeftWidth=0\n";
+  for (const SkinPicture& picture : kPictures) text += std::string(picture.name) + "=" + picture.file + "\n";
+  text += "\n[JPGResource]\n; JPEG pictures by name; this skin draws every picture as BMP.\n\n[FRAMECOLOR]\n";
+  const char* const frameKeys[] = {"LeftIn", "LeftOut", "RightIn", "RightOut"};
+  for (int i = 0; i < 4; ++i) text += std::string(frameKeys[i]) + "=" + pal.frameColors[i] + "\n";
+  text += "\n[SPLITTER]\nVerWidth=8\nHorHeight=6\n\n[CommColors]\n";
+  const char* const commKeys[] = {"TableColor", "WaitBarfg", "WaitBarbg"};
+  for (int i = 0; i < 3; ++i) text += std::string(commKeys[i]) + "=" + pal.commColors[i] + "\n";
+  return text;
+}
 
 bool Write(const std::string& folder, const char* name, const std::string& bytes, std::string* error) {
   if (platform::WriteFileAtomic(folder + name, bytes)) return true;
@@ -557,7 +512,7 @@ bool WriteSkin(const Palette& pal, const std::string& folderIn, std::string* err
     if (error != nullptr) *error = "cannot create " + folder + ": " + failed.message();
     return false;
   }
-  if (!Write(folder, "skin.ini", pal.ini, error)) return false;
+  if (!Write(folder, "skin.ini", IniText(pal), error)) return false;
   for (const SkinPicture& picture : kPictures) {
     const std::string name = picture.name;
     Canvas canvas = name == "TableCloth"      ? DrawTableCloth(pal, picture.width, picture.height)
