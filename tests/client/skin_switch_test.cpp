@@ -303,7 +303,12 @@ TEST_F(SkinSwitchTest, TheMenuAtTheFramesCornerAndItsAnswer) {
 struct NoSwitchCase {
   const char* name;
   UINT id;
-  enum class Before { kNothing, kCurrentInOtherLetters, kSkin2Deleted } before = Before::kNothing;
+  enum class Before {
+    kNothing,
+    kCurrentInOtherLetters,
+    kSkin2Deleted,
+    kLongPathFirst
+  } before = Before::kNothing;
 };
 void PrintTo(const NoSwitchCase& c, std::ostream* out) { *out << c.name; }
 
@@ -318,6 +323,15 @@ TEST_P(NoSwitchTest, SwitchesNothing) {
     Skin().SetSkinPath(upper);
   } else if (GetParam().before == NoSwitchCase::Before::kSkin2Deleted) {
     std::filesystem::remove_all(m_dir.File("skins/skin2"));
+  } else if (GetParam().before == NoSwitchCase::Before::kLongPathFirst) {
+    // A skin whose ini path is longer than the 259 bytes the game ini's Path is read back in (and
+    // the wait dialog takes): listed first, by its name.
+    const std::string folder = m_dir.File("skins/") + std::string(230, 'k');
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(m_skin2, folder + "/skin.ini");
+    ASSERT_GT(folder.size() + 9, WAIT_SKIN_PATH_MAX);
+    Skin().ScanSkins();
+    ASSERT_EQ(Skin().GetSkinList().at(0), folder + "/skin.ini");
   }
   const std::string selected = Skin().GetSelectedSkinPath();
   const std::string stored = StoredPath();
@@ -342,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    NoSwitchCase::Before::kCurrentInOtherLetters},
                       NoSwitchCase{"an index without a skin", 20003}, NoSwitchCase{"past the ids", 20065},
                       NoSwitchCase{"below the ids", 19999},
-                      NoSwitchCase{"a folder deleted since", 20002, NoSwitchCase::Before::kSkin2Deleted}),
+                      NoSwitchCase{"a folder deleted since", 20002, NoSwitchCase::Before::kSkin2Deleted},
+                      NoSwitchCase{"a path too long to keep", 20001, NoSwitchCase::Before::kLongPathFirst}),
     [](const ::testing::TestParamInfo<NoSwitchCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name)
