@@ -127,3 +127,11 @@ void CQuboGameHost::ShowOwnReady(const std::uint8_t* record, std::size_t length)
 }
 int CQuboGameHost::SaveScreenshot(const std::string& path) { return CScreenShot(path.c_str(), 75); }
 void CQuboGameHost::Pause(DWORD ms) { m_app.Sleep(ms); }
+BOOL CQuboGameHost::RequestReady(std::string& text) { return m_app.GetConnection()->Ready(text); }
+void CQuboGameHost::AskLookOn() { m_app.GetConnection()->AskLookOn(); }
+void CQuboGameHost::ShowMessageBox(const std::string& text, UINT type) {
+  MessageBox(GetMainWindow(), text.c_str(), m_app.GetGameName().c_str(), type);
+}
+std::string CQuboGameHost::GetChairPlayerLabel(int chair) const { return m_app.GetChairPlayerLabel(chair); }
+std::string CQuboGameHost::GetGameName() const { return m_app.GetGameName(); }
+std::string CQuboGameHost::GetProgramDir() const { return m_app.GetModuleDir(); }

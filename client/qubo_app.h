@@ -65,6 +65,15 @@ class CQuboGameHost : public CMJGameHost {
   void CloseResult(int silent) override;
   // The application's pause, which tests replace.
   void Pause(DWORD ms) override;
+  // The bars' actions: the server client's ready and look-on requests, the message box over the
+  // main window (the game's name as its caption), the hall's chair label, the game's name and the
+  // program's folder.
+  BOOL RequestReady(std::string& text) override;
+  void AskLookOn() override;
+  void ShowMessageBox(const std::string& text, UINT type) override;
+  std::string GetChairPlayerLabel(int chair) const override;
+  std::string GetGameName() const override;
+  std::string GetProgramDir() const override;
 
  private:
   CQuboApp& m_app;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mjgame/game_data.h"
+#include "platform/base/path.h"
 #include "platform/base/types.h"
 #include "platform/window/window.h"
 
@@ -98,6 +99,23 @@ class CMJGameHost {
   // Writes a picture of the whole screen to `path` as a JPEG (the table's screenshot control);
   // answers 1 when a file was written, 0 when not (by default: nothing is written).
   virtual int SaveScreenshot(const std::string& /*path*/) { return 0; }
+
+  // --- What the bars' actions need (by default nothing is sent and nothing shown) -------------
+  // The ready request: non-zero when it went through, else 0 with the reason in text.
+  virtual BOOL RequestReady(std::string& text) {
+    text.clear();
+    return FALSE;
+  }
+  // Asks the watched player to show his tiles (the answer is not looked at).
+  virtual void AskLookOn() {}
+  // A message box over the main window with the text and the box's type (MB_* flags).
+  virtual void ShowMessageBox(const std::string& /*text*/, UINT /*type*/) {}
+  // The label of the player at a chair as the chat writes it (UTF-8); empty while unknown.
+  virtual std::string GetChairPlayerLabel(int /*chair*/) const { return std::string(); }
+  // The game's name (the ini's and the screenshots' name); empty while unknown.
+  virtual std::string GetGameName() const { return std::string(); }
+  // The program's folder, ending with '/'.
+  virtual std::string GetProgramDir() const { return platform::ProgramDir(); }
   // The own moves' short pause on the UI thread (the application's replaceable pause).
   virtual void Pause(DWORD /*ms*/) {}
 };

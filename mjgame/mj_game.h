@@ -190,7 +190,8 @@ class CMJGame : public GameBase, public IMJGame {
   virtual int DoWin() { return 0; }
 
   // --- Own operations and buttons (filled by their issues) ----------------------------------
-  virtual void OnWinButton() {}
+  // The win button of every table class: the win request.
+  virtual void OnWinButton() { DoWin(); }
   // The own chow of the raised tiles, the own concealed kong of a tile and the kong of a tile onto
   // the own pung; 1 when laid (the entity-drawn table's own moves).
   virtual int OwnChowChoice() { return 0; }

@@ -423,17 +423,40 @@ class CMJTableGame : public CMJGame {
   // The deal's last step: the own hand sorted, the turn display, the clock, the info panel and the
   // whole table repainted (mj_round_notices.cpp).
   virtual void FinishDealSequence();
-  virtual void OnStartButton() {}
-  virtual void RequestLookOn() {}
-  virtual void OnChowButton() {}
-  virtual void OnPungButton() {}
-  virtual void OnKongButton() {}
-  virtual void OnPassButton() {}
-  virtual void ToggleMusic() {}
-  virtual void NextSkinStyle() {}
-  virtual void SortOwnHand() {}
-  virtual void ToggleAutoPlay() {}
-  virtual void SaveScreenshot() {}
+  // --- The operation and system bars' actions (mj_bar_actions.cpp) ---------------------------
+  // A looker-on gets nothing from start, the claims, win, pass and automatic play; only a looker-on
+  // gets the look-on request. Each runs on the UI thread and waits for its request's answer.
+  // Start: the ready request, then the own ready state shown at once (refused: its text in a box,
+  // then the table closes).
+  virtual void OnStartButton();
+  // Asks the watched player to show his tiles (the button is locked for 15 s by timer 7).
+  virtual void RequestLookOn();
+  // Chow and the own-turn kong toggle their choice (the button's cancel look while open); the kong
+  // on a discard and the pung claim and then lay the meld; pass hides the buttons and passes.
+  virtual void OnChowButton();
+  virtual void OnPungButton();
+  virtual void OnKongButton();
+  virtual void OnPassButton();
+  // The win request: 1 when it was sent (also when the server refused it, or the exchange failed),
+  // 0 when nothing was sent, the server holds it open (mode 4, waiting) or the send failed.
+  int DoWin() override;
+  virtual void ToggleMusic();
+  // The next style whose name differs from the current one and is not empty: every tile binding
+  // dropped, the old pictures released, the new ones loaded, the bars and the table redrawn.
+  virtual void NextSkinStyle();
+  // The sort sparkle runs from the last own tile to the first; 210056 then sorts the row.
+  virtual void SortOwnHand();
+  // Automatic play on (the sign, state 3, any click or right press switches it off) or off.
+  virtual void ToggleAutoPlay();
+  // A JPEG of the whole screen into the program folder's temp folder, with a chat line when written.
+  virtual void SaveScreenshot();
+  // The automatic play's tick counter (the start button clears it).
+  int GetAutoPlayTicks() const { return m_autoPlayTicks; }
+  void SetAutoPlayTicks(int ticks) { m_autoPlayTicks = ticks; }
+  // The table view's timer that locks the look-on request button for a while.
+  static constexpr UINT_PTR kLookOnTimer = 7;
+  // The automatic-play button's place in the system bar.
+  static constexpr int kAutoPlayBarPlace = 3;
   // The sliding system bar of the small screen (table_construction.cpp): 210039 shows the arrow
   // once the bar has slid away; Hide brings the bar out, Show slides it away (elsewhere both
   // only set the hidden flag, Hide showing the bar).
@@ -699,6 +722,7 @@ class CMJTableGame : public CMJGame {
   std::int32_t m_flagWord = 0;
   // 3 = automatic play on, 0 = off.
   std::int32_t m_autoPlay = 0;
+  std::int32_t m_autoPlayTicks = 0;
   // Pictures and folders (table_resources.cpp). A style name that could leave skins\ gives
   // "Classic" (logged).
   const char* CheckStyleName(const char* style);
@@ -727,4 +751,9 @@ class CMJTableGame : public CMJGame {
   void PauseOwnMove();
   void StartOwnTurnClock();
   void CheckOwnKongsOf(bool leaveOutWildKind);
+  // The bars' actions: the frame (of the shared strip, 40 pixels wide) an operation button shows,
+  // -1 without its picture; the own seat's voice of an action kind.
+  int OperationButtonFrame(int n);
+  void SetOperationButtonFrame(int n, int frame);
+  void PlayOwnVoice(int kind);
 };

@@ -158,7 +158,6 @@ class CQuboGame : public CMJTableGame {
   virtual void ToggleDialect();
 
   static constexpr UINT_PTR kSpriteTimer = 2009;
-  static constexpr UINT_PTR kLookOnTimer = 7;
   static constexpr UINT_PTR kTimer9 = 9;
   static constexpr UINT_PTR kAutoDrawTimer = 10;
   static constexpr UINT_PTR kAutoDiscardTimer = 11;

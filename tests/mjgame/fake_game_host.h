@@ -1,6 +1,7 @@
 // A game host for the tests: every answer is a public field the test sets.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -70,6 +71,28 @@ class FakeGameHost : public CMJGameHost {
   std::int32_t GetUserId() const override { return userId; }
   void SetAllBanker(int v) override { hostCalls.push_back("SetAllBanker " + std::to_string(v)); }
   void SetAllReady(int v) override { hostCalls.push_back("SetAllReady " + std::to_string(v)); }
+  // The bars' actions: the ready request answers readyAnswer with readyText; the look-on requests,
+  // message boxes, own ready records and screenshots are recorded (a screenshot answers
+  // screenshotAnswer and writes nothing).
+  BOOL RequestReady(std::string& text) override {
+    hostCalls.push_back("RequestReady");
+    text = readyText;
+    return readyAnswer;
+  }
+  void AskLookOn() override { hostCalls.push_back("AskLookOn"); }
+  void ShowMessageBox(const std::string& text, UINT type) override { messageBoxes.emplace_back(text, type); }
+  void ShowOwnReady(const std::uint8_t* record, std::size_t length) override {
+    ownReady.assign(record, record + length);
+    hostCalls.push_back("ShowOwnReady");
+  }
+  std::string GetChairPlayerLabel(int chair) const override {
+    return chair >= 0 && chair < 4 ? chairLabels[chair] : std::string();
+  }
+  std::string GetGameName() const override { return gameName; }
+  int SaveScreenshot(const std::string& path) override {
+    screenshots.push_back(path);
+    return screenshotAnswer;
+  }
   // Pauses are recorded with the cursor shown during them, and never wait.
   void Pause(DWORD ms) override {
     pauses.push_back(ms);
@@ -104,6 +127,14 @@ class FakeGameHost : public CMJGameHost {
   std::int32_t userId = 0;
   // Run when the result is shown (what the game holds at that moment).
   std::function<void()> onShowResult;
+  BOOL readyAnswer = TRUE;
+  std::string readyText;
+  std::vector<std::pair<std::string, UINT>> messageBoxes;
+  std::vector<std::uint8_t> ownReady;
+  std::string chairLabels[4];
+  std::string gameName = "Qubo";
+  int screenshotAnswer = 1;
+  std::vector<std::string> screenshots;
   std::vector<DWORD> pauses;
   std::vector<HCURSOR> pauseCursors;
 };
