@@ -89,14 +89,6 @@ void CAdvertView::OnTableReady(WPARAM wParam) {
 IMPLEMENT_DYNCREATE(CAdHistoryView, CAdvertView)
 CAdHistoryView::CAdHistoryView() : CAdvertView("战绩", RGB(236, 240, 248)) {}
 
-IMPLEMENT_DYNCREATE(CMJGamePlayerView, CPlaceholderPane)
-CMJGamePlayerView::CMJGamePlayerView() : CMJGamePlayerView("玩家") {}
-CMJGamePlayerView::CMJGamePlayerView(const char* name)
-    : CPlaceholderPane(IDD_PLAYER_FORM, name, RGB(244, 238, 224)) {}
-
-IMPLEMENT_DYNCREATE(CPlayerView, CMJGamePlayerView)
-CPlayerView::CPlayerView() : CMJGamePlayerView("玩家列表") {}
-
 IMPLEMENT_DYNCREATE(CMJGameChatView, CPlaceholderPane)
 CMJGameChatView::CMJGameChatView() : CPlaceholderPane(IDD_CHAT_FORM, "聊天", RGB(255, 255, 255)) {}
 

@@ -12,6 +12,7 @@
 #include "client/game_form_view.h"
 #include "client/mj_game_table_view2.h"
 #include "client/operate_view.h"  // the operation pane (template 139)
+#include "client/player_view.h"   // the player lists (template 144)
 #include "net/client/hall_records.h"
 
 // UM_TABLE_READY (engine/core/game_view_host.h) is sent by the frame to every pane when the
@@ -19,6 +20,8 @@
 // which the pane frees. The table pane is the table view of mj_game_table_view2.h.
 // To the chat pane: wParam a marked-up line (const char*), appended to the log.
 inline constexpr UINT UM_CHAT_APPEND = 0x81C8;
+// To the chat pane: wParam a text (const char*) for the input box.
+inline constexpr UINT UM_CHAT_SET_INPUT = 0x81C9;
 
 // Form templates of the panes.
 inline constexpr UINT IDD_ADVERT_FORM = 132;
@@ -76,32 +79,6 @@ class CAdHistoryView : public CAdvertView {
   DECLARE_DYNCREATE(CAdHistoryView)
  public:
   CAdHistoryView();
-};
-
-// Placeholder: the player list (template 144).
-class CMJGamePlayerView : public CPlaceholderPane {
-  DECLARE_DYNCREATE(CMJGamePlayerView)
- public:
-  CMJGamePlayerView();
-
-  // What the notification sink asks of the player list (the records valid only during the call);
-  // nothing yet.
-  virtual void RemovePlayer(PlayerRecord* /*record*/) {}
-  virtual void UpdateRoundScores(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void RefreshPlayerValues(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void ShowLookOnAsk(std::int32_t /*lookOnUser*/) {}
-
- protected:
-  CMJGamePlayerView(const char* name);
-};
-
-// Placeholder: this game's player list (template 144).
-class CPlayerView : public CMJGamePlayerView {
-  DECLARE_DYNCREATE(CPlayerView)
- public:
-  CPlayerView();
-  // The exit question of another player (the sink's); nothing yet.
-  virtual void ShowExitAsk(std::int32_t /*requester*/, const std::string& /*reason*/) {}
 };
 
 // Placeholder: the chat pane (template 147): it keeps every line it is given.

@@ -77,8 +77,11 @@ BOOL CGameFrameWnd::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
   return CFrameWnd::OnCopyData(from, data);
 }
 
-void CGameFrameWnd::OnHallLookerEnter(const PlayerRecord&) {
-  // The player list and the chat pane hear of it once they are built; the record is stored.
+void CGameFrameWnd::OnHallLookerEnter(const PlayerRecord& record) {
+  // The record is in its look-on slot already: a row for it, then the chat's arrival line.
+  if (auto* players = dynamic_cast<CGamePlayerView*>(GetPlayerView()); players && players->m_hWnd)
+    players->AddLookOnUser(&record);
+  if (CMJGameChatView* chat = GetChatView(); chat && chat->m_hWnd) chat->AppendLookOnEnter(record);
 }
 
 void CGameFrameWnd::OnHallTableUser(const HallTableUser& user) {

@@ -67,9 +67,9 @@ CMJGameChatView* ChatPane() {
 }
 
 // The player list when the frame has one.
-CMJGamePlayerView* PlayerPane() {
+CGamePlayerView* PlayerPane() {
   CGameFrameWnd* frame = Frame();
-  auto* players = frame ? dynamic_cast<CMJGamePlayerView*>(frame->GetPlayerView()) : nullptr;
+  auto* players = frame ? dynamic_cast<CGamePlayerView*>(frame->GetPlayerView()) : nullptr;
   return players && players->m_hWnd ? players : nullptr;
 }
 
@@ -182,7 +182,7 @@ void CGameMsgHandler::OnPlayerScores(const std::uint8_t* data, std::size_t lengt
         platform::ReadGbkField(reinterpret_cast<const char*>(data + entry + 20), PLAYER_SCORES_LEVEL_BYTES);
     app->UpdatePlayerValues(user, silver, score, word21, level);  // unknown users are skipped
   }
-  if (CMJGamePlayerView* players = PlayerPane()) players->RefreshPlayerValues(data, length);
+  if (CGamePlayerView* players = PlayerPane()) players->RefreshPlayerValues(data, length);
 }
 
 void CGameMsgHandler::OnPlayerLeft(const std::uint8_t*, std::size_t) {
@@ -216,7 +216,7 @@ void CGameMsgHandler::OnLookerLeft(const std::uint8_t* data, std::size_t length)
   if (!record) return;
   // The line first: the player list's removal empties the record.
   if (CMJGameChatView* chat = ChatPane()) chat->AppendLookOnLeave(*record);
-  if (CMJGamePlayerView* players = PlayerPane()) players->RemovePlayer(record);
+  if (CGamePlayerView* players = PlayerPane()) players->RemovePlayer(record);
 }
 
 void CGameMsgHandler::EndTable(const char* text, const std::uint8_t* data, std::size_t length) {
@@ -331,7 +331,7 @@ void CMJMsgHandler::OnRoundStart(const std::uint8_t* data, std::size_t length) {
 void CMJMsgHandler::OnRoundEnd(const std::uint8_t* data, std::size_t length) {
   CGameApp* app = GetClientApp();
   if (CMJGameData* options = app ? app->GetGameData() : nullptr) options->StoreRoundEnd(data, length);
-  if (CMJGamePlayerView* players = PlayerPane()) players->UpdateRoundScores(data, length);
+  if (CGamePlayerView* players = PlayerPane()) players->UpdateRoundScores(data, length);
   if (CMJGameChatView* chat = ChatPane()) chat->AppendRoundResult();
   StopTableClock();
   if (CMJGame* game = Game()) game->OnRoundEnd(data, length);
@@ -368,7 +368,7 @@ void CMJMsgHandler::OnAskLookOn(const std::uint8_t* data, std::size_t length) {
   const std::int32_t asker = Word(data, length, 0);
   // An asker the user marked unwelcome is never asked about, whatever RejectKanPaiAsk says.
   if (app->IsRejectLookOnAsk() || app->IsUnwelcome(asker)) return;
-  if (CMJGamePlayerView* players = PlayerPane()) players->ShowLookOnAsk(asker);
+  if (CGamePlayerView* players = PlayerPane()) players->ShowLookOnAsk(asker);
 }
 
 void CMJMsgHandler::OnLookOnPermission(const std::uint8_t* data, std::size_t length) {

@@ -162,26 +162,14 @@ class RecordingPlayers : public CPlayerView {
   void UpdateRoundScores(const std::uint8_t*, std::size_t n) override {
     Note(Sized("Players.UpdateRoundScores", n));
   }
-  void RefreshPlayerValues(const std::uint8_t*, std::size_t n) override {
+  void RefreshPlayerValues(const std::uint8_t* data, std::size_t n) override {
     Note(Sized("Players.RefreshPlayerValues", n));
-    m_rows.clear();
-    for (const PlayerRecord& p : GetClientApp()->GetHallTable().Players()) {
-      if (p.userId == 0) continue;
-      m_rows.push_back(p.Name() + "  " + platform::GbkToUtf8(p.levelName) + "  积分 " +
-                       std::to_string(p.score) + "  银子 " + std::to_string(p.silver));
-    }
-    Invalidate();
+    CPlayerView::RefreshPlayerValues(data, n);  // the rows show the new values
   }
   void ShowLookOnAsk(std::int32_t user) override { Note("Players.ShowLookOnAsk " + std::to_string(user)); }
   void ShowExitAsk(std::int32_t user, const std::string& reason) override {
     Note("Players.ShowExitAsk " + std::to_string(user) + " " + reason);
   }
-
- protected:
-  std::vector<std::string> Lines() const override { return m_rows; }
-
- private:
-  std::vector<std::string> m_rows;
 };
 IMPLEMENT_DYNCREATE(RecordingPlayers, CPlayerView)
 

@@ -1,0 +1,563 @@
+// The player list in the real main frame with the table's peers: the rows of the table's records,
+// the columns in both orders, the own row bold, the scores notices, a looker-on's arrival and
+// removal, the clicks, the context menu's points and items, its commands at the test game server,
+// the test hall and the chat, and the look-on permission.
+#include "client/player_view.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/frame_panes.h"
+#include "client/notification_sink.h"
+#include "client/qubo_app.h"
+#include "net/base/game_notices.h"
+#include "net/client/game_ids.h"
+#include "platform/base/byte_reader.h"
+#include "platform/base/profile.h"
+#include "platform/base/text.h"
+#include "platform/controls/popup_menu.h"
+#include "platform/thread/sync.h"
+#include "platform/window/menu.h"
+#include "tests/client/app_test_support.h"
+#include "tests/client/table_peers.h"
+#include "tests/engine/core/engine_test_support.h"
+#include "tests/support/test_output.h"
+
+namespace playerstest {
+
+// The game the table view runs; null: the application's game.
+GameBase* g_tableGame = nullptr;
+
+std::int32_t Word(const std::uint8_t* data, std::size_t n, std::size_t i) {
+  if (n / 4 <= i) return 0;
+  platform::ByteReader r(data + 4 * i, 4);
+  return r.I32();
+}
+
+// The chat pane's writers as the chat pane writes them, and the input box's text.
+class RecordingChat : public CMJGameChatView {
+  DECLARE_DYNCREATE(RecordingChat)
+ public:
+  std::string input;
+  std::vector<std::vector<std::int32_t>> records;  // the call and permission records' words
+
+  void AppendCallLine(const std::uint8_t* data, std::size_t n) override {
+    Keep(data, n);
+    CGameApp* app = GetClientApp();
+    AppendSystemText(" " + app->GetUserLabel(Word(data, n, 0)) + "呼叫 <c=32768>" +
+                     app->GetUserLabel(Word(data, n, 4)) + "\n");
+  }
+  void AppendLookOnPermitLine(const std::uint8_t* data, std::size_t n) override {
+    Keep(data, n);
+    CGameApp* app = GetClientApp();
+    AppendSystemText(" <c=2906200>" + app->GetUserName(Word(data, n, 0)) +
+                     (Word(data, n, 5) ? "允许" : "禁止") + app->GetUserName(Word(data, n, 4)) + "看牌 \r\n");
+  }
+  void AppendLookOnEnter(const PlayerRecord& record) override {
+    AppendSystemText(" <c=2906200>" + record.Label() + "进入旁观 \n");
+  }
+
+ protected:
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message == UM_CHAT_SET_INPUT) {
+      input = wParam ? reinterpret_cast<const char*>(wParam) : "";
+      *result = 0;
+      return TRUE;
+    }
+    return CMJGameChatView::OnMessage(message, wParam, lParam, result);
+  }
+
+ private:
+  void Keep(const std::uint8_t* data, std::size_t n) {
+    std::vector<std::int32_t> words;
+    for (std::size_t i = 0; i < n / 4; ++i) words.push_back(Word(data, n, i));
+    records.push_back(words);
+  }
+};
+IMPLEMENT_DYNCREATE(RecordingChat, CMJGameChatView)
+
+// What the custom drawing did to one sub-item: the bold font selected, the text colour changed.
+struct Drawn {
+  int row;
+  bool bold;
+  bool coloured;
+};
+
+// The player list with its custom drawing written down.
+class RecordingPlayers : public CPlayerView {
+  DECLARE_DYNCREATE(RecordingPlayers)
+ public:
+  std::vector<Drawn> drawn;
+
+ protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+    const bool subItem =
+        cd->nmcd.hdr.code == NM_CUSTOMDRAW && cd->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM);
+    const COLORREF before = subItem ? cd->clrText : 0;
+    const BOOL handled = CPlayerView::OnNotify(wParam, lParam, result);
+    if (subItem) {
+      HGDIOBJ font = SelectObject(cd->nmcd.hdc, GetStockObject(DEFAULT_GUI_FONT));
+      SelectObject(cd->nmcd.hdc, font);
+      drawn.push_back({static_cast<int>(cd->nmcd.dwItemSpec),
+                       (*result & CDRF_NEWFONT) && font == reinterpret_cast<HGDIOBJ>(GetBoldFont()),
+                       cd->clrText != before});
+    }
+    return handled;
+  }
+};
+IMPLEMENT_DYNCREATE(RecordingPlayers, CPlayerView)
+
+class CPlayersFrame : public CMainFrame {
+  DECLARE_DYNCREATE(CPlayersFrame)
+ protected:
+  GameBase* GetTableGame() override { return g_tableGame ? g_tableGame : CMainFrame::GetTableGame(); }
+  const CRuntimeClass* GetPlayerPaneClass() const override { return RUNTIME_CLASS(RecordingPlayers); }
+  const CRuntimeClass* GetChatPaneClass() const override { return RUNTIME_CLASS(RecordingChat); }
+};
+IMPLEMENT_DYNCREATE(CPlayersFrame, CMainFrame)
+
+// The Mahjong frame class's panes, with the same chat.
+class CMJPlayersFrame : public CMJGameFrameWnd {
+  DECLARE_DYNCREATE(CMJPlayersFrame)
+ protected:
+  GameBase* GetTableGame() override { return g_tableGame ? g_tableGame : CMJGameFrameWnd::GetTableGame(); }
+  const CRuntimeClass* GetChatPaneClass() const override { return RUNTIME_CLASS(RecordingChat); }
+};
+IMPLEMENT_DYNCREATE(CMJPlayersFrame, CMJGameFrameWnd)
+
+const CRuntimeClass* g_frameClass = nullptr;
+
+}  // namespace playerstest
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class PlayersApp : public CQuboApp {
+ protected:
+  const CRuntimeClass* GetCommThreadClass() const override {
+    return &apptest::CTestCommThread::classCTestCommThread;
+  }
+  const CRuntimeClass* GetMainFrameClass() const override { return playerstest::g_frameClass; }
+};
+
+// The table: 张三[小张] (101) at chair 0, this user 李四[阿四] (102) at chair 1, 王五[老王] and 赵六,
+// the looker-on 看客 (201) watching chair 1, 路人 (202) watching chair 3, and a looker-on record
+// without a name (203).
+constexpr std::int32_t kZhang = 101, kLi = 102, kWang = 103, kZhao = 104, kKan = 201, kLu = 202;
+
+PlayerRecord Person(std::int32_t user, std::int32_t chair, std::int32_t lookOn, const char* name,
+                    const char* nick, const char* level, std::int32_t score, std::int32_t silver,
+                    std::int32_t portrait) {
+  PlayerRecord p = apptest::Player(user, chair, lookOn, name, nick);
+  p.levelName = PlayerRecord::Gbk(level);
+  p.score = score;
+  p.silver = silver;
+  p.portrait = portrait;
+  return p;
+}
+
+// UTF-16 to UTF-8 for the icon menu's item texts.
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// One item of a tracked icon menu as the user sees it.
+struct ShownItem {
+  UINT id = 0;
+  std::string text;
+  bool greyed = false;
+  bool isDefault = false;
+  bool icon = false;
+};
+
+class PlayerViewTest : public ::testing::Test, protected apptest::TablePeers {
+ protected:
+  void SetUp() override {
+    playerstest::g_tableGame = &m_viewGame;
+    playerstest::g_frameClass = &playerstest::CPlayersFrame::classCPlayersFrame;
+    ASSERT_TRUE(StartPeers());
+    // The hall folder: the generated portraits and the user's data file.
+    const std::string hall = m_dir.Path() + "hall/";
+    std::filesystem::create_directories(hall + "Share/Image");
+    std::filesystem::copy(std::string(QUBO_HALL_DIR) + "Share/Image/portrait", hall + "Share/Image/portrait",
+                          std::filesystem::copy_options::recursive);
+    m_dir.Write("system/kbrt.ini", "[SYSTEM]\r\nExePath=" + hall + "qubo_hall\r\n");
+    m_dir.Write("hall/temp/102.dat", "[PLAYER]\r\nKnowColor=1193046\r\n");  // 0x123456
+    m_app = std::make_unique<PlayersApp>();
+    m_app->Services().sleep = [](DWORD) {};
+    ASSERT_TRUE(ConnectApp(*m_app, true));
+    GameServerRule ok;
+    m_server->SetRule(REQ_LOOKON_PERMIT, ok);
+  }
+  void TearDown() override {
+    platform::SetPopupMenuHook(nullptr);
+    if (CWnd* main = m_app->m_pMainWnd; main && IsWindow(main->m_hWnd)) main->DestroyWindow();
+    Drain();
+    m_app.reset();
+    playerstest::g_tableGame = nullptr;
+    StopPeers();
+  }
+
+  HallRoomData Players(std::int32_t roomWord4 = 0) const {
+    HallRoomData room = Room(0);
+    room.room[4] = roomWord4;
+    room.players = {Person(kZhang, 0, 0, "张三", "小张", "雀圣", 1280, 5600, 3),
+                    Person(kLi, 1, 0, "李四", "阿四", "雀士", 455, 12000, 7),
+                    Person(kWang, 2, 0, "王五", "老王", "高手", 120, 3000, 11),
+                    Person(kZhao, 3, 0, "赵六", "", "新手", -40, 900, 14)};
+    room.lookers = {Person(kKan, 1, 1, "看客", "", "新手", 0, 100, 1),
+                    Person(kLu, 3, 1, "路人", "", "新手", 5, 200, 2), Person(203, 2, 1, "", "", "", 0, 0, 0)};
+    return room;
+  }
+  CMainFrame* MakeFrame(const HallRoomData& room) {
+    m_hall.SendRoomDataOnReady(room);
+    EXPECT_EQ(m_app->CreateMainWindow(), 1);
+    auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
+    EXPECT_NE(frame, nullptr);
+    Drain();
+    return frame;
+  }
+  CMainFrame* MakeFrame() { return MakeFrame(Players()); }
+  playerstest::RecordingPlayers* Pane() {
+    auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
+    return frame ? dynamic_cast<playerstest::RecordingPlayers*>(frame->GetPlayerPane()) : nullptr;
+  }
+  playerstest::RecordingChat* Chat() {
+    auto* frame = dynamic_cast<CGameFrameWnd*>(m_app->m_pMainWnd);
+    return frame ? dynamic_cast<playerstest::RecordingChat*>(frame->GetChatView()) : nullptr;
+  }
+  std::string LastChatLine() {
+    playerstest::RecordingChat* chat = Chat();
+    return chat && !chat->GetLines().empty() ? chat->GetLines().back() : std::string();
+  }
+
+  // Each row's texts joined by '|'.
+  static Texts Rows(CColumnListCtrl& list) {
+    Texts rows;
+    const int columns = list.GetHeaderCtrl()->GetItemCount();
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      std::string row;
+      for (int c = 0; c < columns; ++c) row += (c ? "|" : "") + list.GetItemText(r, c);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  static Texts Titles(CColumnListCtrl& list) {
+    Texts titles;
+    for (int c = 0; c < list.GetHeaderCtrl()->GetItemCount(); ++c)
+      titles.push_back(platform::GetHeaderItemText(list.GetHeaderCtrl()->m_hWnd, c));
+    return titles;
+  }
+
+  // The context menu at a screen point, answered `command` by the hook: the items it showed
+  // (none: no menu).
+  std::vector<ShownItem> RightClick(POINT at, UINT command = 0) {
+    std::vector<ShownItem> shown;
+    platform::SetPopupMenuHook([&](const platform::TrackedMenu& menu) {
+      for (const platform::TrackedMenuItem& item : menu.items) {
+        if (item.flags & MF_SEPARATOR) continue;
+        ShownItem s;
+        s.id = item.id;
+        const auto* record = reinterpret_cast<const IconMenuItem*>(item.data);
+        s.text = record ? Utf8(record->text) : item.text;
+        s.icon = record && record->imageList && record->imageList->GetImageCount() > 0;
+        s.greyed = (item.flags & MF_GRAYED) != 0;
+        s.isDefault = item.isDefault;
+        shown.push_back(s);
+      }
+      return command;
+    });
+    Pane()->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Pane()->GetList().m_hWnd),
+                        MAKELPARAM(at.x, at.y));
+    platform::SetPopupMenuHook(nullptr);
+    Drain();  // the chosen command
+    return shown;
+  }
+  // The screen point at the middle of a row.
+  POINT RowPoint(int row) {
+    CRect r;
+    Pane()->GetList().GetItemRect(row, &r, LVIR_BOUNDS);
+    POINT p{r.left + 40, (r.top + r.bottom) / 2};
+    Pane()->GetList().ClientToScreen(&p);
+    return p;
+  }
+  std::vector<ShownItem> RowMenu(int row, UINT command = 0) { return RightClick(RowPoint(row), command); }
+  static const ShownItem* Item(const std::vector<ShownItem>& items, UINT id) {
+    for (const ShownItem& i : items)
+      if (i.id == id) return &i;
+    return nullptr;
+  }
+  bool SeenRequest(std::int32_t id, GameServerRequest* out = nullptr) {
+    GameServerRequest r;
+    while (m_server->WaitRequest(r, 3000)) {
+      if (r.code != id) continue;
+      if (out) *out = r;
+      return true;
+    }
+    return false;
+  }
+  bool SeenHallMessage(UINT id, platform::HallMessage* out) {
+    platform::HallMessage m;
+    while (m_hall.WaitMessage(m, 3000)) {
+      if (m.message != id) continue;
+      *out = m;
+      return true;
+    }
+    return false;
+  }
+  static std::uint32_t WindowId(HWND hwnd) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd));
+  }
+
+  enginetest::RecordingGame m_viewGame;  // declared first: it outlives the frame
+  std::unique_ptr<PlayersApp> m_app;
+};
+
+// --- Rows and columns ------------------------------------------------------------------------------
+
+TEST_F(PlayerViewTest, TableReadyListsThePlayersInChairOrderThenTheLookersOn) {
+  ASSERT_NE(MakeFrame(), nullptr);
+  playerstest::RecordingPlayers* pane = Pane();
+  ASSERT_NE(pane, nullptr);
+  CColumnListCtrl& list = pane->GetList();
+  EXPECT_EQ(Titles(list), (Texts{"用户名", "昵称", "级别", "积分", "银子", "旁观对象"}));
+  // The record without a name has no row; a looker-on's watched player is the chair's name.
+  EXPECT_EQ(Rows(list),
+            (Texts{"张三|小张|雀圣|1280|5600|", "李四|阿四|雀士|455|12000|", "王五|老王|高手|120|3000|",
+                   "赵六||新手|-40|900|", "看客||新手|0|100|李四", "路人||新手|5|200|赵六"}));
+  for (int r = 0; r < 6; ++r) {
+    EXPECT_EQ(list.GetItemData(r),
+              static_cast<DWORD_PTR>(std::vector<int>{kZhang, kLi, kWang, kZhao, kKan, kLu}[r]));
+    LVITEM item;
+    item.mask = LVIF_IMAGE;
+    item.iItem = r;
+    ASSERT_TRUE(list.GetItem(&item));
+    EXPECT_EQ(item.iImage, r) << "the image index is the row's position";
+  }
+  EXPECT_EQ(list.GetImageList(LVSIL_SMALL), m_app->GetPortraitList().m_hImageList);
+  EXPECT_EQ(list.GetExtendedStyle() & LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  EXPECT_EQ(PaneReadyLog(), (Texts{"RecordingChat", "RecordingPlayers", "CAdHistoryView"}));
+  // The list fills the pane.
+  CRect pr, lr;
+  pane->GetClientRect(&pr);
+  list.GetWindowRect(&lr);
+  EXPECT_EQ(lr.Width(), pr.Width());
+  EXPECT_EQ(lr.Height(), pr.Height());
+  // The colours of the user's data file's [PLAYER] (defaults when it has none).
+  EXPECT_EQ(pane->GetFriendColor(), 0x808040u);
+  EXPECT_EQ(pane->GetKnownColor(), 0x123456u);
+  EXPECT_EQ(pane->GetUnwelcomeColor(), 0x303030u);
+
+  // The custom drawing: the own row bold, nothing coloured, even for a friend.
+  m_app->FindPlayerRecord(kZhang)->friendMark = 1;
+  pane->drawn.clear();
+  list.Invalidate();
+  list.UpdateWindow();
+  ASSERT_FALSE(pane->drawn.empty());
+  for (const playerstest::Drawn& d : pane->drawn) {
+    EXPECT_EQ(d.bold, d.row == 1) << "row " << d.row;
+    EXPECT_FALSE(d.coloured) << "row " << d.row;
+  }
+  EXPECT_FALSE(pane->GetRelationColors());
+}
+
+// The columns' order: silver before level when the room's option word has bit 0x4, and always
+// in the Mahjong frame class's pane.
+struct ColumnCase {
+  const char* name;
+  bool mahjongFrame;
+  std::int32_t roomWord4;
+  bool silverFirst;
+};
+
+class PlayerColumnsTest : public PlayerViewTest, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(PlayerColumnsTest, ColumnsAndMenuOrder) {
+  const ColumnCase& c = GetParam();
+  if (c.mahjongFrame) playerstest::g_frameClass = &playerstest::CMJPlayersFrame::classCMJPlayersFrame;
+  m_hall.SendRoomDataOnReady(Players(c.roomWord4));
+  ASSERT_EQ(m_app->CreateMainWindow(), 1);
+  Drain();
+  auto* frame = dynamic_cast<CMJGameFrameWnd*>(m_app->m_pMainWnd);
+  ASSERT_NE(frame, nullptr);
+  auto* pane = dynamic_cast<CGamePlayerView*>(frame->GetPlayerView());
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->IsKindOf(RUNTIME_CLASS(CMJGamePlayerView)), c.mahjongFrame);
+  CColumnListCtrl& list = pane->GetList();
+  EXPECT_EQ(Titles(list), c.silverFirst ? (Texts{"用户名", "昵称", "银子", "级别", "积分", "旁观对象"})
+                                        : (Texts{"用户名", "昵称", "级别", "积分", "银子", "旁观对象"}));
+  EXPECT_EQ(list.GetItemText(2, list.FindColumn("银子")), "3000");
+  EXPECT_EQ(list.GetItemText(2, list.FindColumn("级别")), "高手");
+  // The menu on row 2 shows the values in the columns' order.
+  std::vector<ShownItem> shown;
+  platform::SetPopupMenuHook([&](const platform::TrackedMenu& menu) {
+    for (const platform::TrackedMenuItem& item : menu.items) {
+      const auto* record = reinterpret_cast<const IconMenuItem*>(item.data);
+      if (!(item.flags & MF_SEPARATOR) && record) shown.push_back({item.id, Utf8(record->text)});
+    }
+    return 0u;
+  });
+  CRect r;
+  list.GetItemRect(2, &r, LVIR_BOUNDS);
+  POINT at{r.left + 40, (r.top + r.bottom) / 2};
+  list.ClientToScreen(&at);
+  pane->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.m_hWnd), MAKELPARAM(at.x, at.y));
+  platform::SetPopupMenuHook(nullptr);
+  Texts texts;
+  for (const ShownItem& i : shown) texts.push_back(i.text);
+  const Texts values = c.silverFirst ? Texts{"银子：3000两", "级别：高手", "积分：120分"}
+                                     : Texts{"级别：高手", "积分：120分", "银子：3000两"};
+  EXPECT_EQ(texts,
+            (Texts{"王五[老王]", "详细信息", values[0], values[1], values[2], "允许看牌", "呼叫玩家"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PlayerColumnsTest,
+                         ::testing::Values(ColumnCase{"RoomBitOff", false, 0x4000, false},
+                                           ColumnCase{"RoomBitOn", false, 0x4004, true},
+                                           ColumnCase{"MahjongFrame", true, 0, true}),
+                         [](const ::testing::TestParamInfo<ColumnCase>& info) { return info.param.name; });
+
+// --- Values ----------------------------------------------------------------------------------------
+
+// A scores notice's entries in reverse row order with one unknown user: each row gets its own
+// user's values (the sink has stored them in the records first).
+TEST_F(PlayerViewTest, ScoresNoticeWritesEachUsersOwnRow) {
+  ASSERT_NE(MakeFrame(), nullptr);
+  struct Entry {
+    std::int32_t user, score, silver;
+    const char* level;
+  } const entries[] = {
+      {kKan, 9, 99, "雀士"}, {kZhao, 400, 4000, "高手"}, {999, 1, 1, "无名"}, {kZhang, 100, 1000, "新手"}};
+  std::vector<std::uint8_t> record(PLAYER_SCORES_HEAD_BYTES + 4 * PLAYER_SCORES_ENTRY_BYTES);
+  platform::ByteWriter(record.data(), 4).I32(4);
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::uint8_t* at = record.data() + PLAYER_SCORES_HEAD_BYTES + PLAYER_SCORES_ENTRY_BYTES * i;
+    platform::ByteWriter w(at, 20);
+    for (std::int32_t v : {entries[i].user, 0, entries[i].score, entries[i].silver, 3}) w.I32(v);
+    platform::WriteGbkField(entries[i].level, reinterpret_cast<char*>(at + 20), PLAYER_SCORES_LEVEL_BYTES);
+  }
+  m_app->GetEventHandler()->Dispatch(NTF_PLAYER_SCORES, record.data(), record.size());
+  EXPECT_EQ(Rows(Pane()->GetList()),
+            (Texts{"张三|小张|新手|100|1000|", "李四|阿四|雀士|455|12000|", "王五|老王|高手|120|3000|",
+                   "赵六||高手|400|4000|", "看客||雀士|9|99|李四", "路人||新手|5|200|赵六"}));
+  // A count beyond the record's entries reads only those there are.
+  m_app->FindPlayerRecord(kZhang)->score = 7;
+  m_app->FindPlayerRecord(kZhao)->score = 8;
+  platform::ByteWriter(record.data(), 4).I32(1000);
+  Pane()->RefreshPlayerValues(record.data(), PLAYER_SCORES_HEAD_BYTES + 2 * PLAYER_SCORES_ENTRY_BYTES);
+  EXPECT_EQ(Pane()->GetList().GetItemText(3, 3), "8");
+  EXPECT_EQ(Pane()->GetList().GetItemText(0, 3), "100") << "entry 3 lies past the length";
+  for (std::size_t length : {std::size_t{0}, std::size_t{19}})
+    Pane()->RefreshPlayerValues(record.data(), length);
+  Pane()->RefreshPlayerValues(nullptr, 500);
+}
+
+// The round end: score w72+i + w40+i, silver w80+i + w48+i, word 21 and the level name into the
+// record and the user's row; a chair count of 9 runs four times. With chair 2 empty, row 2 is
+// chair 3's and takes chair 3's values.
+class PlayerRoundEndTest : public PlayerViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlayerRoundEndTest, WritesTheChairsValuesIntoRecordsAndRows) {
+  const bool emptyChair = GetParam();
+  HallRoomData room = Players();
+  if (emptyChair) {
+    room.players[2] = PlayerRecord{};
+    room.players[2].chair = 2;
+  }
+  ASSERT_NE(MakeFrame(room), nullptr);
+  RoundEndRecord round{};
+  round.head[RE_CHAIR_COUNT] = 9;
+  const char* levels[] = {"一段", "二段", "三段", "四段"};
+  for (int i = 0; i < 4; ++i) {
+    round.head[RE_SCORE_BEFORE + i] = 100 * (i + 1);
+    round.head[RE_SCORE_CHANGE + i] = i - 2;
+    round.head[RE_SILVER_BEFORE + i] = 1000 * (i + 1);
+    round.head[RE_SILVER_CHANGE + i] = -10 * i;
+    round.head[RE_TABLE_WORD_21 + i] = 50 + i;
+    platform::WriteGbkField(levels[i], reinterpret_cast<char*>(&round.head[RE_LEVEL_NAMES + 4 * i]), 16);
+  }
+  std::vector<std::uint8_t> bytes(ROUND_END_HEAD_BYTES);
+  ASSERT_EQ(WriteRoundEnd(round, bytes.data(), bytes.size()), bytes.size());
+  Pane()->UpdateRoundScores(bytes.data(), bytes.size());
+  const PlayerRecord* zhao = m_app->FindPlayerRecord(kZhao);
+  ASSERT_NE(zhao, nullptr);
+  EXPECT_EQ(zhao->score, 401);
+  EXPECT_EQ(zhao->silver, 3970);
+  EXPECT_EQ(zhao->word21, 53);
+  EXPECT_EQ(platform::GbkToUtf8(zhao->levelName), "四段");
+  const Texts rows = Rows(Pane()->GetList());
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "张三|小张|一段|98|1000|");
+  EXPECT_EQ(rows[1], "李四|阿四|二段|199|1990|");
+  EXPECT_EQ(rows[2], emptyChair ? "赵六||四段|401|3970|" : "王五|老王|三段|300|2980|");
+  EXPECT_EQ(rows[3], emptyChair ? "看客||新手|0|100|李四" : "赵六||四段|401|3970|");
+  EXPECT_EQ(m_app->GetHallTable().Players()[2].score, emptyChair ? 0 : 300) << "an empty chair stays empty";
+  // A short record changes nothing.
+  Pane()->UpdateRoundScores(bytes.data(), ROUND_END_HEAD_BYTES - 1);
+  EXPECT_EQ(Rows(Pane()->GetList()), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chairs, PlayerRoundEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Chair2Empty" : "FourPlayers";
+                         });
+
+// A looker-on from the test hall (kind 4) gets a row and the chat's arrival line; the looker-left
+// notice removes him from the list and the permission set and empties his record.
+TEST_F(PlayerViewTest, ALookerOnArrivesAndLeaves) {
+  ASSERT_NE(MakeFrame(), nullptr);
+  PlayerRecord looker = Person(205, 1, 1, "旁人", "小旁", "新手", 3, 30, 0);
+  // The hall's send waits for the UI thread's answer: it runs on a thread of its own.
+  std::atomic<bool> sent{false}, done{false};
+  CThread hall;
+  hall.Start([&] {
+    sent = m_hall.SendLooker(looker);
+    done = true;
+  });
+  for (int i = 0; i < 1000 && !done; ++i) {
+    Drain();
+    CEvent(false).Wait(10);
+  }
+  hall.Join();
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(Pane()->GetList().GetItemCount(), 7);
+  EXPECT_EQ(Rows(Pane()->GetList()).back(), "旁人|小旁|新手|3|30|李四");
+  EXPECT_EQ(LastChatLine(), " <c=2906200>旁人[小旁]进入旁观 \n");
+  // Allowed to see the own tiles, then gone.
+  Pane()->SendMessage(UM_LOOKON_PERMIT, 205, 1);
+  ASSERT_TRUE(Pane()->IsLookOnAllowed(205));
+  std::vector<std::uint8_t> left(4);
+  platform::ByteWriter(left.data(), 4).I32(205);
+  m_app->GetEventHandler()->Dispatch(NTF_LOOKER_LEFT, left.data(), left.size());
+  EXPECT_EQ(Pane()->FindUserRow(205), -1);
+  EXPECT_FALSE(Pane()->IsLookOnAllowed(205));
+  EXPECT_EQ(m_app->FindPlayerRecord(205), nullptr) << "the record is emptied";
+  EXPECT_EQ(Pane()->GetList().GetItemCount(), 6);
+  // A record without a row is emptied too.
+  PlayerRecord stray = Person(999, 0, 1, "无", "", "", 1, 1, 0);
+  Pane()->RemovePlayer(&stray);
+  EXPECT_EQ(stray.userId, 0);
+  EXPECT_TRUE(stray.userName.empty());
+  EXPECT_EQ(Pane()->GetList().GetItemCount(), 6);
+}
+
+}  // namespace
