@@ -30,6 +30,9 @@ constexpr std::int32_t kRoomSilverFirst = 0x4;
 // user, value, four words 0}.
 constexpr std::size_t kChatRecordBytes = 40;
 
+// A chair's level name in the round end's head.
+constexpr std::size_t kLevelNameBytes = 16;
+
 DWORD_PTR UserData(std::int32_t user) { return static_cast<DWORD_PTR>(static_cast<std::uint32_t>(user)); }
 
 std::int32_t DataUser(DWORD_PTR data) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(data)); }
@@ -157,8 +160,9 @@ void CGamePlayerView::UpdateRoundScores(const std::uint8_t* data, std::size_t le
   for (int i = 0; i < chairs; ++i) {
     const std::int32_t user = app->GetChairUserId(i);
     if (user == 0) continue;  // an empty chair: nobody's values
-    const std::string level =
-        platform::ReadGbkField(reinterpret_cast<const char*>(&round.head[RE_LEVEL_NAMES + 4 * i]), 16);
+    // The parser checked the whole head is there.
+    const std::string level = platform::ReadGbkField(
+        reinterpret_cast<const char*>(data) + 4 * (RE_LEVEL_NAMES + 4 * i), kLevelNameBytes);
     const std::int32_t score = round.head[RE_SCORE_CHANGE + i] + round.head[RE_SCORE_BEFORE + i];
     const std::int32_t silver = round.head[RE_SILVER_CHANGE + i] + round.head[RE_SILVER_BEFORE + i];
     app->UpdatePlayerValues(user, silver, score, round.head[RE_TABLE_WORD_21 + i], level);
@@ -262,9 +266,15 @@ BOOL CGamePlayerView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
       OnContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       *result = 0;
       return TRUE;
+    case UM_LOOKON_PERMIT:
+      if (!m_takesLookOnPermit) break;
+      OnLookOnPermit(static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam)), lParam != 0);
+      *result = 0;
+      return TRUE;
     default:
-      return CGameFormView::OnMessage(message, wParam, lParam, result);
+      break;
   }
+  return CGameFormView::OnMessage(message, wParam, lParam, result);
 }
 
 BOOL CGamePlayerView::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -282,9 +292,14 @@ BOOL CGamePlayerView::OnCommand(WPARAM wParam, LPARAM lParam) {
     case ID_PLAYER_CALL:
       if (MenuUserListed()) CallUser();
       return TRUE;
+    case ID_PLAYER_LOOKON:
+      if (!m_takesLookOnPermit) break;
+      OnLookOnCommand();
+      return TRUE;
     default:
-      return CGameFormView::OnCommand(wParam, lParam);
+      break;
   }
+  return CGameFormView::OnCommand(wParam, lParam);
 }
 
 BOOL CGamePlayerView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -437,8 +452,10 @@ void CGamePlayerView::OnLookOnCommand() {
 void CGamePlayerView::OnLookOnPermit(std::int32_t user, BOOL allow) {
   CGameApp* app = GetGameApp();
   auto* connection = app ? dynamic_cast<CMJConnection*>(app->GetConnection()) : nullptr;
-  // A refused or failed request changes neither the set nor the chat.
-  if (!connection || !connection->SetLookOnAllowed(user, allow)) return;
+  // A refused or failed request changes neither the set nor the chat. The connection answers a
+  // game request sent without waiting as done even when it could not go out, so one that cannot
+  // go out (no connection) is not sent at all.
+  if (!connection || !connection->IsConnected() || !connection->SetLookOnAllowed(user, allow)) return;
   if (allow)
     m_lookOnAllowed.insert(user);
   else
@@ -450,50 +467,16 @@ void CGamePlayerView::OnLookOnPermit(std::int32_t user, BOOL allow) {
   }
 }
 
-BOOL CGamePlayerView::TakeLookOnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == UM_LOOKON_PERMIT) {
-    OnLookOnPermit(static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam)), lParam != 0);
-    *result = 0;
-    return TRUE;
-  }
-  if (message == WM_COMMAND && LOWORD(wParam) == ID_PLAYER_LOOKON) {
-    OnLookOnCommand();
-    *result = 0;
-    return TRUE;
-  }
-  return FALSE;
-}
-
 // --- CPlayerView and CMJGamePlayerView -------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CPlayerView, CGamePlayerView)
 
-CPlayerView::CPlayerView() = default;
+CPlayerView::CPlayerView() { m_takesLookOnPermit = true; }
 
 void CPlayerView::SetLookOnMenuItem(CIconMenu* popup, int row) { FillLookOnItem(popup, row); }
 
-BOOL CPlayerView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  return TakeLookOnMessage(message, wParam, lParam, result) ||
-         CGamePlayerView::OnMessage(message, wParam, lParam, result);
-}
-
-BOOL CPlayerView::OnCommand(WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  return TakeLookOnMessage(WM_COMMAND, wParam, lParam, &result) || CGamePlayerView::OnCommand(wParam, lParam);
-}
-
 IMPLEMENT_DYNCREATE(CMJGamePlayerView, CGamePlayerView)
 
-CMJGamePlayerView::CMJGamePlayerView() = default;
+CMJGamePlayerView::CMJGamePlayerView() { m_takesLookOnPermit = true; }
 
 void CMJGamePlayerView::SetLookOnMenuItem(CIconMenu* popup, int row) { FillLookOnItem(popup, row); }
-
-BOOL CMJGamePlayerView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  return TakeLookOnMessage(message, wParam, lParam, result) ||
-         CGamePlayerView::OnMessage(message, wParam, lParam, result);
-}
-
-BOOL CMJGamePlayerView::OnCommand(WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  return TakeLookOnMessage(WM_COMMAND, wParam, lParam, &result) || CGamePlayerView::OnCommand(wParam, lParam);
-}

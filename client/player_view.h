@@ -98,12 +98,10 @@ class CGamePlayerView : public CGameFormView {
   void ShowMenu(POINT at);
   LRESULT OnCustomDraw(NMLVCUSTOMDRAW* draw);
 
-  // For the derived panes: the look-on item as they fill it; UM_LOOKON_PERMIT and command 1906
-  // (given as WM_COMMAND), TRUE when the message was one of them.
+  // For the derived panes: the look-on item as they fill it; UM_LOOKON_PERMIT; command 1906,
+  // UM_LOOKON_PERMIT to the pane for the menu user, the opposite of his state.
   void FillLookOnItem(CIconMenu* popup, int row);
-  BOOL TakeLookOnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   void OnLookOnPermit(std::int32_t user, BOOL allow);
-  // Command 1906: UM_LOOKON_PERMIT to the pane for the menu user, the opposite of his state.
   void OnLookOnCommand();
 
   CFont m_normalFont;
@@ -118,6 +116,8 @@ class CGamePlayerView : public CGameFormView {
   CColumnListCtrl m_list;
   // The lookers-on the own user allows to see the own tiles; lives as long as the pane.
   std::set<std::int32_t> m_lookOnAllowed;
+  // The derived panes take UM_LOOKON_PERMIT and command 1906; this pane does not.
+  bool m_takesLookOnPermit = false;
 
  private:
   // Level, score and silver of the record into the row.
@@ -139,10 +139,6 @@ class CPlayerView : public CGamePlayerView {
   void SetLookOnMenuItem(CIconMenu* popup, int row) override;
   // The exit question of another player (the pop-ups' work); nothing yet.
   virtual void ShowExitAsk(std::int32_t /*requester*/, const std::string& /*reason*/) {}
-
- protected:
-  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 
 // The Mahjong frame class's player list: silver always before level, no exit answer.
@@ -152,8 +148,4 @@ class CMJGamePlayerView : public CGamePlayerView {
   CMJGamePlayerView();
   void SetLookOnMenuItem(CIconMenu* popup, int row) override;
   BOOL IsSilverFirst() override { return TRUE; }
-
- protected:
-  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,11 @@ namespace {
 using Texts = std::vector<std::string>;
 
 class PlayersApp : public CQuboApp {
+ public:
+  // The own user only looks on (the menu's call item reads it).
+  bool lookOn = false;
+  BOOL IsLookOn() const override { return lookOn || CQuboApp::IsLookOn(); }
+
  protected:
   const CRuntimeClass* GetCommThreadClass() const override {
     return &apptest::CTestCommThread::classCTestCommThread;
@@ -294,6 +300,7 @@ class PlayerViewTest : public ::testing::Test, protected apptest::TablePeers {
   }
   // The screen point at the middle of a row.
   POINT RowPoint(int row) {
+    Pane()->GetList().EnsureVisible(row, FALSE);
     CRect r;
     Pane()->GetList().GetItemRect(row, &r, LVIR_BOUNDS);
     POINT p{r.left + 40, (r.top + r.bottom) / 2};
@@ -378,6 +385,13 @@ TEST_F(PlayerViewTest, TableReadyListsThePlayersInChairOrderThenTheLookersOn) {
     EXPECT_FALSE(d.coloured) << "row " << d.row;
   }
   EXPECT_FALSE(pane->GetRelationColors());
+  // Switched on (nothing in the program does), the friend's row takes the friend colour.
+  pane->SetRelationColors(TRUE);
+  pane->drawn.clear();
+  list.Invalidate();
+  list.UpdateWindow();
+  ASSERT_FALSE(pane->drawn.empty());
+  for (const playerstest::Drawn& d : pane->drawn) EXPECT_EQ(d.coloured, d.row == 0) << "row " << d.row;
 }
 
 // The columns' order: silver before level when the room's option word has bit 0x4, and always
@@ -558,6 +572,232 @@ TEST_F(PlayerViewTest, ALookerOnArrivesAndLeaves) {
   EXPECT_EQ(stray.userId, 0);
   EXPECT_TRUE(stray.userName.empty());
   EXPECT_EQ(Pane()->GetList().GetItemCount(), 6);
+}
+
+// --- The context menu ------------------------------------------------------------------------------
+
+// Where a right-click or the keyboard's menu key shows a menu, and what it holds on row 2.
+TEST_F(PlayerViewTest, ContextMenuPointsAndTheRowsItems) {
+  ASSERT_NE(MakeFrame(), nullptr);
+  CColumnListCtrl& list = Pane()->GetList();
+  CRect listRect, headerRect;
+  list.GetWindowRect(&listRect);
+  list.GetHeaderCtrl()->GetWindowRect(&headerRect);
+  struct Case {
+    const char* name;
+    POINT at;
+  } const none[] = {
+      {"on the header", {headerRect.left + 30, (headerRect.top + headerRect.bottom) / 2}},
+      {"the keyboard, nothing selected", {-1, -1}},
+  };
+  for (const Case& c : none) {
+    list.ClearSelection();
+    EXPECT_TRUE(RightClick(c.at).empty()) << c.name;
+  }
+  // Outside the list: the selection is cleared, no menu.
+  list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_TRUE(RightClick({listRect.right + 20, listRect.top + 5}).empty());
+  EXPECT_EQ(list.GetSelectedCount(), 0);
+
+  const std::vector<ShownItem> row2 = RowMenu(2);
+  ASSERT_EQ(row2.size(), 7u);
+  EXPECT_EQ(Pane()->GetMenuRow(), 2);
+  EXPECT_EQ(Pane()->GetMenuUser(), kWang);
+  EXPECT_EQ(row2[0].text, "王五[老王]");
+  EXPECT_TRUE(row2[0].icon) << "the row's portrait";
+  EXPECT_EQ(row2[1].text, "详细信息");
+  EXPECT_TRUE(row2[1].isDefault);
+  EXPECT_EQ(row2[2].text, "级别：高手");
+  EXPECT_EQ(row2[3].text, "积分：120分");
+  EXPECT_EQ(row2[4].text, "银子：3000两");
+  EXPECT_EQ(row2[5].text, "允许看牌");
+  EXPECT_TRUE(row2[5].greyed) << "a player is no looker-on";
+  EXPECT_EQ(row2[6].text, "呼叫玩家");
+  EXPECT_FALSE(row2[6].greyed);
+
+  // From the keyboard with row 3 selected: row 3's menu, at the row's centre.
+  list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+  const std::vector<ShownItem> keyboard = RightClick({-1, -1});
+  ASSERT_FALSE(keyboard.empty());
+  EXPECT_EQ(keyboard[0].text, "赵六");
+  EXPECT_EQ(Pane()->GetMenuRow(), 3);
+
+  // The call item: greyed on the own row and on a looker-on's row, and everywhere while the own
+  // user looks on.
+  EXPECT_TRUE(Item(RowMenu(1), ID_PLAYER_CALL)->greyed) << "own row";
+  EXPECT_TRUE(Item(RowMenu(4), ID_PLAYER_CALL)->greyed) << "a looker-on";
+  m_app->lookOn = true;
+  EXPECT_TRUE(Item(RowMenu(0), ID_PLAYER_CALL)->greyed) << "the own user looks on";
+  EXPECT_TRUE(Item(RowMenu(4), ID_PLAYER_LOOKON)->greyed) << "the own user does not play";
+
+  // Under the last row: empty list space, no menu (rows taken away until the list has some).
+  auto below = [&] {
+    CRect last;
+    list.GetItemRect(list.GetItemCount() - 1, &last, LVIR_BOUNDS);
+    POINT p{last.left + 40, last.bottom + 5};
+    list.ClientToScreen(&p);
+    return p;
+  };
+  list.EnsureVisible(0, FALSE);
+  while (list.GetItemCount() > 1 && below().y >= listRect.bottom) list.DeleteItem(list.GetItemCount() - 1);
+  ASSERT_LT(below().y, listRect.bottom);
+  EXPECT_TRUE(RightClick(below()).empty());
+}
+
+// The permission item on a looker-on of the own chair: allowed through the server, the chat's
+// line, the item's text turned; forbidden again; a failed request changes nothing. A looker-on of
+// another chair gets a greyed item that still says allow.
+TEST_F(PlayerViewTest, TheLookOnPermissionTurnsWithTheServersAnswer) {
+  ASSERT_NE(MakeFrame(), nullptr);
+  const ShownItem* item = nullptr;
+  std::vector<ShownItem> menu = RowMenu(4);
+  ASSERT_NE(item = Item(menu, ID_PLAYER_LOOKON), nullptr);
+  EXPECT_EQ(item->text, "允许看客看牌");
+  EXPECT_FALSE(item->greyed);
+  RowMenu(4, ID_PLAYER_LOOKON);
+  GameServerRequest request;
+  ASSERT_TRUE(SeenRequest(REQ_LOOKON_PERMIT, &request));
+  ASSERT_EQ(request.data.size(), 40u);
+  EXPECT_EQ(playerstest::Word(request.data.data(), 40, 4), kKan);
+  EXPECT_EQ(playerstest::Word(request.data.data(), 40, 5), 1);
+  EXPECT_TRUE(Pane()->IsLookOnAllowed(kKan));
+  EXPECT_EQ(LastChatLine(), " <c=2906200>李四允许看客看牌 \r\n");
+  ASSERT_FALSE(Chat()->records.empty());
+  EXPECT_EQ(Chat()->records.back(), (std::vector<std::int32_t>{kLi, 3, 5, 1, kKan, 1, 0, 0, 0, 0}));
+  menu = RowMenu(4);
+  EXPECT_EQ(Item(menu, ID_PLAYER_LOOKON)->text, "禁止看客看牌");
+  RowMenu(4, ID_PLAYER_LOOKON);
+  ASSERT_TRUE(SeenRequest(REQ_LOOKON_PERMIT, &request));
+  EXPECT_EQ(playerstest::Word(request.data.data(), 40, 5), 0);
+  EXPECT_FALSE(Pane()->IsLookOnAllowed(kKan));
+  EXPECT_EQ(LastChatLine(), " <c=2906200>李四禁止看客看牌 \r\n");
+  EXPECT_EQ(Item(RowMenu(4), ID_PLAYER_LOOKON)->text, "允许看客看牌");
+
+  // Another chair's looker-on.
+  menu = RowMenu(5);
+  EXPECT_EQ(Item(menu, ID_PLAYER_LOOKON)->text, "允许路人看牌");
+  EXPECT_TRUE(Item(menu, ID_PLAYER_LOOKON)->greyed);
+
+  // The request fails (the connection is gone): neither the set nor the chat change.
+  const std::size_t lines = Chat()->GetLines().size();
+  m_app->CloseConnection();
+  RowMenu(4, ID_PLAYER_LOOKON);
+  EXPECT_FALSE(Pane()->IsLookOnAllowed(kKan));
+  EXPECT_EQ(Chat()->GetLines().size(), lines);
+}
+
+// Calling row 0's player, a click and a double click on a row, the label and details commands;
+// a command for a user who left meanwhile does nothing.
+TEST_F(PlayerViewTest, CallClickDetailsAndCommandsForAUserWhoLeft) {
+  CMainFrame* frame = MakeFrame();
+  ASSERT_NE(frame, nullptr);
+  RowMenu(0, ID_PLAYER_CALL);
+  GameServerRequest request;
+  ASSERT_TRUE(SeenRequest(REQ_CALL_USER, &request));
+  EXPECT_EQ(playerstest::Word(request.data.data(), request.data.size(), 4), kZhang);
+  EXPECT_EQ(LastChatLine(), " 李四[阿四]呼叫 <c=32768>张三[小张]\n");
+  ASSERT_FALSE(Chat()->records.empty());
+  EXPECT_EQ(Chat()->records.back(), (std::vector<std::int32_t>{kLi, 3, 5, 1, kZhang, 0, 0, 0, 0, 0}));
+
+  // A click on row 0 puts the name into the chat input; the label command the label.
+  CColumnListCtrl& list = Pane()->GetList();
+  CRect r;
+  list.GetItemRect(0, &r, LVIR_BOUNDS);
+  const POINT inRow{r.left + 40, (r.top + r.bottom) / 2};
+  list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inRow.x, inRow.y));
+  list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inRow.x, inRow.y));
+  EXPECT_EQ(Chat()->input, "张三,");
+  RowMenu(2, ID_PLAYER_LABEL);
+  EXPECT_EQ(Chat()->input, "王五[老王],");
+
+  // A double click and the details command: the hall is asked to show the user.
+  list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(inRow.x, inRow.y));
+  list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inRow.x, inRow.y));
+  platform::HallMessage shown;
+  ASSERT_TRUE(SeenHallMessage(HALL_MSG_SHOW_USER, &shown));
+  EXPECT_EQ(static_cast<std::uint32_t>(shown.wParam), WindowId(frame->m_hWnd));
+  EXPECT_EQ(shown.lParam, kZhang);
+  RowMenu(3, ID_PLAYER_DETAILS);
+  ASSERT_TRUE(SeenHallMessage(HALL_MSG_SHOW_USER, &shown));
+  EXPECT_EQ(shown.lParam, kZhao);
+
+  // 路人's menu is open when he leaves: its commands do nothing.
+  RowMenu(5);
+  std::vector<std::uint8_t> left(4);
+  platform::ByteWriter(left.data(), 4).I32(kLu);
+  m_app->GetEventHandler()->Dispatch(NTF_LOOKER_LEFT, left.data(), left.size());
+  Chat()->input.clear();
+  const std::size_t lines = Chat()->GetLines().size();
+  for (UINT command : {ID_PLAYER_LABEL, ID_PLAYER_DETAILS, ID_PLAYER_CALL, ID_PLAYER_LOOKON})
+    Pane()->SendMessage(WM_COMMAND, command, 0);
+  Drain();
+  EXPECT_TRUE(Chat()->input.empty());
+  EXPECT_EQ(Chat()->GetLines().size(), lines);
+  EXPECT_FALSE(SeenHallMessage(HALL_MSG_SHOW_USER, &shown));
+}
+
+// --- Pictures --------------------------------------------------------------------------------------
+
+// The pane in the frame with the application's game and the generated portraits, and the open
+// context menu over it (as the user sees it: the menu's window laid on the frame's picture).
+class MenuStepper : public CWnd {
+ public:
+  std::vector<std::function<void()>> steps;
+  std::size_t next = 0;
+  static constexpr UINT kStep = WM_USER + 77;
+  BOOL OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result) override {
+    if (message != kStep) return FALSE;
+    if (next < steps.size()) steps[next++]();
+    if (next < steps.size()) PostMessage(kStep);
+    *result = 0;
+    return TRUE;
+  }
+};
+
+TEST_F(PlayerViewTest, ThePaneInTheFrameAndItsOpenMenu) {
+  std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
+  playerstest::g_tableGame = nullptr;
+  CMainFrame* frame = MakeFrame();
+  ASSERT_NE(frame, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    m_clock.Advance(30);
+    Drain();
+  }
+  const platform::Surface* window = platform::GetWindowSurface(frame->m_hWnd);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(platform::SaveSurfacePng(*window, testsupport::TestOutputFile("player_view_frame.png")));
+  // Row 0's portrait is drawn in the list: not the list's white.
+  CColumnListCtrl& list = Pane()->GetList();
+  CRect row0, frameRect;
+  list.GetItemRect(0, &row0, LVIR_BOUNDS);
+  POINT icon{row0.left + 18, row0.top + 16};
+  list.ClientToScreen(&icon);
+  frame->GetWindowRect(&frameRect);
+  EXPECT_NE(window->Pixel(icon.x - frameRect.left, icon.y - frameRect.top), 0xFFFFFFFFu);
+
+  MenuStepper stepper;
+  ASSERT_TRUE(stepper.CreateEx(0, nullptr, "stepper", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+  platform::Surface picture = *window;
+  bool saved = false;
+  const POINT at = RowPoint(0);
+  stepper.steps = {[&] {
+    HWND w = platform::GetPopupMenuWindow(0);
+    ASSERT_NE(w, nullptr);
+    UpdateWindow(w);
+    const platform::Surface* menu = platform::GetWindowSurface(w);
+    ASSERT_NE(menu, nullptr);
+    CRect m;
+    GetWindowRect(w, &m);
+    for (int y = 0; y < menu->Height(); ++y)
+      for (int x = 0; x < menu->Width(); ++x)
+        picture.SetPixel(m.left - frameRect.left + x, m.top - frameRect.top + y, menu->Pixel(x, y));
+    saved = platform::SaveSurfacePng(picture, testsupport::TestOutputFile("player_view_menu.png"));
+    platform::InjectInput(w, platform::DisplayInput::KeyDown(VK_ESCAPE));
+  }};
+  stepper.PostMessage(MenuStepper::kStep);
+  Pane()->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.m_hWnd), MAKELPARAM(at.x, at.y));
+  EXPECT_TRUE(saved);
+  stepper.DestroyWindow();
 }
 
 }  // namespace
