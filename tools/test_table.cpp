@@ -902,6 +902,13 @@ void CTestTable::Impl::OnRequest(const GameServerRequest& r) {
         Answer(r, haveHead ? head.chairId : -1, RC_OK);
         break;
       case REQ_ENTER_TABLE: {
+        // A table whose round has not begun is entered without data, so the client shows its
+        // start button; entering while the round runs (a return to the table) gives the table
+        // as the client's chair sees it, and the client rebuilds it.
+        if (m_phase == Phase::kBeforeRound) {
+          Answer(r, Own(), RC_ENTER_OK);
+          break;
+        }
         std::vector<std::int32_t> view(CQuboRuleTable::VIEW_STATE_SIZE / 4);
         m_table.FillViewState(view.data(), CQuboRuleTable::VIEW_STATE_SIZE, Own(), 0);
         Answer(r, Own(), RC_ENTER_OK, WordsToBytes(view.data(), view.size()));

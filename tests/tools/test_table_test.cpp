@@ -1,4 +1,5 @@
 #include "tools/test_table.h"
+#include "tools/test_table_rounds.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -66,22 +67,7 @@ TableScript Parse(const std::string& text) {
   return script;
 }
 
-// The round of the issue: the client at chair 1, chair 2 the banker. The banker discards the 9
-// the client holds two of; the client pungs it and discards its red dragon, which chair 3 pungs;
-// chair 3 and then chair 2 discard, and the client draws the east wind that completes its hand.
-// The wild tile is the white dragon (after the indicator 36), which nobody holds.
-constexpr char kRoundScript[] = R"(# one round, won by the client on its own draw
-own 1
-banker 2
-dice 3 5 2 6
-indicator 36
-hand 1 9 9 1 2 3 11 12 13 21 22 23 31 35
-hand 2 14 15 16 24 25 26 32 32 34 5 6 7 19 9
-hand 3 35 35 17 18 27 28 33 33 8 4 29 15 24
-draws 34 31
-takes 3 pung
-claim-seconds 5
-)";
+constexpr const char* kRoundScript = kFirstRoundScript;
 
 // The client's side of a connection: synchronous requests and the notices that reach it.
 class TableClient {
@@ -247,7 +233,7 @@ class TestTableTest : public ::testing::Test {
     EXPECT_EQ(Word(version.data, 0), 17);
     const TableClient::Reply enter = client_->Request(REQ_ENTER_TABLE, HeadBytes(own, 64));
     EXPECT_EQ(enter.code, RC_ENTER_OK);
-    EXPECT_EQ(enter.data.size(), 5076u);
+    EXPECT_TRUE(enter.data.empty()) << "a table before its round is entered without data";
     EXPECT_TRUE(table_->WaitingOnClient());  // nothing moves before the ready
     EXPECT_EQ(table_->Release(3), 0);
     const int before = table_->RequestsHandled();
@@ -407,6 +393,16 @@ TEST_F(TestTableTest, TheSameScriptGivesTheSameBytes) {
     EXPECT_EQ(events[i].Line(), again[i].Line());
     EXPECT_EQ(events[i].data, again[i].data) << events[i].Line();
   }
+}
+
+// Entering while the round runs is a return to the table: the reply carries the table as the
+// client's chair sees it (the first entry, before the round, carries nothing).
+TEST_F(TestTableTest, AReturnDuringTheRoundIsAnsweredWithTheTable) {
+  StartTable(kRoundScript);
+  EnterAndReady(1);
+  const TableClient::Reply again = client_->Request(REQ_ENTER_TABLE, HeadBytes(1, 64));
+  EXPECT_EQ(again.code, RC_ENTER_OK);
+  EXPECT_EQ(again.data.size(), 5076u);
 }
 
 // Claims that wait and kongs. The banker (chair 2) discards a 19: the client may pung it, chair 3

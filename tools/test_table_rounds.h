@@ -1,0 +1,19 @@
+// Round scripts of the test table shared by the table's own tests and the client's round tests.
+#pragma once
+
+// The first whole round: the client at chair 1, chair 2 the banker. The banker discards the 9
+// the client holds two of; the client pungs it and discards its red dragon, which chair 3 pungs;
+// chair 3 and then chair 2 discard, and the client draws the east wind that completes its hand.
+// The wild tile is the white dragon (after the indicator 36), which nobody holds.
+inline constexpr char kFirstRoundScript[] = R"(# one round, won by the client on its own draw
+own 1
+banker 2
+dice 3 5 2 6
+indicator 36
+hand 1 9 9 1 2 3 11 12 13 21 22 23 31 35
+hand 2 14 15 16 24 25 26 32 32 34 5 6 7 19 9
+hand 3 35 35 17 18 27 28 33 33 8 4 29 15 24
+draws 34 31
+takes 3 pung
+claim-seconds 5
+)";
