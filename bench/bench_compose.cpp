@@ -1,6 +1,7 @@
 // Composing a frame of the scene: 200 small entities over a full background at 1024 x 768, once
 // with the whole screen dirty and once with one moved entity, against a plain copy of the back
-// buffer's pixels.
+// buffer's pixels. Each composes into a bitmap of its own (the frame is then copied there) and,
+// as the game does, in place into the screen's own back buffer (the frame shown).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,15 +68,19 @@ struct Scene {
   HGDIOBJ old;
 };
 
-void BM_ComposeFull(benchmark::State& state) {
+void ComposeFull(benchmark::State& state, bool inPlace) {
   Scene scene;
+  HDC target = inPlace ? scene.screen.GetBackDC() : scene.dc;
   DWORD now = 0;
   for (auto _ : state) {
     scene.screen.InvalidateAll();
-    benchmark::DoNotOptimize(scene.screen.Render(now += 30, scene.dc));
+    benchmark::DoNotOptimize(scene.screen.Render(now += 30, target));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
 }
+
+void BM_ComposeFull(benchmark::State& state) { ComposeFull(state, false); }
+void BM_ComposeFullInPlace(benchmark::State& state) { ComposeFull(state, true); }
 
 void BM_ComposeFullReference(benchmark::State& state) {
   std::vector<std::uint32_t> from(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u), to(from.size());
@@ -86,8 +91,9 @@ void BM_ComposeFullReference(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
 }
 
-void BM_ComposeOneMoved(benchmark::State& state) {
+void ComposeOneMoved(benchmark::State& state, bool inPlace) {
   Scene scene;
+  HDC target = inPlace ? scene.screen.GetBackDC() : scene.dc;
   Entity& moved = scene.entities[kEntities / 2];
   DWORD now = 0;
   int step = 3;
@@ -95,13 +101,18 @@ void BM_ComposeOneMoved(benchmark::State& state) {
     moved.MoveBy(step, 0);
     step = -step;
     moved.Redraw();
-    benchmark::DoNotOptimize(scene.screen.Render(now += 30, scene.dc));
+    benchmark::DoNotOptimize(scene.screen.Render(now += 30, target));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
 }
 
+void BM_ComposeOneMoved(benchmark::State& state) { ComposeOneMoved(state, false); }
+void BM_ComposeOneMovedInPlace(benchmark::State& state) { ComposeOneMoved(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_ComposeFull);
+BENCHMARK(BM_ComposeFullInPlace);
 BENCHMARK(BM_ComposeFullReference);
 BENCHMARK(BM_ComposeOneMoved);
+BENCHMARK(BM_ComposeOneMovedInPlace);

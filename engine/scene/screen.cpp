@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "engine/base/day_log.h"
 #include "platform/base/rect.h"
@@ -21,6 +22,17 @@ void ConvertPixelsTo24(const std::uint32_t* src, std::uint8_t* dst, std::size_t 
     dst[3 * i + 2] = static_cast<std::uint8_t>(p >> 16);
   }
 }
+
+namespace {
+
+// Fills count pixels with one value at memset's pace: the C library's wide-character fill is
+// its vectorised one, and a wide character is a 32-bit word here.
+void FillPixels(std::uint32_t* pixels, std::size_t count, std::uint32_t value) {
+  static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+  std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(value), count);
+}
+
+}  // namespace
 
 Screen::Screen() = default;
 
@@ -340,7 +352,7 @@ void Screen::DrawBackground(const ScreenTarget& target) {
     m_pictures->DrawPicture(target, b.id, b.sx, b.sy, b.width, b.height, placement);
     return;
   }
-  std::fill_n(target.pixels, count, platform::ColorToPixel(m_fillColor));
+  FillPixels(target.pixels, count, platform::ColorToPixel(m_fillColor));
 }
 
 void Screen::RestoreBackground(const RECT& rect) {
@@ -354,7 +366,7 @@ void Screen::RestoreBackground(const RECT& rect) {
   }
   const std::uint32_t fill = platform::ColorToPixel(m_fillColor);
   for (int y = rect.top; y < rect.bottom; ++y)
-    std::fill_n(m_back.pixels + static_cast<std::size_t>(y) * m_back.width + rect.left, width, fill);
+    FillPixels(m_back.pixels + static_cast<std::size_t>(y) * m_back.width + rect.left, width, fill);
 }
 
 void Screen::DrawItem(const ScreenItem& item) {
