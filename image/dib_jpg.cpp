@@ -494,7 +494,9 @@ void CDibExifReader::ProcessFrameHeader(const BYTE* data, std::int32_t length, s
 
 namespace {
 
-constexpr size_t kSourceBufferSize = 4096;
+// The library decodes a block on its fast road only while the bytes in hand hold a whole worst-case
+// block row (a few KiB): small reads put many blocks on the slow, byte-checking road.
+constexpr size_t kSourceBufferSize = 64 * 1024;
 
 struct JpegErrorManager {
   jpeg_error_mgr pub;
@@ -685,11 +687,10 @@ bool ReadJpeg(JpegDecodeContext* ctx) {
     BYTE* line = image->RowAddress(static_cast<std::int32_t>(height - 1 - y));
     if (direct) {
       // Top row last in memory.
+      // Up to four rows a call: the library fills as many as its row group gives, fewer calls.
       JSAMPROW rows[4];
       JDIMENSION n = 0;
-      const JDIMENSION want =
-          cinfo->rec_outbuf_height < 4 ? static_cast<JDIMENSION>(cinfo->rec_outbuf_height) : 4;
-      while (n < want && y + n < height) {
+      while (n < 4 && y + n < height) {
         rows[n] = image->RowAddress(static_cast<std::int32_t>(height - 1 - (y + n)));
         ++n;
       }
