@@ -737,6 +737,35 @@ TEST_F(MainFrameTest, TheHostWritesTheScreenWithTheTableAsAJpeg) {
   EXPECT_EQ(boxes[0].text, "JpegFile :\nCan't open " + missing + "\n");
 }
 
+// The table's screenshot control: the game names the file by the time in the program folder's temp
+// folder (made when missing), the host writes it and the chat pane gets the saved line.
+TEST_F(MainFrameTest, TheScreenshotControlWritesIntoTempAndTellsTheChat) {
+  std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
+  mftest::g_tableGame = nullptr;
+  EnterOk();
+  CMainFrame* frame = MakeFrame(Room(0));
+  ASSERT_NE(frame, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    m_clock.Advance(30);
+    Drain();
+  }
+  ASSERT_FALSE(platform::PathExists(m_dir.File("temp")));
+  m_clock.SetLocalTime(2012, 3, 5, 9, 5, 3);
+  m_app->GetGame()->SendControlCommand(CTL_SCREENSHOT, nullptr, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    m_clock.Advance(30);
+    Drain();
+  }
+  const std::string path = m_dir.File("temp/") + m_app->GetGameName() + "_" +
+                           std::to_string(m_app->GetUserId()) + "_2012305_90503.jpg";
+  std::optional<std::string> bytes = platform::ReadFileBytes(path);
+  ASSERT_TRUE(bytes.has_value()) << path;
+  EXPECT_EQ(bytes->substr(0, 2), "\xFF\xD8") << "a JPEG";
+  ASSERT_FALSE(frame->GetChatView()->GetLines().empty());
+  EXPECT_EQ(frame->GetChatView()->GetLines().back(),
+            "<c=255>[系统]：<c=16711680>游戏截图已保存到" + path + "\r\n");
+}
+
 // The network-failure road, from a game request that fails inside an operation of the game.
 class NetworkErrorTest : public MainFrameTest {
  protected:

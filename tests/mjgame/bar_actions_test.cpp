@@ -19,13 +19,10 @@
 #include "engine/scene/picture_entity.h"
 #include "mjgame/claim_block.h"
 #include "net/client/game_ids.h"
-#include "net/client/game_keys.h"
-#include "net/client/mj_connection.h"
 #include "platform/base/byte_reader.h"
 #include "tests/mjgame/kept_game_data.h"
+#include "tests/mjgame/server_link.h"
 #include "tests/mjgame/table_harness.h"
-#include "tests/net/client/fake_app.h"
-#include "tools/game_server.h"
 
 namespace {
 
@@ -69,28 +66,13 @@ class BarGame : public CQuboGame {
   std::vector<std::string> calls;
 };
 
-// Chair 0 in room 12 at table 3, user 4242: the own seat is view 3.
-class BarApp : public clienttest::FakeApp {
- public:
-  BarApp() { userId = kUser; }
-  std::int32_t GetChairId() const override { return 0; }
-  IMJGame* GetGame() override { return &records; }
-  struct : IMJGame {
-    void RecordGameMessage(std::int32_t, const void*) override {}
-  } records;
-};
-
 Lines& ChatLines() {
   static Lines lines;
   return lines;
 }
 void KeepChatLine(const char* text) { ChatLines().push_back(text ? text : ""); }
 
-std::int32_t WordAt(const Bytes& b, int n) {
-  platform::ByteReader r(b.data(), b.size());
-  r.Skip(4 * static_cast<std::size_t>(n));
-  return r.I32();
-}
+using mjtest::WordAt;
 
 Bytes Words(std::initializer_list<std::int32_t> words) {
   Bytes out(4 * words.size());
@@ -127,6 +109,7 @@ class BarActionsTest : public testing::Test {
  protected:
   void SetUp() override {
     InstallGameControls();
+    app.userId = kUser;
     SetGameApp(&app);
     SetChatLineSink(&KeepChatLine);
     ChatLines().clear();
@@ -145,19 +128,11 @@ class BarActionsTest : public testing::Test {
     for (const char* style : {"Common", "Classic", "Rosewood"})
       std::filesystem::create_directory_symlink(std::filesystem::path(QUBO_SKINS_DIR) / style, skins / style);
     WriteRecolouredStyle(std::filesystem::path(QUBO_SKINS_DIR) / "Classic", skins / "Recolour");
-    CTestGameServer::Options options;
-    options.key = kGameKeyTable;
-    server = std::make_unique<CTestGameServer>(options);
-    ASSERT_TRUE(server->Start());
-    conn.SetupCodecKey();
-    conn.SetCommThreadId(queue);
-    conn.SetReplyWaitForTests(5000);
-    BOOL proxyFailed = TRUE;
-    ASSERT_TRUE(conn.Connect("", "127.0.0.1", server->Port(), &proxyFailed));
-    t.host.connection = &conn;
+    ASSERT_TRUE(link.Start());
+    t.host.connection = &link.conn;
   }
   void TearDown() override {
-    conn.Close();
+    link.conn.Close();
     SetChatLineSink(nullptr);
     SetGameApp(nullptr);
   }
@@ -188,20 +163,9 @@ class BarActionsTest : public testing::Test {
     game.MarkSeatHand(3);
     game.ApplyHandData(3);
   }
-  void Answer(std::int32_t id, std::int32_t code, Bytes bytes = {}) {
-    GameServerRule rule;
-    rule.code = code;
-    rule.data = std::move(bytes);
-    server->SetRule(id, rule);
-  }
+  void Answer(std::int32_t id, std::int32_t code) { link.Answer(id, code); }
   std::vector<std::int32_t> Seen(std::vector<GameServerRequest>* requests = nullptr) {
-    std::vector<std::int32_t> ids;
-    GameServerRequest r;
-    while (server->WaitRequest(r, 200)) {
-      ids.push_back(r.code);
-      if (requests) requests->push_back(r);
-    }
-    return ids;
+    return link.Seen(requests);
   }
   // The command as the bar's control queues it, then the frame that handles it.
   void Press(UINT command) {
@@ -255,15 +219,13 @@ class BarActionsTest : public testing::Test {
     t.Run(60);
   }
 
-  BarApp app;
+  mjtest::ServerTableApp app;
   KeptGameData data;
   // Outlives the game, whose shutdown may still close the music.
   Lines musicCommands;
   mjtest::TableHarness<BarGame> t;
   BarGame& game = t.game;
-  std::unique_ptr<CTestGameServer> server;
-  std::shared_ptr<CZfkThreadQueue> queue = std::make_shared<CZfkThreadQueue>();
-  CMJConnection conn;
+  mjtest::ServerLink link;
 };
 
 // --- Who may press what ----------------------------------------------------------------------------
@@ -493,7 +455,9 @@ TEST_F(BarActionsTest, ALookerOnAsksTheWatchedPlayerOnceUntilTheLockEnds) {
   game.HideSeatTiles(3);
   game.ShowControl(game.GetLookOnButton(), 1);
   Forget();
+  Answer(REQ_ASK_LOOKON, RC_OK);
   Press(CTL_LOOKON_ASK);
+  EXPECT_EQ(Seen(), std::vector<std::int32_t>{REQ_ASK_LOOKON});
   EXPECT_EQ(t.host.sounds, (std::vector<std::pair<int, int>>{{SND_CLICK, 5}}));
   EXPECT_EQ(t.host.timers, Lines{"set 7 15000"});
   EXPECT_EQ(t.host.hostCalls, Lines{"AskLookOn"});
@@ -513,6 +477,7 @@ TEST_F(BarActionsTest, ALookerOnAsksTheWatchedPlayerOnceUntilTheLockEnds) {
       data.start[14] = 0;
     }
     Press(CTL_LOOKON_ASK);
+    EXPECT_TRUE(Seen().empty());
     EXPECT_TRUE(t.host.hostCalls.empty());
     EXPECT_TRUE(t.host.timers.empty());
     EXPECT_TRUE(ChatLines().empty());
@@ -568,15 +533,18 @@ TEST_F(BarActionsTest, AutomaticPlayIsSwitchedOnByItsButtonAndOffByAnyClick) {
   ASSERT_NE(input->GetRecord()->GetEventSlot(MEV_CLICK), nullptr);
   EXPECT_EQ(input->GetRecord()->GetEventSlot(MEV_CLICK)->command, 210032);
   EXPECT_EQ(input->GetRecord()->GetEventSlot(MEV_RIGHT_PRESS)->command, 210033);
-  // The sign's colour changes while it is on.
-  t.Run(600);
-  EXPECT_TRUE(game.IsApplyActive(game.GetAutoPlaySignApply()) || sign->IsVisible());
+  // The sign's colour Apply runs again while it is on.
+  const Apply* colour = game.Engine().FindApply(game.GetAutoPlaySignApply());
+  ASSERT_NE(colour, nullptr);
+  EXPECT_EQ(colour->suspended, 0u);
 
   ChatLines().clear();
   Click(500, 300);  // anywhere on the table
   EXPECT_FALSE(sign->IsVisible());
   EXPECT_EQ(game.GetAutoPlayState(), 0);
   EXPECT_EQ(ChatLines(), Lines{"<c=255>[系统]<c=4953725>系统托管终止!\r\n"});
+  ASSERT_NE(game.Engine().FindApply(game.GetAutoPlaySignApply()), nullptr);
+  EXPECT_NE(game.Engine().FindApply(game.GetAutoPlaySignApply())->suspended, 0u) << "its colour Apply rests";
   EXPECT_EQ(input->GetRecord()->GetEventSlot(MEV_CLICK), nullptr);
   EXPECT_EQ(input->GetRecord()->GetEventSlot(MEV_RIGHT_PRESS), nullptr);
   ASSERT_NE(game.AutoPlayBar()->GetEventSlot(MEV_CLICK), nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mjgame/game_host.h"
+#include "net/client/mj_connection.h"
 
 class FakeGameHost : public CMJGameHost {
  public:
@@ -71,15 +72,18 @@ class FakeGameHost : public CMJGameHost {
   std::int32_t GetUserId() const override { return userId; }
   void SetAllBanker(int v) override { hostCalls.push_back("SetAllBanker " + std::to_string(v)); }
   void SetAllReady(int v) override { hostCalls.push_back("SetAllReady " + std::to_string(v)); }
-  // The bars' actions: the ready request answers readyAnswer with readyText; the look-on requests,
-  // message boxes, own ready records and screenshots are recorded (a screenshot answers
-  // screenshotAnswer and writes nothing).
+  // The bars' actions: the ready request answers readyAnswer with readyText; the look-on requests
+  // (sent through the connection when there is one), message boxes, own ready records and screenshots are
+  // recorded (a screenshot answers screenshotAnswer and writes nothing).
   BOOL RequestReady(std::string& text) override {
     hostCalls.push_back("RequestReady");
     text = readyText;
     return readyAnswer;
   }
-  void AskLookOn() override { hostCalls.push_back("AskLookOn"); }
+  void AskLookOn() override {
+    hostCalls.push_back("AskLookOn");
+    if (connection) connection->AskLookOn();
+  }
   void ShowMessageBox(const std::string& text, UINT type) override { messageBoxes.emplace_back(text, type); }
   void ShowOwnReady(const std::uint8_t* record, std::size_t length) override {
     ownReady.assign(record, record + length);

@@ -18,8 +18,8 @@
 #include "net/client/mj_connection.h"
 #include "platform/base/byte_reader.h"
 #include "tests/mjgame/kept_game_data.h"
+#include "tests/mjgame/server_link.h"
 #include "tests/mjgame/table_harness.h"
-#include "tests/net/client/fake_app.h"
 #include "tools/game_server.h"
 
 namespace {
@@ -73,25 +73,11 @@ class OwnGame : public CQuboGame {
 };
 
 // Chair 0 in room 12 at table 3: the own seat is view 3, chair 1 view 0, chair 2 view 1.
-// The records the connection logs are not looked at here.
-class OwnApp : public clienttest::FakeApp {
- public:
-  std::int32_t GetChairId() const override { return 0; }
-  IMJGame* GetGame() override { return &records; }
-  struct : IMJGame {
-    void RecordGameMessage(std::int32_t, const void*) override {}
-  } records;
-};
+using mjtest::WordAt;
 
 std::vector<int> CodeList(std::vector<int> codes) {
   codes.resize(MJ_CODE_LIST_WORDS, -1);
   return codes;
-}
-
-std::int32_t WordAt(const Bytes& b, int n) {
-  platform::ByteReader r(b.data(), b.size());
-  r.Skip(4 * static_cast<std::size_t>(n));
-  return r.I32();
 }
 
 class OwnMovesTest : public testing::Test {
@@ -104,16 +90,8 @@ class OwnMovesTest : public testing::Test {
     data.start[39] = kClaimSeconds;
     data.start[34] = -1;
     data.start[35] = -1;
-    CTestGameServer::Options options;
-    options.key = kGameKeyTable;
-    server = std::make_unique<CTestGameServer>(options);
-    ASSERT_TRUE(server->Start());
-    conn.SetupCodecKey();
-    conn.SetCommThreadId(queue);
-    conn.SetReplyWaitForTests(5000);
-    BOOL proxyFailed = TRUE;
-    ASSERT_TRUE(conn.Connect("", "127.0.0.1", server->Port(), &proxyFailed));
-    t.host.connection = &conn;
+    ASSERT_TRUE(link.Start());
+    t.host.connection = &link.conn;
     t.Start();
     game.ShowControl(game.GetStartButton(), 0);
     game.LayoutAllAreas();
@@ -122,7 +100,7 @@ class OwnMovesTest : public testing::Test {
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
   }
   void TearDown() override {
-    conn.Close();
+    link.conn.Close();
     SetGameApp(nullptr);
   }
   // The own hand from record 1, face up, shown.
@@ -163,20 +141,10 @@ class OwnMovesTest : public testing::Test {
     return out;
   }
   void Answer(std::int32_t id, std::int32_t code, Bytes bytes = {}) {
-    GameServerRule rule;
-    rule.code = code;
-    rule.data = std::move(bytes);
-    server->SetRule(id, rule);
+    link.Answer(id, code, std::move(bytes));
   }
-  // The ids the server saw since the last call (each waited for a moment at most).
   std::vector<std::int32_t> Seen(std::vector<GameServerRequest>* requests = nullptr) {
-    std::vector<std::int32_t> ids;
-    GameServerRequest r;
-    while (server->WaitRequest(r, 200)) {
-      ids.push_back(r.code);
-      if (requests) requests->push_back(r);
-    }
-    return ids;
+    return link.Seen(requests);
   }
   void SetEntry(int k, int owner, int tile, const std::vector<int>& options) {
     std::int32_t* e = game.Entry(k);
@@ -192,13 +160,11 @@ class OwnMovesTest : public testing::Test {
     game.PaintOutTile(v);
   }
 
-  OwnApp app;
+  mjtest::ServerTableApp app;
   KeptGameData data;
   mjtest::TableHarness<OwnGame> t;
   OwnGame& game = t.game;
-  std::unique_ptr<CTestGameServer> server;
-  std::shared_ptr<CZfkThreadQueue> queue = std::make_shared<CZfkThreadQueue>();
-  CMJConnection conn;
+  mjtest::ServerLink link;
 };
 
 // --- Discard ---------------------------------------------------------------------------------------
@@ -434,7 +400,7 @@ TEST_F(OwnMovesTest, APungHeldOpenWaitsAndADonePungIsLaid) {
   const std::vector<int> laid = HandCodes();
   GameServerRule close;
   close.action = GameServerRule::Action::kClose;
-  server->SetRule(REQ_PUNG, close);
+  link.server->SetRule(REQ_PUNG, close);
   EXPECT_EQ(game.OwnPung(), 0);
   EXPECT_EQ(HandCodes(), laid);
 }

@@ -1,0 +1,74 @@
+// The game tests' server side: the application at chair 0 (room 12, table 3) and the test game
+// server on loopback with the connection the game's requests go through. Rules answer the
+// requests; Seen gives the ids the server saw.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "net/client/game_keys.h"
+#include "net/client/mj_connection.h"
+#include "platform/base/byte_reader.h"
+#include "tests/net/client/fake_app.h"
+#include "tools/game_server.h"
+
+namespace mjtest {
+
+// Chair 0 in room 12 at table 3: the own seat is view 3. The records the connection logs are
+// not looked at here.
+class ServerTableApp : public clienttest::FakeApp {
+ public:
+  std::int32_t GetChairId() const override { return 0; }
+  IMJGame* GetGame() override { return &records; }
+  struct : IMJGame {
+    void RecordGameMessage(std::int32_t, const void*) override {}
+  } records;
+};
+
+class ServerLink {
+ public:
+  // Starts the server and connects to it; false when either failed.
+  bool Start() {
+    CTestGameServer::Options options;
+    options.key = kGameKeyTable;
+    server = std::make_unique<CTestGameServer>(options);
+    if (!server->Start()) return false;
+    conn.SetupCodecKey();
+    conn.SetCommThreadId(queue);
+    conn.SetReplyWaitForTests(5000);
+    BOOL proxyFailed = TRUE;
+    return conn.Connect("", "127.0.0.1", server->Port(), &proxyFailed) != FALSE;
+  }
+  // The server answers request id with code and the bytes.
+  void Answer(std::int32_t id, std::int32_t code, std::vector<std::uint8_t> bytes = {}) {
+    GameServerRule rule;
+    rule.code = code;
+    rule.data = std::move(bytes);
+    server->SetRule(id, rule);
+  }
+  // The ids the server saw since the last call (each waited for a moment at most).
+  std::vector<std::int32_t> Seen(std::vector<GameServerRequest>* requests = nullptr) {
+    std::vector<std::int32_t> ids;
+    GameServerRequest r;
+    while (server->WaitRequest(r, 200)) {
+      ids.push_back(r.code);
+      if (requests) requests->push_back(r);
+    }
+    return ids;
+  }
+
+  std::unique_ptr<CTestGameServer> server;
+  std::shared_ptr<CZfkThreadQueue> queue = std::make_shared<CZfkThreadQueue>();
+  CMJConnection conn;
+};
+
+// Word n of a request's bytes.
+inline std::int32_t WordAt(const std::vector<std::uint8_t>& b, int n) {
+  platform::ByteReader r(b.data(), b.size());
+  r.Skip(4 * static_cast<std::size_t>(n));
+  return r.I32();
+}
+
+}  // namespace mjtest
