@@ -179,6 +179,22 @@ class MainFrameTest : public ::testing::Test, protected apptest::TablePeers {
   }
   // The frame's loop without WM_QUIT (the frame's own end posts it).
   void Drain() { m_quits += TablePeers::Drain(); }
+  // Frames of the engine's 30 ms each, the loop drained after each.
+  void RunFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+      m_clock.Advance(30);
+      Drain();
+    }
+  }
+  // The table's frame on the generated table art, the real game attached, a few frames on.
+  CMainFrame* TableFrameOnArt() {
+    std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
+    mftest::g_tableGame = nullptr;
+    EnterOk();
+    CMainFrame* frame = MakeFrame(Room(0));
+    RunFrames(5);
+    return frame;
+  }
   // Requests the server saw, in order; SeenRequest takes the first of an id that is not taken.
   GameServerRequest SeenRequest(std::int32_t id) {
     for (int round = 0; round < 2; ++round) {
@@ -685,15 +701,8 @@ TEST_F(MainFrameTest, TheApplicationsGameRunsInTheTablePane) {
 // screen with the frame on it, written beside the frame's picture; a missing folder answers 0
 // after the writer's box.
 TEST_F(MainFrameTest, TheHostWritesTheScreenWithTheTableAsAJpeg) {
-  std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
-  mftest::g_tableGame = nullptr;
-  EnterOk();
-  CMainFrame* frame = MakeFrame(Room(0));
+  CMainFrame* frame = TableFrameOnArt();
   ASSERT_NE(frame, nullptr);
-  for (int i = 0; i < 5; ++i) {
-    m_clock.Advance(30);
-    Drain();
-  }
   const platform::Surface* window = platform::GetWindowSurface(frame->m_hWnd);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(platform::SaveSurfacePng(*window, testsupport::TestOutputFile("main_frame_screenshot.png")));
@@ -740,22 +749,12 @@ TEST_F(MainFrameTest, TheHostWritesTheScreenWithTheTableAsAJpeg) {
 // The table's screenshot control: the game names the file by the time in the program folder's temp
 // folder (made when missing), the host writes it and the chat pane gets the saved line.
 TEST_F(MainFrameTest, TheScreenshotControlWritesIntoTempAndTellsTheChat) {
-  std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
-  mftest::g_tableGame = nullptr;
-  EnterOk();
-  CMainFrame* frame = MakeFrame(Room(0));
+  CMainFrame* frame = TableFrameOnArt();
   ASSERT_NE(frame, nullptr);
-  for (int i = 0; i < 5; ++i) {
-    m_clock.Advance(30);
-    Drain();
-  }
   ASSERT_FALSE(platform::PathExists(m_dir.File("temp")));
   m_clock.SetLocalTime(2012, 3, 5, 9, 5, 3);
   m_app->GetGame()->SendControlCommand(CTL_SCREENSHOT, nullptr, 0, 0);
-  for (int i = 0; i < 3; ++i) {
-    m_clock.Advance(30);
-    Drain();
-  }
+  RunFrames(3);
   const std::string path = m_dir.File("temp/") + m_app->GetGameName() + "_" +
                            std::to_string(m_app->GetUserId()) + "_2012305_90503.jpg";
   std::optional<std::string> bytes = platform::ReadFileBytes(path);
