@@ -13,15 +13,25 @@ class Surface {
   // A surface of width x height pixels, all 0. A size that is negative or too large to hold
   // gives an empty surface (0 x 0).
   Surface(int width, int height) { Resize(width, height); }
+  // Copies hold their pixels themselves, also a copy of a surface over outside memory.
+  Surface(const Surface& other);
+  Surface& operator=(const Surface& other);
+  Surface(Surface&& other) noexcept;
+  Surface& operator=(Surface&& other) noexcept;
+  ~Surface() = default;
 
   // Changes the size; the pixels become 0. False (and an empty surface) for a size out of reach.
   bool Resize(int width, int height);
+  // Draws from now on into `pixels`, width x height words that the caller owns and keeps until
+  // the next Resize, UseMemory or the surface's end (a window's picture shared with the X
+  // server); the surface's own pixels are freed. False (surface unchanged) for a size out of reach.
+  bool UseMemory(std::uint32_t* pixels, int width, int height);
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   bool Empty() const { return m_width == 0 || m_height == 0; }
 
-  std::uint32_t* Row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
-  const std::uint32_t* Row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
+  std::uint32_t* Row(int y) { return m_data + static_cast<std::size_t>(y) * m_width; }
+  const std::uint32_t* Row(int y) const { return m_data + static_cast<std::size_t>(y) * m_width; }
   // The pixel at (x, y), or 0 outside the surface.
   std::uint32_t Pixel(int x, int y) const;
   void SetPixel(int x, int y, std::uint32_t value);
@@ -31,9 +41,16 @@ class Surface {
   static constexpr int kMaxSide = 16384;
 
  private:
+  static bool SizeInReach(int width, int height) {
+    return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide;
+  }
+  std::size_t Count() const { return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height); }
+
   int m_width = 0;
   int m_height = 0;
-  std::vector<std::uint32_t> m_pixels;
+  std::vector<std::uint32_t> m_pixels;  // the surface's own pixels (empty over outside memory)
+  std::uint32_t* m_data = nullptr;      // m_pixels.data() or the outside memory
+  bool m_outside = false;
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/display/sdl/x11_present.h"
 #include "platform/display/sdl/x11_screen.h"
 
 namespace platform {
@@ -76,6 +77,7 @@ class SdlDisplay;
 struct NativeWindow {
   SDL_Window* window = nullptr;
   DisplayInputSink sink;
+  std::shared_ptr<X11WindowImage> image;  // the presenter's picture of the window, if any
 };
 
 class SdlWindow final : public DisplayWindow {
@@ -94,11 +96,17 @@ class SdlWindow final : public DisplayWindow {
   void SetIcon(const Surface& picture) override;
   void Present(const RECT* rects, int count) override;
   int PresentCount() const override { return m_presents; }
+  const std::shared_ptr<X11WindowImage>& Image() const { return m_image; }
 
  private:
+  void PresentThroughSdl(const RECT* rects, int count);
+  void Resize(int width, int height);
+
   SdlDisplay* m_display;
   int m_id;
   Surface m_surface;
+  // The picture X reads the surface from (the surface's own pixels), when the presenter shows it.
+  std::shared_ptr<X11WindowImage> m_image;
   int m_presents = 0;
 };
 
@@ -119,6 +127,8 @@ class SdlDisplay final : public DisplayBackend {
   // Runs `request` on the display's thread, in the order given; never waits.
   void Request(std::function<void(std::map<int, NativeWindow>&)> request);
   bool Sync(int timeoutMs);
+  // Shows the windows' pictures without the display's thread; null when SDL shows them.
+  X11Presenter* Presenter() const { return m_presenter.get(); }
 
  private:
   void Run();
@@ -145,6 +155,9 @@ class SdlDisplay final : public DisplayBackend {
   std::deque<std::function<void(std::map<int, NativeWindow>&)>> m_requests;
   std::uint64_t m_requested = 0;
   std::uint64_t m_done = 0;
+  bool m_ranSinceRoundTrip = false;  // a request ran since the last one that caught X up
+
+  std::unique_ptr<X11Presenter> m_presenter;  // made on the display's thread before it starts
 
   // The display thread's own: windows by our id, the system cursors made so far (by shape) and
   // the picture cursors (by number).
@@ -173,10 +186,15 @@ struct PictureCopy {
 
 // --- Windows -------------------------------------------------------------------------------
 
-SdlWindow::SdlWindow(SdlDisplay* display, int id, int width, int height)
-    : m_display(display), m_id(id), m_surface(width, height) {}
+SdlWindow::SdlWindow(SdlDisplay* display, int id, int width, int height) : m_display(display), m_id(id) {
+  if (X11Presenter* presenter = display->Presenter())
+    m_image = presenter->MakeImage(&m_surface, width, height);
+  if (!m_image) m_surface.Resize(width, height);
+}
 
 SdlWindow::~SdlWindow() {
+  // The picture goes first: no present of this window reaches X after it.
+  if (m_image) m_display->Presenter()->ReleaseImage(*m_image);
   const int id = m_id;
   m_display->Request([id](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
@@ -186,13 +204,28 @@ SdlWindow::~SdlWindow() {
   });
 }
 
+void SdlWindow::Resize(int width, int height) {
+  if (m_image)
+    m_display->Presenter()->ResizeImage(*m_image, &m_surface, width, height);
+  else
+    m_surface.Resize(width, height);
+}
+
 void SdlWindow::SetSize(int width, int height) {
   if (width == m_surface.Width() && height == m_surface.Height()) return;
-  m_surface.Resize(width, height);
+  Resize(width, height);
   const int id = m_id;
-  m_display->Request([id, width, height](std::map<int, NativeWindow>& windows) {
+  X11Presenter* presenter = m_display->Presenter();
+  m_display->Request([id, width, height, presenter](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
-    if (it != windows.end()) SDL_SetWindowSize(it->second.window, std::max(1, width), std::max(1, height));
+    if (it == windows.end()) return;
+    SDL_SetWindowSize(it->second.window, std::max(1, width), std::max(1, height));
+    // Presents on the presenter's connection may have reached X before the window grew, and the
+    // part they lost is not exposed again: once X has the new size, the whole picture is shown.
+    if (it->second.image && presenter) {
+      RoundTripX11(it->second.window);
+      presenter->PutAll(*it->second.image);
+    }
   });
 }
 
@@ -260,7 +293,7 @@ void SdlWindow::Inject(const DisplayInput& input) {
 }
 
 void SdlWindow::FollowSize(int width, int height) {
-  if (width != m_surface.Width() || height != m_surface.Height()) m_surface.Resize(width, height);
+  if (width != m_surface.Width() || height != m_surface.Height()) Resize(width, height);
 }
 
 void SdlWindow::SetIcon(const Surface& picture) {
@@ -278,6 +311,11 @@ void SdlWindow::SetIcon(const Surface& picture) {
 
 void SdlWindow::Present(const RECT* rects, int count) {
   ++m_presents;
+  if (m_image && m_display->Presenter()->Put(*m_image, rects, count)) return;
+  PresentThroughSdl(rects, count);
+}
+
+void SdlWindow::PresentThroughSdl(const RECT* rects, int count) {
   // The changed pixels are copied now: the surface goes on changing on the caller's thread.
   struct Block {
     SDL_Rect rect;
@@ -358,7 +396,8 @@ std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width,
     std::lock_guard lock(m_mutex);
     id = ++m_nextId;
   }
-  Request([id, x, y, width, height](std::map<int, NativeWindow>& windows) {
+  auto made = std::make_unique<SdlWindow>(this, id, width, height);
+  Request([this, id, x, y, width, height, image = made->Image()](std::map<int, NativeWindow>& windows) {
     // Hidden until shown; the surface is filled by the first paint.
     SDL_Window* window = SDL_CreateWindow("", x, y, std::max(1, width), std::max(1, height),
                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
@@ -367,8 +406,10 @@ std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width,
       return;
     }
     windows[id].window = window;
+    windows[id].image = image;
+    if (image) m_presenter->Attach(*image, window);
   });
-  return std::make_unique<SdlWindow>(this, id, width, height);
+  return made;
 }
 
 void SdlDisplay::SetSystemCursor(int id) {
@@ -477,14 +518,28 @@ void SdlDisplay::Request(std::function<void(std::map<int, NativeWindow>&)> reque
 }
 
 bool SdlDisplay::Sync(int timeoutMs) {
-  // The last request makes the X server catch up with SDL's connection, so whoever reads the
-  // screen afterwards (a screenshot, a test on its own connection) sees everything drawn.
-  Request([](std::map<int, NativeWindow>& windows) {
-    if (!windows.empty()) RoundTripX11(windows.begin()->second.window);
-  });
-  std::unique_lock lock(m_mutex);
-  const std::uint64_t target = m_requested;
-  return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_done >= target; });
+  // The X server catches up with SDL's connection and the presenter's, so whoever reads the
+  // screen afterwards (a screenshot, a test on its own connection) sees everything drawn. The
+  // display's thread is asked only when it has run something since it last caught X up: a
+  // present alone never goes through it.
+  bool ok = true;
+  bool ask;
+  {
+    std::lock_guard lock(m_mutex);
+    ask = m_ranSinceRoundTrip || m_done != m_requested;
+  }
+  if (ask) {
+    Request([this](std::map<int, NativeWindow>& windows) {
+      if (!windows.empty()) RoundTripX11(windows.begin()->second.window);
+      std::lock_guard lock(m_mutex);
+      m_ranSinceRoundTrip = false;
+    });
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t target = m_requested;
+    ok = m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_done >= target; });
+  }
+  if (m_presenter) m_presenter->Sync();
+  return ok;
 }
 
 void SdlDisplay::RunRequests() {
@@ -495,6 +550,7 @@ void SdlDisplay::RunRequests() {
       if (m_requests.empty()) return;
       request = std::move(m_requests.front());
       m_requests.pop_front();
+      m_ranSinceRoundTrip = true;
     }
     request(m_windows);
     {
@@ -590,8 +646,12 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           return DeliverGeometry(e.window.windowID);
         case SDL_WINDOWEVENT_EXPOSED:
-          // The window surface still holds the last picture: show it again.
-          if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) SDL_UpdateWindowSurface(window);
+          // The window's picture still holds the last frame: show it again.
+          if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) {
+            for (auto& [id, native] : m_windows)
+              if (native.window == window && native.image && m_presenter->PutAll(*native.image)) return;
+            SDL_UpdateWindowSurface(window);
+          }
           return;
         default:
           return;
@@ -617,7 +677,10 @@ void SdlDisplay::Run() {
   if (ok) {
     m_wakeEvent = SDL_RegisterEvents(1);
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) KeepX11ErrorsFromEndingTheProgram();
+    if (driver && std::strcmp(driver, "x11") == 0) {
+      KeepX11ErrorsFromEndingTheProgram();
+      m_presenter = X11Presenter::Open();
+    }
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) m_screen = SIZE{mode.w, mode.h};
     float horizontal = 0;
     if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 1)

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <atomic>
 #include <cstdio>
 
 // Last: X's headers define short macro names.
@@ -35,10 +36,15 @@ std::uint32_t Channel(unsigned long pixel, int shift, int bits) {
                    : static_cast<std::uint32_t>(value * 255 / ((1ul << bits) - 1));
 }
 
+std::atomic<unsigned long> g_errors{0};
+
 }  // namespace
+
+unsigned long X11ErrorCount() { return g_errors.load(); }
 
 void KeepX11ErrorsFromEndingTheProgram() {
   XSetErrorHandler([](Display*, XErrorEvent* e) {
+    ++g_errors;
     std::fprintf(stderr, "display: X error %d (request %d.%d) on resource 0x%lx ignored\n",
                  static_cast<int>(e->error_code), static_cast<int>(e->request_code),
                  static_cast<int>(e->minor_code), static_cast<unsigned long>(e->resourceid));

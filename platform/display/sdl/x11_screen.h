@@ -23,4 +23,8 @@ void RoundTripX11(SDL_Window* window);
 // Call after SDL's video start, which installs a handler of its own that ends in Xlib's.
 void KeepX11ErrorsFromEndingTheProgram();
 
+// How many X protocol errors the handler above has seen so far (a caller compares two counts
+// around a request it waited for).
+unsigned long X11ErrorCount();
+
 }  // namespace platform

@@ -32,6 +32,7 @@ struct Seen {
   LPARAM lParam;
 };
 std::vector<Seen> g_seen;
+COLORREF g_firstQuarter = RGB(200, 30, 30);  // a test changes it to paint a changed rectangle
 
 // Paints four coloured quarters, and keeps a WM_CLOSE without closing.
 LRESULT CALLBACK_Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -42,7 +43,7 @@ LRESULT CALLBACK_Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     RECT client;
     GetClientRect(hwnd, &client);
     const int w = client.right, h = client.bottom;
-    const COLORREF colours[4] = {RGB(200, 30, 30), RGB(30, 160, 60), RGB(40, 60, 220), RGB(240, 200, 40)};
+    const COLORREF colours[4] = {g_firstQuarter, RGB(30, 160, 60), RGB(40, 60, 220), RGB(240, 200, 40)};
     for (int i = 0; i < 4; ++i) {
       RECT r{(i % 2) * w / 2, (i / 2) * h / 2, (i % 2 + 1) * w / 2, (i / 2 + 1) * h / 2};
       HBRUSH brush = CreateSolidBrush(colours[i]);
@@ -152,6 +153,28 @@ class SdlDisplayTest : public ::testing::Test {
     platform::SyncSdlDisplay(platform::GetDisplay());
     XSync(x, False);
   }
+  // How many pixels of the X window differ from the window's surface (the first one is named), and
+  // what X shows, as a picture.
+  static int DifferingFromSurface(Window xw, HWND hwnd, platform::Surface* shown = nullptr) {
+    const platform::Surface* painted = platform::GetWindowSurface(hwnd);
+    if (!painted) return -1;
+    const int w = painted->Width(), h = painted->Height();
+    XImage* image =
+        XGetImage(x, xw, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    if (shown) shown->Resize(w, h);
+    int differing = 0;
+    for (int py = 0; py < h; ++py) {
+      for (int px = 0; px < w; ++px) {
+        const std::uint32_t on = static_cast<std::uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
+        if (shown) shown->SetPixel(px, py, 0xFF000000u | on);
+        if (on != (painted->Pixel(px, py) & 0xFFFFFF) && differing++ == 0)
+          ADD_FAILURE() << "first differing pixel at " << px << "," << py;
+      }
+    }
+    XDestroyImage(image);
+    return differing;
+  }
   // Where the window's client area starts on the screen.
   static POINT ScreenOrigin(Window w) {
     int sx = 0, sy = 0;
@@ -190,24 +213,39 @@ TEST_F(SdlDisplayTest, AWindowAppearsWithItsTitleAndShowsWhatWasPaintedPixelForP
   EXPECT_EQ(attributes.height, 120);
   EXPECT_EQ(attributes.map_state, IsViewable);
 
-  XImage* image = XGetImage(x, xw, 0, 0, 160, 120, AllPlanes, ZPixmap);
-  ASSERT_NE(image, nullptr);
-  const platform::Surface* painted = platform::GetWindowSurface(hwnd);
-  ASSERT_NE(painted, nullptr);
-  platform::Surface shown(160, 120);
-  int differing = 0;
-  for (int py = 0; py < 120; ++py) {
-    for (int px = 0; px < 160; ++px) {
-      const std::uint32_t on = static_cast<std::uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
-      shown.SetPixel(px, py, 0xFF000000u | on);
-      if (on != (painted->Pixel(px, py) & 0xFFFFFF) && differing++ == 0)
-        ADD_FAILURE() << "first differing pixel at " << px << "," << py;
-    }
-  }
-  XDestroyImage(image);
-  EXPECT_EQ(differing, 0);
+  platform::Surface shown;
+  EXPECT_EQ(DifferingFromSurface(xw, hwnd, &shown), 0);
   EXPECT_EQ(shown.Pixel(10, 10) & 0xFFFFFF, 0xC81E1Eu);  // the red quarter, read from X
   EXPECT_TRUE(platform::SaveSurfacePng(shown, "sdl_window_from_x.png"));
+}
+
+// The window's surface is the very picture X reads: after the program resizes the window (a new
+// picture) and after one changed rectangle is presented, X shows exactly the surface.
+TEST_F(SdlDisplayTest, XShowsTheSurfaceAfterAProgramResizeAndAChangedRectangle) {
+  HWND hwnd = Make("shared picture", 20, 20, 160, 120);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
+  int presents = platform::GetWindowPresentCount(hwnd);
+  SetWindowPos(hwnd, nullptr, 0, 0, 210, 150, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > presents; }));
+  Settle();
+  const Window xw = FindXWindow("shared picture");
+  ASSERT_NE(xw, 0u);
+  ASSERT_EQ(platform::GetWindowSurface(hwnd)->Width(), 210);
+  EXPECT_EQ(DifferingFromSurface(xw, hwnd), 0);
+
+  // A 64 x 64 block of the red quarter painted anew in another colour, presented alone.
+  g_firstQuarter = RGB(20, 200, 210);
+  presents = platform::GetWindowPresentCount(hwnd);
+  const RECT block{30, 20, 94, 84};
+  InvalidateRect(hwnd, &block, FALSE);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > presents; }));
+  g_firstQuarter = RGB(200, 30, 30);
+  Settle();
+  platform::Surface shown;
+  EXPECT_EQ(DifferingFromSurface(xw, hwnd, &shown), 0);
+  EXPECT_EQ(shown.Pixel(30, 20) & 0xFFFFFF, 0x14C8D2u);  // inside the block: the new colour
+  EXPECT_EQ(shown.Pixel(29, 20) & 0xFFFFFF, 0xC81E1Eu);  // beside it: the quarter as it was
+  EXPECT_TRUE(platform::SaveSurfacePng(shown, "sdl_window_changed_block_from_x.png"));
 }
 
 TEST_F(SdlDisplayTest, AnXErrorIsALineNotTheEndOfTheProgram) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -282,6 +283,37 @@ TEST(Gdi, BlocksAndPointsNearTheIntLimitsStayInRange) {
   EXPECT_EQ(GetPixel(dc, INT_MIN, 0), CLR_INVALID);
   DeleteObject(brush);
   DeleteDC(dc);
+}
+
+// A window's surface may draw into memory it does not own (the picture X reads): drawing reaches
+// that memory, a copy holds pixels of its own, and a resize gives the surface its own pixels again.
+TEST(Gdi, ASurfaceOverOutsideMemoryDrawsThereAndItsCopiesOwnTheirPixels) {
+  std::vector<std::uint32_t> outside(4 * 3, 0u);
+  platform::Surface surface(2, 2);
+  ASSERT_TRUE(surface.UseMemory(outside.data(), 4, 3));
+  EXPECT_FALSE(surface.UseMemory(outside.data(), -1, 3));
+  EXPECT_FALSE(surface.UseMemory(nullptr, 4, 3));
+  EXPECT_EQ(surface.Width(), 4);
+  HDC dc = platform::CreateSurfaceDC(&surface, POINT{0, 0}, RECT{0, 0, 4, 3});
+  HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+  RECT r{1, 1, 3, 2};
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+  DeleteDC(dc);
+  EXPECT_EQ(outside[1 * 4 + 1], 0xFF0A141Eu);
+  EXPECT_EQ(outside[1 * 4 + 3], 0u);
+
+  platform::Surface copy = surface;
+  platform::Surface moved = std::move(copy);
+  outside[1 * 4 + 1] = 0xFF000001u;
+  EXPECT_EQ(moved.Pixel(1, 1), 0xFF0A141Eu);  // its own pixels, taken before the change
+  platform::Surface view = std::move(surface);
+  EXPECT_EQ(view.Pixel(1, 1), 0xFF000001u);  // a moved surface keeps drawing into the memory
+
+  ASSERT_TRUE(view.Resize(2, 2));
+  view.Fill(0xFF123456u);
+  EXPECT_EQ(outside[0], 0u);  // its own pixels now
+  EXPECT_EQ(view.Pixel(1, 1), 0xFF123456u);
 }
 
 TEST(Gdi, SurfaceDCDrawsThroughItsOriginAndClip) {
