@@ -721,6 +721,23 @@ void ImageBlitter::Draw(const BlitTarget& target, EntityPlacement& placement, Im
   int x0, x1, y0, y1;
   ax.Inside(image.width, &x0, &x1);
   ay.Inside(rows, &y0, &y1);
+  const RECT clip = (placement.drawFlags & DRAW_CLIP) ? ClipRect(target, placement)
+                                                      : RECT{0, 0, target.width, target.height};
+  if (placement.angle == 0.0) {
+    // Unturned, only the destination pixels inside the clip are ever drawn: the others are not
+    // resampled or walked (each pixel's source depends on its own place alone).
+    const long long left = placement.viewX - (w + 1) / 2, top = placement.viewY - (h + 1) / 2;
+    const long long nx0 = std::max<long long>(x0, clip.left - left),
+                    nx1 = std::min<long long>(x1, clip.right - left);
+    const long long ny0 = std::max<long long>(y0, clip.top - top),
+                    ny1 = std::min<long long>(y1, clip.bottom - top);
+    if (nx0 >= nx1 || ny0 >= ny1) return;
+    // Inside the old run now: each bound fits an int.
+    x0 = static_cast<int>(nx0);
+    x1 = static_cast<int>(nx1);
+    y0 = static_cast<int>(ny0);
+    y1 = static_cast<int>(ny1);
+  }
   if (x0 >= x1 || y0 >= y1) return;
 
   BlitArgs a;
@@ -751,8 +768,7 @@ void ImageBlitter::Draw(const BlitTarget& target, EntityPlacement& placement, Im
     a.srcX = static_cast<int>(ax.At(x0));
     a.srcY = static_cast<int>(ay.At(y0));
   }
-  a.clip = (placement.drawFlags & DRAW_CLIP) ? ClipRect(target, placement)
-                                             : RECT{0, 0, target.width, target.height};
+  a.clip = clip;
 
   // Unturned pictures have their corner at the rectangle's; with any angle the corner is the
   // turned square's (view x - r, view y - r). A picture without per-pixel alpha at an angle

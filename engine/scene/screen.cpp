@@ -101,7 +101,7 @@ void Screen::SetScreenSize(int width, int height) {
     }
   }
   const std::size_t pixels = static_cast<std::size_t>(m_back.width) * m_back.height;
-  m_backgroundCache.assign(pixels, 0);
+  std::vector<std::uint32_t>().swap(m_backgroundCache);  // made again by the refresh where needed
   m_out16.clear();
   m_out24.clear();
   if (m_deviceBytes == 2) m_out16.assign(pixels, 0);
@@ -134,6 +134,13 @@ void Screen::GiveWorldLayersTheCentre() {
 }
 
 int Screen::SetBackgroundMode(UINT mode) {
+  // A cached picture background is drawn again from its picture where needed; leaving that mode
+  // without a refresh keeps showing the picture as it was, so the cache is made now.
+  if (mode != m_backgroundMode && (m_backgroundFlags & BACKGROUND_CACHED) &&
+      m_backgroundMode == BACKGROUND_IMAGE && m_backgroundCache.empty() && m_back.pixels) {
+    m_backgroundCache.assign(static_cast<std::size_t>(m_back.width) * m_back.height, 0);
+    DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height});
+  }
   m_backgroundMode = mode;
   return SCREEN_OK;
 }
@@ -175,7 +182,15 @@ int Screen::SetBackgroundImage(UINT id, int sx, int sy, int width, int height, U
 }
 
 void Screen::RefreshBackground() {
-  if (!(m_backgroundFlags & BACKGROUND_CACHED) || m_backgroundCache.empty()) return;
+  if (!(m_backgroundFlags & BACKGROUND_CACHED)) return;
+  const std::size_t pixels = static_cast<std::size_t>(m_back.width) * m_back.height;
+  // A picture background needs no copy of itself: its areas are drawn again from the picture,
+  // to the same pixels (the blit of an unturned picture gives each pixel from its place alone).
+  if (m_backgroundMode == BACKGROUND_IMAGE || pixels == 0) {
+    std::vector<std::uint32_t>().swap(m_backgroundCache);
+    return;
+  }
+  m_backgroundCache.assign(pixels, 0);
   DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height});
 }
 
@@ -335,21 +350,37 @@ bool Screen::CheckDirtyRects() const {
   return true;
 }
 
+namespace {
+
+// The background picture (the rectangle sx, sy, w, h of picture id) over the whole target, only
+// inside area when one is given.
+void DrawPictureBackground(ScreenPictureSource* pictures, UINT id, int sx, int sy, int w, int h,
+                           const ScreenTarget& target, const RECT* area) {
+  int pw = 0, ph = 0;
+  if (!pictures || !pictures->GetPictureSize(id, &pw, &ph)) return;
+  EntityPlacement placement;
+  placement.w = target.width;
+  placement.h = target.height;
+  placement.x = placement.viewX = target.width / 2;
+  placement.y = placement.viewY = target.height / 2;
+  placement.radius = EntityRadius(placement.w, placement.h);
+  if (area) {
+    placement.drawFlags = DRAW_CLIP;
+    placement.clip = *area;
+  }
+  pictures->DrawPicture(target, id, sx, sy, w, h, placement);
+}
+
+}  // namespace
+
 void Screen::DrawBackground(const ScreenTarget& target) {
   if (!target.pixels) return;
   const std::size_t count = static_cast<std::size_t>(target.width) * target.height;
   if (m_backgroundMode == BACKGROUND_IMAGE) {
     std::fill_n(target.pixels, count, 0u);
     const BackgroundPicture& b = m_backgroundPicture;
-    int pw = 0, ph = 0;
-    if (!m_backgroundPictureCount || !m_pictures || !m_pictures->GetPictureSize(b.id, &pw, &ph)) return;
-    EntityPlacement placement;
-    placement.w = target.width;
-    placement.h = target.height;
-    placement.x = placement.viewX = target.width / 2;
-    placement.y = placement.viewY = target.height / 2;
-    placement.radius = EntityRadius(placement.w, placement.h);
-    m_pictures->DrawPicture(target, b.id, b.sx, b.sy, b.width, b.height, placement);
+    if (m_backgroundPictureCount)
+      DrawPictureBackground(m_pictures, b.id, b.sx, b.sy, b.width, b.height, target, nullptr);
     return;
   }
   FillPixels(target.pixels, count, platform::ColorToPixel(m_fillColor));
@@ -357,6 +388,16 @@ void Screen::DrawBackground(const ScreenTarget& target) {
 
 void Screen::RestoreBackground(const RECT& rect) {
   const std::size_t width = static_cast<std::size_t>(rect.right - rect.left);
+  if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundMode == BACKGROUND_IMAGE &&
+      m_backgroundCache.empty()) {
+    // A picture background keeps no copy of itself: the area is drawn again from the picture.
+    for (int y = rect.top; y < rect.bottom; ++y)
+      FillPixels(m_back.pixels + static_cast<std::size_t>(y) * m_back.width + rect.left, width, 0u);
+    const BackgroundPicture& b = m_backgroundPicture;
+    if (m_backgroundPictureCount)
+      DrawPictureBackground(m_pictures, b.id, b.sx, b.sy, b.width, b.height, m_back, &rect);
+    return;
+  }
   if (m_backgroundFlags & BACKGROUND_CACHED) {
     for (int y = rect.top; y < rect.bottom; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * m_back.width + rect.left;
@@ -440,7 +481,7 @@ int Screen::Render(DWORD frameTime, HDC target) {
   // Outside the dirty rectangles the window keeps its pixels, so the background is restored only
   // inside them (an uncached picture background is drawn whole).
   if (whole || (m_backgroundMode == BACKGROUND_IMAGE && !(m_backgroundFlags & BACKGROUND_CACHED))) {
-    if (m_backgroundFlags & BACKGROUND_CACHED)
+    if ((m_backgroundFlags & BACKGROUND_CACHED) && !m_backgroundCache.empty())
       std::memcpy(m_back.pixels, m_backgroundCache.data(), m_backgroundCache.size() * 4);
     else
       DrawBackground(m_back);

@@ -228,6 +228,14 @@ TEST_P(PictureScenes, DirtyEqualsFull) {
   screen.Create(nullptr, 160, 120);
   PicturePainter painter;
   painter.Install(&screen);
+  // Half the scenes lie on a background picture scaled to the screen (an indexed one or a part of
+  // the large true-colour one), drawn again only inside the changed areas.
+  if (seed % 2 == 0) {
+    const bool indexed = seed % 4 == 0;
+    ASSERT_EQ(screen.SetBackgroundImage(indexed ? 4 : 1, indexed ? 3 : 21, indexed ? 2 : 13,
+                                        indexed ? 27 : 97, indexed ? 19 : 71, BACKGROUND_CACHED),
+              SCREEN_OK);
+  }
   std::deque<Entity> pool;
   const double angles[] = {0.0, 0.0, 0.5, 17.0, 45.0, 90.0, 133.3, 180.0, 300.0};
   for (int i = 0; i < 30; ++i) {

@@ -103,8 +103,12 @@ class SolidPictures : public ScreenPictureSource {
                    const EntityPlacement& p) override {
     ++draws;
     const int left = p.viewX - w / 2, top = p.viewY - h / 2;
-    for (int y = std::max(top, 0); y < std::min(top + h, target.height); ++y)
-      for (int x = std::max(left, 0); x < std::min(left + w, target.width); ++x)
+    // With DRAW_CLIP only inside the placement's clip, as the picture painter draws.
+    const RECT clip = (p.drawFlags & DRAW_CLIP) ? p.clip : RECT{0, 0, target.width, target.height};
+    for (int y = std::max<int>({top, 0, static_cast<int>(clip.top)});
+         y < std::min<int>({top + h, target.height, static_cast<int>(clip.bottom)}); ++y)
+      for (int x = std::max<int>({left, 0, static_cast<int>(clip.left)});
+           x < std::min<int>({left + w, target.width, static_cast<int>(clip.right)}); ++x)
         target.pixels[y * target.width + x] = pictures[id].colour;
   }
   std::map<UINT, Picture> pictures;

@@ -269,15 +269,16 @@ TEST_F(ScreenTest, BackgroundPictures) {
   screen.GetViewport(&v);
   EXPECT_EQ((POINT{v.centreX, v.centreY}), (POINT{100, 50}));
   EXPECT_EQ(v.worldWidth, 200);
-  EXPECT_EQ(pictures.draws, 1);  // into the cache at once
+  EXPECT_EQ(pictures.draws, 0);  // no copy of the picture is made: it is drawn when a frame needs it
   TargetDC target(200, 100);
   ASSERT_EQ(screen.Render(0, target.dc), 0);
+  EXPECT_EQ(pictures.draws, 1);
   Entity& a = Make(1, 30, 30, 10, 10, kRed);
   screen.Render(30, target.dc);
   a.MoveBy(80, 0);
   a.Redraw();
   screen.Render(60, target.dc);
-  EXPECT_EQ(pictures.draws, 1);  // every frame copies the cache
+  EXPECT_EQ(pictures.draws, 3);  // then once in each frame, inside its changed area only
   // The clipped 50 x 40 rectangle lands centred on the screen; around it the buffer is cleared.
   EXPECT_EQ(target.Pixel(100, 50), 0xFF0000FFu);
   EXPECT_EQ(target.Pixel(30, 30), 0u);
