@@ -39,40 +39,43 @@ std::int32_t Word(const std::uint8_t* data, std::size_t n, std::size_t i) {
   return r.I32();
 }
 
-// The chat pane's writers as the chat pane writes them, and the input box's text.
+// The chat pane with the lines it is sent (UM_CHAT_APPEND, markup kept), the input box's texts
+// (UM_CHAT_SET_INPUT) and the records of the call and permission lines. The three writers write
+// their lines as the chat pane's own do, for a chat pane that does not write them yet.
 class RecordingChat : public CMJGameChatView {
   DECLARE_DYNCREATE(RecordingChat)
  public:
+  std::vector<std::string> lines;
   std::string input;
-  std::vector<std::vector<std::int32_t>> records;  // the call and permission records' words
+  std::vector<std::vector<std::int32_t>> records;
 
   void AppendCallLine(const std::uint8_t* data, std::size_t n) override {
     Keep(data, n);
     CGameApp* app = GetClientApp();
-    AppendSystemText(" " + app->GetUserLabel(Word(data, n, 0)) + "呼叫 <c=32768>" +
-                     app->GetUserLabel(Word(data, n, 4)) + "\n");
+    Append(" " + app->GetUserLabel(Word(data, n, 0)) + "呼叫 <c=32768>" +
+           app->GetUserLabel(Word(data, n, 4)) + "\n");
   }
   void AppendLookOnPermitLine(const std::uint8_t* data, std::size_t n) override {
     Keep(data, n);
     CGameApp* app = GetClientApp();
-    AppendSystemText(" <c=2906200>" + app->GetUserName(Word(data, n, 0)) +
-                     (Word(data, n, 5) ? "允许" : "禁止") + app->GetUserName(Word(data, n, 4)) + "看牌 \r\n");
+    Append(" <c=2906200>" + app->GetUserName(Word(data, n, 0)) + (Word(data, n, 5) ? "允许" : "禁止") +
+           app->GetUserName(Word(data, n, 4)) + "看牌 \r\n");
   }
   void AppendLookOnEnter(const PlayerRecord& record) override {
-    AppendSystemText(" <c=2906200>" + record.Label() + "进入旁观 \n");
+    Append(" <c=2906200>" + record.Label() + "进入旁观 \n");
   }
 
  protected:
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
-    if (message == UM_CHAT_SET_INPUT) {
-      input = wParam ? reinterpret_cast<const char*>(wParam) : "";
-      *result = 0;
-      return TRUE;
-    }
+    if (message == UM_CHAT_APPEND && wParam) lines.emplace_back(reinterpret_cast<const char*>(wParam));
+    if (message == UM_CHAT_SET_INPUT) input = wParam ? reinterpret_cast<const char*>(wParam) : "";
     return CMJGameChatView::OnMessage(message, wParam, lParam, result);
   }
 
  private:
+  void Append(const std::string& line) {
+    SendMessage(UM_CHAT_APPEND, reinterpret_cast<WPARAM>(line.c_str()));
+  }
   void Keep(const std::uint8_t* data, std::size_t n) {
     std::vector<std::int32_t> words;
     for (std::size_t i = 0; i < n / 4; ++i) words.push_back(Word(data, n, i));
@@ -253,7 +256,7 @@ class PlayerViewTest : public ::testing::Test, protected apptest::TablePeers {
   }
   std::string LastChatLine() {
     playerstest::RecordingChat* chat = Chat();
-    return chat && !chat->GetLines().empty() ? chat->GetLines().back() : std::string();
+    return chat && !chat->lines.empty() ? chat->lines.back() : std::string();
   }
 
   // Each row's texts joined by '|'.
@@ -679,11 +682,11 @@ TEST_F(PlayerViewTest, TheLookOnPermissionTurnsWithTheServersAnswer) {
   EXPECT_TRUE(Item(menu, ID_PLAYER_LOOKON)->greyed);
 
   // The request fails (the connection is gone): neither the set nor the chat change.
-  const std::size_t lines = Chat()->GetLines().size();
+  const std::size_t lines = Chat()->lines.size();
   m_app->CloseConnection();
   RowMenu(4, ID_PLAYER_LOOKON);
   EXPECT_FALSE(Pane()->IsLookOnAllowed(kKan));
-  EXPECT_EQ(Chat()->GetLines().size(), lines);
+  EXPECT_EQ(Chat()->lines.size(), lines);
 }
 
 // Calling row 0's player, a click and a double click on a row, the label and details commands;
@@ -727,12 +730,12 @@ TEST_F(PlayerViewTest, CallClickDetailsAndCommandsForAUserWhoLeft) {
   platform::ByteWriter(left.data(), 4).I32(kLu);
   m_app->GetEventHandler()->Dispatch(NTF_LOOKER_LEFT, left.data(), left.size());
   Chat()->input.clear();
-  const std::size_t lines = Chat()->GetLines().size();
+  const std::size_t lines = Chat()->lines.size();
   for (UINT command : {ID_PLAYER_LABEL, ID_PLAYER_DETAILS, ID_PLAYER_CALL, ID_PLAYER_LOOKON})
     Pane()->SendMessage(WM_COMMAND, command, 0);
   Drain();
   EXPECT_TRUE(Chat()->input.empty());
-  EXPECT_EQ(Chat()->GetLines().size(), lines);
+  EXPECT_EQ(Chat()->lines.size(), lines);
   EXPECT_FALSE(SeenHallMessage(HALL_MSG_SHOW_USER, &shown));
 }
 
