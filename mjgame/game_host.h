@@ -77,6 +77,11 @@ class CMJGameHost {
   // Shows this client's ready state at once after its ready request: the record (user, room,
   // table, chair, four zero words) takes the ready notice's road in the application.
   virtual void ShowOwnReady(const std::uint8_t* /*record*/, std::size_t /*length*/) {}
+  // Non-zero while the application's main window exists.
+  virtual BOOL HasMainWindow() const {
+    HWND main = GetMainWindow();
+    return main && IsWindow(main) ? TRUE : FALSE;
+  }
   // Asks the main window to close (WM_CLOSE), so the table ends by the one close road.
   virtual void CloseMainWindow() {
     if (HWND main = GetMainWindow()) PostMessage(main, WM_CLOSE, 0, 0);

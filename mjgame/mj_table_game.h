@@ -539,7 +539,7 @@ class CMJTableGame : public CMJGame {
   // The stake icon and text in the info canvas, and the banker's seat mark.
   virtual void DrawInfoPanel();
 
-  // --- Work of later parts called by these (empty here) --------------------------------------
+  // The whole table rebuilt from the game data (the variant's).
   virtual void ResetForNewRound() {}
 
   // --- Own moves (mj_own_moves.cpp, mj_own_kongs.cpp) ---------------------------------------

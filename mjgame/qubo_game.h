@@ -11,6 +11,26 @@ struct GameReqHead;
 
 inline constexpr std::uint32_t QUBO_RULE_FLAGS = 0x10042002;
 
+// The discard choice's tables: hand codes, tiles unseen per kind, own melds per suit.
+inline constexpr int QUBO_AI_HAND = 32;
+inline constexpr int QUBO_AI_KINDS = 49;
+inline constexpr int QUBO_AI_SUITS = 5;
+
+// The [AI] weights of the game ini with their defaults. The evaluation weighs shape, shun, jiang,
+// pnpn and use; the other five are read and kept, and nothing weighs them.
+struct QuboAIWeights {
+  int shape = 1;
+  int shun = 50;
+  int jiang = 100;
+  int pnpn = 200;
+  int gang = 205;
+  int jiang258 = 20;
+  int w258 = 100;
+  int feng = 100;
+  int qidui = 200;
+  int use = 5;
+};
+
 class CQuboGame : public CMJTableGame {
  public:
   // Built before main with the application: touches no display, font or window.
@@ -49,8 +69,6 @@ class CQuboGame : public CMJTableGame {
   // The round-result dialog, owned by the application, which sets it.
   CResultDlg* GetResultDlg() const { return m_resultDlg; }
   void SetResultDlg(CResultDlg* dlg) { m_resultDlg = dlg; }
-  // Readies the table for the next round once the round's result is closed.
-  virtual void PrepareNextRound() {}
 
   // --- Round notices (mj_round_notices.cpp) --------------------------------------------------
   // The round begins: a looker-on's last result closed, the seat-left flags cleared, the start
@@ -81,9 +99,6 @@ class CQuboGame : public CMJTableGame {
   // The treasure canvases, the table logo, the ready picture, the four ready signs at their
   // chairs' label positions and the four pop-up canvases.
   virtual void ShowReadyIcon();
-  // Shows the ready sign of a chair (0-3) when its ready notice arrives; the next-round work fills
-  // it in.
-  virtual void ShowReadySprite(int /*chair*/) {}
   // What the user sees first: the start button, the look-on button or the running round.
   void OnGameBegin() override;
   // The start and look-on buttons and the two bars placed on the screen (operation_buttons.cpp).
@@ -104,8 +119,6 @@ class CQuboGame : public CMJTableGame {
   virtual void BuildSystemBar();
   // Per seat a 200 x 50 label canvas with its ten mark sprites linked to it, the side seats' turned.
   virtual void BuildSeatLabels();
-  // The automatic play's settings (read by the automatic play).
-  virtual void LoadAIConfig() {}
   ControlRecord* GetSystemBarButton(int place) const {
     return place >= 0 && place < 6 ? m_systemBar[place] : nullptr;
   }
@@ -142,9 +155,6 @@ class CQuboGame : public CMJTableGame {
   UINT_PTR GetTimer11() const { return m_timer11; }
   int GetTimer9Latch() const { return m_timer9Latch; }
 
-  // Work of later parts (empty here).
-  void OnClockTimeout() override {}
-  virtual void AutoPlayTick() {}
   // The discard notice, with the claim offers to the own seat at its end, and the three kongs
   // (mj_turn_notices.cpp).
   void OnDiscard(const std::uint8_t* data, std::size_t length) override;
@@ -156,6 +166,32 @@ class CQuboGame : public CMJTableGame {
   // The seats' voices switch between Mandarin and the dialect: the seat object's folders, the
   // dialect button's caption and tooltip, and [GAMESET] fangyan (table_voices.cpp).
   virtual void ToggleDialect();
+
+  // --- Clock time-out and automatic play (clock_timeout.cpp, auto_play.cpp) ------------------
+  // The own seat's clock ran out: the client moves for the player (a pending claim repeated, the
+  // drawn tile discarded, a draw); the third own time-out discard switches automatic play on.
+  void OnClockTimeout() override;
+  // Every clock tick while automatic play is on; acts on every second one: win, kong, pung, chow,
+  // pass, else the chosen discard.
+  virtual void AutoPlayTick();
+  // The own row index automatic play discards (the held tile whose removal leaves the best hand).
+  virtual int ChooseAutoAction();
+  // The value of the hand tiles[QUBO_AI_HAND] (codes, -1 empty) without tile index excluded, given
+  // the tiles not yet seen per kind (unseen[QUBO_AI_KINDS]) and the own melds per suit
+  // (meldSuits[QUBO_AI_SUITS]). A weighted heuristic in integers.
+  virtual int EvaluateHand(const int* tiles, const int* unseen, const int* meldSuits, int excluded);
+  // The [AI] weights of the game ini, defaults for the keys it lacks.
+  virtual void LoadAIConfig();
+  const QuboAIWeights& GetAIWeights() const { return m_ai; }
+  void SetAIWeights(const QuboAIWeights& weights) { m_ai = weights; }
+
+  // --- Next round and the ready signs (next_round.cpp) ----------------------------------------
+  // Readies the table for the next round once the round's result is closed.
+  virtual void PrepareNextRound();
+  // The whole table rebuilt from the game data when a running round is entered or re-entered.
+  void ResetForNewRound() override;
+  // Shows the ready sign of a chair (0-3) when its ready notice arrives.
+  virtual void ShowReadySprite(int chair);
 
   static constexpr UINT_PTR kSpriteTimer = 2009;
   static constexpr UINT_PTR kTimer9 = 9;
@@ -186,6 +222,7 @@ class CQuboGame : public CMJTableGame {
   std::int32_t m_timer9Latch = 0;
   ControlRecord* m_dialectButton = nullptr;
   CResultDlg* m_resultDlg = nullptr;
+  QuboAIWeights m_ai;
   std::int32_t m_roundEndHead[MJ_END_BLOCK_WORDS] = {};
   std::uint8_t m_roundResults[MJ_RESULT_ENTRIES][MJ_RESULT_ENTRY_BYTES] = {};
 };

@@ -827,12 +827,16 @@ TEST_F(NetworkErrorTest, AResumeThatSucceedsRebuildsTheTableAfterTheCallerSawIts
   FailingOperation();
   EXPECT_TRUE(m_app->IsNetworkErrorDue());
   Drain();
+  // The rebuild lays the areas out again itself before it fills them from the game data.
   EXPECT_EQ(m_journal, (Calls{"operation", "the request failed", "LayoutAllAreas", "ResetForNewRound",
-                              "RepaintAreaKind 100"}));
+                              "LayoutAllAreas", "RepaintAreaKind 100"}));
   EXPECT_EQ(Seen(REQ_RESUME), 1);
+  // The rebuilt table tells the server the player is back.
+  EXPECT_EQ(Seen(REQ_PLAYER_STATE), 1);
   EXPECT_EQ(boxes, 0);
   EXPECT_TRUE(m_sleeps.empty());
-  EXPECT_EQ(table->GetClockTimerId(), 0u) << "the clock stopped";
+  // The clock was stopped for the rebuild, which starts the rebuilt round's clock again.
+  EXPECT_NE(table->GetClockTimerId(), 0u);
   EXPECT_TRUE(IsWindow(frame->m_hWnd));
   EXPECT_TRUE(m_app->GetConnection()->IsConnected());
   EXPECT_FALSE(m_app->IsNetworkErrorDue());
