@@ -18,7 +18,7 @@ void RegisterForm(UINT id, int cx, int cy) {
 void RegisterFramePaneTemplates() {
   static const bool registered = [] {
     platform::RegisterControls();
-    RegisterForm(IDD_ADVERT_FORM, 187, 100);
+    RegisterAdvertTemplates();
     RegisterForm(IDD_CHAT2_FORM, 5, 5);
     RegisterOperateViewTemplate();
     RegisterForm(IDD_TABLE_FORM, 274, 158);
@@ -73,21 +73,6 @@ void CPlaceholderPane::OnTableReady(WPARAM) {
   PaneReadyLog().push_back(GetRuntimeClass()->m_lpszClassName);
   Invalidate();
 }
-
-IMPLEMENT_DYNCREATE(CAdvertView, CPlaceholderPane)
-CAdvertView::CAdvertView() : CAdvertView("广告", RGB(236, 240, 248)) {}
-CAdvertView::CAdvertView(const char* name, COLORREF fill) : CPlaceholderPane(IDD_ADVERT_FORM, name, fill) {}
-
-void CAdvertView::OnTableReady(WPARAM wParam) {
-  // The frame's heap copy of the address is the pane's from now on.
-  const char* address = reinterpret_cast<const char*>(wParam);
-  m_address = address ? address : "";
-  delete[] address;
-  CPlaceholderPane::OnTableReady(wParam);
-}
-
-IMPLEMENT_DYNCREATE(CAdHistoryView, CAdvertView)
-CAdHistoryView::CAdHistoryView() : CAdvertView("战绩", RGB(236, 240, 248)) {}
 
 IMPLEMENT_DYNCREATE(CMJGameChatView, CPlaceholderPane)
 CMJGameChatView::CMJGameChatView() : CPlaceholderPane(IDD_CHAT_FORM, "聊天", RGB(255, 255, 255)) {}

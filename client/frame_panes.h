@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/advert_views.h"  // the score-history and advert panes (template 132)
 #include "client/game_form_view.h"
 #include "client/mj_game_table_view2.h"
 #include "client/operate_view.h"  // the operation pane (template 139)
@@ -17,14 +18,13 @@
 
 // UM_TABLE_READY (engine/core/game_view_host.h) is sent by the frame to every pane when the
 // table is entered; the advert pane's wParam is a heap copy of its web address (new char[]),
-// which the pane frees. The table pane is the table view of mj_game_table_view2.h.
+// which the pane frees (advert_views.h). The table pane is the table view of mj_game_table_view2.h.
 // To the chat pane: wParam a marked-up line (const char*), appended to the log.
 inline constexpr UINT UM_CHAT_APPEND = 0x81C8;
 // To the chat pane: wParam a text (const char*) for the input box.
 inline constexpr UINT UM_CHAT_SET_INPUT = 0x81C9;
 
 // Form templates of the panes.
-inline constexpr UINT IDD_ADVERT_FORM = 132;
 inline constexpr UINT IDD_CHAT2_FORM = 138;
 inline constexpr UINT IDD_TABLE_FORM = 140;
 inline constexpr UINT IDD_PLAYER_FORM = 144;
@@ -56,29 +56,6 @@ class CPlaceholderPane : public CGameFormView {
   std::string m_name;
   COLORREF m_fill;
   int m_ready = 0;
-};
-
-// Placeholder: the advert panes (template 132): they keep the address UM_TABLE_READY brings and
-// free its copy.
-class CAdvertView : public CPlaceholderPane {
-  DECLARE_DYNCREATE(CAdvertView)
- public:
-  CAdvertView();
-  const std::string& GetAddress() const { return m_address; }
-
- protected:
-  CAdvertView(const char* name, COLORREF fill);
-  void OnTableReady(WPARAM wParam) override;
-  std::vector<std::string> Lines() const override { return {m_address}; }
-  std::string m_address;
-};
-
-// Placeholder: the score-history pane with its advert page (template 132), the one this game's
-// frame builds.
-class CAdHistoryView : public CAdvertView {
-  DECLARE_DYNCREATE(CAdHistoryView)
- public:
-  CAdHistoryView();
 };
 
 // Placeholder: the chat pane (template 147): it keeps every line it is given.

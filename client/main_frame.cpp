@@ -106,6 +106,7 @@ void CMJGameFrameWnd::OnSkinChanged() {
     splitter->SetBarBitmaps(vertical, horizontal);
   }
   if (auto* operate = dynamic_cast<CMJOperateView*>(GetOperateView())) operate->OnSkinChanged();
+  if (auto* scores = dynamic_cast<CAdHistoryView*>(GetAdvertPane())) scores->OnSkinChanged();
   if (IMJTableView* table = GetMJTableView(dynamic_cast<CGameTableView*>(GetTableView())))
     table->OnSkinChanged();
 }

@@ -1,6 +1,8 @@
 #include "client/qubo_app.h"
 
+#include "client/advert_views.h"
 #include "client/game_table_view.h"
+#include "client/main_frame.h"
 #include "client/screenshot.h"
 #include "client/settings_dlg.h"
 #include "platform/base/profile.h"
@@ -124,6 +126,13 @@ void CQuboGameHost::SetAllBanker(int v) { m_app.GetSeatHelper()->SetAllBanker(v)
 void CQuboGameHost::SetAllReady(int v) { m_app.GetSeatHelper()->SetAllReady(v); }
 void CQuboGameHost::ShowOwnReady(const std::uint8_t* record, std::size_t length) {
   m_app.GetEventHandler()->OnReady(record, length);
+}
+void CQuboGameHost::AddRoundScore(int chair, std::int32_t silver) {
+  auto* frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
+  auto* pane = frame ? dynamic_cast<CAdHistoryView*>(frame->GetScorePane()) : nullptr;
+  if (!pane) return;
+  pane->AddRoundScore(chair, silver);
+  if (pane->m_hWnd && pane->GetTabCtrl().GetCurSel() == 1) pane->Invalidate(TRUE);
 }
 int CQuboGameHost::SaveScreenshot(const std::string& path) { return CScreenShot(path.c_str(), 75); }
 void CQuboGameHost::Pause(DWORD ms) { m_app.Sleep(ms); }

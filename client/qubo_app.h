@@ -63,6 +63,9 @@ class CQuboGameHost : public CMJGameHost {
   // still), shown over the table view; closed on request.
   void ShowResult() override;
   void CloseResult(int silent) override;
+  // The main frame's score-history pane takes the chair's result; while its list is in front the
+  // pane is drawn again.
+  void AddRoundScore(int chair, std::int32_t silver) override;
   // The application's pause, which tests replace.
   void Pause(DWORD ms) override;
   // The bars' actions: the server client's ready and look-on requests, the message box over the

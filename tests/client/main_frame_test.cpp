@@ -285,7 +285,8 @@ TEST_F(MainFrameTest, EntryStartsTheNoticeTimerEntersAndTellsThePanesInOrder) {
   SeenRequest(REQ_ENTER_TABLE);
   EXPECT_NE(frame->GetTimerId(TIMER_NOTICE), 0u);
   EXPECT_EQ(PaneReadyLog(), (std::vector<std::string>{"CMJGameChatView", "CPlayerView", "CAdHistoryView"}));
-  EXPECT_EQ(static_cast<CAdHistoryView*>(frame->GetScorePane())->GetAddress(), m_app->GetAdvertUrl());
+  EXPECT_EQ(static_cast<CAdHistoryView*>(frame->GetScorePane())->GetWebView().GetLocationURL(),
+            m_app->GetAdvertUrl());
   // The notice after word 70 seconds: into the chat pane, its file gone.
   m_clock.Advance(29999);
   Drain();
