@@ -188,7 +188,8 @@ BOOL DeleteDC(HDC dc) {
   if (!dc) return FALSE;
   DropSavedStates(dc);
   for (GdiObject* held : {static_cast<GdiObject*>(dc->bitmap), static_cast<GdiObject*>(dc->pen),
-                          static_cast<GdiObject*>(dc->brush), static_cast<GdiObject*>(dc->font)})
+                          static_cast<GdiObject*>(dc->brush), static_cast<GdiObject*>(dc->font),
+                          static_cast<GdiObject*>(dc->palette)})
     if (held && !held->stock) --held->selectedIn;
   delete dc;
   return TRUE;

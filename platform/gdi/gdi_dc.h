@@ -6,6 +6,7 @@
 
 #include "platform/base/rect.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_palette.h"
 
 // What SaveDC keeps: the selected objects (each held selected until restored, so none is deleted
 // meanwhile), the colours and modes, and the clipping.
@@ -33,6 +34,7 @@ struct GdiDC {
   GdiPen* pen = nullptr;
   GdiBrush* brush = nullptr;
   GdiFont* font = nullptr;  // the stock system font until one is selected
+  GdiPalette* palette = nullptr;  // SelectPalette's; none at first
   int bkMode = OPAQUE;
   COLORREF textColor = 0;
   COLORREF bkColor = RGB(255, 255, 255);

@@ -7,6 +7,7 @@
 
 #include "platform/base/rect.h"
 #include "platform/window/menu.h"
+#include "platform/window/work_area.h"
 #include "platform/window/window_internal.h"
 
 namespace platform::window_detail {
@@ -410,6 +411,11 @@ int GetSystemMetrics(int index) {
 }
 
 BOOL SystemParametersInfo(UINT action, UINT size, void* out, UINT /*flags*/) {
+  if (action == SPI_GETWORKAREA && out) {
+    // No task bar here: the work area is the whole screen.
+    *static_cast<RECT*>(out) = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+  }
   if (action != SPI_GETNONCLIENTMETRICS || !out || size != sizeof(NONCLIENTMETRICS)) return FALSE;
   auto* metrics = static_cast<NONCLIENTMETRICS*>(out);
   *metrics = NONCLIENTMETRICS{};

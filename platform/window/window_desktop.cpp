@@ -1,5 +1,6 @@
 // The desktop window: the whole screen, read as a picture when a DC of it is asked for.
 #include "platform/display/display.h"
+#include "platform/gdi/gdi_palette.h"
 #include "platform/window/window_internal.h"
 
 namespace {
@@ -27,6 +28,10 @@ int GetDeviceCaps(HDC dc, int index) {
       return GetSystemMetrics(SM_CYSCREEN);
     case BITSPIXEL:
       return platform::GetDCBitsPerPixel(dc);
+    case PLANES:
+      return 1;
+    case RASTERCAPS:
+      return platform::GetDCBitsPerPixel(dc) == 8 ? RC_PALETTE : 0;
     default:
       return 0;
   }

@@ -1,6 +1,6 @@
-// Pictures from files and resources: LoadImage of BMP files as bitmaps and of ICO files and
-// numbered group-icon resources as icons, decoded by the project's image library. A picture that
-// is missing or does not decode gives null.
+// Pictures from files and resources: LoadImage of BMP files and numbered "BITMAP" resources (whole
+// BMP files) as bitmaps and of ICO files and numbered group-icon resources as icons, decoded by the
+// project's image library. A picture that is missing or does not decode gives null.
 #include <cstring>
 
 #include "image/dib_file.h"
@@ -52,25 +52,43 @@ HICON IconFromResource(HINSTANCE module, const char* name) {
   return platform::CreateIconFromSurface(pixels);
 }
 
+// A picture as a bitmap of the display's kind (opaque 32-bit pixels).
+HBITMAP BitmapFromPixels(const platform::Surface& pixels) {
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, pixels.Width(), pixels.Height());
+  if (!bitmap) return nullptr;
+  for (int y = 0; y < pixels.Height(); ++y)
+    for (int x = 0; x < pixels.Width(); ++x) bitmap->surface.SetPixel(x, y, pixels.Pixel(x, y) | 0xFF000000u);
+  return bitmap;
+}
+
+// A numbered bitmap resource of the module: a BMP file's bytes, read in place.
+HBITMAP BitmapFromResource(HINSTANCE module, const char* name) {
+  HRSRC found = FindResourceA(module, name, "BITMAP");
+  const void* bytes = found ? LockResource(LoadResource(module, found)) : nullptr;
+  const DWORD size = SizeofResource(module, found);
+  if (!bytes || size == 0) return nullptr;
+  CDibMemFile file(static_cast<BYTE*>(const_cast<void*>(bytes)), size);
+  platform::Surface pixels;
+  if (!Decode(&file, DIBIMAGE_FORMAT_BMP, &pixels)) return nullptr;
+  return BitmapFromPixels(pixels);
+}
+
 }  // namespace
 
 HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int, int, UINT flags) {
   if (!name) return nullptr;
   if (!(flags & LR_LOADFROMFILE)) {
-    // Of the program's resources only icons are pictures here, found by number.
-    return type == IMAGE_ICON && IS_INTRESOURCE(name) ? IconFromResource(instance, name) : nullptr;
+    // The program's pictures are group icons and bitmaps, found by number.
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    if (type == IMAGE_BITMAP) return BitmapFromResource(instance, name);
+    return type == IMAGE_ICON ? IconFromResource(instance, name) : nullptr;
   }
   if (IS_INTRESOURCE(name)) return nullptr;  // a number is no file name
   const std::string path = platform::ResolvePath(name);
   platform::Surface pixels;
   if (type == IMAGE_BITMAP) {
     if (!DecodeFile(path.c_str(), DIBIMAGE_FORMAT_BMP, &pixels)) return nullptr;
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, pixels.Width(), pixels.Height());
-    if (!bitmap) return nullptr;
-    for (int y = 0; y < pixels.Height(); ++y)
-      for (int x = 0; x < pixels.Width(); ++x)
-        bitmap->surface.SetPixel(x, y, pixels.Pixel(x, y) | 0xFF000000u);
-    return bitmap;
+    return BitmapFromPixels(pixels);
   }
   if (type == IMAGE_ICON) {
     if (!DecodeFile(path.c_str(), DIBIMAGE_FORMAT_ICO, &pixels)) return nullptr;
