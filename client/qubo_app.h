@@ -17,6 +17,7 @@
 #include "net/client/qubo_server_client.h"
 
 class CQuboApp;
+class CPlayerInfoDlg;
 
 // What the game object asks of the application (mjgame's host interface), answered by it.
 class CQuboGameHost : public CMJGameHost {
@@ -114,6 +115,12 @@ class CQuboApp : public CGameAppBase {
   BOOL IsRejectLookOnAsk() const override { return m_rejectKanPaiAsk; }
   // Dialog 145 with the three GAMESET values; only its OK takes the new ones.
   void DoSettingsDialog() override;
+  // The player details dialog (app_player_info.cpp): made on first use with the main window as
+  // parent, placed left of the player pane at the table view's top, filled from the record and
+  // shown. A looker-on's record gets the watched player's name as its watching text first.
+  void ShowPlayerInfo(PlayerRecord& record) override;
+  // The details dialog while its window exists; null before it is first shown.
+  CPlayerInfoDlg* GetPlayerInfoDlg() const;
   CMJGameHost* GetGameHost() { return &m_host; }
   CQuboEventHandler* GetEventHandler() override { return &m_eventHandler; }
   CResultDlg* GetResultDlg() { return &m_resultDlg; }
@@ -148,6 +155,7 @@ class CQuboApp : public CGameAppBase {
   CQuboGameHost m_host{*this};
   CQuboEventHandler m_eventHandler;
   BOOL m_started = FALSE;
+  HWND m_playerInfoWindow = nullptr;  // the details dialog's window (it deletes itself with it)
 };
 
 // The application object inside client/ (null when the one made is not a CQuboApp).

@@ -35,6 +35,13 @@ class SoundRecord {
     }
     return ids;
   }
+  // The numbers of the program's sounds asked for, in order, whether or not they could start (a
+  // sound asked not to cut in does not start while another plays).
+  std::vector<int> RequestedIds() const {
+    std::vector<int> ids;
+    for (const platform::SoundRequest& r : Requests()) ids.push_back(EmbeddedId(r));
+    return ids;
+  }
   void Clear() {
     std::lock_guard lock(m_mutex);
     m_requests.clear();

@@ -2,7 +2,7 @@
 """Draws the hall's pictures that the client reads from the hall folder (the players' portraits,
 Share/Image/portrait/<n>_0.bmp) and the program's stand-in portrait icon.
 
-    hall_art.py HALL_DIR [--icon ICON.ico] [--sheet CONTACT_SHEET.png]
+    hall_art.py HALL_DIR [--icon ICON.ico] [--avatar AVATAR.bmp] [--sheet CONTACT_SHEET.png]
 
 Needs Python 3 with Pillow. Every run writes the same bytes. A new kind of hall picture is one more
 function in PACKAGES that writes through the Writer."""
@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from PIL import Image, ImageDraw  # noqa: E402
 
+import hall_avatar  # noqa: E402
 import hall_icon  # noqa: E402
 import hall_people  # noqa: E402
 
@@ -77,6 +78,15 @@ def portraits(w):
 PACKAGES = [portraits]
 
 
+def default_avatar(path):
+    """The pop-ups' default avatar (bitmap 162): a 24-bit BMP on the pop-ups' teal, which is the
+    portraits' mask colour, so it sits on them as the portraits do. Returns the picture."""
+    img = keyed(hall_avatar.default_avatar(PORTRAIT_SIZE), PORTRAIT_KEY, PORTRAIT_KEY)
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    save_atomically(img, path, "BMP")
+    return img
+
+
 def contact_sheet(written, icon, path):
     """Every picture at its own size and four times enlarged, keyed pixels left out, on the light
     face the client shows them on; the icon last."""
@@ -111,6 +121,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("hall_dir")
     parser.add_argument("--icon", help="also write the portrait icon here (an ICO file)")
+    parser.add_argument("--avatar", help="also write the default avatar here (a BMP file)")
     parser.add_argument("--sheet", help="also write a contact sheet of every picture here")
     args = parser.parse_args()
     w = Writer(args.hall_dir)
@@ -124,6 +135,8 @@ def main():
         with open(tmp, "wb") as f:
             f.write(data)
         os.replace(tmp, args.icon)
+    if args.avatar:
+        w.written.append(("avatar 162", default_avatar(args.avatar), None))
     if args.sheet:
         contact_sheet(w.written, icon, args.sheet)
     return 0
