@@ -4,6 +4,7 @@
 
 #include "client/game_app_base.h"
 #include "client/main_frame.h"
+#include "client/player_view.h"
 #include "client/utilities.h"
 #include "mjgame/mj_table_game.h"
 #include "net/base/zfk_util.h"

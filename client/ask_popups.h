@@ -30,9 +30,9 @@ inline constexpr UINT IDB_DEFAULT_AVATAR = 162;
 inline constexpr COLORREF ASK_POPUP_COLOR = 0x808000;
 inline constexpr int ASK_POPUP_SECONDS = 30;
 
-// Answers posted to the player pane: wParam the asker's user id, lParam 1 agree / 0 refuse.
+// Answers posted to the player pane: wParam the asker's user id, lParam 1 agree / 0 refuse (the
+// look-on answer is the pane's own UM_LOOKON_PERMIT, client/player_view.h).
 inline constexpr UINT UM_EXIT_ANSWER = 0x8D20;
-inline constexpr UINT UM_LOOKON_PERMIT = 0x8D1E;
 
 // Registers templates 1187 and 148 (once).
 void RegisterAskPopupTemplates();

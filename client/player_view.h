@@ -65,8 +65,9 @@ class CGamePlayerView : public CGameFormView {
   // Silver before level: bit 0x4 of the room's option word.
   virtual BOOL IsSilverFirst();
 
-  // The look-on question for a looker-on (the pop-ups' work); nothing yet.
-  virtual void ShowLookOnAsk(std::int32_t /*lookOnUser*/) {}
+  // A looker-on asks to see the own tiles: the look-on question rises; its answer comes back as
+  // UM_LOOKON_PERMIT (player_pane_asks.cpp).
+  virtual void ShowLookOnAsk(std::int32_t lookOnUser);
 
   void SetRelationColors(BOOL on) { m_relationColors = on ? 1 : 0; }
   BOOL GetRelationColors() const { return m_relationColors; }
@@ -137,8 +138,14 @@ class CPlayerView : public CGamePlayerView {
  public:
   CPlayerView();
   void SetLookOnMenuItem(CIconMenu* popup, int row) override;
-  // The exit question of another player (the pop-ups' work); nothing yet.
-  virtual void ShowExitAsk(std::int32_t /*requester*/, const std::string& /*reason*/) {}
+  // Another player asks for leave: the exit question rises; its answer comes back as
+  // UM_EXIT_ANSWER, which OnExitAnswer turns into the chat line and the answer request
+  // (player_pane_asks.cpp).
+  virtual void ShowExitAsk(std::int32_t requester, const std::string& reason);
+  virtual void OnExitAnswer(std::int32_t requester, BOOL agree);
+
+ protected:
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 // The Mahjong frame class's player list: silver always before level, no exit answer.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/player_view.h"
 #include "client/qubo_app.h"
 #include "client/utilities.h"
 #include "mjgame/mj_table_game.h"

@@ -1,13 +1,19 @@
 // The details dialog and the questions in the main frame with the table's peers: hall kind 7
 // from the test hall shows the application's one details dialog beside the player pane (a
 // looker-on's record naming the player he watches), "刷新" asks the hall again, "关闭" hides it and
-// the next record reuses it (PNG written).
+// the next record reuses it (PNG written); the player pane's exit question, whose answer comes
+// back to the pane as the chat line and the answer request at the server.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "client/ask_popups.h"
+#include "client/frame_panes.h"
 #include "client/main_frame.h"
 #include "client/player_info_dlg.h"
+#include "client/player_view.h"
 #include "client/qubo_app.h"
 #include "engine/core/game_base.h"
 #include "net/client/game_keys.h"
@@ -19,6 +25,7 @@
 #include "tests/client/dialog_test_support.h"
 #include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
+#include "tests/support/sound_record.h"
 #include "tests/support/test_output.h"
 #include "tools/skin_gen/skin_gen.h"
 
@@ -27,10 +34,24 @@ namespace popuptest {
 // The game the test frame's table pane runs instead of the application's.
 GameBase* g_tableGame = nullptr;
 
+// The chat pane, keeping the permission lines' records.
+class CRecordingChat : public CMJGameChatView {
+  DECLARE_DYNCREATE(CRecordingChat)
+ public:
+  void AppendLookOnPermitLine(const std::uint8_t* data, std::size_t n) override {
+    std::vector<std::int32_t> words(n / 4);
+    if (!words.empty()) std::memcpy(words.data(), data, words.size() * 4);
+    permits.push_back(words);
+  }
+  std::vector<std::vector<std::int32_t>> permits;
+};
+IMPLEMENT_DYNCREATE(CRecordingChat, CMJGameChatView)
+
 class CPopupTestFrame : public CMainFrame {
   DECLARE_DYNCREATE(CPopupTestFrame)
  protected:
   GameBase* GetTableGame() override { return g_tableGame ? g_tableGame : CMainFrame::GetTableGame(); }
+  const CRuntimeClass* GetChatPaneClass() const override { return RUNTIME_CLASS(CRecordingChat); }
 };
 IMPLEMENT_DYNCREATE(CPopupTestFrame, CMainFrame)
 
@@ -62,6 +83,7 @@ class PlayerPopupsFrameTest : public ::testing::Test, protected apptest::TablePe
     m_app->Services().sleep = [](DWORD) {};
     ASSERT_EQ(m_app->GetSkin()->Load(), TRUE);
     ASSERT_TRUE(ConnectApp(*m_app, false));
+    m_server->SetRule(REQ_LOOKON_PERMIT, GameServerRule{});
     m_hall.SendRoomDataOnReady(Room(0));
     ASSERT_EQ(m_app->CreateMainWindow(), 1);
     m_frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
@@ -100,6 +122,11 @@ class PlayerPopupsFrameTest : public ::testing::Test, protected apptest::TablePe
     return ok;
   }
   CPlayerInfoDlg* Details() { return m_app->GetPlayerInfoDlg(); }
+  // One tick of the pop-ups' slide timer.
+  void Tick() {
+    m_clock.Advance(CPopupNotifyDlg::kSlideMs);
+    Drain();
+  }
 
   enginetest::RecordingGame m_game;
   std::unique_ptr<FrameApp> m_app;
@@ -158,6 +185,81 @@ TEST_F(PlayerPopupsFrameTest, HallDetailsShowTheOneDialogBesideThePlayerPane) {
   CRect again;
   ::GetWindowRect(window, &again);
   EXPECT_EQ(again, dialogRect);
+}
+
+// The questions from the player pane in the frame, the main window at (0, 0, 1024, 738) on the
+// 1024 x 768 screen: the exit question rises 215 x 125 at left 799 to bottom 728, its "同意" goes
+// back to the pane, whose chat line appears and whose answer request reaches the server.
+TEST_F(PlayerPopupsFrameTest, TheExitQuestionsAnswerIsTheChatLineAndTheRequest) {
+  ::ShowWindow(m_frame->m_hWnd, SW_RESTORE);
+  m_frame->MoveWindow(0, 0, 1024, 738);
+  Drain();
+  auto* pane = dynamic_cast<CPlayerView*>(m_frame->GetPlayerPane());
+  ASSERT_NE(pane, nullptr);
+  testsupport::SoundRecord sounds;
+  pane->ShowExitAsk(101, "家里有事");
+  EXPECT_EQ(sounds.RequestedIds(), std::vector<int>{SND_EXIT_DIALOG});
+  for (int i = 0; i < 30; ++i) Tick();
+  // The question is the window at the corner's place.
+  auto* popup = dynamic_cast<CExitAskDlg*>(
+      CWnd::FromHandlePermanent(::GetTopLevelWindow(::WindowFromPoint(POINT{801, 605}))));
+  ASSERT_NE(popup, nullptr);
+  const HWND window = popup->m_hWnd;
+  CRect r;
+  ::GetWindowRect(window, &r);
+  EXPECT_EQ(r, CRect(799, 728 - 125, 799 + 215, 728));
+  EXPECT_EQ(clienttest::ItemText(window, IDC_EXIT_ASK_NAME), "东");
+  platform::PressDialogControl(window, IDC_EXIT_ASK_AGREE);
+  Drain();
+  CMJGameChatView* chat = m_frame->GetChatView();
+  ASSERT_NE(chat, nullptr);
+  ASSERT_FALSE(chat->GetLines().empty());
+  EXPECT_EQ(chat->GetLines().back(), " <c=2906200>南答应东的退出请求 \r\n");
+  GameServerRequest request;
+  bool found = false;
+  while (!found && m_server->WaitRequest(request, 5000)) found = request.code == REQ_EXIT_ANSWER;
+  ASSERT_TRUE(found);
+  ASSERT_EQ(request.data.size(), 40u);
+  const std::int32_t expected[10] = {102, 3, 5, 1, 101, 1, 0, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) {
+    std::int32_t word;
+    std::memcpy(&word, request.data.data() + 4 * i, 4);
+    EXPECT_EQ(word, expected[i]) << "word " << i;
+  }
+  for (int i = 0; i < 30; ++i) Tick();
+  EXPECT_FALSE(::IsWindow(window));
+}
+
+// The look-on question from the pane: 160 x 80 in the same corner; its "同意" takes the pane's
+// permission road, the request at the server and the permission line.
+TEST_F(PlayerPopupsFrameTest, TheLookOnQuestionsAgreeIsThePanesPermission) {
+  ::ShowWindow(m_frame->m_hWnd, SW_RESTORE);
+  m_frame->MoveWindow(0, 0, 1024, 738);
+  Drain();
+  auto* pane = dynamic_cast<CPlayerView*>(m_frame->GetPlayerPane());
+  ASSERT_NE(pane, nullptr);
+  pane->ShowLookOnAsk(201);
+  for (int i = 0; i < 30; ++i) Tick();
+  auto* popup = dynamic_cast<CLookOnAskWnd*>(
+      CWnd::FromHandlePermanent(::GetTopLevelWindow(::WindowFromPoint(POINT{1024 - 170 + 2, 728 - 80 + 2}))));
+  ASSERT_NE(popup, nullptr);
+  const HWND window = popup->m_hWnd;
+  CRect r;
+  ::GetWindowRect(window, &r);
+  EXPECT_EQ(r, CRect(1024 - 170, 728 - 80, 1024 - 10, 728));
+  platform::PressDialogControl(window, IDC_LOOKON_ASK_AGREE);
+  Drain();
+  GameServerRequest request;
+  bool found = false;
+  while (!found && m_server->WaitRequest(request, 5000)) found = request.code == REQ_LOOKON_PERMIT;
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(pane->IsLookOnAllowed(201));
+  auto* chat = dynamic_cast<popuptest::CRecordingChat*>(m_frame->GetChatView());
+  ASSERT_NE(chat, nullptr);
+  ASSERT_EQ(chat->permits.size(), 1u);
+  EXPECT_EQ(chat->permits[0], (std::vector<std::int32_t>{102, 3, 5, 1, 201, 1, 0, 0, 0, 0}));
+  for (int i = 0; i < 30; ++i) Tick();
+  EXPECT_FALSE(::IsWindow(window));
 }
 
 }  // namespace
