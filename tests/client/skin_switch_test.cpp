@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "client/advert_views.h"
 #include "client/app_processes.h"
 #include "client/frame_panes.h"
 #include "client/main_frame.h"
@@ -203,6 +204,10 @@ TEST_F(SkinSwitchTest, ChoosingSkin2InTheMenuSwitchesTheFrameAndItsPanes) {
   EXPECT_TRUE(Jade(Area(frame, OperatePane(frame))));
   ASSERT_EQ(WaitDialogSkin(), m_skin1);
   const int tableChanges = TableSkinChanges(frame);
+  auto* scores = dynamic_cast<CAdHistoryView*>(frame->GetScorePane());
+  ASSERT_NE(scores, nullptr);
+  const HBITMAP skin1Picture = scores->GetSkinBitmap();
+  ASSERT_NE(skin1Picture, nullptr);
 
   StepWindow steps;
   ASSERT_TRUE(steps.CreateEx(0, nullptr, "steps", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
@@ -253,6 +258,8 @@ TEST_F(SkinSwitchTest, ChoosingSkin2InTheMenuSwitchesTheFrameAndItsPanes) {
   auto* operate = dynamic_cast<CMJOperateView*>(frame->GetOperateView());
   ASSERT_NE(operate, nullptr);
   EXPECT_EQ(operate->GetBackground(), skinppGetBitmapRes("OperateBK"));
+  EXPECT_EQ(scores->GetSkinBitmap(), skinppGetBitmapRes("OperateBK")) << "the score pane's hook ran";
+  EXPECT_NE(scores->GetSkinBitmap(), skin1Picture);
   m_clock.Advance(30);
   Drain();
   ASSERT_TRUE(platform::SaveSurfacePng(Picture(frame), testsupport::TestOutputFile("skin_switch_after.png")));
@@ -388,6 +395,9 @@ TEST_F(SkinSwitchTest, ASkinThatCannotBeLoadedAtTheSwitchLeavesTheOldOneWhole) {
   ASSERT_NE(operate, nullptr);
   const HBITMAP picture = operate->GetBackground();
   ASSERT_NE(picture, nullptr);
+  auto* scores = dynamic_cast<CAdHistoryView*>(frame->GetScorePane());
+  ASSERT_NE(scores, nullptr);
+  ASSERT_EQ(scores->GetSkinBitmap(), picture);
   frame->SendMessage(UM_SKIN, 20002);
   ASSERT_TRUE(frame->IsIconic());
   std::filesystem::remove(m_skin2);
@@ -404,6 +414,7 @@ TEST_F(SkinSwitchTest, ASkinThatCannotBeLoadedAtTheSwitchLeavesTheOldOneWhole) {
   EXPECT_EQ(WaitDialogSkin(), m_skin1);
   EXPECT_FALSE(frame->IsIconic());
   EXPECT_EQ(operate->GetBackground(), picture);
+  EXPECT_EQ(scores->GetSkinBitmap(), picture);
   EXPECT_EQ(skinppGetBitmapRes("OperateBK"), picture) << "the picture is still the library's";
   frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Drain();
