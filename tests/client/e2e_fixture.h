@@ -50,6 +50,7 @@ namespace e2etest {
 using apptest::CTestCommThread;
 
 constexpr DWORD STEP_MS = 10000;  // each step's bound (real time)
+constexpr DWORD FRAME_MS = 30;    // the table's frame clock
 constexpr UINT UM_E2E_JOB = WM_APP + 0x2E0;
 constexpr std::int32_t USER = 102, TABLE = 2, CHAIR = 1, GAME = 7;
 constexpr char TITLE[] = "雀友-二号桌";
@@ -191,6 +192,42 @@ class ClientRun : public ::testing::Test, protected apptest::TablePeers {
     if (!ran) Note("driver: a job for the UI thread did not run");
     return ran;
   }
+  // The timers the moved clock made due, run on the UI thread. Window timers are taken only when no
+  // posted message waits (as on Windows), and the driver posts its next job as soon as one ends:
+  // left to the loop, the table's frame and hover timers can starve for a whole scenario.
+  static void RunDueTimers() {
+    MSG m;
+    while (::PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {  // taken whatever the filter: handed back to the loop
+        ::PostQuitMessage(static_cast<int>(m.wParam));
+        return;
+      }
+      ::DispatchMessage(&m);
+    }
+  }
+  // One step of the fake clock by ms, then the timers it made due on the UI thread; false when the
+  // UI thread did not take the job in time.
+  bool Frame(DWORD ms = FRAME_MS) {
+    m_clock.Advance(ms);
+    return OnUi([] { RunDueTimers(); });
+  }
+  // Frames of the table's clock until `done` holds on the UI thread (checked after each frame's
+  // due timers, first before the clock moves); false when it did not within `frames`.
+  bool FramesUntil(const std::function<bool()>& done, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      bool met = false;
+      if (!OnUi([&] {
+            RunDueTimers();
+            met = done();
+          }))
+        return false;
+      if (met) return true;
+      m_clock.Advance(FRAME_MS);
+    }
+    Note("driver: not there in " + std::to_string(frames) + " frames");
+    return false;
+  }
+
   // Waits until the entry's answer has been taken: the panes were told the table is ready.
   bool AtTable() {
     CEvent nap;

@@ -77,10 +77,7 @@ TEST_F(ClientE2E, Table) {
     ASSERT_TRUE(WaitForRequest(REQ_ENTER_TABLE, &entry));
     ASSERT_TRUE(AtTable());
     // A few frames of the table's 30 ms clock.
-    for (int i = 0; i < 5; ++i) {
-      m_clock.Advance(30);
-      ASSERT_TRUE(OnUi([] {}));
-    }
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Frame());
     ASSERT_TRUE(OnUi([&] {
       panes = PaneReadyLog();
       // The table view repaints only what its frames changed, when the loop gets to the paint:
@@ -107,8 +104,7 @@ TEST_F(ClientE2E, Table) {
       nap.Wait(10);
     }
     // The keep-alive 60 s after the entry.
-    m_clock.Advance(30000);
-    ASSERT_TRUE(OnUi([] {}));
+    ASSERT_TRUE(Frame(30000));
     ASSERT_TRUE(WaitForRequest(REQ_KEEPALIVE));
     ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
   });

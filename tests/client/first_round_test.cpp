@@ -24,8 +24,6 @@ namespace {
 
 using namespace e2etest;
 
-constexpr int kFrameMs = 30;  // the table's frame clock
-
 class ClientRound : public ClientRun {
  protected:
   void SetUp() override {
@@ -72,34 +70,6 @@ class ClientRound : public ClientRun {
         platform::SaveSurfacePng(*s, testsupport::TestOutputFile(name));
     });
   }
-  // The timers the moved clock made due, run on the UI thread. Window timers are taken only when no
-  // posted message waits (as on Windows), and the driver posts its next job as soon as one ends: left
-  // to the loop, the frame and hover timers can starve for the whole scenario.
-  static void RunDueTimers() {
-    MSG m;
-    while (::PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-      if (m.message == WM_QUIT) {  // taken whatever the filter: handed back to the loop
-        ::PostQuitMessage(static_cast<int>(m.wParam));
-        return;
-      }
-      ::DispatchMessage(&m);
-    }
-  }
-  // Frames of the table's clock until `done` holds on the UI thread (at most `frames`).
-  bool FramesUntil(const std::function<bool()>& done, int frames) {
-    for (int i = 0; i < frames; ++i) {
-      bool met = false;
-      if (!OnUi([&] {
-            RunDueTimers();
-            met = done();
-          }))
-        return false;
-      if (met) return true;
-      m_clock.Advance(kFrameMs);
-    }
-    Note("driver: the table did not get there in " + std::to_string(frames) + " frames");
-    return false;
-  }
   // Input into the table view on the UI thread.
   bool Inject(const platform::DisplayInput& input) {
     bool taken = false;
@@ -124,11 +94,10 @@ class ClientRound : public ClientRun {
     using In = platform::DisplayInput;
     if (!Inject(In::MouseMove(x, y))) return false;
     for (int i = 0; i < 5; ++i) {
-      m_clock.Advance(kFrameMs);
-      if (!OnUi([] { RunDueTimers(); })) return false;
+      if (!Frame()) return false;
     }
     if (!Inject(In::ButtonDown(1, x, y))) return false;
-    m_clock.Advance(kFrameMs);
+    m_clock.Advance(FRAME_MS);
     return Inject(In::ButtonUp(1, x, y));
   }
   // The codes of the own concealed hand as the client's records hold them.
@@ -184,7 +153,6 @@ TEST_F(ClientRound, StartDiceAndDeal) {
     ASSERT_TRUE(FramesUntil([&] { return !start->entity->IsVisible(); }, 100)) << "the click was taken";
     ASSERT_TRUE(m_table->WaitRequestsHandled(before + 1, STEP_MS)) << "the ready request";
     ASSERT_TRUE(m_table->RoundStarted());
-    // The dice roll twice, then the deal runs to the clock on the banker.
     // The dice roll twice, then the deal lays the hands.
     ASSERT_TRUE(FramesUntil([&] { return Game()->IsRoundStarted() && OwnHandCodes().size() == 13; }, 2000))
         << "the deal";
