@@ -43,7 +43,7 @@ int SnapshotCount(const std::int32_t* snapshot, const TableSnapshotList& list, i
 
 }  // namespace
 
-bool CMJTableGame::CheckAreaView(int view, const char* what) {
+bool CMJGame::CheckAreaView(int view, const char* what) {
   if (view >= 0 && view < MJ_SEATS) return true;
   char line[96];
   std::snprintf(line, sizeof line, "%s: view %d is no seat of the table; ignored", what, view);
@@ -51,7 +51,7 @@ bool CMJTableGame::CheckAreaView(int view, const char* what) {
   return false;
 }
 
-SIZE CMJTableGame::LyingTileFrame(int view) const {
+SIZE CMJGame::LyingTileFrame(int view) const {
   const MJTileDims& k = TileDims[view];
   return view == 0 || view == 2 ? SIZE{k.h, k.d + k.w} : SIZE{k.w, k.d + k.h};
 }
@@ -76,14 +76,19 @@ Entity* CMJTableGame::ShowAreaTile(MJTileRecord& r, int kind, int view, int inde
 
 // --- Discards --------------------------------------------------------------------------------
 
-void CMJTableGame::LayoutDiscards() {
+void CMJGame::LayoutDiscards() {
   std::memset(m_discard, 0, sizeof m_discard);
+  // The general table keeps only the places: its drawing takes the view from the row and shows
+  // every discard face up.
+  const bool entityWords = KeepsEntityWords();
   for (int v = 0; v < MJ_SEATS; ++v) {
     const int w = TileDims[v].w, h = TileDims[v].h;
     for (int r = 0; r < MJ_DISCARD_ROW_RECORDS; ++r) {
       MJTileRecord& t = m_discard[v][r];
-      t.nRow = v;
-      t.nFace = 1;
+      if (entityWords) {
+        t.nRow = v;
+        t.nFace = 1;
+      }
       // Rows of ten: the first on the side near the table's centre, the second outside it; the
       // third layer lies across the middle of both, the fourth above it. Each row starts at its
       // player's own left.
@@ -111,29 +116,31 @@ void CMJTableGame::LayoutDiscards() {
           t.nZ = layer < 2 ? 100 + r : layer == 2 ? 200 : 300;
           break;
       }
+      if (!entityWords) t.nZ = 0;
     }
   }
 }
 
-void CMJTableGame::AddDiscard(int view, int tile) {
+void CMJGame::AddDiscard(int view, int tile) {
   if (!CheckAreaView(view, "AddDiscard")) return;
   for (MJTileRecord& r : m_discard[view]) {
     if (r.nUsed) continue;
     r.nUsed = 1;
     r.nCode = tile;
-    // The discard lies as the view's out-tile record says (face down when that is 0).
-    r.nFace = m_outTile[view].nFace;
+    // The discard lies as the view's out-tile record says (face down when that is 0); the general
+    // table shows every discard face up and copies no face.
+    if (KeepsEntityWords()) r.nFace = m_outTile[view].nFace;
     return;
   }
   // A full row takes no further tile, silently.
 }
 
-void CMJTableGame::SetDiscardUsed(int flag) {
+void CMJGame::SetDiscardUsed(int flag) {
   for (auto& row : m_discard)
     for (MJTileRecord& r : row) r.nUsed = flag;
 }
 
-int CMJTableGame::LastDiscardIndex(int view) {
+int CMJGame::LastDiscardIndex(int view) {
   if (!CheckAreaView(view, "LastDiscardIndex")) return -1;
   for (int i = MJ_DISCARD_ROW_RECORDS - 1; i >= 0; --i)
     if (m_discard[view][i].nUsed) return i;
@@ -166,8 +173,9 @@ void CQuboGame::PaintDiscards(int view) { PaintDiscardRow(view, true); }
 
 // --- Out-tiles ---------------------------------------------------------------------------------
 
-void CMJTableGame::ClearOutTiles() {
+void CMJGame::ClearOutTiles() {
   std::memset(m_outTile, 0, sizeof m_outTile);
+  if (!KeepsEntityWords()) return;
   for (int v = 0; v < MJ_OUT_TILE_RECORDS; ++v) {
     m_outTile[v].nRow = v;
     m_outTile[v].nZ = kOutTileZ;
@@ -175,11 +183,11 @@ void CMJTableGame::ClearOutTiles() {
   }
 }
 
-void CMJTableGame::SetOutTilesVisible(int flag) {
+void CMJGame::SetOutTilesVisible(int flag) {
   for (MJTileRecord& r : m_outTile) r.nUsed = flag;
 }
 
-int CMJTableGame::IsOutTileShown(int view) {
+int CMJGame::IsOutTileShown(int view) {
   return CheckAreaView(view, "IsOutTileShown") ? m_outTile[view].nUsed : 0;
 }
 
@@ -196,7 +204,7 @@ void CMJTableGame::PaintOutTile(int view) {
                TileImageIndex(r.nCode) * OwnTileWidth, frame, POINT{place.left, place.top});
 }
 
-void CMJTableGame::TakeLastDiscard() {
+void CMJGame::TakeLastDiscard() {
   CMJGameData* data = GetGameData();
   if (!data) return;
   const int current = ChairToView(data->GetCurrentChair());
@@ -214,7 +222,7 @@ void CMJTableGame::TakeLastDiscard() {
 
 // --- Flowers ----------------------------------------------------------------------------------
 
-void CMJTableGame::LayoutFlowers() {
+void CMJGame::LayoutFlowers() {
   std::memset(m_flower, 0, sizeof m_flower);
   const int f = std::clamp(GetFlowerCount(), 0, MJ_FLOWER_ROW_RECORDS);
   for (int v = 0; v < MJ_SEATS; ++v) {
@@ -226,12 +234,12 @@ void CMJTableGame::LayoutFlowers() {
       const int along = (forward ? i : f - 1 - i) * w;
       r.nX = v == 1 || v == 3 ? along : 0;
       r.nY = v == 0 || v == 2 ? along : 0;
-      r.nZ = forward ? kFlowerZ + i : kFlowerZ - i;
+      if (KeepsEntityWords()) r.nZ = forward ? kFlowerZ + i : kFlowerZ - i;
     }
   }
 }
 
-void CMJTableGame::AddFlowerRecord(int view, int tile) {
+void CMJGame::AddFlowerRecord(int view, int tile) {
   if (!CheckAreaView(view, "AddFlowerRecord")) return;
   const int f = std::clamp(GetFlowerCount(), 0, MJ_FLOWER_ROW_RECORDS);
   for (int i = 0; i < f; ++i) {
@@ -265,7 +273,7 @@ void CMJTableGame::ShowFlowersWithSound(int view) {
 
 // --- The table snapshot ------------------------------------------------------------------------
 
-void CMJTableGame::FillRowsFromSnapshot(const TableSnapshotList& list, MJTileRecord (*rows)[36]) {
+void CMJGame::FillRowsFromSnapshot(const TableSnapshotList& list, MJTileRecord (*rows)[36]) {
   CMJGameData* data = GetGameData();
   const std::int32_t* snapshot = data ? data->GetTableSnapshot() : nullptr;
   if (!snapshot) return;  // no block: the rows stay empty
@@ -282,13 +290,13 @@ void CMJTableGame::FillRowsFromSnapshot(const TableSnapshotList& list, MJTileRec
   }
 }
 
-void CMJTableGame::SetDiscardsFromGameState() { FillRowsFromSnapshot(SNAPSHOT_DISCARDS, m_discard); }
+void CMJGame::SetDiscardsFromGameState() { FillRowsFromSnapshot(SNAPSHOT_DISCARDS, m_discard); }
 
 // Flowers beyond GetFlowerCount are marked used as the snapshot gives them, though only the
 // first GetFlowerCount places are laid out.
-void CMJTableGame::SetFlowersFromGameState() { FillRowsFromSnapshot(SNAPSHOT_FLOWERS, m_flower); }
+void CMJGame::SetFlowersFromGameState() { FillRowsFromSnapshot(SNAPSHOT_FLOWERS, m_flower); }
 
-void CMJTableGame::RebuildAreas() {
+void CMJGame::RebuildAreas() {
   // The hands as face-down rows of 13; a looker-on's own row shows backs.
   for (auto& row : m_hand)
     for (int i = 1; i <= 13; ++i) {
@@ -302,18 +310,18 @@ void CMJTableGame::RebuildAreas() {
   CMJGameData* data = GetGameData();
   const std::int32_t* snapshot = data ? data->GetTableSnapshot() : nullptr;
   if (!snapshot) return;
-  using Family = void (CMJTableGame::*)(int, const std::int32_t*);
+  using Family = void (CMJGame::*)(int, const std::int32_t*);
   struct MeldList {
     const TableSnapshotList& list;
     Family family;
     bool kong;
   };
   const MeldList lists[] = {
-      {SNAPSHOT_PUNGS, &CMJTableGame::AddPungMeld, false},
-      {SNAPSHOT_CHOWS, &CMJTableGame::AddChowMeld, false},
-      {SNAPSHOT_EXPOSED_KONGS, &CMJTableGame::AddExposedKongMeld, true},
-      {SNAPSHOT_CONCEALED_KONGS, &CMJTableGame::AddConcealedKongMeld, true},
-      {SNAPSHOT_ADDED_KONGS, &CMJTableGame::AddAddedKongMeld, true},
+      {SNAPSHOT_PUNGS, &CMJGame::AddPungMeld, false},
+      {SNAPSHOT_CHOWS, &CMJGame::AddChowMeld, false},
+      {SNAPSHOT_EXPOSED_KONGS, &CMJGame::AddExposedKongMeld, true},
+      {SNAPSHOT_CONCEALED_KONGS, &CMJGame::AddConcealedKongMeld, true},
+      {SNAPSHOT_ADDED_KONGS, &CMJGame::AddAddedKongMeld, true},
   };
   for (int c = 0; c < std::min(GetPlayerCount(), MJ_SEATS); ++c) {
     const int v = ChairToView(c);

@@ -32,7 +32,10 @@ int LoggedRecordWords(std::int32_t id) {
 CMJGameHost* GetMJGameHost() { return g_host; }
 void SetMJGameHost(CMJGameHost* host) { g_host = host; }
 
-CMJGame::CMJGame() { ZeroAreas(); }
+CMJGame::CMJGame() {
+  ZeroAreas();
+  SetGdiTileDimensions();
+}
 
 CMJGame::~CMJGame() = default;
 

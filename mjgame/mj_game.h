@@ -13,6 +13,13 @@
 #include "mjgame/tile_record.h"
 #include "net/client/game_app.h"
 
+struct TableSnapshotList;
+
+// A tile picture's dimensions: {step along the row, extent across, thickness}.
+struct MJTileDims {
+  std::int32_t w, h, d;
+};
+
 class CMJGame : public GameBase, public IMJGame {
  public:
   CMJGame();
@@ -97,13 +104,10 @@ class CMJGame : public GameBase, public IMJGame {
   // The round's wild tiles (-1 without game data).
   int GetWildTile1();
   int GetWildTile2();
-  // The hand area of a view position in world coordinates; a view outside 0-3 leaves out as it is.
-  virtual void GetHandAreaRect(int /*view*/, RECT* /*out*/) {}
   // --- Table geometry shared by the layers ---------------------------------------------------
   virtual int GetInfoPanelMargin();
   virtual int GetInfoPanelWidth() { return 212; }
   virtual int GetInfoPanelHeight() { return 120; }
-  virtual void GetInfoPanelRect(RECT* /*out*/) {}
   // The clock face: 65 x 65, 10 right of the panel's left edge, centred in its height.
   virtual void GetClockFaceRect(RECT* out);
   // The panel right of the clock face.
@@ -124,8 +128,121 @@ class CMJGame : public GameBase, public IMJGame {
   void SetSeatCount(int n) { m_seatCount2 = n; }
   // Non-zero on a small screen (through the host).
   BOOL IsSmallScreen() const;
+
+  // --- Table geometry and the areas' records (mj_table_layout.cpp, mj_hand_rows.cpp, mj_melds.cpp,
+  // mj_discards.cpp, mj_hands_laid_down.cpp). One code path for both tables: the general table
+  // lays its records with the GDI sizes in a world of the table view's size, the entity-drawn
+  // table sets its own sizes with its pictures. A view outside 0-3 leaves out untouched. ---------
+  virtual void GetInfoPanelRect(RECT* out);
+  virtual void GetOutTileRect(int view, RECT* out);
+  // The own tile (hand record index) at (x, y) of the own hand area, or -1.
+  virtual int HitTestRect1(int x, int y);
   // The hand index under (x, y) of the own hand area when dropping a dragged tile, or -1.
-  virtual int HitTestRect2(int /*x*/, int /*y*/) { return -1; }
+  virtual int HitTestRect2(int x, int y);
+  virtual int GetHandRowOffsetX(int view);
+  virtual int GetHandRowOffsetY(int view);
+  // The hand area of a view position in world coordinates.
+  virtual void GetHandAreaRect(int view, RECT* out);
+  virtual int GetHandAreaWidth(int view);
+  virtual int GetHandAreaDepth(int view);
+  virtual void GetWallSideRect(int view, RECT* out);
+  virtual void GetDiscardAreaRect(int view, RECT* out);
+  virtual void GetFlowerAreaRect(int view, RECT* out);
+  virtual void GetUsedFlowerRect(int view, RECT* out);
+  // Flower records in use among the first GetFlowerCount of a view.
+  virtual int CountFlowerRecords(int view);
+  // The hand rows reset: records zeroed, the hand places laid, record 0 at the row's end.
+  virtual void ResetHandRows();
+  virtual void LayoutWall();
+  virtual void GetWallTileRect(int index, RECT* out);
+  // The face-up wild indicator's tile rectangle, empty otherwise; the own-tile-sized rectangle
+  // centred on it (all zeros when the mark is empty).
+  virtual void GetWallMarkRect(RECT* out);
+  virtual void GetWallClickRect(RECT* out);
+  // Every discard record zeroed and laid out: rows of ten on the side near the table's centre,
+  // then outside it, a third and a fourth layer above them (the entity-drawn table also gives each
+  // its view, face up).
+  virtual void LayoutDiscards();
+  // The four out-tile records zeroed (the entity-drawn table's: record v nRow v, nZ 3000, face up).
+  virtual void ClearOutTiles();
+  // Every flower record zeroed, the first GetFlowerCount of each view laid in a row.
+  virtual void LayoutFlowers();
+  // The tile into view v's first free discard record (the entity-drawn table's with the face of
+  // v's out-tile record); a full row takes no further tile, silently.
+  virtual void AddDiscard(int view, int tile);
+  // nUsed = flag on every discard record.
+  virtual void SetDiscardUsed(int flag);
+  // The highest discard index of view v in use, -1 none.
+  virtual int LastDiscardIndex(int view);
+  // nUsed = flag on the four out-tile records; IsOutTileShown gives view v's (0 for a bad view).
+  virtual void SetOutTilesVisible(int flag);
+  virtual int IsOutTileShown(int view);
+  // The last discard of the seat that played before the current chair becomes that seat's
+  // out-tile (nothing while the current chair holds a drawn tile).
+  virtual void TakeLastDiscard();
+  // The tile into view v's first free flower place (of GetFlowerCount); none free: nothing.
+  virtual void AddFlowerRecord(int view, int tile);
+  // The rows from the game data's table snapshot (a running game entered): the discards, the
+  // flowers, and RebuildAreas the hands as face-down rows of 13 with every chair's melds.
+  virtual void SetDiscardsFromGameState();
+  virtual void SetFlowersFromGameState();
+  virtual void RebuildAreas();
+  // --- Hand rows (view p; records 0-13 are the hand loops', 0 the drawn-tile slot) ------------
+  // Code lists: 32 entries, -1 empty.
+  static int ClearCodeList(int* list);
+  static int CountCodes(const int* list);
+  static void RemoveCodeFromList(int* list, int code);
+  // Stores the codes of a list into records 1, 2, ... (0, 1, ... for StoreHandCodes); at most
+  // record 13 (a surplus is logged and left out). The number stored.
+  virtual int StoreHandCodesFrom1(int p, const int* list);
+  virtual int StoreHandCodes(int p, const int* list);
+  // The hand from a list, from record 1 (0 while a drawn tile is held), marking records in use.
+  virtual void SetSeatHand(int p, const int* list);
+  virtual void SetDrawnTile(int p, int code);
+  // After a claim: the first hand tile becomes the drawn-tile slot.
+  virtual void InsertDrawnRecord(int p);
+  // Removes one tile of that code from the hand (the higher one of two).
+  virtual void RemoveHandTile(int p, int code);
+  virtual void MarkSeatHand(int p);
+  // Merges the drawn tile into the sorted hand (a wild tile goes to the end unsorted).
+  virtual void RelayoutSeatHand(int p);
+  // Appends the own hand tiles' codes to list from index count, leaving out the first tile of
+  // code except (-1: none); the new count.
+  virtual int CollectOwnHandCodes(int* list, int count, int except);
+  virtual int CollectHandCodes(int p, int* list);
+  // Sorts the codes of records first..last of a hand row by descending sort key, stably; wild
+  // tiles (unless the round's wild-sorting switch is set) go last in their order.
+  virtual void SortHandTiles(MJTileRecord* records, int first, int last);
+  // Adds 1 to counts[kind] (64 entries) for each own hand tile of records 0-13 whose kind is not
+  // 0; kinds outside the table are left out. The number counted.
+  virtual int CountOwnKinds(int* counts);
+  // --- Melds (message words: 3 claimer, 4 discarder, 5 claimed or fourth tile, 6-8 hand tiles,
+  // 10 the replacement tile) --------------------------------------------------------------------
+  virtual void AddChowMeld(int p, const std::int32_t* msg);
+  virtual void AddPungMeld(int p, const std::int32_t* msg);
+  virtual void AddExposedKongMeld(int p, const std::int32_t* msg);
+  virtual void AddConcealedKongMeld(int p, const std::int32_t* msg);
+  virtual void AddAddedKongMeld(int p, const std::int32_t* msg);
+  // Taking the meld's tiles out of the claimer's hand.
+  virtual void TakePungChowTiles(int p, const std::int32_t* msg);
+  virtual void TakeExposedKongTiles(int p, const std::int32_t* msg);
+  virtual void TakeConcealedKongTiles(int p, const std::int32_t* msg);
+  virtual void TakeAddedKongTile(int p, const std::int32_t* msg);
+  // How far a row's meld groups are moved down (the variant lowers the left row's by 10).
+  virtual int GetMeldRowShift(int /*p*/) { return 0; }
+  // --- Own-hand marks from records (mj_hand_marks.cpp) -----------------------------------------
+  // Flowers first: with a flower in the hand only the flowers are choosable and the operation
+  // buttons are off; the flowers in the hand.
+  virtual int MarkSelectableTiles();
+  // Kong candidates: only own hand tiles whose kind is four times in the hand and pungs.
+  virtual void MarkValidTiles();
+  // nDimmed and nRaised 0 on own records 0-13.
+  virtual void ClearHandMarks();
+  // Record 0 of each row and the own hand from the game data (the argument is the caller's
+  // reason, 1 round start, 0 next round, and changes nothing).
+  virtual void UpdateOwnHandState(int reason);
+  // Every operation button on or off; the general class's buttons come with its view.
+  virtual void ShowAllOperationButtons(int /*enabled*/) {}
 
   // --- Own-hand choice and input (mj_hand_marks.cpp) ------------------------------------------
   // nMarked 0 on own records 0-13 and on the dragged tile's copy.
@@ -138,8 +255,6 @@ class CMJGame : public GameBase, public IMJGame {
   virtual int FindFirstSelected(int p);
   // The own tile under (x, y) of the view (HitTestRect1 inside the own hand area), or -1.
   virtual int HitTestHand(int x, int y);
-  // The own tile (hand record index) at (x, y) of the own hand area, or -1.
-  virtual int HitTestRect1(int /*x*/, int /*y*/) { return -1; }
   // Ends a tile drag in progress where the display's cursor lies in the table view.
   virtual void GetCursorInView();
   // The drop of a tile drag at (x, y) of the view; the mouse capture is released. 0.
@@ -150,15 +265,15 @@ class CMJGame : public GameBase, public IMJGame {
   // Row p (0-3) face up from list, the drawn-tile slot kept apart / taken from the list.
   virtual void SetHandWithDrawnTile(int p, const int* list);
   virtual void SetHandTiles(int p, const int* list);
-  // One per view position; the general class's come with its GDI drawing.
-  virtual void SetHandWithDrawnTilePos0(const int* /*list*/) {}
-  virtual void SetHandWithDrawnTilePos1(const int* /*list*/) {}
-  virtual void SetHandWithDrawnTilePos2(const int* /*list*/) {}
-  virtual void SetHandWithDrawnTilePos3(const int* /*list*/) {}
-  virtual void SetHandTilesPos0(const int* /*list*/) {}
-  virtual void SetHandTilesPos1(const int* /*list*/) {}
-  virtual void SetHandTilesPos2(const int* /*list*/) {}
-  virtual void SetHandTilesPos3(const int* /*list*/) {}
+  // One per view position: rows 0-3 laid from one table of row positions.
+  virtual void SetHandWithDrawnTilePos0(const int* list) { LayDownWithDrawnTile(0, list); }
+  virtual void SetHandWithDrawnTilePos1(const int* list) { LayDownWithDrawnTile(1, list); }
+  virtual void SetHandWithDrawnTilePos2(const int* list) { LayDownWithDrawnTile(2, list); }
+  virtual void SetHandWithDrawnTilePos3(const int* list) { LayDownWithDrawnTile(3, list); }
+  virtual void SetHandTilesPos0(const int* list) { LayDownHandTiles(0, list); }
+  virtual void SetHandTilesPos1(const int* list) { LayDownHandTiles(1, list); }
+  virtual void SetHandTilesPos2(const int* list) { LayDownHandTiles(2, list); }
+  virtual void SetHandTilesPos3(const int* list) { LayDownHandTiles(3, list); }
 
   // --- Server notifications of the round and the turn ---------------------------------------
   // The notification sink hands each game notice to one of these with the record's bytes, valid
@@ -224,6 +339,39 @@ class CMJGame : public GameBase, public IMJGame {
  protected:
   // Zeroes every tile area and the blocks kept with them.
   void ZeroAreas();
+
+  // --- The layout's inputs and shared steps ---------------------------------------------------
+  // The world the areas are laid in: the table view's size here, the engine's world in the
+  // entity-drawn table.
+  virtual int GetLayoutWidth() { return GetTableViewWidth(); }
+  virtual int GetLayoutHeight() { return GetTableViewHeight(); }
+  // How far a hand area lies from the table's edge: 10 at the sides, 4 at the top and bottom.
+  virtual int GetHandAreaInset(int view) { return view == 0 || view == 2 ? 10 : 4; }
+  // The entity-drawn table keeps drawing orders (nZ), the discards' view and face and the
+  // out-tiles' words in its records; the general table's drawing needs none of them.
+  bool KeepsEntityWords() const { return m_viewKind == 2; }
+  // The GDI sizes: own tile 42 x 60, the lying, standing and wall tiles of the shared sets.
+  void SetGdiTileDimensions();
+  // The two laid-down families; record i of row p laid down (in use, out of the hand in the
+  // entity-drawn table, lying in the row's orientation at its place).
+  void LayDownWithDrawnTile(int p, const int* list);
+  void LayDownHandTiles(int p, const int* list);
+  void PlaceLaidDownTile(int p, int i, MJTileRecord& r);
+  // False (logged) for a view outside 0-3; the frame of a lying tile of a view.
+  bool CheckAreaView(int view, const char* what);
+  SIZE LyingTileFrame(int view) const;
+  // Marks records 0.. of each view's row from one snapshot list (count cut to the list, -1 ends).
+  void FillRowsFromSnapshot(const TableSnapshotList& list, MJTileRecord (*rows)[MJ_DISCARD_ROW_RECORDS]);
+  // The pung and chow layouts share everything but the meld kind.
+  void AddThreeTileMeld(int p, const std::int32_t* msg, int kind);
+  // The next free group of row p with its layout; false (and logged) when the row has none.
+  struct MeldGroup;
+  bool NextMeldGroup(int p, MeldGroup& out);
+  // Tile dimensions: the GDI set here, the entity-drawn table's with its pictures.
+  std::int32_t OwnTileWidth = 0;
+  std::int32_t OwnTileHeight = 0;
+  std::int32_t WallTileDims[5] = {};
+  MJTileDims TileDims[7] = {};
 
   MJTileRecord m_wall[MJ_WALL_RECORDS];
   MJTileRecord m_hand[MJ_SEATS][MJ_HAND_ROW_RECORDS];

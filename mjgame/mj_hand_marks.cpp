@@ -23,7 +23,7 @@ bool IsHandTile(const MJTileRecord& r) { return r.nInHand == 1 && r.nUsed == 1; 
 
 // --- Marks ---------------------------------------------------------------------------------------
 
-void CMJTableGame::ClearHandMarks() {
+void CMJGame::ClearHandMarks() {
   for (int i = 0; i <= kLastHandRecord; ++i) {
     m_hand[kOwnView][i].nDimmed = 0;
     m_hand[kOwnView][i].nRaised = 0;
@@ -35,7 +35,7 @@ void CMJGame::ClearSelection() {
   m_dragBlock[kDragMarked] = 0;
 }
 
-int CMJTableGame::MarkSelectableTiles() {
+int CMJGame::MarkSelectableTiles() {
   MJTileRecord* row = m_hand[kOwnView];
   int flowers = 0;
   for (int i = 0; i <= kLastHandRecord; ++i) {
@@ -54,7 +54,7 @@ int CMJTableGame::MarkSelectableTiles() {
   return flowers;
 }
 
-void CMJTableGame::MarkValidTiles() {
+void CMJGame::MarkValidTiles() {
   MJTileRecord* row = m_hand[kOwnView];
   for (int i = 0; i <= kLastHandRecord; ++i)
     if (IsHandTile(row[i])) row[i].nDimmed = 1;
@@ -111,7 +111,7 @@ void DimWildKind(CQuboGame& game, MJTileRecord* row) {
 }  // namespace
 
 void CQuboGame::MarkValidTiles() {
-  CMJTableGame::MarkValidTiles();
+  CMJGame::MarkValidTiles();
   DimWildKind(*this, m_hand[kOwnView]);
 }
 
@@ -122,7 +122,7 @@ void CQuboGame::MarkClaimOptionTiles() {
 
 // --- The own row from the game data --------------------------------------------------------------
 
-void CMJTableGame::UpdateOwnHandState(int /*reason*/) {
+void CMJGame::UpdateOwnHandState(int /*reason*/) {
   for (MJTileRecord* row : m_hand) {
     row[0].nUsed = 0;
     row[0].nInHand = 0;

@@ -16,16 +16,16 @@ bool IsHandTile(const MJTileRecord& r) { return r.nInHand == 1 && r.nUsed == 1; 
 
 }  // namespace
 
-int CMJTableGame::ClearCodeList(int* list) {
+int CMJGame::ClearCodeList(int* list) {
   std::fill(list, list + MJ_CODE_LIST_WORDS, -1);
   return -1;
 }
 
-int CMJTableGame::CountCodes(const int* list) {
+int CMJGame::CountCodes(const int* list) {
   return static_cast<int>(std::count_if(list, list + MJ_CODE_LIST_WORDS, [](int c) { return c != -1; }));
 }
 
-void CMJTableGame::RemoveCodeFromList(int* list, int code) {
+void CMJGame::RemoveCodeFromList(int* list, int code) {
   std::replace(list, list + MJ_CODE_LIST_WORDS, code, -1);
 }
 
@@ -33,7 +33,7 @@ namespace {
 
 // Stores the list's codes from record first on, up to record 13; the number stored. Codes that
 // would run into the melds are left out and reported.
-int StoreCodes(CMJTableGame& game, MJTileRecord* row, int first, const int* list) {
+int StoreCodes(CMJGame& game, MJTileRecord* row, int first, const int* list) {
   int at = first, surplus = 0;
   for (int i = 0; i < MJ_CODE_LIST_WORDS; ++i) {
     if (list[i] == -1) continue;
@@ -53,15 +53,15 @@ int StoreCodes(CMJTableGame& game, MJTileRecord* row, int first, const int* list
 
 }  // namespace
 
-int CMJTableGame::StoreHandCodesFrom1(int p, const int* list) {
+int CMJGame::StoreHandCodesFrom1(int p, const int* list) {
   return RowOk(p) && list ? StoreCodes(*this, m_hand[p], 1, list) : 0;
 }
 
-int CMJTableGame::StoreHandCodes(int p, const int* list) {
+int CMJGame::StoreHandCodes(int p, const int* list) {
   return RowOk(p) && list ? StoreCodes(*this, m_hand[p], 0, list) : 0;
 }
 
-void CMJTableGame::SetSeatHand(int p, const int* list) {
+void CMJGame::SetSeatHand(int p, const int* list) {
   if (!RowOk(p) || !list) return;
   MJTileRecord* row = m_hand[p];
   int at = HasDrawnTile(p) ? 0 : 1, surplus = 0;
@@ -85,13 +85,14 @@ void CMJTableGame::SetSeatHand(int p, const int* list) {
   }
 }
 
-void CMJTableGame::SetDrawnTile(int p, int code) {
+void CMJGame::SetDrawnTile(int p, int code) {
   if (!RowOk(p)) return;
   MJTileRecord& r = m_hand[p][0];
   r.nCode = code;
   r.nFace = 1;
   r.nUsed = 1;
-  r.nInHand = 0;
+  // The general table's drawn tile keeps its hand word: its drawing stands a hand tile up.
+  if (KeepsEntityWords()) r.nInHand = 0;
   r.nDir = (p + 2) % 4;
   switch (p) {
     case 0:
@@ -113,7 +114,7 @@ void CMJTableGame::SetDrawnTile(int p, int code) {
   }
 }
 
-void CMJTableGame::InsertDrawnRecord(int p) {
+void CMJGame::InsertDrawnRecord(int p) {
   if (!RowOk(p) || m_hand[p][0].nUsed) return;
   MJTileRecord* row = m_hand[p];
   row[0].nUsed = 1;
@@ -132,7 +133,7 @@ void CMJTableGame::InsertDrawnRecord(int p) {
   if (p == 3) MarkSelectableTiles();
 }
 
-void CMJTableGame::RemoveHandTile(int p, int code) {
+void CMJGame::RemoveHandTile(int p, int code) {
   if (!RowOk(p)) return;
   const int found = FindHandTile(p, code);
   if (found < 0) return;
@@ -157,7 +158,7 @@ void CMJTableGame::RemoveHandTile(int p, int code) {
   }
 }
 
-void CMJTableGame::MarkSeatHand(int p) {
+void CMJGame::MarkSeatHand(int p) {
   if (!RowOk(p)) return;
   for (int i = 0; i <= kLastHandRecord; ++i)
     if (IsHandTile(m_hand[p][i])) {
@@ -166,7 +167,7 @@ void CMJTableGame::MarkSeatHand(int p) {
     }
 }
 
-void CMJTableGame::RelayoutSeatHand(int p) {
+void CMJGame::RelayoutSeatHand(int p) {
   if (!RowOk(p) || !m_hand[p][0].nUsed) return;
   MJTileRecord* row = m_hand[p];
   const int c = row[0].nCode;
@@ -245,7 +246,7 @@ void CMJTableGame::MoveHandTile(int t) {
   m_dragBlock[kDragIndex] = -1;
 }
 
-int CMJTableGame::CollectOwnHandCodes(int* list, int count, int except) {
+int CMJGame::CollectOwnHandCodes(int* list, int count, int except) {
   bool skipped = except == -1;
   for (int i = 0; i <= kLastHandRecord && count < MJ_CODE_LIST_WORDS; ++i) {
     const MJTileRecord& r = m_hand[3][i];
@@ -259,7 +260,7 @@ int CMJTableGame::CollectOwnHandCodes(int* list, int count, int except) {
   return count;
 }
 
-int CMJTableGame::CollectHandCodes(int p, int* list) {
+int CMJGame::CollectHandCodes(int p, int* list) {
   ClearCodeList(list);
   if (!RowOk(p)) return 0;
   int n = 0;

@@ -2,7 +2,7 @@
 // up as lying tiles in its hand area, each row in its own direction from one table of positions.
 #include <algorithm>
 
-#include "mjgame/mj_table_game.h"
+#include "mjgame/mj_game.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void CMJGame::SetHandTiles(int p, const int* list) {
   }
 }
 
-void CMJTableGame::PlaceLaidDownTile(int p, int i, MJTileRecord& r) {
+void CMJGame::PlaceLaidDownTile(int p, int i, MJTileRecord& r) {
   const MJTileDims* k = TileDims;
   // Where record i lies: along the row from start in steps of step, at cross across it. The left
   // column runs upward from its bottom end, the top row left to right, the right column downward
@@ -68,7 +68,8 @@ void CMJTableGame::PlaceLaidDownTile(int p, int i, MJTileRecord& r) {
   r.nX = row.alongX ? along : row.cross;
   r.nY = row.alongX ? row.cross : along;
   r.nUsed = 1;
-  r.nInHand = 0;
+  // The general table leaves the hand word as it was.
+  if (KeepsEntityWords()) r.nInHand = 0;
   r.nDir = (p + 2) % 4;
 }
 
@@ -76,7 +77,7 @@ void CMJTableGame::PlaceLaidDownTile(int p, int i, MJTileRecord& r) {
 // concealed kongs included: at the round end every hand is shown whole. An empty list leaves the
 // row as it was.
 
-void CMJTableGame::LayDownWithDrawnTile(int p, const int* list) {
+void CMJGame::LayDownWithDrawnTile(int p, const int* list) {
   if (!RowOk(p)) return;
   const int n = StoreHandCodesFrom1(p, list);
   if (n == 0) return;
@@ -87,7 +88,7 @@ void CMJTableGame::LayDownWithDrawnTile(int p, const int* list) {
   for (int i = 1; i <= n; ++i) PlaceLaidDownTile(p, i, row[i]);
 }
 
-void CMJTableGame::LayDownHandTiles(int p, const int* list) {
+void CMJGame::LayDownHandTiles(int p, const int* list) {
   if (!RowOk(p)) return;
   const int n = StoreHandCodes(p, list);
   if (n == 0) return;

@@ -2,7 +2,7 @@
 // in its own direction; a group takes four records from the row's far end (17, 13, 9, 5).
 #include <algorithm>
 
-#include "mjgame/mj_table_game.h"
+#include "mjgame/mj_game.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void TakeHidden(MJTileRecord* row, int last) {
 
 }  // namespace
 
-void CMJTableGame::TakePungChowTiles(int p, const std::int32_t* msg) {
+void CMJGame::TakePungChowTiles(int p, const std::int32_t* msg) {
   if (!RowOk(p) || !msg) return;
   if (!IsHandFaceUp(p)) {
     TakeHidden(m_hand[p], GetLastHandIndex(p));
@@ -40,7 +40,7 @@ void CMJTableGame::TakePungChowTiles(int p, const std::int32_t* msg) {
   InsertDrawnRecord(p);
 }
 
-void CMJTableGame::TakeExposedKongTiles(int p, const std::int32_t* msg) {
+void CMJGame::TakeExposedKongTiles(int p, const std::int32_t* msg) {
   if (!RowOk(p) || !msg) return;
   if (!IsHandFaceUp(p)) {
     TakeHidden(m_hand[p], GetLastHandIndex(p));
@@ -55,7 +55,7 @@ void CMJTableGame::TakeExposedKongTiles(int p, const std::int32_t* msg) {
   r.nDir = (p + 2) % 4;
 }
 
-void CMJTableGame::TakeConcealedKongTiles(int p, const std::int32_t* msg) {
+void CMJGame::TakeConcealedKongTiles(int p, const std::int32_t* msg) {
   if (!RowOk(p) || !msg) return;
   if (!IsHandFaceUp(p)) {
     TakeHidden(m_hand[p], GetLastHandIndex(p));
@@ -80,7 +80,7 @@ void CMJTableGame::TakeConcealedKongTiles(int p, const std::int32_t* msg) {
   r.nDir = (p + 2) % 4;
 }
 
-void CMJTableGame::TakeAddedKongTile(int p, const std::int32_t* msg) {
+void CMJGame::TakeAddedKongTile(int p, const std::int32_t* msg) {
   if (!RowOk(p) || !msg) return;
   MJTileRecord& r = m_hand[p][0];
   if (IsHandFaceUp(p)) {
@@ -185,13 +185,13 @@ void MarkMeld(MJTileRecord& r, int kind) {
 
 }  // namespace
 
-struct CMJTableGame::MeldGroup {
+struct CMJGame::MeldGroup {
   int idx = -1;  // the group's first record (17, 13, 9 or 5)
   int g = 0;     // its place in the row (0-3)
   RowLayout L{};
 };
 
-bool CMJTableGame::NextMeldGroup(int p, MeldGroup& out) {
+bool CMJGame::NextMeldGroup(int p, MeldGroup& out) {
   out.idx = FreeGroup(m_hand[p]);
   if (out.idx < 0) {
     Log("melds: no free group left in the row; the meld is not laid");
@@ -203,13 +203,13 @@ bool CMJTableGame::NextMeldGroup(int p, MeldGroup& out) {
   return true;
 }
 
-void CMJTableGame::AddPungMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kPung); }
+void CMJGame::AddPungMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kPung); }
 
-void CMJTableGame::AddChowMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kChow); }
+void CMJGame::AddChowMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kChow); }
 
 // A pung or chow: the claimer's two hand tiles and the claimed one laid as the row's next group,
 // the claimed tile across at the discarder's side. Only the own row's pung marks its claimed tile.
-void CMJTableGame::AddThreeTileMeld(int p, const std::int32_t* msg, int kind) {
+void CMJGame::AddThreeTileMeld(int p, const std::int32_t* msg, int kind) {
   if (!RowOk(p) || !msg) return;
   TakePungChowTiles(p, msg);
   MJTileRecord* row = m_hand[p];
@@ -264,7 +264,7 @@ void LayKong(MJTileRecord* row, int p, int idx, const RowLayout& L, int g, int a
 
 }  // namespace
 
-void CMJTableGame::AddExposedKongMeld(int p, const std::int32_t* msg) {
+void CMJGame::AddExposedKongMeld(int p, const std::int32_t* msg) {
   if (!RowOk(p) || !msg) return;
   TakeExposedKongTiles(p, msg);
   MJTileRecord* row = m_hand[p];
@@ -278,7 +278,7 @@ void CMJTableGame::AddExposedKongMeld(int p, const std::int32_t* msg) {
   LayKong(row, p, idx, L, g, claimed == 1 ? -1 : claimed, d, lower, msg[5], 1, 1);
 }
 
-void CMJTableGame::AddConcealedKongMeld(int p, const std::int32_t* msg) {
+void CMJGame::AddConcealedKongMeld(int p, const std::int32_t* msg) {
   if (!RowOk(p) || !msg) return;
   TakeConcealedKongTiles(p, msg);
   MJTileRecord* row = m_hand[p];
@@ -295,13 +295,24 @@ void CMJTableGame::AddConcealedKongMeld(int p, const std::int32_t* msg) {
   LayKong(row, p, idx, L, g, -1, 0, lower, p == 0 ? msg[8] : msg[5], 0, topFace);
 }
 
-void CMJTableGame::AddAddedKongMeld(int p, const std::int32_t* msg) {
+void CMJGame::AddAddedKongMeld(int p, const std::int32_t* msg) {
   if (!RowOk(p) || !msg) return;
   TakeAddedKongTile(p, msg);
   MJTileRecord* row = m_hand[p];
   const int key = TileSortKey(msg[5]);
   for (int idx : kGroupStarts) {
     if (!row[idx].nUsed || row[idx].nMeld != kPung || TileSortKey(row[idx].nCode) != key) continue;
+    if ((p == 1 || p == 2) && !KeepsEntityWords()) {
+      // The general table draws a row from its last record down, so in rows 1 and 2 the pung
+      // moves one record down and the fourth tile, a copy of the middle one 11 higher, takes idx.
+      for (int k = 3; k >= 1; --k) row[idx - k] = row[idx - k + 1];
+      MJTileRecord& top = row[idx];
+      top = row[idx - 2];
+      top.nCode = msg[5];
+      top.nY -= 11;
+      for (int k = 0; k < 4; ++k) row[idx - k].nMeld = kKong;
+      return;
+    }
     MJTileRecord& t = row[idx - 3];
     const MJTileRecord& middle = row[idx - 1];
     t.nCode = msg[5];

@@ -92,11 +92,6 @@ struct SeatInfoBlock {
   std::int32_t unused[10] = {};
 };
 
-// A tile picture's dimensions: {step along the row, extent across, thickness}.
-struct MJTileDims {
-  std::int32_t w, h, d;
-};
-
 class CMJTableGame : public CMJGame {
  public:
   CMJTableGame();
@@ -251,22 +246,7 @@ class CMJTableGame : public CMJGame {
   int IsSlidingPanelHidden() const { return m_slidingPanelHidden; }
   static constexpr int kIconFireSlot = 25;
 
-  // --- Table geometry (world coordinates; a view outside 0-3 leaves out untouched) ------------
-  void GetInfoPanelRect(RECT* out) override;
-  virtual void GetOutTileRect(int view, RECT* out);
-  int HitTestRect1(int x, int y) override;
-  int HitTestRect2(int x, int y) override;
-  virtual int GetHandRowOffsetX(int view);
-  virtual int GetHandRowOffsetY(int view);
-  void GetHandAreaRect(int view, RECT* out) override;
-  virtual int GetHandAreaWidth(int view);
-  virtual int GetHandAreaDepth(int view);
-  virtual void GetWallSideRect(int view, RECT* out);
-  virtual void GetDiscardAreaRect(int view, RECT* out);
-  virtual void GetFlowerAreaRect(int view, RECT* out);
-  virtual void GetUsedFlowerRect(int view, RECT* out);
-  // Flower records in use among the first GetFlowerCount of a view.
-  virtual int CountFlowerRecords(int view);
+  // --- Table geometry (the rectangles and layouts are CMJGame's) --------------------------------
   // The height of the system bar (the hand areas keep it free at the table's edge).
   virtual int GetSystemBarHeight() { return m_systemBarHeight; }
   void SetSystemBarHeight(int height) { m_systemBarHeight = height; }
@@ -277,48 +257,18 @@ class CMJTableGame : public CMJGame {
   virtual void LayoutAllAreas();
   // Gives back every tile binding (and the control it lent) and hides its entity.
   virtual void ReleaseAllEntities();
-  virtual void ResetHandRows();
-  virtual void LayoutWall();
   // Shows every remaining wall tile that has no entity.
   virtual void PaintWall();
-  virtual void GetWallTileRect(int index, RECT* out);
   // --- Discards, flowers and out-tiles (mj_discards.cpp; a view outside 0-3: nothing, logged) ---
-  // Every discard record zeroed and laid out: rows of ten on the side near the table's centre,
-  // then outside it, a third and a fourth layer above them; each face up, nRow its view.
-  virtual void LayoutDiscards();
-  // The four out-tile records zeroed; record v: nRow v, nZ 3000, face up.
-  virtual void ClearOutTiles();
-  // Every flower record zeroed, the first GetFlowerCount of each view laid in a row.
-  virtual void LayoutFlowers();
-  // The tile into view v's first free discard record, with the face of v's out-tile record; a
-  // full row takes no further tile, silently.
-  virtual void AddDiscard(int view, int tile);
-  // nUsed = flag on every discard record.
-  virtual void SetDiscardUsed(int flag);
-  // The highest discard index of view v in use, -1 none.
-  virtual int LastDiscardIndex(int view);
   // Shows view v's discards in use that have no entity yet (every discard of the wild kind
   // tinted in the variant).
   virtual void PaintDiscards(int view);
-  // nUsed = flag on the four out-tile records; IsOutTileShown gives view v's (0 for a bad view).
-  virtual void SetOutTilesVisible(int flag);
-  virtual int IsOutTileShown(int view);
   // Shows view v's out-tile at the own tile size ("胡牌" when nWin is set); a cleared one goes.
   virtual void PaintOutTile(int view);
-  // The last discard of the seat that played before the current chair becomes that seat's
-  // out-tile (nothing while the current chair holds a drawn tile).
-  virtual void TakeLastDiscard();
-  // The tile into view v's first free flower place (of GetFlowerCount); none free: nothing.
-  virtual void AddFlowerRecord(int view, int tile);
   // Shows view v's flowers in use that have no entity yet.
   virtual void ShowFlowerRecords(int view);
   // ShowFlowerRecords, then the discard sound when the view has flowers.
   virtual void ShowFlowersWithSound(int view);
-  // The rows from the game data's table snapshot (a running game entered): the discards, the
-  // flowers, and RebuildAreas the hands as face-down rows of 13 with every chair's melds.
-  virtual void SetDiscardsFromGameState();
-  virtual void SetFlowersFromGameState();
-  virtual void RebuildAreas();
   // Clears the seats' marks and builds their info entities again (game_begin.cpp).
   virtual void ResetSeatInfo();
 
@@ -331,66 +281,9 @@ class CMJTableGame : public CMJGame {
   // Completes a drag of an own tile: the dragged tile goes to hand index to (-1: the end).
   void MoveHandTile(int to) override;
 
-  // --- Hand rows (view p; records 0-13 are the hand loops', 0 the drawn-tile slot) ------------
-  // Code lists: 32 entries, -1 empty.
-  static int ClearCodeList(int* list);
-  static int CountCodes(const int* list);
-  static void RemoveCodeFromList(int* list, int code);
-  // Stores the codes of a list into records 1, 2, ... (0, 1, ... for StoreHandCodes); at most
-  // record 13 (a surplus is logged and left out). The number stored.
-  virtual int StoreHandCodesFrom1(int p, const int* list);
-  virtual int StoreHandCodes(int p, const int* list);
-  // The hand from a list, from record 1 (0 while a drawn tile is held), marking records in use.
-  virtual void SetSeatHand(int p, const int* list);
-  virtual void SetDrawnTile(int p, int code);
-  // After a claim: the first hand tile becomes the drawn-tile slot.
-  virtual void InsertDrawnRecord(int p);
-  // Removes one tile of that code from the hand (the higher one of two).
-  virtual void RemoveHandTile(int p, int code);
-  virtual void MarkSeatHand(int p);
-  // Merges the drawn tile into the sorted hand (a wild tile goes to the end unsorted).
-  virtual void RelayoutSeatHand(int p);
-  // Appends the own hand tiles' codes to list from index count, leaving out the first tile of
-  // code except (-1: none); the new count.
-  virtual int CollectOwnHandCodes(int* list, int count, int except);
-  virtual int CollectHandCodes(int p, int* list);
-  // --- Melds (message words: 3 claimer, 4 discarder, 5 claimed or fourth tile, 6-8 hand tiles,
-  // 10 the replacement tile) --------------------------------------------------------------------
-  virtual void AddChowMeld(int p, const std::int32_t* msg);
-  virtual void AddPungMeld(int p, const std::int32_t* msg);
-  virtual void AddExposedKongMeld(int p, const std::int32_t* msg);
-  virtual void AddConcealedKongMeld(int p, const std::int32_t* msg);
-  virtual void AddAddedKongMeld(int p, const std::int32_t* msg);
-  // Taking the meld's tiles out of the claimer's hand.
-  virtual void TakePungChowTiles(int p, const std::int32_t* msg);
-  virtual void TakeExposedKongTiles(int p, const std::int32_t* msg);
-  virtual void TakeConcealedKongTiles(int p, const std::int32_t* msg);
-  virtual void TakeAddedKongTile(int p, const std::int32_t* msg);
   // Whether a shown tile gets the wild tint: here an own tile that is not dimmed and is wild.
   virtual bool WildTintApplies(const MJTileRecord& r, int p);
-  // How far a row's meld groups are moved down (the variant lowers the left row's by 10).
-  virtual int GetMeldRowShift(int /*p*/) { return 0; }
 
-  // --- Own-hand choice marks (mj_hand_marks.cpp) ---------------------------------------------
-  // Flowers first: with a flower in the hand only the flowers are choosable and the operation
-  // buttons are off; the flowers in the hand.
-  virtual int MarkSelectableTiles();
-  // Kong candidates: only own hand tiles whose kind is four times in the hand and pungs.
-  virtual void MarkValidTiles();
-  // nDimmed and nRaised 0 on own records 0-13.
-  virtual void ClearHandMarks();
-  // Record 0 of each row and the own hand from the game data (the argument is the caller's
-  // reason, 1 round start, 0 next round, and changes nothing).
-  virtual void UpdateOwnHandState(int reason);
-  // Hands laid down (mj_hands_laid_down.cpp): rows 0-3 from one table of row positions.
-  void SetHandWithDrawnTilePos0(const int* list) override { LayDownWithDrawnTile(0, list); }
-  void SetHandWithDrawnTilePos1(const int* list) override { LayDownWithDrawnTile(1, list); }
-  void SetHandWithDrawnTilePos2(const int* list) override { LayDownWithDrawnTile(2, list); }
-  void SetHandWithDrawnTilePos3(const int* list) override { LayDownWithDrawnTile(3, list); }
-  void SetHandTilesPos0(const int* list) override { LayDownHandTiles(0, list); }
-  void SetHandTilesPos1(const int* list) override { LayDownHandTiles(1, list); }
-  void SetHandTilesPos2(const int* list) override { LayDownHandTiles(2, list); }
-  void SetHandTilesPos3(const int* list) override { LayDownHandTiles(3, list); }
   // Operation mode: a change rebinds the tile controls.
   virtual void SetOperationMode(int mode);
 
@@ -473,12 +366,6 @@ class CMJTableGame : public CMJGame {
   // Unless silent or without an engine, plays the seat's voice folder + file name. The path is
   // built whole, however long the program's folder; a file that is not there plays nothing.
   void PlaySeatVoice(int seat, const std::string& fileName);
-  // Sorts the codes of records first..last of a hand row by descending sort key, stably; wild
-  // tiles (unless the round's wild-sorting switch is set) go last in their order.
-  virtual void SortHandTiles(MJTileRecord* records, int first, int last);
-  // Adds 1 to counts[kind] (64 entries) for each own hand tile of records 0-13 whose kind is not
-  // 0; kinds outside the table are left out. The number counted.
-  virtual int CountOwnKinds(int* counts);
   // Shows row p: every record in use without an entity gets one (own hand tiles also a tile
   // control), with the frame of its sheet, its place and order; a hand tile of rows 0-2 that is
   // neither face up nor a standing back stops the row (logged) before anything is bound for it.
@@ -511,7 +398,7 @@ class CMJTableGame : public CMJGame {
   // --- Operation buttons (operation_buttons.cpp) ---------------------------------------------
   // Button n (1 pung, 2 kong, 3 chow, 4 win, 5 pass) on or off; other n: nothing.
   virtual void SetOperationButton(int n, int enabled);
-  virtual void ShowAllOperationButtons(int enabled);
+  void ShowAllOperationButtons(int enabled) override;
   // Shows or hides the operation bar and the system bar; a looker-on always gets them hidden.
   virtual void EnableOperationButtons(int show);
   // The turn display: buttons laid out and disabled, the bars shown, the own turn's offers.
@@ -620,21 +507,11 @@ class CMJTableGame : public CMJGame {
   virtual void OfferWinOnKong(const WinChanceNotice& notice);
 
  protected:
-  // The two laid-down families; record i of row p laid down (in use, out of the hand, lying in
-  // the row's orientation at its place).
-  void LayDownWithDrawnTile(int p, const int* list);
-  void LayDownHandTiles(int p, const int* list);
-  void PlaceLaidDownTile(int p, int i, MJTileRecord& r);
-  // The area operations' checks and painting (mj_discards.cpp): false (logged) for a view outside
-  // 0-3; the frame of a lying tile of a view; a record shown through a pool entity bound to it
+  // The area painting (mj_discards.cpp): a record shown through a pool entity bound to it
   // (area kind, view, index), its frame's top-left at `at`, the frame centred one pixel further.
-  bool CheckAreaView(int view, const char* what);
-  SIZE LyingTileFrame(int view) const;
   Entity* ShowAreaTile(MJTileRecord& r, int kind, int view, int index, const char* picture, int frameX,
                        SIZE frame, POINT at);
   void PaintDiscardRow(int view, bool tintWild);
-  // Marks records 0.. of each view's row from one snapshot list (count cut to the list, -1 ends).
-  void FillRowsFromSnapshot(const TableSnapshotList& list, MJTileRecord (*rows)[MJ_DISCARD_ROW_RECORDS]);
   // Entry k of the claim option block (49 integers; 1 pung, 2 kong, 3 chow, 4 win, 5 pass).
   const std::int32_t* ClaimBlockEntry(int k) const { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
   std::int32_t* ClaimBlockEntry(int k) { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
@@ -644,11 +521,6 @@ class CMJTableGame : public CMJGame {
   void TakeWallTile(int index);
   void HideOutTile(int view);
   void OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length);
-  // The pung and chow layouts share everything but the meld kind.
-  void AddThreeTileMeld(int p, const std::int32_t* msg, int kind);
-  // The next free group of row p with its layout; false (and logged) when the row has none.
-  struct MeldGroup;
-  bool NextMeldGroup(int p, MeldGroup& out);
   // The control named by word 3 of a mouse-bound command's argument, when it has an entity.
   ControlRecord* ControlOfArg(void* arg);
   // Index of a tile control record (1-31), 0 when it is none of them.
@@ -709,11 +581,11 @@ class CMJTableGame : public CMJGame {
   UINT m_flyingTileApply = 0;
   std::int32_t m_skinStyle = 0;
   std::int32_t m_musicOn = 0;
-  // Tile dimensions (set with the tile pictures).
-  std::int32_t OwnTileWidth = 0;
-  std::int32_t OwnTileHeight = 0;
-  std::int32_t WallTileDims[5] = {};
-  MJTileDims TileDims[7] = {};
+  // The entity-drawn table's layout inputs: the engine's world, the hand areas 10 from the edge on
+  // a small screen, else the system bar's height + 4.
+  int GetLayoutWidth() override { return GetWorldWidth(); }
+  int GetLayoutHeight() override { return GetWorldHeight(); }
+  int GetHandAreaInset(int view) override;
   SIZE OpButtonFrame{40, 40};
   SIZE StakeIconSize{30, 30};
   std::int32_t m_systemBarHeight = 0;

@@ -1,6 +1,6 @@
 // The table's geometry: every area's rectangle for each view position, computed on demand from
-// the world size and the tile dimensions; the reset of all areas for a round; the wall's layout
-// and painting.
+// the world size and the tile dimensions (one code path for the general table's GDI sizes and the
+// entity-drawn table's); the reset of all areas for a round; the wall's layout and painting.
 #include <algorithm>
 #include <cstring>
 
@@ -17,47 +17,61 @@ constexpr int kTileLayer = 2;
 
 bool ViewOk(int v) { return v >= 0 && v <= 3; }
 
+// The lying, standing and wall tiles have one set of sizes in both tables; only the own tile
+// differs (the GDI table's is always the small screen's).
+void SetSharedTileDims(std::int32_t* wallTileDims, MJTileDims* tileDims) {
+  const std::int32_t wall[5] = {13, 22, 17, 16, 10};
+  std::copy(wall, wall + 5, wallTileDims);
+  const MJTileDims tiles[7] = {{21, 33, 11}, {26, 25, 11}, {21, 33, 11}, {26, 25, 11},
+                               {26, 23, 19}, {26, 25, 12}, {26, 23, 19}};
+  std::copy(tiles, tiles + 7, tileDims);
+}
+
 }  // namespace
+
+void CMJGame::SetGdiTileDimensions() {
+  OwnTileWidth = 42;
+  OwnTileHeight = 60;
+  SetSharedTileDims(WallTileDims, TileDims);
+}
 
 void CMJTableGame::SetTileDimensions(BOOL small) {
   OwnTileWidth = small ? 42 : 54;
   OwnTileHeight = small ? 60 : 77;
-  const std::int32_t wall[5] = {13, 22, 17, 16, 10};
-  std::copy(wall, wall + 5, WallTileDims);
-  const MJTileDims tiles[7] = {{21, 33, 11}, {26, 25, 11}, {21, 33, 11}, {26, 25, 11},
-                               {26, 23, 19}, {26, 25, 12}, {26, 23, 19}};
-  std::copy(tiles, tiles + 7, TileDims);
+  SetSharedTileDims(WallTileDims, TileDims);
   OpButtonFrame = SIZE{40, 40};
   StakeIconSize = SIZE{30, 30};
 }
 
+int CMJTableGame::GetHandAreaInset(int /*view*/) { return IsSmallScreen() ? 10 : GetSystemBarHeight() + 4; }
+
 // --- Rectangles ---------------------------------------------------------------------------------
 
-void CMJTableGame::GetInfoPanelRect(RECT* out) {
+void CMJGame::GetInfoPanelRect(RECT* out) {
   const int w = GetInfoPanelWidth(), h = GetInfoPanelHeight();
-  out->left = GetWorldWidth() / 2 - w / 2;
-  out->top = GetWorldHeight() / 2 - h / 2 - GetInfoPanelMargin();
+  out->left = GetLayoutWidth() / 2 - w / 2;
+  out->top = GetLayoutHeight() / 2 - h / 2 - GetInfoPanelMargin();
   out->right = out->left + w;
   out->bottom = out->top + h;
 }
 
-int CMJTableGame::GetHandAreaWidth(int view) {
+int CMJGame::GetHandAreaWidth(int view) {
   if (!ViewOk(view)) return 0;
   const int n = GetMaxHandTiles();
   return view == 3 ? n * OwnTileWidth + 12 : (n + 2) * TileDims[5].w + 10;
 }
 
-int CMJTableGame::GetHandAreaDepth(int view) {
+int CMJGame::GetHandAreaDepth(int view) {
   if (!ViewOk(view)) return 0;
   return view == 3 ? OwnTileHeight + 10 : TileDims[4].h + TileDims[4].w;
 }
 
-void CMJTableGame::GetHandAreaRect(int view, RECT* out) {
+void CMJGame::GetHandAreaRect(int view, RECT* out) {
   if (!ViewOk(view)) return;
-  const int W = GetWorldWidth(), H = GetWorldHeight();
+  const int W = GetLayoutWidth(), H = GetLayoutHeight();
   const bool small = IsSmallScreen();
   const int len = GetHandAreaWidth(view), dep = GetHandAreaDepth(view);
-  const int e = small ? 10 : GetSystemBarHeight() + 4;
+  const int e = GetHandAreaInset(view);
   const int up = (small ? 16 : 10) + GetInfoPanelMargin();
   switch (view) {
     case 0:
@@ -87,15 +101,15 @@ void CMJTableGame::GetHandAreaRect(int view, RECT* out) {
   }
 }
 
-int CMJTableGame::GetHandRowOffsetX(int view) { return view == 2 ? GetHandAreaDepth(2) - TileDims[2].h : 0; }
+int CMJGame::GetHandRowOffsetX(int view) { return view == 2 ? GetHandAreaDepth(2) - TileDims[2].h : 0; }
 
-int CMJTableGame::GetHandRowOffsetY(int view) {
+int CMJGame::GetHandRowOffsetY(int view) {
   if (view == 1) return TileDims[1].d;
   if (view == 3) return (GetHandAreaDepth(3) - TileDims[3].d - TileDims[3].h) / 2;
   return 0;
 }
 
-void CMJTableGame::GetOutTileRect(int view, RECT* out) {
+void CMJGame::GetOutTileRect(int view, RECT* out) {
   if (!ViewOk(view)) return;
   RECT a{};
   GetHandAreaRect(view, &a);
@@ -118,7 +132,7 @@ void CMJTableGame::GetOutTileRect(int view, RECT* out) {
   }
 }
 
-void CMJTableGame::GetWallSideRect(int view, RECT* out) {
+void CMJGame::GetWallSideRect(int view, RECT* out) {
   if (!ViewOk(view)) return;
   RECT p{};
   GetInfoPanelRect(&p);
@@ -146,7 +160,7 @@ void CMJTableGame::GetWallSideRect(int view, RECT* out) {
   }
 }
 
-void CMJTableGame::GetDiscardAreaRect(int view, RECT* out) {
+void CMJGame::GetDiscardAreaRect(int view, RECT* out) {
   if (!ViewOk(view)) return;
   RECT s{};
   GetWallSideRect(view, &s);
@@ -186,7 +200,7 @@ void CMJTableGame::GetDiscardAreaRect(int view, RECT* out) {
   }
 }
 
-void CMJTableGame::GetFlowerAreaRect(int view, RECT* out) {
+void CMJGame::GetFlowerAreaRect(int view, RECT* out) {
   if (!ViewOk(view)) return;
   RECT a{};
   GetHandAreaRect(view, &a);
@@ -242,7 +256,7 @@ void CMJTableGame::GetFlowerAreaRect(int view, RECT* out) {
   }
 }
 
-int CMJTableGame::CountFlowerRecords(int view) {
+int CMJGame::CountFlowerRecords(int view) {
   if (!ViewOk(view)) return 0;
   const int f = std::min(GetFlowerCount(), MJ_FLOWER_ROW_RECORDS);
   int n = 0;
@@ -250,7 +264,7 @@ int CMJTableGame::CountFlowerRecords(int view) {
   return n;
 }
 
-void CMJTableGame::GetUsedFlowerRect(int view, RECT* out) {
+void CMJGame::GetUsedFlowerRect(int view, RECT* out) {
   if (!ViewOk(view)) return;
   RECT r{};
   GetFlowerAreaRect(view, &r);
@@ -281,7 +295,7 @@ bool Contains(int left, int top, int right, int bottom, int x, int y) {
 
 }  // namespace
 
-int CMJTableGame::HitTestRect1(int x, int y) {
+int CMJGame::HitTestRect1(int x, int y) {
   const int n = std::min(GetHandRowCapacity(), MJ_HAND_ROW_RECORDS);
   for (int i = 0; i < n; ++i) {
     const MJTileRecord& r = m_hand[3][i];
@@ -291,7 +305,7 @@ int CMJTableGame::HitTestRect1(int x, int y) {
   return -1;
 }
 
-int CMJTableGame::HitTestRect2(int x, int y) {
+int CMJGame::HitTestRect2(int x, int y) {
   const int n = std::min(GetHandRowCapacity(), MJ_HAND_ROW_RECORDS);
   const int depth = GetHandAreaDepth(3);
   for (int i = 0; i < n; ++i) {
@@ -338,7 +352,7 @@ void CMJTableGame::ReleaseAllEntities() {
   }
 }
 
-void CMJTableGame::ResetHandRows() {
+void CMJGame::ResetHandRows() {
   std::memset(m_hand, 0, sizeof m_hand);
   const int capacity = std::min(GetHandRowCapacity(), MJ_HAND_ROW_RECORDS);
   const int n = std::min(GetMaxHandTiles(), capacity);
@@ -347,7 +361,7 @@ void CMJTableGame::ResetHandRows() {
     for (int i = 0; i < capacity; ++i) {
       MJTileRecord& r = m_hand[v][i];
       r.nRow = v;
-      r.nZ = v == 0 ? 2400 - i : v == 3 ? 2800 - i : 2400 + i;
+      if (KeepsEntityWords()) r.nZ = v == 0 ? 2400 - i : v == 3 ? 2800 - i : 2400 + i;
       if (i >= n) continue;
       r.nCode = 200;
       r.nInHand = 1;
@@ -382,9 +396,15 @@ void CMJTableGame::ResetHandRows() {
 
 // --- Wall ---------------------------------------------------------------------------------------
 
-void CMJTableGame::LayoutWall() {
+void CMJGame::LayoutWall() {
   std::memset(m_wall, 0, sizeof m_wall);
   const int a = WallTileDims[0], c = WallTileDims[2], l = WallTileDims[4];
+  const bool depth = KeepsEntityWords();
+  auto SetDepth = [depth](MJTileRecord& upper, MJTileRecord& lower, int zUpper, int zLower) {
+    if (!depth) return;
+    upper.nZ = zUpper;
+    lower.nZ = zLower;
+  };
   for (int v = 0; v < MJ_SEATS; ++v) {
     RECT s{};
     GetWallSideRect(v, &s);
@@ -399,33 +419,29 @@ void CMJTableGame::LayoutWall() {
         case 0:
           upper.nY = (s.bottom - s.top) - a * (j + 1) - 2 * l;
           lower.nY = upper.nY + l - 1;
-          upper.nZ = 1400 - u;
-          lower.nZ = 1200 - u;
+          SetDepth(upper, lower, 1400 - u, 1200 - u);
           break;
         case 1:
           upper.nX = lower.nX = c * j;
           lower.nY = l;
-          upper.nZ = 1200;
-          lower.nZ = 1000;
+          SetDepth(upper, lower, 1200, 1000);
           break;
         case 2:
           upper.nY = a * j;
           lower.nY = a * j + l;
-          upper.nZ = u + 1400;
-          lower.nZ = u + 1200;
+          SetDepth(upper, lower, u + 1400, u + 1200);
           break;
         default:
           upper.nX = lower.nX = (s.right - s.left) - c * (j + 1);
           lower.nY = l;
-          upper.nZ = 1600;
-          lower.nZ = 1400;
+          SetDepth(upper, lower, 1600, 1400);
           break;
       }
     }
   }
 }
 
-void CMJTableGame::GetWallTileRect(int index, RECT* out) {
+void CMJGame::GetWallTileRect(int index, RECT* out) {
   if (index < 0 || index >= MJ_WALL_RECORDS) return;
   const MJTileRecord& r = m_wall[index];
   RECT s{};
@@ -434,6 +450,29 @@ void CMJTableGame::GetWallTileRect(int index, RECT* out) {
   const int w = across ? WallTileDims[1] : WallTileDims[2];
   const int h = across ? WallTileDims[0] : WallTileDims[4] + WallTileDims[3];
   *out = RECT{s.left + r.nX, s.top + r.nY, s.left + r.nX + w, s.top + r.nY + h};
+}
+
+void CMJGame::GetWallMarkRect(RECT* out) {
+  *out = RECT{};
+  CMJGameData* data = GetGameData();
+  if (!data) return;
+  const int i = data->GetWildIndicatorIndex();
+  if (i < 0 || i >= MJ_WALL_RECORDS) return;  // an index from the server outside the wall
+  const MJTileRecord& r = m_wall[i];
+  if (r.nUsed && r.nFace) GetWallTileRect(i, out);
+}
+
+void CMJGame::GetWallClickRect(RECT* out) {
+  RECT m{};
+  GetWallMarkRect(&m);
+  if (m.right - m.left <= 0 || m.bottom - m.top <= 0) {
+    *out = RECT{};
+    return;
+  }
+  out->left = m.left - (OwnTileWidth - (m.right - m.left)) / 2;
+  out->top = m.top - (OwnTileHeight - (m.bottom - m.top)) / 2;
+  out->right = out->left + OwnTileWidth;
+  out->bottom = out->top + OwnTileHeight;
 }
 
 void CMJTableGame::PaintWall() {

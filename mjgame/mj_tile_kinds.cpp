@@ -97,7 +97,7 @@ int CMJGame::OtherIdsOfKind(int c, int* out) {
   return m;
 }
 
-void CMJTableGame::SortHandTiles(MJTileRecord* records, int first, int last) {
+void CMJGame::SortHandTiles(MJTileRecord* records, int first, int last) {
   if (!records || first < 0) return;
   last = std::min(last, MJ_HAND_ROW_RECORDS - 1);  // one hand row at most
   if (first > last) return;
@@ -118,7 +118,7 @@ void CMJTableGame::SortHandTiles(MJTileRecord* records, int first, int last) {
   for (int i = first; i <= last; ++i) records[i].nCode = tiles[static_cast<std::size_t>(i - first)].code;
 }
 
-int CMJTableGame::CountOwnKinds(int* counts) {
+int CMJGame::CountOwnKinds(int* counts) {
   int n = 0;
   const int last = std::min(GetMaxHandTiles(), MJ_HAND_ROW_RECORDS);
   for (int i = 0; i < last; ++i) {
