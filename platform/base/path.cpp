@@ -135,6 +135,11 @@ bool IsFile(std::string_view path) {
   return ::stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsReadOnlyFile(std::string_view path) {
+  struct stat st;
+  return ::stat(ResolvePath(path).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
 bool IsDirectory(std::string_view path) {
   struct stat st;
   return ::stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

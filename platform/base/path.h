@@ -46,6 +46,8 @@ PathParts SplitPathParts(std::string_view path);
 bool IsFile(std::string_view path);
 bool IsDirectory(std::string_view path);
 bool PathExists(std::string_view path);
+// The read-only attribute of a file: its owner may not write it.
+bool IsReadOnlyFile(std::string_view path);
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(std::string_view dir);
 

@@ -138,6 +138,7 @@ void RegisterControls() {
     }
     InstallMessageBox();
     InstallPopupMenus();
+    InstallComboBox();
   });
 }
 

@@ -66,5 +66,7 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void InstallMessageBox();
 void InstallPopupMenus();
+// The combo box's classes (combo_box.cpp).
+void InstallComboBox();
 
 }  // namespace platform::controls_detail

@@ -88,7 +88,14 @@ void CFormView::OnInitialUpdate() {
 }
 
 BOOL CFormView::PreTranslateMessage(MSG* msg) {
-  if (msg->message != WM_KEYDOWN || msg->wParam != VK_TAB || !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
+  if (msg->message != WM_KEYDOWN || !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
+  if (msg->wParam == VK_RETURN) {
+    // Enter in a control that does not take every key is the form's OK, as in a dialog.
+    if (::SendMessage(msg->hwnd, WM_GETDLGCODE, VK_RETURN, 0) & DLGC_WANTALLKEYS) return FALSE;
+    ::SendMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, 0 /* BN_CLICKED */), 0);
+    return TRUE;
+  }
+  if (msg->wParam != VK_TAB) return FALSE;
   if (::SendMessage(msg->hwnd, WM_GETDLGCODE, VK_TAB, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return FALSE;
   HWND next = ::GetNextDlgTabItem(m_hWnd, msg->hwnd, GetKeyState(VK_SHIFT) < 0);
   if (next) ::SetFocus(next);

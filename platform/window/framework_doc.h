@@ -83,7 +83,7 @@ class CScrollView : public CView {
 };
 
 // A view built from a dialog template: its controls are made with the view, Tab moves between
-// them, and the background is the 3-D face colour.
+// them, Enter in one is the form's WM_COMMAND IDOK, and the background is the 3-D face colour.
 class CFormView : public CScrollView {
   DECLARE_DYNAMIC(CFormView)
  public:

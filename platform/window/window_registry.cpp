@@ -160,8 +160,9 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     if (parent) {
       Window* given = Find(parent);
       if (!given) return nullptr;
-      // Only a WS_CHILD window lives inside its parent; any other is top-level, owned by it.
-      if (style & WS_CHILD)
+      // Only a WS_CHILD window lives inside its parent; any other is top-level, owned by it. A
+      // window that also says WS_POPUP is a pop-up: it may reach past its owner's edges.
+      if ((style & WS_CHILD) && !(style & WS_POPUP))
         parentWindow = given;
       else
         owner = TopLevel(given, nullptr)->handle;

@@ -95,11 +95,10 @@ TEST_F(ClientE2E, Table) {
     m_clock.Advance(30000);
     ASSERT_TRUE(m_peer.WaitForRequests(1, STEP_MS));
     CEvent nap;
-    for (int i = 0; i < 500 && chat.empty(); ++i) {
+    for (int i = 0; i < 500 && !chat.ends_with("hello"); ++i) {
       ASSERT_TRUE(OnUi([&] {
         auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
-        if (frame && frame->GetChatView() && !frame->GetChatView()->GetLines().empty())
-          chat = frame->GetChatView()->GetLines().back();
+        if (frame && frame->GetChatView()) chat = frame->GetChatView()->GetLogText();
       }));
       nap.Wait(10);
     }
@@ -118,7 +117,8 @@ TEST_F(ClientE2E, Table) {
   EXPECT_EQ(words, (std::vector<std::int32_t>{GAME, 3, TABLE, CHAIR, 740, 730, 760, 770, 780, 790}));
   EXPECT_EQ(panes, (std::vector<std::string>{"CMJGameChatView", "CPlayerView", "CAdHistoryView"}));
   EXPECT_GT(colours, 20u) << "the table was composed and presented";
-  EXPECT_EQ(chat, "<NoTiFy>hello");
+  EXPECT_TRUE(chat.ends_with("hello")) << chat;
+  EXPECT_TRUE(chat.starts_with(" 欢迎来到")) << chat;
 }
 
 // 3. The close box's WM_CLOSE at the table: leave (answered 10), the seat given back, the closed

@@ -287,21 +287,28 @@ TEST_F(MainFrameTest, EntryStartsTheNoticeTimerEntersAndTellsThePanesInOrder) {
   EXPECT_EQ(PaneReadyLog(), (std::vector<std::string>{"CMJGameChatView", "CPlayerView", "CAdHistoryView"}));
   EXPECT_EQ(static_cast<CAdHistoryView*>(frame->GetScorePane())->GetWebView().GetLocationURL(),
             m_app->GetAdvertUrl());
-  // The notice after word 70 seconds: into the chat pane, its file gone.
+  // The notice once when the chat pane is ready, then after word 70 seconds: into the chat pane,
+  // its file gone.
+  auto waitForJobs = [&] {
+    for (int i = 0; i < 1000 && frame->GetNoticeJobCount() > 0; ++i) {
+      Drain();
+      CEvent(false).Wait(10);
+    }
+  };
+  ASSERT_TRUE(m_peer.WaitForRequests(1, 5000));
+  waitForJobs();
+  EXPECT_TRUE(frame->GetChatView()->GetLogText().ends_with("hello")) << frame->GetChatView()->GetLogText();
+  frame->GetChatView()->SendMessage(UM_CHAT_CLEAR);
   m_clock.Advance(29999);
   Drain();
-  EXPECT_EQ(m_peer.Requests().size(), 0u);
+  EXPECT_EQ(m_peer.Requests().size(), 1u);
   m_clock.Advance(1);
   Drain();
-  ASSERT_TRUE(m_peer.WaitForRequests(1, 5000));
-  EXPECT_EQ(m_peer.Requests()[0].target, "//notify/game/7.txt");
-  for (int i = 0; i < 1000 && frame->GetNoticeJobCount() > 0; ++i) {
-    Drain();
-    CEvent(false).Wait(10);
-  }
+  ASSERT_TRUE(m_peer.WaitForRequests(2, 5000));
+  EXPECT_EQ(m_peer.Requests()[1].target, "//notify/game/7.txt");
+  waitForJobs();
   EXPECT_EQ(frame->GetNoticeJobCount(), 0u);
-  ASSERT_FALSE(frame->GetChatView()->GetLines().empty());
-  EXPECT_EQ(frame->GetChatView()->GetLines().back(), "<NoTiFy>hello");
+  EXPECT_EQ(frame->GetChatView()->GetLogText(), "hello");
   EXPECT_FALSE(platform::PathExists(m_app->GetTempDir() + "9_7.txt"));
   // The keep-alive 60 s after the entry (30 s have passed).
   m_clock.Advance(29999);
@@ -574,10 +581,10 @@ TEST_F(MainFrameTest, TheHallGoneEndsTheLoopAndChatLinesReachTheChatPane) {
   CMainFrame* frame = MakeFrame(Room(0));
   Drain();
   AppendChatLine(" <c=2906200>东请求退出 \r\n");
-  EXPECT_EQ(frame->GetChatView()->GetLines().back(), " <c=2906200>东请求退出 \r\n");
+  EXPECT_TRUE(frame->GetChatView()->GetLogText().ends_with(" 东请求退出 \r\n"));
   ASSERT_NE(GetChatLineSink(), nullptr) << "the engine's chat lines go the same way";
   GetChatLineSink()("engine line");
-  EXPECT_EQ(frame->GetChatView()->GetLines().back(), "engine line");
+  EXPECT_TRUE(frame->GetChatView()->GetLogText().ends_with(" 东请求退出 \r\nengine line"));
   m_quits = 0;
   m_hall.Vanish();
   // The hall link notices the end of its stream on a thread of its own.
@@ -740,7 +747,7 @@ TEST_F(MainFrameTest, TheHostWritesTheScreenWithTheTableAsAJpeg) {
     boxes.push_back(call);
     return IDOK;
   });
-  const std::string missing = m_dir.File("temp/missing.jpg");
+  const std::string missing = m_dir.File("absent/missing.jpg");  // no such folder
   EXPECT_EQ(GetMJGameHost()->SaveScreenshot(missing), 0);
   platform::SetMessageBoxHandler(nullptr);
   ASSERT_EQ(boxes.size(), 1u);

@@ -148,7 +148,7 @@ class RecordingChat : public CMJGameChatView {
   }
   void Show(const std::string& note, const std::string& line) {
     Note(note);
-    AppendSystemText(line);
+    GetLog().AppendMarkup((line + "\n").c_str());  // shown without a line of its own in the journal
   }
 };
 IMPLEMENT_DYNCREATE(RecordingChat, CMJGameChatView)
@@ -440,10 +440,8 @@ TEST_F(NotificationSinkTest, NoticesThroughTheWireReachThePanesAndTheRecords) {
   EXPECT_EQ(m_journal, (Calls{"Chat.AppendChatFrom 64", "Chat.AppendReadyLine 16", "Seats.SetReady 2",
                               "Game.ShowReadySprite 2", "StoreRoundStart", "Chat.AppendRoundInfo",
                               "Seats.OnRoundStart", "Game.OnRoundStart", "Players.RefreshPlayerValues 124"}));
-  const Calls lines = frame->GetChatView()->GetLines();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(Calls(lines.end() - 3, lines.end()),
-            (Calls{"张三说: 大家好", "王五 已经开始", "【新一局开始】"}));
+  EXPECT_TRUE(frame->GetChatView()->GetLogText().ends_with("张三说: 大家好\n王五 已经开始\n【新一局开始】\n"))
+      << frame->GetChatView()->GetLogText();
   EXPECT_EQ(m_app->GetGameData()->GetBankerChair(), 2);
   const PlayerRecord* zhang = m_app->FindPlayerRecord(kZhang);
   ASSERT_NE(zhang, nullptr);
@@ -619,7 +617,7 @@ TEST_F(NotificationSinkTest, ExitAskAndAnswerLinesAndTheAnswerRequest) {
   Dispatch(NTF_EXIT_ANSWER, Record(24, {{0, kLi}, {4, kZhang}, {5, 0}}));
   EXPECT_EQ(m_journal, (Calls{"Players.ShowExitAsk 101 家里有事", "Chat.Line  <c=2906200>张三请求退出 \r\n",
                               "Chat.Line  <c=2906200>李四拒绝张三的退出请求 \r\n"}));
-  EXPECT_EQ(frame->GetChatView()->GetLines().back(), " <c=2906200>李四拒绝张三的退出请求 \r\n");
+  EXPECT_TRUE(frame->GetChatView()->GetLogText().ends_with(" 李四拒绝张三的退出请求 \r\n"));
   // The answer this user sends: 40 bytes, no reply awaited.
   EXPECT_TRUE(m_app->GetConnection()->SendExitAnswer(kZhang, TRUE));
   GameServerRequest r;
