@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the hall's pictures that the client reads from the hall folder (the players' portraits,
-Share/Image/portrait/<n>_0.bmp) and the program's stand-in portrait icon.
+Share/Image/portrait/<n>_0.bmp; the chat faces, Share/Image/face/<n>.bmp with face.ini) and the
+program's stand-in portrait icon and face button icon.
 
     hall_art.py HALL_DIR [--icon ICON.ico] [--avatar AVATAR.bmp] [--sheet CONTACT_SHEET.png]
+                [--face-icon ICON.ico] [--face-sheet FACE_SHEET.png]
 
 Needs Python 3 with Pillow. Every run writes the same bytes. A new kind of hall picture is one more
 function in PACKAGES that writes through the Writer."""
@@ -16,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from PIL import Image, ImageDraw  # noqa: E402
 
 import hall_avatar  # noqa: E402
+import hall_faces  # noqa: E402
 import hall_icon  # noqa: E402
 import hall_people  # noqa: E402
 
@@ -75,7 +78,7 @@ def portraits(w):
 
 
 # Each writes one kind of the hall's pictures.
-PACKAGES = [portraits]
+PACKAGES = [portraits, hall_faces.faces]
 
 
 def default_avatar(path):
@@ -123,6 +126,8 @@ def main():
     parser.add_argument("--icon", help="also write the portrait icon here (an ICO file)")
     parser.add_argument("--avatar", help="also write the default avatar here (a BMP file)")
     parser.add_argument("--sheet", help="also write a contact sheet of every picture here")
+    parser.add_argument("--face-icon", help="also write the face button's icon here (an ICO file)")
+    parser.add_argument("--face-sheet", help="also write a contact sheet of the chat faces here")
     args = parser.parse_args()
     w = Writer(args.hall_dir)
     for package in PACKAGES:
@@ -139,6 +144,14 @@ def main():
         w.written.append(("avatar 162", default_avatar(args.avatar), None))
     if args.sheet:
         contact_sheet(w.written, icon, args.sheet)
+    if args.face_icon:
+        os.makedirs(os.path.dirname(os.path.abspath(args.face_icon)), exist_ok=True)
+        tmp = args.face_icon + ".tmp"
+        with open(tmp, "wb") as f:
+            f.write(hall_icon.ico_bytes(hall_faces.face_icon()))
+        os.replace(tmp, args.face_icon)
+    if args.face_sheet:
+        hall_faces.contact_sheet(hall_faces.WRITTEN, args.face_sheet)
     return 0
 
 
