@@ -221,8 +221,7 @@ class ChatViewTest : public ::testing::Test, protected apptest::TablePeers {
   // A pane of its own in a window of its own, its client cx x cy (a form view grows by two over
   // the place it is given).
   RecordingChatView* LonePane(int cx, int cy) {
-    m_host = CreateWindowEx(0, WC_STATIC, "", WS_POPUP | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr,
-                            nullptr, nullptr);
+    MakeHost(100, 100, 600, 400);
     auto* pane = new RecordingChatView;  // a view: it deletes itself with its window
     RECT r{0, 0, cx - 2, cy - 2};
     if (!pane->Create(nullptr, "", WS_CHILD | WS_VISIBLE, r, CWnd::FromHandle(m_host), 1, nullptr))
@@ -249,13 +248,15 @@ class ChatViewTest : public ::testing::Test, protected apptest::TablePeers {
   // Enter in the input box, through the input road.
   void PressEnter(RecordingChatView* pane) {
     ::SetFocus(pane->GetInputBox().GetDlgItem(IDC_COMBO_EDIT)->m_hWnd);
-    platform::DisplayInput in;
-    in.kind = platform::DisplayInput::Kind::kKeyDown;
-    in.virtualKey = VK_RETURN;
-    platform::DeliverDisplayInput(m_frame->m_hWnd, in);
-    in.kind = platform::DisplayInput::Kind::kKeyUp;
-    platform::DeliverDisplayInput(m_frame->m_hWnd, in);
+    clienttest::Key(m_frame->m_hWnd, VK_RETURN);
+    clienttest::Key(m_frame->m_hWnd, VK_RETURN, false);
     Drain();
+  }
+  // A top-level window of its own for a lone pane.
+  HWND MakeHost(int x, int y, int cx, int cy) {
+    m_host = CreateWindowEx(0, WC_STATIC, "", WS_POPUP | WS_VISIBLE, x, y, cx, cy, nullptr, nullptr, nullptr,
+                            nullptr);
+    return m_host;
   }
 
   std::unique_ptr<platform::Shell> m_previousShell;
@@ -664,8 +665,7 @@ TEST_F(ChatViewTest, ThePaneInTheFrameAndItsPicker) {
 
 // The plain pane: white, whatever its size.
 TEST_F(ChatViewTest, ThePlainPaneIsWhite) {
-  m_host = CreateWindowEx(0, WC_STATIC, "", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80, nullptr, nullptr, nullptr,
-                          nullptr);
+  MakeHost(0, 0, 120, 80);
   auto* pane = new CMJChatView2;
   ASSERT_TRUE(pane->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 70},
                            CWnd::FromHandle(m_host), 1, nullptr));
