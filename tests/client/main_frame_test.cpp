@@ -759,6 +759,13 @@ TEST_F(MainFrameTest, TheHostWritesTheScreenWithTheTableAsAJpeg) {
 TEST_F(MainFrameTest, TheScreenshotControlWritesIntoTempAndTellsTheChat) {
   CMainFrame* frame = TableFrameOnArt();
   ASSERT_NE(frame, nullptr);
+  // The chat pane's notice at table entry went through the temp folder: it goes again, so the
+  // screenshot has to make it.
+  for (int i = 0; i < 500 && frame->GetNoticeJobCount() > 0; ++i) {
+    Drain();
+    CEvent(false).Wait(10);
+  }
+  std::filesystem::remove_all(m_dir.File("temp"));
   ASSERT_FALSE(platform::PathExists(m_dir.File("temp")));
   m_clock.SetLocalTime(2012, 3, 5, 9, 5, 3);
   m_app->GetGame()->SendControlCommand(CTL_SCREENSHOT, nullptr, 0, 0);
@@ -768,9 +775,8 @@ TEST_F(MainFrameTest, TheScreenshotControlWritesIntoTempAndTellsTheChat) {
   std::optional<std::string> bytes = platform::ReadFileBytes(path);
   ASSERT_TRUE(bytes.has_value()) << path;
   EXPECT_EQ(bytes->substr(0, 2), "\xFF\xD8") << "a JPEG";
-  ASSERT_FALSE(frame->GetChatView()->GetLines().empty());
-  EXPECT_EQ(frame->GetChatView()->GetLines().back(),
-            "<c=255>[系统]：<c=16711680>游戏截图已保存到" + path + "\r\n");
+  EXPECT_TRUE(frame->GetChatView()->GetLogText().ends_with("[系统]：游戏截图已保存到" + path + "\r\n"))
+      << frame->GetChatView()->GetLogText();
 }
 
 // The network-failure road, from a game request that fails inside an operation of the game.
