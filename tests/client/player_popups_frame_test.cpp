@@ -213,8 +213,7 @@ TEST_F(PlayerPopupsFrameTest, TheExitQuestionsAnswerIsTheChatLineAndTheRequest) 
   Drain();
   CMJGameChatView* chat = m_frame->GetChatView();
   ASSERT_NE(chat, nullptr);
-  ASSERT_FALSE(chat->GetLines().empty());
-  EXPECT_EQ(chat->GetLines().back(), " <c=2906200>南答应东的退出请求 \r\n");
+  EXPECT_TRUE(chat->GetLogText().ends_with(" 南答应东的退出请求 \r\n")) << chat->GetLogText();
   GameServerRequest request;
   bool found = false;
   while (!found && m_server->WaitRequest(request, 5000)) found = request.code == REQ_EXIT_ANSWER;
