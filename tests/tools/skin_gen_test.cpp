@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,68 @@ TEST_P(GeneratedSkin, ThePicturesAre24BitBmpsTheLibraryServesAtTheirSizes) {
   }
 }
 
+// The GDI table's pictures: listed and served at their listed sizes, keyed where the table keys
+// them, tiles with faces (never plain boxes), the dimmed set darker than the own tiles.
+TEST_P(GeneratedSkin, TheGdiPicturesAreServedAtTheirSizesWithTheirKeys) {
+  ASSERT_TRUE(SkinLoad(Ini().c_str(), 1));
+  constexpr std::uint32_t kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+  platform::Surface sheet(760, 760);
+  sheet.Fill(0xFF1E5C42);
+  int x = 4, y = 4, rowHeight = 0;
+  for (const skingen::GdiPicture& picture : skingen::kGdiPictures) {
+    SCOPED_TRACE(picture.name);
+    EXPECT_NE(platform::ReadProfileString("BitmapResource", picture.name, "", Ini()), "");
+    HBITMAP bitmap = skinppGetBitmapRes(picture.name);
+    ASSERT_NE(bitmap, nullptr);
+    const platform::Surface& s = bitmap->surface;
+    EXPECT_EQ(s.Width(), picture.frameWidth * picture.frames);
+    EXPECT_EQ(s.Height(), picture.height);
+    const bool clock = std::string(picture.name).rfind("CLOCK", 0) == 0;
+    const std::uint32_t key = clock ? kGreen : kBlue;
+    // Every frame is keyed in a corner and drawn in its middle with more than one colour.
+    for (int f = 0; f < picture.frames; ++f) {
+      const int x0 = f * picture.frameWidth;
+      if (std::string(picture.name) != "CLOCK_DIGIT") {
+        EXPECT_EQ(s.Pixel(x0, 0), key) << "frame " << f;
+      }
+      std::set<std::uint32_t> colours;
+      for (int py = picture.height / 4; py < picture.height * 3 / 4; ++py)
+        for (int px = x0 + picture.frameWidth / 4; px < x0 + picture.frameWidth * 3 / 4; ++px)
+          colours.insert(s.Pixel(px, py));
+      EXPECT_GT(colours.size(), 3u) << "frame " << f;
+    }
+    // A sheet a person can open: up to eight frames of each picture.
+    const int shown = std::min(picture.frames, 8), w = shown * picture.frameWidth;
+    if (x + w > sheet.Width()) {
+      x = 4;
+      y += rowHeight + 6;
+      rowHeight = 0;
+    }
+    for (int py = 0; py < picture.height && y + py < sheet.Height(); ++py) {
+      for (int px = 0; px < w; ++px) {
+        if (s.Pixel(px, py) != key) sheet.SetPixel(x + px, y + py, s.Pixel(px, py));
+      }
+    }
+    x += w + 6;
+    rowHeight = std::max(rowHeight, picture.height);
+  }
+  EXPECT_TRUE(platform::SaveSurfacePng(
+      sheet, testsupport::TestOutputFile(std::string(GetParam().folder) + "_gdi_sheet.png")));
+  // The dimmed own tiles are the same tiles, darker.
+  HBITMAP large = skinppGetBitmapRes("MJ_LARGE1"), dim = skinppGetBitmapRes("MJ_LARGE2");
+  ASSERT_TRUE(large && dim);
+  double bright[2] = {0, 0};
+  for (int py = 0; py < 60; ++py)
+    for (int px = 0; px < 42; ++px) {
+      const std::uint32_t a = large->surface.Pixel(px, py), b = dim->surface.Pixel(px, py);
+      EXPECT_EQ(a == kBlue, b == kBlue) << px << "," << py;
+      if (a == kBlue) continue;
+      bright[0] += ((a >> 16) & 0xFF) + ((a >> 8) & 0xFF) + (a & 0xFF);
+      bright[1] += ((b >> 16) & 0xFF) + ((b >> 8) & 0xFF) + (b & 0xFF);
+    }
+  EXPECT_LT(bright[1], bright[0] * 0.8);
+}
+
 TEST_P(GeneratedSkin, TheBankerMarkIsKeyedOutsideItsSealInEveryFrame) {
   ASSERT_TRUE(SkinLoad(Ini().c_str(), 1));
   HBITMAP marks = skinppGetBitmapRes("MJ_ZHUANG");
@@ -175,6 +238,8 @@ TEST(SkinWriters, TheSecondSkinHasTheSameFilesAndItsOwnColours) {
   ASSERT_TRUE(skingen::WriteSecondSkin(dir.File("skins/skin2"), &error)) << error;
   std::vector<std::string> files = {"skin.ini", "skin.ico"};
   for (const skingen::SkinPicture& picture : skingen::kPictures) files.push_back(picture.file);
+  for (const skingen::GdiPicture& picture : skingen::kGdiPictures)
+    files.push_back(std::string(picture.name) + ".bmp");
   for (const std::string& file : files) {
     EXPECT_TRUE(platform::IsFile(dir.File("skins/skin2/" + file))) << file;
   }
@@ -212,6 +277,8 @@ TEST(SkinWriters, TheSecondSkinHasTheSameFilesAndItsOwnColours) {
   }
   EXPECT_NE(platform::ReadProfileString("CommColors", "TableColor", "", ini1),
             platform::ReadProfileString("CommColors", "TableColor", "", ini2));
+  // Each skin's GDI tiles have its own backs.
+  EXPECT_NE(dir.Read("skins/skin1/MJ_BACK0.bmp"), dir.Read("skins/skin2/MJ_BACK0.bmp"));
 }
 
 TEST(SkinWriters, AFolderThatCannotBeMadeIsAnError) {

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/base/path.h"
@@ -204,6 +206,8 @@ struct Palette {
   const char* name;
   const char* frameColors[4];
   const char* commColors[3];
+  // The folder of the table art's GDI pictures drawn for this skin.
+  const char* gdiArt;
 };
 
 // Felt: a lit centre fading to darker edges, mottled, with fine fibres and a faint pattern (a
@@ -440,6 +444,7 @@ constexpr Palette kJade{
     .name = "默认",
     .frameColors = {"10 36 28", "58 104 86", "170 204 184", "236 244 238"},
     .commColors = {"20 74 50", "24 110 80", "222 236 226"},
+    .gdiArt = "skin1",
 };
 
 // Cobalt blue with silver trim and porcelain-white panels; a white porcelain seal with a cobalt
@@ -472,6 +477,7 @@ constexpr Palette kPorcelain{
     .name = "青花",
     .frameColors = {"12 22 56", "52 82 150", "176 196 232", "240 244 252"},
     .commColors = {"24 42 100", "36 70 150", "222 230 246"},
+    .gdiArt = "skin2",
 };
 
 // skin.ini: every section and key the client reads, with the skin's values.
@@ -488,6 +494,9 @@ std::string IniText(const Palette& pal) {
                      "[BitmapResource]\n"
                      "DlgBarBKLeftWidth=0\n";
   for (const SkinPicture& picture : kPictures) text += std::string(picture.name) + "=" + picture.file + "\n";
+  text += "; The GDI table's tiles, dice and clock.\n";
+  for (const GdiPicture& picture : kGdiPictures)
+    text += std::string(picture.name) + "=" + picture.name + ".bmp\n";
   text += "\n[JPGResource]\n; JPEG pictures by name; this skin draws every picture as BMP.\n\n[FRAMECOLOR]\n";
   const char* const frameKeys[] = {"LeftIn", "LeftOut", "RightIn", "RightOut"};
   for (int i = 0; i < 4; ++i) text += std::string(frameKeys[i]) + "=" + pal.frameColors[i] + "\n";
@@ -501,6 +510,36 @@ bool Write(const std::string& folder, const char* name, const std::string& bytes
   if (platform::WriteFileAtomic(folder + name, bytes)) return true;
   if (error != nullptr) *error = "cannot write " + folder + name;
   return false;
+}
+
+// A little-endian 32-bit word of a BMP header.
+std::int32_t HeaderWord(const std::string& bytes, std::size_t at) {
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24);
+}
+
+// The GDI pictures the table art drew for this skin, each checked against its listed size (a
+// stale or foreign file is an error, not a picture the table would cut wrongly).
+bool CopyGdiPictures(const Palette& pal, const std::string& folder, std::string* error) {
+  const std::string from = std::string(QUBO_GDI_ART_DIR) + "/" + pal.gdiArt + "/";
+  for (const GdiPicture& picture : kGdiPictures) {
+    const std::string file = std::string(picture.name) + ".bmp";
+    const std::optional<std::string> bytes = platform::ReadFileBytes(from + file, 16u << 20);
+    if (!bytes || bytes->size() < 54 || bytes->compare(0, 2, "BM") != 0) {
+      if (error != nullptr) *error = "cannot read the GDI picture " + from + file;
+      return false;
+    }
+    const std::int32_t width = HeaderWord(*bytes, 18), height = HeaderWord(*bytes, 22);
+    if (width != picture.frameWidth * picture.frames || std::abs(height) != picture.height) {
+      if (error != nullptr) *error = "the GDI picture " + from + file + " has another size than listed";
+      return false;
+    }
+    if (!Write(folder, file.c_str(), *bytes, error)) return false;
+  }
+  return true;
 }
 
 bool WriteSkin(const Palette& pal, const std::string& folderIn, std::string* error) {
@@ -523,6 +562,7 @@ bool WriteSkin(const Palette& pal, const std::string& folderIn, std::string* err
                                               : DrawBankerMarks(pal, picture.height);
     if (!Write(folder, picture.file, EncodeBmp24(canvas), error)) return false;
   }
+  if (!CopyGdiPictures(pal, folder, error)) return false;
   std::vector<std::pair<Canvas, std::vector<float>>> icons;
   icons.push_back(DrawIcon(pal, 32));
   icons.push_back(DrawIcon(pal, 16));

@@ -6,7 +6,7 @@ import math
 from PIL import Image, ImageDraw
 
 from art_base import SS, down, glyph, lerp, rgba, rounded_mask, vertical_gradient, paste_fill
-from art_faces import CLASSIC_LOOK, ROSEWOOD_LOOK, face_art
+from art_faces import ART_H, ART_W, CLASSIC_LOOK, ROSEWOOD_LOOK, face_art
 
 COLUMNS = 47
 BACK_COLUMN = 46
@@ -35,6 +35,8 @@ class Style:
 
 # Ivory tiles with sky-blue backs.
 CLASSIC = Style(back_hi=(64, 150, 214), back_lo=(28, 92, 168), back_side=(22, 70, 132))
+# Ivory tiles with jade-green backs (the default skin's GDI table).
+JADE = Style(back_hi=(62, 168, 120), back_lo=(20, 104, 70), back_side=(14, 78, 52))
 # Warm bone tiles with rosewood-red backs stamped with a gold coin, their faces brush-written.
 ROSEWOOD = Style(back_hi=(168, 54, 44), back_lo=(104, 24, 26), back_side=(80, 18, 22), emblem="coin",
                  face_hi=(255, 249, 236), face_lo=(240, 226, 196), side=(226, 204, 166), side_lo=(200, 174, 130),
@@ -261,3 +263,26 @@ def joker_mark(fonts, w, h):
     d.ellipse((x0, y0, x0 + s, y0 + s), fill=(250, 196, 40, 255), outline=(150, 70, 10, 255), width=SS)
     glyph(d, (x0 + s / 2, y0 + s / 2), "财", fonts.get("hei", int(s * 0.66)), (170, 20, 20))
     return down(img, (w, h))
+
+
+def joker_face(fonts):
+    """The wild tile's whole face for the GDI table: a gold 财 medallion over 百搭."""
+    img = rgba((ART_W, ART_H))
+    d = ImageDraw.Draw(img)
+    r = ART_W * 0.4
+    cx, cy = ART_W / 2, ART_H * 0.4
+    d.ellipse((cx - r, cy - r, cx + r, cy + r), fill=(250, 196, 40, 255), outline=(150, 70, 10, 255),
+              width=max(4, int(r * 0.08)))
+    d.ellipse((cx - r * 0.78, cy - r * 0.78, cx + r * 0.78, cy + r * 0.78), outline=(200, 120, 20, 255),
+              width=max(2, int(r * 0.04)))
+    glyph(d, (cx, cy), "财", fonts.get("hei", int(r * 1.15)), (170, 20, 20))
+    glyph(d, (cx, ART_H * 0.86), "百搭", fonts.get("hei", int(ART_H * 0.15)), (170, 20, 20))
+    return img
+
+
+def dimmed(sheet, amount=0.42, grey=(96, 96, 96)):
+    """The same tiles plainly dimmed: every opaque pixel mixed towards a grey."""
+    rgb = sheet.convert("RGB")
+    out = Image.blend(rgb, Image.new("RGB", sheet.size, grey), amount).convert("RGBA")
+    out.putalpha(sheet.getchannel("A"))
+    return out

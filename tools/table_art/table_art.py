@@ -30,12 +30,13 @@ GAME_INI = "Qubo.ini"
 class Writer:
     """Writes each picture in its file format and remembers it for the contact sheet."""
 
-    def __init__(self, root):
+    def __init__(self, root, sub="skins"):
         self.root = root
+        self.sub = sub
         self.written = []  # (folder, file, picture as it will look, key or None)
 
     def _path(self, folder, name):
-        path = os.path.join(self.root, "skins", folder)
+        path = os.path.join(self.root, self.sub, folder)
         os.makedirs(path, exist_ok=True)
         return os.path.join(path, name)
 
@@ -73,9 +74,9 @@ def keyed_pieces(pieces, size, key):
 
 def common_package(w, fonts):
     c = "Common"
-    for value in range(1, 7):
-        w.bmp(c, f"dice{value}.bmp", common.dice_strip(value, right=False), key=BLUE_KEY)
-        w.bmp(c, f"dice{value + 6}.bmp", common.dice_strip(value, right=True), key=BLUE_KEY)
+    for value in range(1, 13):
+        w.bmp(c, f"dice{value}.bmp", shared(f"dice{value}", lambda v=value: common.dice_strip((v - 1) % 6 + 1, right=v > 6)),
+              key=BLUE_KEY)
     w.pps(c, "DestTop.pps", common.felt(744, 710))
     w.pps(c, "baopai.pps", common.baopai(fonts))
     w.pps(c, "logo2.pps", common.logo(fonts))
@@ -85,7 +86,8 @@ def common_package(w, fonts):
     w.pps(c, "准备.pps", common.plaque(fonts, 76, 32, ["准备"], (90, 200, 110), (20, 120, 50), size=18, radius=15))
     w.bmp(c, "start.bmp", common.glossy_button(fonts, 80, 30, "开始", (255, 200, 90), (214, 110, 20)))
     w.bmp(c, "AskKanPai.bmp", common.glossy_button(fonts, 80, 30, "看牌", (110, 170, 250), (30, 80, 180)))
-    w.bmp(c, "clock_digit.bmp", common.clock_digits(fonts), key=GREEN_KEY, beneath=(10, 16, 32))
+    w.bmp(c, "clock_digit.bmp", shared("clock_digit", lambda: common.clock_digits(fonts)), key=GREEN_KEY,
+          beneath=(10, 16, 32))
     w.png(c, "dnxb.png", common.winds(fonts))
     parts = common.buff(fonts)
     buff = keyed_pieces([(parts.crop((0, 0, 60, 30)), 0, FELT), (parts.crop((60, 0, 180, 30)), 60, common.BAR_FACE)],
@@ -102,33 +104,58 @@ def common_package(w, fonts):
 
 
 HU_SHEET = []
+# Pictures drawn once and written more than once (the GDI sets take them too), by name.
+SHARED = {}
+
+
+def shared(name, draw):
+    if name not in SHARED:
+        SHARED[name] = draw()
+    return SHARED[name]
+
+
+FACE_CACHES = {}
+
+
+def tile_sheets(fonts, style, large=True):
+    """A style's tile pictures (RGBA) by file stem: the standing sheets (54 x 77 only with large),
+    the lying faces by direction (0 top to the left, 1 upright, 2 top to the right, 3 upside
+    down), the backs, the other seats' standing backs and the wall's faces and backs."""
+    faces = FACE_CACHES.setdefault(id(style.look), tiles.FaceCache(fonts, style.look))
+    out = {}
+    if large:
+        out["mj_large1024"] = tiles.standing_sheet(faces, style, 54, 77)
+    out["mj_large800"] = tiles.standing_sheet(faces, style, 42, 60)
+    out["mj_middle0"] = tiles.lying_sheet(faces, style, 33, 32, 21, 0, 2)
+    out["mj_middle1"] = tiles.lying_sheet(faces, style, 26, 36, 25, 1, 2)
+    out["mj_middle2"] = tiles.lying_sheet(faces, style, 33, 32, 21, 2, 2)
+    out["mj_middle3"] = tiles.lying_sheet(faces, style, 26, 36, 25, 3, 2)
+    out["mj_back0"] = tiles.lying_tile(33, 32, 21, style)
+    out["mj_back1"] = tiles.lying_tile(26, 36, 25, style)
+    out["mj_side0"] = tiles.standing_side(19, 49, 26, style, inner_right=True)
+    out["mj_side1"] = tiles.standing_far(26, 37, 12, style)
+    out["mj_side2"] = tiles.standing_side(19, 49, 26, style, inner_right=False)
+    out["mj_small0"] = tiles.lying_sheet(faces, style, 22, 23, 13, 0, 3)
+    out["mj_small1"] = tiles.lying_sheet(faces, style, 17, 26, 16, 1, 3)
+    out["mj_smallback0"] = tiles.lying_tile(22, 23, 13, style)
+    out["mj_smallback1"] = tiles.lying_tile(17, 26, 16, style)
+    return out
+
+
+STYLE_SHEETS = {}
 
 
 def style_package(w, fonts, name, style):
-    faces = tiles.FaceCache(fonts, style.look)
-    large = tiles.standing_sheet(faces, style, 54, 77)
-    small = tiles.standing_sheet(faces, style, 42, 60)
+    sheets = tile_sheets(fonts, style)
+    STYLE_SHEETS[name] = sheets
+    large, small = sheets["mj_large1024"], sheets["mj_large800"]
     if not HU_SHEET:
         HU_SHEET.append(tiles.hu_sheet(large, fonts, 54, 77))
         HU_SHEET.append(tiles.hu_sheet(small, fonts, 42, 60))
-    w.bmp(name, "mj_large1024.bmp", large)
-    w.bmp(name, "mj_large800.bmp", small)
-    # Lying faces by direction: 0 top to the left, 1 upright, 2 top to the right, 3 upside down.
-    w.bmp(name, "mj_middle0.bmp", tiles.lying_sheet(faces, style, 33, 32, 21, 0, 2))
-    w.bmp(name, "mj_middle1.bmp", tiles.lying_sheet(faces, style, 26, 36, 25, 1, 2))
-    w.bmp(name, "mj_middle2.bmp", tiles.lying_sheet(faces, style, 33, 32, 21, 2, 2))
-    w.bmp(name, "mj_middle3.bmp", tiles.lying_sheet(faces, style, 26, 36, 25, 3, 2))
-    w.bmp(name, "mj_back0.bmp", tiles.lying_tile(33, 32, 21, style))
-    w.bmp(name, "mj_back1.bmp", tiles.lying_tile(26, 36, 25, style))
-    w.bmp(name, "mj_side0.bmp", tiles.standing_side(19, 49, 26, style, inner_right=True))
-    w.bmp(name, "mj_side1.bmp", tiles.standing_far(26, 37, 12, style))
-    w.bmp(name, "mj_side2.bmp", tiles.standing_side(19, 49, 26, style, inner_right=False))
-    w.bmp(name, "mj_small0.bmp", tiles.lying_sheet(faces, style, 22, 23, 13, 0, 3))
-    w.bmp(name, "mj_small1.bmp", tiles.lying_sheet(faces, style, 17, 26, 16, 1, 3))
-    w.bmp(name, "mj_smallback0.bmp", tiles.lying_tile(22, 23, 13, style))
-    w.bmp(name, "mj_smallback1.bmp", tiles.lying_tile(17, 26, 16, style))
-    w.bmp(name, "clock.bmp", common.clock_face())
-    w.bmp(name, "clock_hand.bmp", common.clock_hands(), beneath=common.CLOCK_FACE)
+    for stem, img in sheets.items():
+        w.bmp(name, stem + ".bmp", img)
+    w.bmp(name, "clock.bmp", shared("clock", common.clock_face))
+    w.bmp(name, "clock_hand.bmp", shared("clock_hand", common.clock_hands), beneath=common.CLOCK_FACE)
     w.bmp(name, "mj_joker.bmp", tiles.joker_mark(fonts, 54, 77), beneath=style.face_lo)
     w.png(name, "PGCHG.png", common.op_buttons(fonts), hard=common.BAR_FACE)
     for bar, (end, tile, height, hole) in (("frame0", (12, 48, 48, 40)), ("frame1", (10, 36, 38, 30))):
@@ -136,6 +163,34 @@ def style_package(w, fonts, name, style):
         w.bmp(name, f"{bar}_left.bmp", left)
         w.bmp(name, f"{bar}_main.bmp", main)
         w.bmp(name, f"{bar}_right.bmp", right)
+
+
+# The GDI table's pictures of each installed skin (the skin generator copies them into the skin's
+# folder): the default skin's tiles have jade backs, the second's the classic blue.
+GDI_SKINS = {"skin1": tiles.JADE, "skin2": "Classic"}
+
+
+def gdi_package(w, fonts, folder, style):
+    """One skin's GDI pictures, named as its skin.ini lists them: the tiles keyed pure blue, the
+    clock keyed pure green, frames as the GDI table cuts them."""
+    if isinstance(style, str):
+        sheets, style = STYLE_SHEETS[style], STYLES[style]
+    else:
+        sheets = tile_sheets(fonts, style, large=False)
+    blue = dict(key=BLUE_KEY)
+    for stem in ("mj_smallback0", "mj_smallback1", "mj_small0", "mj_small1", "mj_back0", "mj_back1", "mj_middle0",
+                 "mj_middle1", "mj_middle2", "mj_middle3", "mj_side0", "mj_side1", "mj_side2"):
+        w.bmp(folder, stem.upper() + ".bmp", sheets[stem], **blue)
+    small = sheets["mj_large800"]
+    w.bmp(folder, "MJ_LARGE1.bmp", small, **blue)
+    w.bmp(folder, "MJ_LARGE2.bmp", tiles.dimmed(small), **blue)
+    w.bmp(folder, "MJ_JOKER.bmp", tiles.standing_tile(42, 60, style, tiles.joker_face(fonts)), **blue)
+    w.bmp(folder, "MJ_HU.bmp", tiles.hu_sheet(small, fonts, 42, 60), **blue)
+    for value in range(1, 13):
+        w.bmp(folder, f"DICE{value}.bmp", SHARED[f"dice{value}"], **blue)
+    w.bmp(folder, "CLOCK.bmp", SHARED["clock"], key=GREEN_KEY)
+    w.bmp(folder, "CLOCK_HAND.bmp", SHARED["clock_hand"], key=GREEN_KEY, beneath=common.CLOCK_FACE)
+    w.bmp(folder, "CLOCK_DIGIT.bmp", SHARED["clock_digit"], key=GREEN_KEY, beneath=(10, 16, 32))
 
 
 def list_styles(program_dir, names):
@@ -260,6 +315,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program_dir")
     parser.add_argument("--sheet", help="also write a contact sheet of every picture here")
+    parser.add_argument("--gdi", help="also write each installed skin's GDI pictures into GDI/<skin>/")
     args = parser.parse_args()
     fonts = Fonts()
     w = Writer(args.program_dir)
@@ -267,6 +323,10 @@ def main():
         style_package(w, fonts, name, style)
     common_package(w, fonts)
     list_styles(args.program_dir, list(STYLES))
+    if args.gdi:
+        g = Writer(args.gdi, sub="")
+        for folder, style in GDI_SKINS.items():
+            gdi_package(g, fonts, folder, style)
     if args.sheet:
         contact_sheet(w.written, args.sheet, fonts)
         for name in STYLES:
