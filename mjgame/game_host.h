@@ -121,8 +121,16 @@ class CMJGameHost {
   virtual std::string GetGameName() const { return std::string(); }
   // The program's folder, ending with '/'.
   virtual std::string GetProgramDir() const { return platform::ProgramDir(); }
-  // The own moves' short pause on the UI thread (the application's replaceable pause).
+  // The own moves' short pause on the UI thread (the application's replaceable pause); the
+  // general table's dice and deal wait in it too.
   virtual void Pause(DWORD /*ms*/) {}
+
+  // --- The GDI table view (the general table's drawing) ---------------------------------------
+  // Its window; null when the table is the engine's view: the general table's region repaints
+  // then do nothing.
+  virtual HWND GetGdiTableWindow() const { return nullptr; }
+  // Paints the view's background (the table cloth) into a DC of the view's size.
+  virtual void PaintGdiTableBackground(HDC /*dc*/) {}
 };
 
 // The host the game object reaches, or null before the application registered one.

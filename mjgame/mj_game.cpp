@@ -37,7 +37,13 @@ CMJGame::CMJGame() {
   SetGdiTileDimensions();
 }
 
-CMJGame::~CMJGame() = default;
+CMJGame::~CMJGame() {
+  // The fonts are the game's; the pictures belong to the skin library.
+  for (HFONT& font : m_gdiFonts) {
+    if (font) DeleteObject(font);
+    font = nullptr;
+  }
+}
 
 void CMJGame::ZeroAreas() {
   std::memset(m_wall, 0, sizeof m_wall);

@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/game_base.h"
 #include "mjgame/claim_block.h"
 #include "mjgame/game_host.h"
+#include "mjgame/gdi_pictures.h"
 #include "mjgame/tile_record.h"
 #include "net/client/game_app.h"
 
@@ -244,6 +246,58 @@ class CMJGame : public GameBase, public IMJGame {
   // Every operation button on or off; the general class's buttons come with its view.
   virtual void ShowAllOperationButtons(int /*enabled*/) {}
 
+  // --- GDI drawing of the general table (mj_gdi_drawing.cpp, mj_gdi_repaint.cpp) --------------
+  // Only the GDI table view and these operations call them; the entity-drawn table overrides
+  // every one its own code reaches. The skin's pictures (a picture the skin lacks stays null,
+  // with a log line, and its tiles are not drawn) and the four fonts, made on the first call,
+  // as the object may be built before main.
+  virtual void LoadTableResources();
+  virtual void LoadSkinBitmaps();
+  virtual void CreateFonts();
+  HBITMAP GetGdiPicture(int slot) const {
+    return slot >= 0 && slot < GDI_PICTURE_COUNT ? m_gdiPictures[slot] : nullptr;
+  }
+  // The fonts: escapement 2700, upright, 900, upright (height -16, weight 400).
+  HFONT GetGdiFont(int i) const { return i >= 0 && i < 4 ? m_gdiFonts[i] : nullptr; }
+  // The whole table into dc: stake text, wall, per view hands, discards, out-tile and flowers
+  // (view 1 skipped with three players), the clock last. Every tile keyed 0xFF0000.
+  virtual void DrawAllAreas(HDC dc);
+  // Sides 1, 2, 3, 0 (side 0 from its last stack), the lower tile of a stack first; then a lifted
+  // face-up indicator again, enlarged, at the wall click rectangle.
+  virtual void DrawWall(HDC dc);
+  virtual void DrawHands(HDC dc, int v);
+  virtual void DrawHandPos0(HDC dc);
+  virtual void DrawHandPos1(HDC dc);
+  virtual void DrawHandPos2(HDC dc);
+  virtual void DrawHandPos3(HDC dc);
+  virtual void DrawDiscards(HDC dc, int v);
+  virtual void DrawDiscardsPos0(HDC dc);
+  virtual void DrawDiscardsPos1(HDC dc);
+  virtual void DrawDiscardsPos2(HDC dc);
+  virtual void DrawDiscardsPos3(HDC dc);
+  virtual void DrawFlowers(HDC dc, int v);
+  virtual void DrawFlowersPos0(HDC dc);
+  virtual void DrawFlowersPos1(HDC dc);
+  virtual void DrawFlowersPos2(HDC dc);
+  virtual void DrawFlowersPos3(HDC dc);
+  virtual void DrawOutTile(HDC dc, int v);
+  // The face, the hand at its position and the countdown's two digits (0-99), keyed 0x00FF00.
+  virtual void DrawClock(HDC dc);
+  // The banker's and the stake's lines right of the clock, while a round is in play.
+  virtual void DrawStakeText(HDC dc);
+  // Region repaints through the host's GDI view: the region drawn over the view's background
+  // off screen and copied to the window (no view: nothing happens).
+  virtual void PaintWall();
+  virtual void PaintWallArea();
+  virtual void PaintDiscards(int v);
+  virtual void PaintOutTile(int v);
+  virtual void DrawInfoPanel();
+  // The dice and the deal, blocking the UI thread with the host's pauses.
+  virtual void RollDiceTwice();
+  virtual void RollDice(int a, int b);
+  virtual void DrawDice(int a, int b, int frame);
+  virtual void PlayDealAnimation();
+
   // --- Own-hand choice and input (mj_hand_marks.cpp) ------------------------------------------
   // nMarked 0 on own records 0-13 and on the dragged tile's copy.
   virtual void ClearSelection();
@@ -327,8 +381,8 @@ class CMJGame : public GameBase, public IMJGame {
   // Row p's hand records in use (0-13) become hidden tiles; record 0 always. A row outside 0-3:
   // nothing.
   virtual void HideSeatTiles(int p);
-  // Shows row p's records; the general class's comes with its GDI drawing.
-  virtual void ApplyHandData(int /*p*/) {}
+  // Shows row p's records: the general table repaints its hand area with its neighbours' rows.
+  virtual void ApplyHandData(int p);
 
   // The message log, cleared when a round starts.
   const std::vector<GameMessageLogRecord>& GetMessageLog() const { return m_msgLog; }
@@ -367,6 +421,21 @@ class CMJGame : public GameBase, public IMJGame {
   // The next free group of row p with its layout; false (and logged) when the row has none.
   struct MeldGroup;
   bool NextMeldGroup(int p, MeldGroup& out);
+  // The GDI drawing's steps: a region drawn over the view's background and copied to the
+  // window; one tile frame blitted from a picture (nothing without it); a lying face of an
+  // orientation; the standing own tile.
+  void RepaintRegion(const RECT& region, const std::function<void(HDC)>& draw);
+  void BlitGdiFrame(HDC dc, int slot, int frameX, SIZE size, POINT at, COLORREF key);
+  void DrawLyingFace(HDC dc, int orientation, int code, POINT at);
+  void DrawOwnTile(HDC dc, const MJTileRecord& r, POINT at, bool dimmedPicture);
+  // Another seat's row (views 0-2) from its last record down; a row of lying tiles of view v.
+  void DrawSeatRow(HDC dc, int v);
+  void DrawLyingRow(HDC dc, int v, const MJTileRecord* row, int count, const RECT& area);
+  // View v's discards or flowers in their area.
+  void DrawAreaRow(HDC dc, int v, bool flowers);
+  HBITMAP m_gdiPictures[GDI_PICTURE_COUNT] = {};
+  HFONT m_gdiFonts[4] = {};
+  bool m_gdiLoaded = false;
   // Tile dimensions: the GDI set here, the entity-drawn table's with its pictures.
   std::int32_t OwnTileWidth = 0;
   std::int32_t OwnTileHeight = 0;

@@ -180,6 +180,10 @@ class CMJTableGame : public CMJGame {
   virtual void LoadTileImages(const char* style);
   // Gives the per-style pictures back to the engine; a style change loads them again.
   virtual void ReleaseImages();
+  // The general table's GDI pictures and fonts: the entity-drawn table has its own.
+  void LoadTableResources() override {}
+  void LoadSkinBitmaps() override {}
+  void CreateFonts() override {}
   // The resource id in an image table slot (TableImageSlot), 0 when not loaded.
   UINT GetImage(int slot) const;
   int GetTileImageWidth() const { return OwnTileWidth; }
@@ -258,13 +262,13 @@ class CMJTableGame : public CMJGame {
   // Gives back every tile binding (and the control it lent) and hides its entity.
   virtual void ReleaseAllEntities();
   // Shows every remaining wall tile that has no entity.
-  virtual void PaintWall();
+  void PaintWall() override;
   // --- Discards, flowers and out-tiles (mj_discards.cpp; a view outside 0-3: nothing, logged) ---
   // Shows view v's discards in use that have no entity yet (every discard of the wild kind
   // tinted in the variant).
-  virtual void PaintDiscards(int view);
+  void PaintDiscards(int view) override;
   // Shows view v's out-tile at the own tile size ("胡牌" when nWin is set); a cleared one goes.
-  virtual void PaintOutTile(int view);
+  void PaintOutTile(int view) override;
   // Shows view v's flowers in use that have no entity yet.
   virtual void ShowFlowerRecords(int view);
   // ShowFlowerRecords, then the discard sound when the view has flowers.
@@ -308,8 +312,8 @@ class CMJTableGame : public CMJGame {
   // The round's opening (dice_deal.cpp), each stage issuing the command of the next: the dice
   // roll (CTL_DICE_DONE), the hands seat by seat from the banker's (CTL_DEAL_SEAT_DONE, then
   // CTL_DEAL_STEP), the flowers (CTL_DEAL_AREAS_DONE) and the round's first step (CTL_DEAL_FINISH).
-  virtual void RollDiceTwice();
-  virtual void PlayDealAnimation();
+  void RollDiceTwice() override;
+  void PlayDealAnimation() override;
   virtual void PlayDealAnimationFwd();
   virtual void PaintSeatHandWithSound(int view);
   virtual void DealAnimationStep();
@@ -424,7 +428,7 @@ class CMJTableGame : public CMJGame {
   // Repaints the table by area kind (MJAreaKind; 100 everything).
   virtual void RepaintAreaKind(int kind);
   // The stake icon and text in the info canvas, and the banker's seat mark.
-  virtual void DrawInfoPanel();
+  void DrawInfoPanel() override;
 
   // The whole table rebuilt from the game data (the variant's).
   virtual void ResetForNewRound() {}

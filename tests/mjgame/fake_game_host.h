@@ -101,6 +101,17 @@ class FakeGameHost : public CMJGameHost {
   void Pause(DWORD ms) override {
     pauses.push_back(ms);
     pauseCursors.push_back(GetCursor());
+    if (onPause) onPause(ms);
+  }
+  // The GDI table view: a window the test makes (none: the engine's view), its background a
+  // plain colour, each painting counted.
+  HWND GetGdiTableWindow() const override { return gdiWindow; }
+  void PaintGdiTableBackground(HDC dc) override {
+    ++gdiBackgrounds;
+    RECT all{0, 0, viewWidth, viewHeight};
+    HBRUSH brush = CreateSolidBrush(gdiBackground);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
   }
 
   std::int32_t chair = 0;
@@ -138,6 +149,10 @@ class FakeGameHost : public CMJGameHost {
   std::string chairLabels[4];
   std::string gameName = "Qubo";
   int screenshotAnswer = 1;
+  std::function<void(DWORD)> onPause;
+  HWND gdiWindow = nullptr;
+  COLORREF gdiBackground = RGB(24, 92, 66);
+  int gdiBackgrounds = 0;
   std::vector<std::string> screenshots;
   std::vector<DWORD> pauses;
   std::vector<HCURSOR> pauseCursors;

@@ -15,6 +15,7 @@ class GdiGame : public CMJGame {
   MJTileRecord& Discard(int v, int i) { return m_discard[v][i]; }
   MJTileRecord& Flower(int v, int i) { return m_flower[v][i]; }
   MJTileRecord& OutTile(int v) { return m_outTile[v]; }
+  std::int32_t* ClockWords() { return m_clock.words; }
   int flowers = 0;
   int GetFlowerCount() const override { return flowers; }
 };
