@@ -527,12 +527,11 @@ struct Axis {
   }
 };
 
+// Destination rows y0 to y1 and columns x0 to x1 of the scaled rectangle, written to out.
 template <class Pixel>
-std::vector<Pixel> Resample(const Pixel* pixels, int pictureWidth, int unit, const Axis& ax, const Axis& ay,
-                            int x0, int x1, int y0, int y1) {
-  const int nw = x1 - x0, nh = y1 - y0;
-  std::vector<Pixel> out(static_cast<std::size_t>(nw) * nh * unit);
-  Pixel* o = out.data();
+void ResampleInto(const Pixel* pixels, int pictureWidth, int unit, const Axis& ax, const Axis& ay, int x0,
+                  int x1, int y0, int y1, Pixel* out) {
+  Pixel* o = out;
   for (int j = y0; j < y1; ++j) {
     const Pixel* row = pixels + static_cast<std::size_t>(ay.At(j)) * pictureWidth * unit;
     for (int i = x0; i < x1; ++i) {
@@ -540,8 +539,19 @@ std::vector<Pixel> Resample(const Pixel* pixels, int pictureWidth, int unit, con
       for (int k = 0; k < unit; ++k) *o++ = p[k];
     }
   }
+}
+
+template <class Pixel>
+std::vector<Pixel> Resample(const Pixel* pixels, int pictureWidth, int unit, const Axis& ax, const Axis& ay,
+                            int x0, int x1, int y0, int y1) {
+  std::vector<Pixel> out(static_cast<std::size_t>(x1 - x0) * (y1 - y0) * unit);
+  ResampleInto(pixels, pictureWidth, unit, ax, ay, x0, x1, y0, y1, out.data());
   return out;
 }
+
+// An unturned scaled picture is resampled this many bytes of rows at a time: a stretched
+// background would otherwise need a whole screen of scratch memory for every full redraw.
+constexpr std::size_t kResampleBandBytes = 64 * 1024;
 
 enum class Walk { kUnturned, kTurned, kSmooth };
 
@@ -750,24 +760,6 @@ void ImageBlitter::Draw(const BlitTarget& target, EntityPlacement& placement, Im
   a.colorKey = image.colorKey;
   a.palette = image.palette;
   a.paletteCount = image.paletteCount;
-  std::vector<BYTE> scaledBytes;
-  std::vector<std::uint32_t> scaled32;
-  if (ax.scaled || ay.scaled) {
-    if (indexed) {
-      scaledBytes = Resample(image.pixels, image.width, unit, ax, ay, x0, x1, y0, y1);
-      a.pixels = scaledBytes.data();
-    } else {
-      scaled32 = Resample(reinterpret_cast<const std::uint32_t*>(image.pixels), image.width, 1, ax, ay, x0,
-                          x1, y0, y1);
-      a.pixels = reinterpret_cast<const BYTE*>(scaled32.data());
-    }
-    a.rowPixels = a.width;
-  } else {
-    a.pixels = image.pixels;
-    a.rowPixels = image.width;
-    a.srcX = static_cast<int>(ax.At(x0));
-    a.srcY = static_cast<int>(ay.At(y0));
-  }
   a.clip = clip;
 
   // Unturned pictures have their corner at the rectangle's; with any angle the corner is the
@@ -778,54 +770,91 @@ void ImageBlitter::Draw(const BlitTarget& target, EntityPlacement& placement, Im
   const bool nearlyUnturned = std::trunc(placement.angle) == 0.0;
   const int cornerX = exactlyUnturned ? placement.viewX - (w + 1) / 2 : placement.viewX - r;
   const int cornerY = exactlyUnturned ? placement.viewY - (h + 1) / 2 : placement.viewY - r;
-  auto unturned = [&] {
-    a.left = cornerX + x0;
-    a.top = cornerY + y0;
-  };
-  // A turned picture never draws outside the square the screen marks dirty for it.
-  auto turned = [&] {
+  const UINT flags = placement.drawFlags;
+  const bool alpha = (image.flags & IMGF_ALPHA) != 0;
+  const bool invert = (flags & DRAW_INVERT) && (image.flags & IMGF_TRANSPARENT);
+  const bool drawnTurned = (invert || alpha) ? !exactlyUnturned : !nearlyUnturned;
+
+  if (drawnTurned) {
+    // A turned picture never draws outside the square the screen marks dirty for it.
     a.left = placement.viewX - r;
     a.top = placement.viewY - r;
     a.clip = RECT{std::max<LONG>(a.clip.left, a.left), std::max<LONG>(a.clip.top, a.top),
                   std::min<LONG>(a.clip.right, a.left + 2 * r), std::min<LONG>(a.clip.bottom, a.top + 2 * r)};
-  };
-  const UINT flags = placement.drawFlags;
-  const bool alpha = (image.flags & IMGF_ALPHA) != 0;
-
-  if ((flags & DRAW_INVERT) && (image.flags & IMGF_TRANSPARENT)) {
-    exactlyUnturned ? unturned() : turned();
-    InvertIndexed(a, unit);
-    return;
-  }
-  if (alpha) {
-    if (exactlyUnturned) {
-      unturned();
-      if (indexed)
-        (flags & DRAW_ONTO_OPAQUE) ? DrawIndexedAlphaOntoOpaque(a) : DrawIndexedAlpha(a);
-      else
-        (flags & DRAW_ONTO_OPAQUE) ? DrawAlphaOntoOpaque(a) : DrawAlpha(a);
+    // Turned members sample anywhere in the picture: a scaled one is resampled whole.
+    std::vector<BYTE> scaledBytes;
+    std::vector<std::uint32_t> scaled32;
+    if (ax.scaled || ay.scaled) {
+      if (indexed) {
+        scaledBytes = Resample(image.pixels, image.width, unit, ax, ay, x0, x1, y0, y1);
+        a.pixels = scaledBytes.data();
+      } else {
+        scaled32 = Resample(reinterpret_cast<const std::uint32_t*>(image.pixels), image.width, 1, ax, ay, x0,
+                            x1, y0, y1);
+        a.pixels = reinterpret_cast<const BYTE*>(scaled32.data());
+      }
+      a.rowPixels = a.width;
     } else {
-      turned();
-      if (indexed)
-        (flags & DRAW_SMOOTH) ? DrawIndexedAlphaSmooth(a) : DrawIndexedAlphaRotated(a);
-      else
-        (flags & DRAW_SMOOTH) ? DrawSmooth(a) : DrawAlphaRotated(a);
+      a.pixels = image.pixels;
+      a.rowPixels = image.width;
+      a.srcX = static_cast<int>(ax.At(x0));
+      a.srcY = static_cast<int>(ay.At(y0));
     }
-    return;
-  }
-  if (nearlyUnturned) {
-    unturned();
-    if (indexed)
-      DrawIndexed(a);
-    else if ((image.flags & IMGF_TRANSPARENT) || blend < 1.0)
-      DrawKeyed(a);
+    if (invert)
+      InvertIndexed(a, unit);
+    else if (alpha && indexed)
+      (flags & DRAW_SMOOTH) ? DrawIndexedAlphaSmooth(a) : DrawIndexedAlphaRotated(a);
+    else if (alpha)
+      (flags & DRAW_SMOOTH) ? DrawSmooth(a) : DrawAlphaRotated(a);
+    else if (indexed)
+      (flags & DRAW_SMOOTH) ? DrawIndexedSmooth(a) : DrawIndexedRotated(a);
     else
-      CopyRows(a);
+      (flags & DRAW_SMOOTH) ? DrawSmooth(a) : DrawKeyedRotated(a);
     return;
   }
-  turned();
-  if (indexed)
-    (flags & DRAW_SMOOTH) ? DrawIndexedSmooth(a) : DrawIndexedRotated(a);
-  else
-    (flags & DRAW_SMOOTH) ? DrawSmooth(a) : DrawKeyedRotated(a);
+
+  // Unturned, each destination pixel shows its own source pixel alone.
+  auto drawUnturned = [&](const BlitArgs& b) {
+    if (invert)
+      InvertIndexed(b, unit);
+    else if (alpha && indexed)
+      (flags & DRAW_ONTO_OPAQUE) ? DrawIndexedAlphaOntoOpaque(b) : DrawIndexedAlpha(b);
+    else if (alpha)
+      (flags & DRAW_ONTO_OPAQUE) ? DrawAlphaOntoOpaque(b) : DrawAlpha(b);
+    else if (indexed)
+      DrawIndexed(b);
+    else if ((image.flags & IMGF_TRANSPARENT) || blend < 1.0)
+      DrawKeyed(b);
+    else
+      CopyRows(b);
+  };
+  a.left = cornerX + x0;
+  a.top = cornerY + y0;
+  if (!ax.scaled && !ay.scaled) {
+    a.pixels = image.pixels;
+    a.rowPixels = image.width;
+    a.srcX = static_cast<int>(ax.At(x0));
+    a.srcY = static_cast<int>(ay.At(y0));
+    drawUnturned(a);
+    return;
+  }
+  // Scaled: so a band of rows at a time is resampled and drawn, into one scratch buffer.
+  const std::size_t rowBytes = static_cast<std::size_t>(a.width) * (indexed ? unit : 4);
+  const int bandRows = static_cast<int>(std::clamp<std::size_t>(kResampleBandBytes / rowBytes, 1, y1 - y0));
+  std::vector<std::uint32_t> band((rowBytes * bandRows + 3) / 4);
+  a.rowPixels = a.width;
+  a.pixels = reinterpret_cast<const BYTE*>(band.data());
+  for (int y = y0; y < y1; y += bandRows) {
+    const int end = std::min(y + bandRows, y1);
+    if (indexed)
+      ResampleInto(image.pixels, image.width, unit, ax, ay, x0, x1, y, end,
+                   reinterpret_cast<BYTE*>(band.data()));
+    else
+      ResampleInto(reinterpret_cast<const std::uint32_t*>(image.pixels), image.width, 1, ax, ay, x0, x1, y,
+                   end, band.data());
+    BlitArgs b = a;
+    b.top = cornerY + y;
+    b.height = end - y;
+    drawUnturned(b);
+  }
 }

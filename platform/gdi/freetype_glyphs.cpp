@@ -80,7 +80,7 @@ struct FaceSlot {
   int weight = FC_WEIGHT_REGULAR;  // fontconfig weight of the face
   int slant = FC_SLANT_ROMAN;
   FcCharSet* charset = nullptr;  // owned by the font set
-  FT_Face face = nullptr;
+  FT_Face face = nullptr;        // owned by the rasterizer's open faces
   bool failed = false;
 };
 
@@ -90,9 +90,20 @@ struct FaceList {
   std::vector<FaceSlot> slots;
   std::string family;
   ~FaceList() {
-    for (FaceSlot& s : slots)
-      if (s.face) FT_Done_Face(s.face);
     if (set) FcFontSetDestroy(set);
+  }
+};
+
+// A face opened once for every list that names its file and index: each open face holds a few
+// hundred KB of tables, and the lists of one family's weights and of its fallbacks share most of
+// their files. Every glyph load sets its own size, so one face serves them all.
+struct OpenFace {
+  FT_Face face = nullptr;  // null when the file could not be opened
+  OpenFace() = default;
+  OpenFace(const OpenFace&) = delete;
+  OpenFace& operator=(const OpenFace&) = delete;
+  ~OpenFace() {
+    if (face) FT_Done_Face(face);
   }
 };
 
@@ -104,6 +115,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
  public:
   ~FreeTypeRasterizer() override {
     m_lists.clear();
+    m_faces.clear();
     if (m_library) FT_Done_FreeType(m_library);
     if (m_config) FcConfigDestroy(m_config);
   }
@@ -254,12 +266,15 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     if (!m_list || i < 0 || static_cast<std::size_t>(i) >= m_list->slots.size()) return nullptr;
     FaceSlot& s = m_list->slots[i];
     if (s.face || s.failed) return s.face;
-    if (OpenFontFace(m_library, s.file, s.index, &s.face) != 0) {
-      s.face = nullptr;
-      s.failed = true;
-    } else {
-      FT_Select_Charmap(s.face, FT_ENCODING_UNICODE);
+    auto [at, added] = m_faces.try_emplace(std::make_pair(s.file, s.index));
+    if (added) {
+      if (OpenFontFace(m_library, s.file, s.index, &at->second.face) != 0)
+        at->second.face = nullptr;
+      else
+        FT_Select_Charmap(at->second.face, FT_ENCODING_UNICODE);
     }
+    s.face = at->second.face;
+    s.failed = s.face == nullptr;
     return s.face;
   }
 
@@ -305,6 +320,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
 
   FT_Library m_library = nullptr;
   FcConfig* m_config = nullptr;
+  std::map<std::pair<std::string, int>, OpenFace> m_faces;  // by file and index
   std::map<std::tuple<std::string, int, bool>, std::unique_ptr<FaceList>> m_lists;
   FaceList* m_list = nullptr;
   FontRequest m_font;
