@@ -77,13 +77,20 @@ qubo_start_peers() {
 }
 
 # qubo_start_hall <tree> <work folder> <seconds>: the test hall, which starts the client with its
-# command line; sets QUBO_HALL_PID (also remembered for the stop).
+# command line, seated at chair QUBO_HALL_CHAIR when set (a round table's own chair, see
+# qubo_table_chair), else 0; sets QUBO_HALL_PID (also remembered for the stop).
 qubo_start_hall() {
   local tree=$1 work=$2
   "$tree/tools/qubo_test_hall" --client "$(realpath "$tree/program/qubo_client")" --port "$QUBO_SERVER_PORT" \
-    --notice "127.0.0.1:$QUBO_HTTP_PORT" --seconds "$3" >"$work/hall.log" 2>&1 &
+    --notice "127.0.0.1:$QUBO_HTTP_PORT" --seconds "$3" ${QUBO_HALL_CHAIR:+--chair "$QUBO_HALL_CHAIR"} \
+    >"$work/hall.log" 2>&1 &
   QUBO_HALL_PID=$!
   QUBO_PEER_PIDS+=("$QUBO_HALL_PID")
+}
+
+# qubo_table_chair <round script>: the chair its "own" line gives the client (0 without one).
+qubo_table_chair() {
+  awk '$1 == "own" { print $2; found = 1; exit } END { if (!found) print 0 }' "$1"
 }
 
 # qubo_find_client <seconds>: the client the hall started (its child), remembered for the stop;

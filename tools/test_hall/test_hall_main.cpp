@@ -1,6 +1,8 @@
 // The test hall as a program: it plays the hall for one table of four.
 //   qubo_test_hall [--client PATH] [--id N] [--user N] [--host H] [--port N] [--notice HOST]
-//                  [--seconds N]
+//                  [--seconds N] [--chair N]
+// The user sits at --chair (0 unless given), the three others in the chairs after his; chair c is
+// user 1001 + c unless --user names the user's own id.
 // It listens on its window id's endpoint, prints the command line, starts the client with it
 // (when given), sends the room data (naming the notice's web host when given) from inside its answer to the
 // client's ready message, and prints every message that comes back until the client ends or the seconds have
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
   line.gameId = 3;
   line.host = "127.0.0.1";
   line.roomId = 1;
-  line.userId = 1001;
+  line.userId = 0;  // 1001 + the chair unless --user names another
   line.table = 0;
   line.chair = 0;
   line.title = "测试大厅";
@@ -74,6 +76,12 @@ int main(int argc, char** argv) {
       noticeHost = value;
     } else if (option == "--seconds") {
       seconds = std::atoi(value.c_str());
+    } else if (option == "--chair") {
+      line.chair = std::atoi(value.c_str());
+      if (line.chair < 0 || line.chair > 3) {
+        std::fprintf(stderr, "--chair wants 0 to 3\n");
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "unknown option %s\n", option.c_str());
       return 2;
@@ -88,11 +96,16 @@ int main(int argc, char** argv) {
   room.SetRoomText(20, 64, "测试区");
   room.SetRoomText(212, 68, "测试房间");
   if (!noticeHost.empty()) room.SetRoomText(148, 64, noticeHost);
-  room.players = {SeatedPlayer(line.userId, 0, "我"), SeatedPlayer(1002, 1, "南家"),
-                  SeatedPlayer(1003, 2, "西家"), SeatedPlayer(1004, 3, "北家")};
-  // Four of the hall folder's portraits, one face each.
-  const int portraits[] = {0, 5, 9, 14};
-  for (std::size_t i = 0; i < room.players.size() && i < 4; ++i) room.players[i].portrait = portraits[i];
+  // The user at his chair, the other three in the chairs after his, listed in chair order; chair c
+  // is user 1001 + c, as at the test table.
+  if (line.userId == 0) line.userId = 1001 + line.chair;
+  const char* names[] = {"我", "南家", "西家", "北家"};
+  const int portraits[] = {0, 5, 9, 14};  // four of the hall folder's portraits, one face each
+  for (int chair = 0; chair < 4; ++chair) {
+    const int k = (chair - line.chair + 4) % 4;  // seats after the user's
+    room.players.push_back(SeatedPlayer(k == 0 ? line.userId : 1001 + chair, chair, names[k]));
+    room.players.back().portrait = portraits[k];
+  }
   hall.SendRoomDataOnReady(room);
   const std::string commandLine = hall.CommandLine(line);
   std::printf("hall window %u\ncommand line %s\n", hall.WindowId(), commandLine.c_str());
