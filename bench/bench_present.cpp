@@ -3,6 +3,8 @@
 // (BM_PresentFull). Each iteration waits until the display has handed the pixels to X.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 
@@ -47,10 +49,12 @@ void Present(benchmark::State& state, const RECT& rect) {
   }
   std::uint32_t colour = 0xFF000000;
   for (auto _ : state) {
-    // A changed block, then its present, carried out to the X server.
+    // A changed block, written row by row as the composer writes (not through a checked call a
+    // pixel, which cost as much as a fifth of the block's present), then its present, carried out
+    // to the X server.
     colour += 0x010203;
-    for (int y = 512; y < 576; ++y)
-      for (int x = 512; x < 576; ++x) screen.window->GetSurface().SetPixel(x, y, colour);
+    platform::Surface& surface = screen.window->GetSurface();
+    for (int y = 512; y < 576; ++y) std::fill_n(surface.Row(y) + 512, 64, colour);
     screen.window->Present(&rect, 1);
     platform::SyncSdlDisplay(screen.display.get());
   }

@@ -150,39 +150,45 @@ void TableDecrypt(const AesTables& T, const std::uint32_t* rk, int rounds, const
 }
 
 #ifdef QUBO_AES_X86
-// Eight blocks at a time keep the AES unit busy; the rest go one by one. The round count is a
-// template argument so that the rounds unroll with every key in a register.
+// N blocks side by side: the AES unit takes a new round every cycle or so but needs several
+// cycles for one, so independent blocks fill the gaps. The round count and N are template
+// arguments so that everything unrolls with every key in a register.
+template <bool kEncrypt, int kRounds, int N>
+QUBO_AESNI inline void HardwareGroup(const __m128i* k, const std::uint8_t* in, std::uint8_t* out) {
+  __m128i b[N];
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j)
+    b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
+#pragma GCC unroll 14
+  for (int r = 1; r < kRounds; ++r) {
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) b[j] = kEncrypt ? _mm_aesenc_si128(b[j], k[r]) : _mm_aesdec_si128(b[j], k[r]);
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) {
+    b[j] = kEncrypt ? _mm_aesenclast_si128(b[j], k[kRounds]) : _mm_aesdeclast_si128(b[j], k[kRounds]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), b[j]);
+  }
+}
+
+// Eight blocks at a time; a rest of one to seven in groups of four, two and one, so a message's
+// last blocks are not run one after another.
 template <bool kEncrypt, int kRounds>
 QUBO_AESNI void HardwareBlocks(const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t blocks) {
   __m128i k[kRounds + 1];
   for (int r = 0; r <= kRounds; ++r) k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + 16 * r));
   std::size_t i = 0;
-  for (; i + 8 <= blocks; i += 8) {
-    __m128i b[8];
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) {
-      b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * (i + j))), k[0]);
-    }
-#pragma GCC unroll 14
-    for (int r = 1; r < kRounds; ++r) {
-#pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j)
-        b[j] = kEncrypt ? _mm_aesenc_si128(b[j], k[r]) : _mm_aesdec_si128(b[j], k[r]);
-    }
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) {
-      b[j] = kEncrypt ? _mm_aesenclast_si128(b[j], k[kRounds]) : _mm_aesdeclast_si128(b[j], k[kRounds]);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * (i + j)), b[j]);
-    }
+  for (; i + 8 <= blocks; i += 8) HardwareGroup<kEncrypt, kRounds, 8>(k, in + 16 * i, out + 16 * i);
+  if (i + 4 <= blocks) {
+    HardwareGroup<kEncrypt, kRounds, 4>(k, in + 16 * i, out + 16 * i);
+    i += 4;
   }
-  for (; i < blocks; ++i) {
-    __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)), k[0]);
-#pragma GCC unroll 14
-    for (int r = 1; r < kRounds; ++r) b = kEncrypt ? _mm_aesenc_si128(b, k[r]) : _mm_aesdec_si128(b, k[r]);
-    b = kEncrypt ? _mm_aesenclast_si128(b, k[kRounds]) : _mm_aesdeclast_si128(b, k[kRounds]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), b);
+  if (i + 2 <= blocks) {
+    HardwareGroup<kEncrypt, kRounds, 2>(k, in + 16 * i, out + 16 * i);
+    i += 2;
   }
+  if (i < blocks) HardwareGroup<kEncrypt, kRounds, 1>(k, in + 16 * i, out + 16 * i);
 }
 
 template <bool kEncrypt>

@@ -86,28 +86,37 @@ int Inflate(const std::uint8_t* data, std::size_t length, std::vector<std::uint8
 
 // Enciphers head || data, completed with zero bytes to whole blocks, into out (RoundUp16 bytes).
 // The blocks that lie wholly in data are enciphered straight from it; only the few that straddle
-// the head or the end go through a small staging block.
+// the head or the end are staged, side by side, so that one call enciphers them together.
 void EncryptJoined(const CZfkAes& aes, const std::uint8_t* head, std::size_t headLength,
                    const std::uint8_t* data, std::size_t n, std::uint8_t* out) {
   const std::size_t total = headLength + n;
   const std::size_t blocks = RoundUp16(total) / 16;
-  const auto staged = [&](std::size_t b) {
-    std::uint8_t block[16] = {};
-    for (std::size_t i = 0; i < 16; ++i) {
-      const std::size_t at = 16 * b + i;
-      if (at < headLength)
-        block[i] = head[at];
-      else if (at < total)
-        block[i] = data[at - headLength];
-    }
-    aes.EncryptBlocks(block, out + 16 * b, 1);
+  constexpr std::size_t kStage = 4;
+  std::uint8_t stage[16 * kStage];
+  std::size_t stagedAt[kStage];
+  std::size_t staged = 0;
+  const auto flush = [&] {
+    aes.EncryptBlocks(stage, stage, staged);
+    for (std::size_t i = 0; i < staged; ++i) std::memcpy(out + 16 * stagedAt[i], stage + 16 * i, 16);
+    staged = 0;
+  };
+  const auto stageBlock = [&](std::size_t b) {
+    std::uint8_t* block = stage + 16 * staged;
+    std::memset(block, 0, 16);
+    const std::size_t from = 16 * b, to = std::min(from + 16, total);
+    if (from < headLength) std::memcpy(block, head + from, std::min(to, headLength) - from);
+    const std::size_t dataFrom = std::max(from, headLength);
+    if (dataFrom < to) std::memcpy(block + (dataFrom - from), data + (dataFrom - headLength), to - dataFrom);
+    stagedAt[staged++] = b;
+    if (staged == kStage) flush();
   };
   // Whole blocks of data: from the first block that starts past the head to the last full one.
   const std::size_t first = RoundUp16(headLength) / 16;
   const std::size_t end = std::max(first, total / 16);
-  for (std::size_t b = 0; b < std::min(first, blocks); ++b) staged(b);
+  for (std::size_t b = 0; b < std::min(first, blocks); ++b) stageBlock(b);
   if (end > first) aes.EncryptBlocks(data + (16 * first - headLength), out + 16 * first, end - first);
-  for (std::size_t b = end; b < blocks; ++b) staged(b);
+  for (std::size_t b = end; b < blocks; ++b) stageBlock(b);
+  if (staged) flush();
 }
 
 }  // namespace
