@@ -490,4 +490,73 @@ TEST(ImageBlitterTest, EveryVectorLevelGivesTheSamePixels) {
     }
 }
 
+// A scaled picture is resampled a band of rows at a time: a drawing many bands tall, clipped and
+// blended or not, gives the pixels of the same picture resampled whole beforehand and drawn
+// unscaled, for every kind of pixel.
+TEST(ImageBlitterTest, AScaledPictureManyScratchBandsTallDrawsAsItsWholeResample) {
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  constexpr int kW = 40, kH = 30, kNw = 700, kNh = 300;  // 2800-byte rows: a band is 23 rows
+  std::vector<std::uint32_t> rgb(256);
+  for (std::uint32_t& c : rgb) c = next() & 0xFFFFFF;
+  struct Case {
+    const char* name;
+    UINT flags;
+    bool indexed;
+    double blend;
+    UINT drawFlags;
+  };
+  const Case cases[] = {
+      {"keyed", IMGF_TRANSPARENT, false, 1.0, 0},
+      {"keyed, half blend", IMGF_TRANSPARENT, false, 0.5, 0},
+      {"opaque copy", 0, false, 1.0, 0},
+      {"alpha", IMGF_ALPHA, false, 1.0, 0},
+      {"alpha onto opaque", IMGF_ALPHA, false, 1.0, DRAW_ONTO_OPAQUE},
+      {"indexed", IMGF_OWN_PALETTE, true, 1.0, 0},
+      {"indexed with alpha", IMGF_OWN_PALETTE | IMGF_ALPHA, true, 1.0, 0},
+      {"indexed, inverted", IMGF_OWN_PALETTE | IMGF_TRANSPARENT, true, 1.0, DRAW_INVERT},
+  };
+  for (const Case& c : cases)
+    for (bool clipped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (clipped ? ", clipped" : ""));
+      Picture source, whole;
+      if (c.indexed) {
+        const int unit = (c.flags & IMGF_ALPHA) ? 2 : 1;
+        std::vector<std::vector<BYTE>> rows(kH, std::vector<BYTE>(static_cast<std::size_t>(kW) * unit));
+        for (auto& row : rows)
+          for (BYTE& b : row) b = static_cast<BYTE>(next() >> 24);
+        source = Picture::Indexed(rows, rgb, 3, c.flags);
+        source.record.width = kW;
+        const std::vector<BYTE> scaled =
+            ImageBlitter::ScaleIndexed(source.bytes.data(), kW, 0, 0, kW, kH, kNw, kNh, c.flags);
+        std::vector<std::vector<BYTE>> scaledRows;
+        for (int y = 0; y < kNh; ++y)
+          scaledRows.emplace_back(scaled.begin() + static_cast<std::ptrdiff_t>(y) * kNw * unit,
+                                  scaled.begin() + static_cast<std::ptrdiff_t>(y + 1) * kNw * unit);
+        whole = Picture::Indexed(scaledRows, rgb, 3, c.flags);
+        whole.record.width = kNw;
+      } else {
+        source = Picture::TrueColour(kW, kH, 0, c.flags);
+        for (std::uint32_t& px : source.pixels32) {
+          const std::uint32_t r = next();
+          px = ((r >> 30) == 0 ? 0u : (r >> 24) << 24) | (next() & 0xFFFFFF);
+        }
+        whole = Picture::TrueColour(kNw, kNh, 0, c.flags);
+        whole.pixels32 = ImageBlitter::ScaleCopy32(source.pixels32.data(), kW, 0, 0, kW, kH, kNw, kNh);
+        whole.Bind32(kNw, kNh, c.flags);
+      }
+      Target banded(kNw + 20, kNh + 20), expected(kNw + 20, kNh + 20);
+      for (std::size_t i = 0; i < banded.pixels.size(); ++i) banded.pixels[i] = expected.pixels[i] = next();
+      EntityPlacement p = At(10 + kNw / 2, 10 + kNh / 2, kNw, kNh, 0.0, c.drawFlags);
+      if (clipped) {
+        p.drawFlags |= DRAW_CLIP;
+        p.clip = RECT{50, 41, 600, 287};
+      }
+      EntityPlacement q = p;
+      ImageBlitter::Draw(banded.Blit(), p, source.record, 0, 0, kW, kH, c.blend, BLIT_NO_MATTE);
+      ImageBlitter::Draw(expected.Blit(), q, whole.record, 0, 0, kNw, kNh, c.blend, BLIT_NO_MATTE);
+      ASSERT_EQ(banded.pixels, expected.pixels);
+    }
+}
+
 }  // namespace
