@@ -1,21 +1,85 @@
 #include "platform/gdi/surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
-Surface::Surface(const Surface& other)
-    : m_width(other.m_width), m_height(other.m_height), m_pixels(other.m_data, other.m_data + other.Count()) {
-  m_data = m_pixels.data();
+namespace {
+
+// Pictures of 2 MiB and more (a window's or the screen's worth) get a mapping of their own in
+// 2 MiB pages where the kernel offers them. A fresh picture then costs a few page faults rather
+// than one per 4 KiB page, which on some kernels is most of the cost of a screenshot's two
+// screen-sized pictures or a resized window's buffers. The last page is whole: up to 2 MiB less
+// a page more may be resident than the pixels need.
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+std::size_t MappedBytes(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+
+// `bytes` (a whole number of large pages) of zeroed memory starting on a large page, or null.
+void* MapZeroed(std::size_t bytes) {
+  // One large page more than asked, so that an aligned start can be cut out of it.
+  const std::size_t span = bytes + kLargePage;
+  void* block = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  char* const start = static_cast<char*>(block);
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(start);
+  char* const aligned = start + ((kLargePage - address % kLargePage) % kLargePage);
+  if (aligned > start) munmap(start, static_cast<std::size_t>(aligned - start));
+  char* const end = aligned + bytes;
+  if (end < start + span) munmap(end, static_cast<std::size_t>(start + span - end));
+  // Only a hint: without large pages the mapping works with small ones.
+  madvise(aligned, bytes, MADV_HUGEPAGE);
+  return aligned;
 }
+
+}  // namespace
+
+bool Surface::Allocate(std::size_t count) {
+  Release();
+  const std::size_t bytes = count * sizeof(std::uint32_t);
+  if (bytes == 0) return true;
+  if (bytes >= kLargePage) {
+    const std::size_t mapped = MappedBytes(bytes);
+    m_data = static_cast<std::uint32_t*>(MapZeroed(mapped));
+    if (!m_data) return false;
+    m_ownBytes = mapped;
+    m_mapped = true;
+    return true;
+  }
+  m_data = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+  if (!m_data) return false;
+  m_ownBytes = bytes;
+  return true;
+}
+
+void Surface::Release() {
+  if (!m_outside && m_data) {
+    if (m_mapped)
+      munmap(m_data, m_ownBytes);
+    else
+      std::free(m_data);
+  }
+  m_data = nullptr;
+  m_ownBytes = 0;
+  m_mapped = false;
+  m_outside = false;
+}
+
+Surface::Surface(const Surface& other) { *this = other; }
 
 Surface& Surface::operator=(const Surface& other) {
   if (this == &other) return *this;
-  m_pixels.assign(other.m_data, other.m_data + other.Count());
+  if (!Allocate(other.Count())) {
+    m_width = m_height = 0;
+    return *this;
+  }
   m_width = other.m_width;
   m_height = other.m_height;
-  m_data = m_pixels.data();
-  m_outside = false;
+  if (Count() > 0) std::memcpy(m_data, other.m_data, Count() * sizeof(std::uint32_t));
   return *this;
 }
 
@@ -23,15 +87,18 @@ Surface::Surface(Surface&& other) noexcept { *this = std::move(other); }
 
 Surface& Surface::operator=(Surface&& other) noexcept {
   if (this == &other) return *this;
+  Release();
   // Outside memory stays the caller's: the surface moved to draws into it as the other did.
-  m_pixels = std::move(other.m_pixels);
-  m_data = other.m_outside ? other.m_data : m_pixels.data();
+  m_data = other.m_data;
+  m_ownBytes = other.m_ownBytes;
+  m_mapped = other.m_mapped;
   m_outside = other.m_outside;
   m_width = other.m_width;
   m_height = other.m_height;
   other.m_width = other.m_height = 0;
-  other.m_pixels.clear();
   other.m_data = nullptr;
+  other.m_ownBytes = 0;
+  other.m_mapped = false;
   other.m_outside = false;
   return *this;
 }
@@ -39,23 +106,28 @@ Surface& Surface::operator=(Surface&& other) noexcept {
 bool Surface::Resize(int width, int height) {
   // Each side is bounded before the multiply, so the pixel count cannot overflow.
   if (!SizeInReach(width, height)) {
+    Release();
     m_width = m_height = 0;
-    m_pixels.clear();
-    m_data = m_pixels.data();
-    m_outside = false;
+    return false;
+  }
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  // A small picture of the same size keeps its block; a large one takes a fresh mapping, which
+  // comes zeroed without touching the old pages.
+  const bool sameBlock = !m_outside && m_data && !m_mapped && m_ownBytes == count * sizeof(std::uint32_t);
+  if (sameBlock) {
+    std::fill_n(m_data, count, 0u);
+  } else if (!Allocate(count)) {
+    m_width = m_height = 0;
     return false;
   }
   m_width = width;
   m_height = height;
-  m_pixels.assign(Count(), 0u);
-  m_data = m_pixels.data();
-  m_outside = false;
   return true;
 }
 
 bool Surface::UseMemory(std::uint32_t* pixels, int width, int height) {
   if (!pixels || !SizeInReach(width, height)) return false;
-  m_pixels = std::vector<std::uint32_t>();  // the own pixels' memory goes back
+  Release();  // the own pixels' memory goes back
   m_width = width;
   m_height = height;
   m_data = pixels;

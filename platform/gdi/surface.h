@@ -2,8 +2,8 @@
 // Pixels are 0xAARRGGBB words, rows top to bottom, no padding between rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace platform {
 
@@ -18,7 +18,7 @@ class Surface {
   Surface& operator=(const Surface& other);
   Surface(Surface&& other) noexcept;
   Surface& operator=(Surface&& other) noexcept;
-  ~Surface() = default;
+  ~Surface() { Release(); }
 
   // Changes the size; the pixels become 0. False (and an empty surface) for a size out of reach.
   bool Resize(int width, int height);
@@ -45,11 +45,16 @@ class Surface {
     return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide;
   }
   std::size_t Count() const { return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height); }
+  // Own pixels for `count` words, all 0 (false when the memory cannot be had); the old ones go.
+  bool Allocate(std::size_t count);
+  // The own pixels go back; the surface draws nowhere until the next Resize or UseMemory.
+  void Release();
 
   int m_width = 0;
   int m_height = 0;
-  std::vector<std::uint32_t> m_pixels;  // the surface's own pixels (empty over outside memory)
-  std::uint32_t* m_data = nullptr;      // m_pixels.data() or the outside memory
+  std::uint32_t* m_data = nullptr;  // the own pixels or the outside memory
+  std::size_t m_ownBytes = 0;       // the own pixels' block (0 over outside memory or none)
+  bool m_mapped = false;            // the block is a mapping of its own (large pictures)
   bool m_outside = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -314,6 +315,47 @@ TEST(Gdi, ASurfaceOverOutsideMemoryDrawsThereAndItsCopiesOwnTheirPixels) {
   view.Fill(0xFF123456u);
   EXPECT_EQ(outside[0], 0u);  // its own pixels now
   EXPECT_EQ(view.Pixel(1, 1), 0xFF123456u);
+}
+
+// Small pictures and those of a screen's size (held differently) come zeroed from every resize,
+// keep their pixels through copies and moves, and give them back when they shrink or end.
+TEST(Gdi, SurfacesSmallAndLargeComeZeroedAndKeepTheirPixelsThroughCopiesAndMoves) {
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{3, 2}, Case{1024, 768}, Case{1024, 512}, Case{1280, 1024}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    platform::Surface surface(c.width, c.height);
+    ASSERT_EQ(surface.Width(), c.width);
+    EXPECT_EQ(surface.Pixel(c.width - 1, c.height - 1), 0u);
+    surface.Fill(0xFF010203u);
+    surface.SetPixel(c.width - 1, c.height - 1, 0xFF0000FFu);
+
+    platform::Surface copy = surface;
+    EXPECT_EQ(copy.Pixel(0, 0), 0xFF010203u);
+    EXPECT_EQ(copy.Pixel(c.width - 1, c.height - 1), 0xFF0000FFu);
+    copy.SetPixel(0, 0, 0u);
+    EXPECT_EQ(surface.Pixel(0, 0), 0xFF010203u) << "the copy has pixels of its own";
+    copy = surface;  // assigned over pixels it had
+    EXPECT_EQ(copy.Pixel(0, 0), 0xFF010203u);
+
+    platform::Surface moved = std::move(copy);
+    EXPECT_EQ(moved.Pixel(c.width - 1, c.height - 1), 0xFF0000FFu);
+    EXPECT_TRUE(copy.Empty());
+
+    // The same size again, a larger one, a smaller one: zeroed each time, every pixel writable.
+    for (const auto& [w, h] : {std::pair{c.width, c.height}, std::pair{c.width + 7, c.height + 1}, std::pair{2, 2}}) {
+      ASSERT_TRUE(moved.Resize(w, h));
+      EXPECT_EQ(moved.Pixel(0, 0), 0u);
+      EXPECT_EQ(moved.Pixel(w - 1, h - 1), 0u);
+      moved.Fill(0xFFFFFFFFu);
+      EXPECT_EQ(moved.Pixel(w - 1, h - 1), 0xFFFFFFFFu);
+    }
+    EXPECT_FALSE(moved.Resize(platform::Surface::kMaxSide + 1, 1));
+    EXPECT_TRUE(moved.Empty());
+    EXPECT_TRUE(moved.Resize(0, 0));
+    EXPECT_EQ(moved.Pixel(0, 0), 0u);
+  }
 }
 
 TEST(Gdi, SurfaceDCDrawsThroughItsOriginAndClip) {
