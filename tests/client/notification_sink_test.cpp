@@ -24,6 +24,7 @@
 #include "platform/shell/shell.h"
 #include "tests/client/app_test_support.h"
 #include "tests/client/dialog_test_support.h"
+#include "tests/client/pane_frame.h"
 #include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
 #include "tests/support/sound_record.h"
@@ -108,9 +109,6 @@ class SinkGame : public CQuboGame {
 
 namespace sinktest {
 
-// The game the table view runs; null: the application's game, as in the program.
-GameBase* g_tableGame = nullptr;
-
 // The panes' sink operations written down; the chat pane also shows what it was asked, the
 // player list the values of the table's records after a scores notice.
 class RecordingChat : public CMJGameChatView {
@@ -173,15 +171,6 @@ class RecordingPlayers : public CPlayerView {
 };
 IMPLEMENT_DYNCREATE(RecordingPlayers, CPlayerView)
 
-class CSinkFrame : public CMainFrame {
-  DECLARE_DYNCREATE(CSinkFrame)
- protected:
-  GameBase* GetTableGame() override { return g_tableGame ? g_tableGame : CMainFrame::GetTableGame(); }
-  const CRuntimeClass* GetPlayerPaneClass() const override { return RUNTIME_CLASS(RecordingPlayers); }
-  const CRuntimeClass* GetChatPaneClass() const override { return RUNTIME_CLASS(RecordingChat); }
-};
-IMPLEMENT_DYNCREATE(CSinkFrame, CMainFrame)
-
 }  // namespace sinktest
 
 namespace {
@@ -196,7 +185,9 @@ class SinkApp : public CQuboApp {
 
  protected:
   const CRuntimeClass* GetCommThreadClass() const override { return RUNTIME_CLASS(CTestCommThread); }
-  const CRuntimeClass* GetMainFrameClass() const override { return &sinktest::CSinkFrame::classCSinkFrame; }
+  const CRuntimeClass* GetMainFrameClass() const override {
+    return &panetest::CPaneTestFrame::classCPaneTestFrame;
+  }
 
  private:
   SinkGame m_sinkGame;
@@ -222,10 +213,11 @@ void PutGbk(std::vector<std::uint8_t>& r, std::size_t offset, std::size_t size, 
 // the looker-on 看客 watching chair 1.
 constexpr std::int32_t kZhang = 101, kLi = 102, kWang = 103, kLooker = 201;
 
-class NotificationSinkTest : public ::testing::Test, protected apptest::TablePeers {
+class NotificationSinkTest : public ::testing::Test, protected panetest::PaneFramePeers {
  protected:
   void SetUp() override {
-    sinktest::g_tableGame = &m_viewGame;
+    panetest::Choice() = {&m_viewGame, &sinktest::RecordingPlayers::classRecordingPlayers,
+                          &sinktest::RecordingChat::classRecordingChat};
     g_journal = &m_journal;
     ASSERT_TRUE(StartPeers());
     m_app = std::make_unique<SinkApp>();
@@ -238,7 +230,6 @@ class NotificationSinkTest : public ::testing::Test, protected apptest::TablePee
     if (CWnd* main = m_app->m_pMainWnd; main && IsWindow(main->m_hWnd)) main->DestroyWindow();
     Drain();
     m_app.reset();
-    sinktest::g_tableGame = nullptr;
     g_journal = nullptr;
     StopPeers();
   }
@@ -253,11 +244,7 @@ class NotificationSinkTest : public ::testing::Test, protected apptest::TablePee
   }
   // The table's frame after table entry, its journal empty.
   CMainFrame* MakeFrame(const HallRoomData& room) {
-    m_hall.SendRoomDataOnReady(room);
-    EXPECT_EQ(m_app->CreateMainWindow(), 1);
-    auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
-    EXPECT_NE(frame, nullptr);
-    Drain();
+    CMainFrame* frame = MakeTableFrame(*m_app, room);
     m_journal.clear();
     return frame;
   }
@@ -291,18 +278,6 @@ class NotificationSinkTest : public ::testing::Test, protected apptest::TablePee
       m_boxes.push_back(box);
       platform::PressDialogControl(dialog, IDOK);
     });
-  }
-  static std::uint32_t WindowId(HWND hwnd) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd));
-  }
-  bool SeenRequest(std::int32_t id, GameServerRequest* out = nullptr) {
-    GameServerRequest r;
-    while (m_server->WaitRequest(r, 3000)) {
-      if (r.code != id) continue;
-      if (out) *out = r;
-      return true;
-    }
-    return false;
   }
 
   enginetest::RecordingGame m_viewGame;  // declared first: it outlives the frame
@@ -416,7 +391,7 @@ TEST_F(NotificationSinkTest, EachIdReachesItsHandlerWithItsStepsAndAShortRecordN
 // wire from the test game server, a chat, a ready, a round start and a scores notice.
 TEST_F(NotificationSinkTest, NoticesThroughTheWireReachThePanesAndTheRecords) {
   std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
-  sinktest::g_tableGame = nullptr;  // the application's game runs in the table pane
+  panetest::Choice().tableGame = nullptr;  // the application's game runs in the table pane
   CMainFrame* frame = MakeFrame();
   ASSERT_NE(frame, nullptr);
   std::vector<std::uint8_t> chat = Record(64, {{0, kZhang}});
@@ -600,11 +575,7 @@ TEST_F(NotificationSinkTest, AHallForwardGoesToTheHallWindow) {
   CMainFrame* frame = MakeFrame();
   Dispatch(NTF_HALL_FORWARD, Record(4, {{0, 4242}}));
   platform::HallMessage m;
-  bool seen = false;
-  while (!seen && m_hall.WaitMessage(m, 5000)) {
-    seen = m.message == HALL_MSG_FORWARD;
-  }
-  ASSERT_TRUE(seen);
+  ASSERT_TRUE(SeenHallMessage(HALL_MSG_FORWARD, &m));
   EXPECT_EQ(m.lParam, 4242);
   EXPECT_EQ(static_cast<std::uint32_t>(m.wParam), WindowId(frame->m_hWnd));
 }

@@ -24,14 +24,12 @@
 #include "platform/thread/sync.h"
 #include "platform/window/menu.h"
 #include "tests/client/app_test_support.h"
+#include "tests/client/pane_frame.h"
 #include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
 #include "tests/support/test_output.h"
 
 namespace playerstest {
-
-// The game the table view runs; null: the application's game.
-GameBase* g_tableGame = nullptr;
 
 std::int32_t Word(const std::uint8_t* data, std::size_t n, std::size_t i) {
   if (n / 4 <= i) return 0;
@@ -116,24 +114,7 @@ class RecordingPlayers : public CPlayerView {
 };
 IMPLEMENT_DYNCREATE(RecordingPlayers, CPlayerView)
 
-class CPlayersFrame : public CMainFrame {
-  DECLARE_DYNCREATE(CPlayersFrame)
- protected:
-  GameBase* GetTableGame() override { return g_tableGame ? g_tableGame : CMainFrame::GetTableGame(); }
-  const CRuntimeClass* GetPlayerPaneClass() const override { return RUNTIME_CLASS(RecordingPlayers); }
-  const CRuntimeClass* GetChatPaneClass() const override { return RUNTIME_CLASS(RecordingChat); }
-};
-IMPLEMENT_DYNCREATE(CPlayersFrame, CMainFrame)
-
-// The Mahjong frame class's panes, with the same chat.
-class CMJPlayersFrame : public CMJGameFrameWnd {
-  DECLARE_DYNCREATE(CMJPlayersFrame)
- protected:
-  GameBase* GetTableGame() override { return g_tableGame ? g_tableGame : CMJGameFrameWnd::GetTableGame(); }
-  const CRuntimeClass* GetChatPaneClass() const override { return RUNTIME_CLASS(RecordingChat); }
-};
-IMPLEMENT_DYNCREATE(CMJPlayersFrame, CMJGameFrameWnd)
-
+// The frame class the application makes: the main frame or the Mahjong frame class.
 const CRuntimeClass* g_frameClass = nullptr;
 
 }  // namespace playerstest
@@ -198,11 +179,12 @@ struct ShownItem {
   bool icon = false;
 };
 
-class PlayerViewTest : public ::testing::Test, protected apptest::TablePeers {
+class PlayerViewTest : public ::testing::Test, protected panetest::PaneFramePeers {
  protected:
   void SetUp() override {
-    playerstest::g_tableGame = &m_viewGame;
-    playerstest::g_frameClass = &playerstest::CPlayersFrame::classCPlayersFrame;
+    panetest::Choice() = {&m_viewGame, &playerstest::RecordingPlayers::classRecordingPlayers,
+                          &playerstest::RecordingChat::classRecordingChat};
+    playerstest::g_frameClass = &panetest::CPaneTestFrame::classCPaneTestFrame;
     ASSERT_TRUE(StartPeers());
     // The hall folder: the generated portraits and the user's data file.
     const std::string hall = m_dir.Path() + "hall/";
@@ -222,7 +204,6 @@ class PlayerViewTest : public ::testing::Test, protected apptest::TablePeers {
     if (CWnd* main = m_app->m_pMainWnd; main && IsWindow(main->m_hWnd)) main->DestroyWindow();
     Drain();
     m_app.reset();
-    playerstest::g_tableGame = nullptr;
     StopPeers();
   }
 
@@ -237,14 +218,7 @@ class PlayerViewTest : public ::testing::Test, protected apptest::TablePeers {
                     Person(kLu, 3, 1, "路人", "", "新手", 5, 200, 2), Person(203, 2, 1, "", "", "", 0, 0, 0)};
     return room;
   }
-  CMainFrame* MakeFrame(const HallRoomData& room) {
-    m_hall.SendRoomDataOnReady(room);
-    EXPECT_EQ(m_app->CreateMainWindow(), 1);
-    auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
-    EXPECT_NE(frame, nullptr);
-    Drain();
-    return frame;
-  }
+  CMainFrame* MakeFrame(const HallRoomData& room) { return MakeTableFrame(*m_app, room); }
   CMainFrame* MakeFrame() { return MakeFrame(Players()); }
   playerstest::RecordingPlayers* Pane() {
     auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
@@ -316,28 +290,6 @@ class PlayerViewTest : public ::testing::Test, protected apptest::TablePeers {
       if (i.id == id) return &i;
     return nullptr;
   }
-  bool SeenRequest(std::int32_t id, GameServerRequest* out = nullptr) {
-    GameServerRequest r;
-    while (m_server->WaitRequest(r, 3000)) {
-      if (r.code != id) continue;
-      if (out) *out = r;
-      return true;
-    }
-    return false;
-  }
-  bool SeenHallMessage(UINT id, platform::HallMessage* out) {
-    platform::HallMessage m;
-    while (m_hall.WaitMessage(m, 3000)) {
-      if (m.message != id) continue;
-      *out = m;
-      return true;
-    }
-    return false;
-  }
-  static std::uint32_t WindowId(HWND hwnd) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd));
-  }
-
   enginetest::RecordingGame m_viewGame;  // declared first: it outlives the frame
   std::unique_ptr<PlayersApp> m_app;
 };
@@ -410,7 +362,10 @@ class PlayerColumnsTest : public PlayerViewTest, public ::testing::WithParamInte
 
 TEST_P(PlayerColumnsTest, ColumnsAndMenuOrder) {
   const ColumnCase& c = GetParam();
-  if (c.mahjongFrame) playerstest::g_frameClass = &playerstest::CMJPlayersFrame::classCMJPlayersFrame;
+  if (c.mahjongFrame) {
+    playerstest::g_frameClass = &panetest::CMJPaneTestFrame::classCMJPaneTestFrame;
+    panetest::Choice().players = nullptr;  // the frame class's own
+  }
   m_hall.SendRoomDataOnReady(Players(c.roomWord4));
   ASSERT_EQ(m_app->CreateMainWindow(), 1);
   Drain();
@@ -759,7 +714,7 @@ class MenuStepper : public CWnd {
 
 TEST_F(PlayerViewTest, ThePaneInTheFrameAndItsOpenMenu) {
   std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
-  playerstest::g_tableGame = nullptr;
+  panetest::Choice().tableGame = nullptr;
   CMainFrame* frame = MakeFrame();
   ASSERT_NE(frame, nullptr);
   for (int i = 0; i < 5; ++i) {
