@@ -36,48 +36,26 @@ std::int32_t Word(const std::uint8_t* data, std::size_t n, std::size_t i) {
   platform::ByteReader r(data + 4 * i, 4);
   return r.I32();
 }
+// A record's words.
+std::vector<std::int32_t> Words(const std::vector<std::uint8_t>& data) {
+  std::vector<std::int32_t> words;
+  for (std::size_t i = 0; i < data.size() / 4; ++i) words.push_back(Word(data.data(), data.size(), i));
+  return words;
+}
 
-// The chat pane with the lines it is sent (UM_CHAT_APPEND, markup kept), the input box's texts
-// (UM_CHAT_SET_INPUT) and the records of the call and permission lines. The three writers write
-// their lines as the chat pane's own do, for a chat pane that does not write them yet.
+// The chat pane with the lines its writers send it (UM_CHAT_APPEND, markup kept) and the input
+// box's texts (UM_CHAT_SET_INPUT).
 class RecordingChat : public CMJGameChatView {
   DECLARE_DYNCREATE(RecordingChat)
  public:
   std::vector<std::string> lines;
   std::string input;
-  std::vector<std::vector<std::int32_t>> records;
-
-  void AppendCallLine(const std::uint8_t* data, std::size_t n) override {
-    Keep(data, n);
-    CGameApp* app = GetClientApp();
-    Append(" " + app->GetUserLabel(Word(data, n, 0)) + "呼叫 <c=32768>" +
-           app->GetUserLabel(Word(data, n, 4)) + "\n");
-  }
-  void AppendLookOnPermitLine(const std::uint8_t* data, std::size_t n) override {
-    Keep(data, n);
-    CGameApp* app = GetClientApp();
-    Append(" <c=2906200>" + app->GetUserName(Word(data, n, 0)) + (Word(data, n, 5) ? "允许" : "禁止") +
-           app->GetUserName(Word(data, n, 4)) + "看牌 \r\n");
-  }
-  void AppendLookOnEnter(const PlayerRecord& record) override {
-    Append(" <c=2906200>" + record.Label() + "进入旁观 \n");
-  }
 
  protected:
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
     if (message == UM_CHAT_APPEND && wParam) lines.emplace_back(reinterpret_cast<const char*>(wParam));
     if (message == UM_CHAT_SET_INPUT) input = wParam ? reinterpret_cast<const char*>(wParam) : "";
     return CMJGameChatView::OnMessage(message, wParam, lParam, result);
-  }
-
- private:
-  void Append(const std::string& line) {
-    SendMessage(UM_CHAT_APPEND, reinterpret_cast<WPARAM>(line.c_str()));
-  }
-  void Keep(const std::uint8_t* data, std::size_t n) {
-    std::vector<std::int32_t> words;
-    for (std::size_t i = 0; i < n / 4; ++i) words.push_back(Word(data, n, i));
-    records.push_back(words);
   }
 };
 IMPLEMENT_DYNCREATE(RecordingChat, CMJGameChatView)
@@ -615,18 +593,15 @@ TEST_F(PlayerViewTest, TheLookOnPermissionTurnsWithTheServersAnswer) {
   RowMenu(4, ID_PLAYER_LOOKON);
   GameServerRequest request;
   ASSERT_TRUE(SeenRequest(REQ_LOOKON_PERMIT, &request));
-  ASSERT_EQ(request.data.size(), 40u);
-  EXPECT_EQ(playerstest::Word(request.data.data(), 40, 4), kKan);
-  EXPECT_EQ(playerstest::Word(request.data.data(), 40, 5), 1);
+  // The request's record, which the chat's line is written from too.
+  EXPECT_EQ(playerstest::Words(request.data), (std::vector<std::int32_t>{kLi, 3, 5, 1, kKan, 1, 0, 0, 0, 0}));
   EXPECT_TRUE(Pane()->IsLookOnAllowed(kKan));
   EXPECT_EQ(LastChatLine(), " <c=2906200>李四允许看客看牌 \r\n");
-  ASSERT_FALSE(Chat()->records.empty());
-  EXPECT_EQ(Chat()->records.back(), (std::vector<std::int32_t>{kLi, 3, 5, 1, kKan, 1, 0, 0, 0, 0}));
   menu = RowMenu(4);
   EXPECT_EQ(Item(menu, ID_PLAYER_LOOKON)->text, "禁止看客看牌");
   RowMenu(4, ID_PLAYER_LOOKON);
   ASSERT_TRUE(SeenRequest(REQ_LOOKON_PERMIT, &request));
-  EXPECT_EQ(playerstest::Word(request.data.data(), 40, 5), 0);
+  EXPECT_EQ(playerstest::Words(request.data), (std::vector<std::int32_t>{kLi, 3, 5, 1, kKan, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(Pane()->IsLookOnAllowed(kKan));
   EXPECT_EQ(LastChatLine(), " <c=2906200>李四禁止看客看牌 \r\n");
   EXPECT_EQ(Item(RowMenu(4), ID_PLAYER_LOOKON)->text, "允许看客看牌");
@@ -652,10 +627,9 @@ TEST_F(PlayerViewTest, CallClickDetailsAndCommandsForAUserWhoLeft) {
   RowMenu(0, ID_PLAYER_CALL);
   GameServerRequest request;
   ASSERT_TRUE(SeenRequest(REQ_CALL_USER, &request));
-  EXPECT_EQ(playerstest::Word(request.data.data(), request.data.size(), 4), kZhang);
+  EXPECT_EQ(playerstest::Words(request.data),
+            (std::vector<std::int32_t>{kLi, 3, 5, 1, kZhang, 0, 0, 0, 0, 0}));
   EXPECT_EQ(LastChatLine(), " 李四[阿四]呼叫 <c=32768>张三[小张]\n");
-  ASSERT_FALSE(Chat()->records.empty());
-  EXPECT_EQ(Chat()->records.back(), (std::vector<std::int32_t>{kLi, 3, 5, 1, kZhang, 0, 0, 0, 0, 0}));
 
   // A click on row 0 puts the name into the chat input; the label command the label.
   CColumnListCtrl& list = Pane()->GetList();
