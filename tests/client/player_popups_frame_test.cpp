@@ -23,6 +23,7 @@
 #include "platform/thread/sync.h"
 #include "tests/client/app_test_support.h"
 #include "tests/client/dialog_test_support.h"
+#include "tests/client/pane_frame.h"
 #include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
 #include "tests/support/sound_record.h"
@@ -30,9 +31,6 @@
 #include "tools/skin_gen/skin_gen.h"
 
 namespace popuptest {
-
-// The game the test frame's table pane runs instead of the application's.
-GameBase* g_tableGame = nullptr;
 
 // The chat pane, keeping the permission lines' records.
 class CRecordingChat : public CMJGameChatView {
@@ -47,14 +45,6 @@ class CRecordingChat : public CMJGameChatView {
 };
 IMPLEMENT_DYNCREATE(CRecordingChat, CMJGameChatView)
 
-class CPopupTestFrame : public CMainFrame {
-  DECLARE_DYNCREATE(CPopupTestFrame)
- protected:
-  GameBase* GetTableGame() override { return g_tableGame ? g_tableGame : CMainFrame::GetTableGame(); }
-  const CRuntimeClass* GetChatPaneClass() const override { return RUNTIME_CLASS(CRecordingChat); }
-};
-IMPLEMENT_DYNCREATE(CPopupTestFrame, CMainFrame)
-
 }  // namespace popuptest
 
 namespace {
@@ -65,14 +55,15 @@ class FrameApp : public CQuboApp {
     return &apptest::CTestCommThread::classCTestCommThread;
   }
   const CRuntimeClass* GetMainFrameClass() const override {
-    return &popuptest::CPopupTestFrame::classCPopupTestFrame;
+    return &panetest::CPaneTestFrame::classCPaneTestFrame;
   }
 };
 
-class PlayerPopupsFrameTest : public ::testing::Test, protected apptest::TablePeers {
+class PlayerPopupsFrameTest : public ::testing::Test, protected panetest::PaneFramePeers {
  protected:
   void SetUp() override {
-    popuptest::g_tableGame = &m_game;
+    panetest::Choice().tableGame = &m_game;
+    panetest::Choice().chat = &popuptest::CRecordingChat::classCRecordingChat;
     ASSERT_TRUE(StartPeers());
     // The install record names a hall program in the build's hall folder, where the portraits are.
     WritePrivateProfileStringA("SYSTEM", "ExePath", (std::string(QUBO_HALL_DIR) + "qubo_hall").c_str(),
@@ -84,11 +75,8 @@ class PlayerPopupsFrameTest : public ::testing::Test, protected apptest::TablePe
     ASSERT_EQ(m_app->GetSkin()->Load(), TRUE);
     ASSERT_TRUE(ConnectApp(*m_app, false));
     m_server->SetRule(REQ_LOOKON_PERMIT, GameServerRule{});
-    m_hall.SendRoomDataOnReady(Room(0));
-    ASSERT_EQ(m_app->CreateMainWindow(), 1);
-    m_frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
+    m_frame = MakeTableFrame(*m_app, Room(0));
     ASSERT_NE(m_frame, nullptr);
-    Drain();
   }
   void TearDown() override {
     // An owned window outlives its owner here: the details dialog goes first (deleting itself).
@@ -98,7 +86,6 @@ class PlayerPopupsFrameTest : public ::testing::Test, protected apptest::TablePe
     Drain();
     if (m_app) m_app->GetSkin()->Unload();
     m_app.reset();
-    popuptest::g_tableGame = nullptr;
     StopPeers();
   }
   // What the hall does on a thread of its own while this thread runs its loop (and so answers
@@ -165,10 +152,8 @@ TEST_F(PlayerPopupsFrameTest, HallDetailsShowTheOneDialogBesideThePlayerPane) {
   platform::PressDialogControl(window, IDC_INFO_REFRESH);
   Drain();
   platform::HallMessage asked;
-  bool found = false;
-  while (!found && m_hall.WaitMessage(asked, 5000)) found = asked.message == HALL_MSG_SHOW_USER;
-  ASSERT_TRUE(found);
-  EXPECT_EQ(asked.wParam, reinterpret_cast<std::uintptr_t>(m_frame->m_hWnd));
+  ASSERT_TRUE(SeenHallMessage(HALL_MSG_SHOW_USER, &asked));
+  EXPECT_EQ(static_cast<std::uint32_t>(asked.wParam), WindowId(m_frame->m_hWnd));
   EXPECT_EQ(asked.lParam, 201);
 
   // "关闭" hides it; the next record shows in the same window, moved back beside the pane.
@@ -215,9 +200,7 @@ TEST_F(PlayerPopupsFrameTest, TheExitQuestionsAnswerIsTheChatLineAndTheRequest) 
   ASSERT_NE(chat, nullptr);
   EXPECT_TRUE(chat->GetLogText().ends_with(" 南答应东的退出请求 \r\n")) << chat->GetLogText();
   GameServerRequest request;
-  bool found = false;
-  while (!found && m_server->WaitRequest(request, 5000)) found = request.code == REQ_EXIT_ANSWER;
-  ASSERT_TRUE(found);
+  ASSERT_TRUE(SeenRequest(REQ_EXIT_ANSWER, &request));
   ASSERT_EQ(request.data.size(), 40u);
   const std::int32_t expected[10] = {102, 3, 5, 1, 101, 1, 0, 0, 0, 0};
   for (int i = 0; i < 10; ++i) {
@@ -249,9 +232,7 @@ TEST_F(PlayerPopupsFrameTest, TheLookOnQuestionsAgreeIsThePanesPermission) {
   platform::PressDialogControl(window, IDC_LOOKON_ASK_AGREE);
   Drain();
   GameServerRequest request;
-  bool found = false;
-  while (!found && m_server->WaitRequest(request, 5000)) found = request.code == REQ_LOOKON_PERMIT;
-  ASSERT_TRUE(found);
+  ASSERT_TRUE(SeenRequest(REQ_LOOKON_PERMIT, &request));
   EXPECT_TRUE(pane->IsLookOnAllowed(201));
   auto* chat = dynamic_cast<popuptest::CRecordingChat*>(m_frame->GetChatView());
   ASSERT_NE(chat, nullptr);
