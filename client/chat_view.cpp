@@ -1,7 +1,8 @@
 #include "client/chat_view.h"
 
 #include <cstdio>
-#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "client/frame_panes.h"
 #include "client/main_frame.h"
@@ -38,16 +39,6 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-void RegisterForm(UINT id, int cx, int cy, std::vector<platform::DialogItem> items) {
-  platform::DialogTemplate t;
-  t.id = id;
-  t.style = WS_CHILD;
-  t.cx = cx;
-  t.cy = cy;
-  t.items = std::move(items);
-  platform::RegisterDialogTemplate(t);
-}
-
 }  // namespace
 
 void RegisterChatViewTemplates() {
@@ -59,8 +50,8 @@ void RegisterChatViewTemplates() {
     log.style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE;
     log.cx = 187;
     log.cy = 80;
-    RegisterForm(IDD_CHAT_FORM, 187, 100, {log});
-    RegisterForm(IDD_CHAT2_FORM, 5, 5, {});
+    RegisterPaneForm(IDD_CHAT_FORM, 187, 100, {log});
+    RegisterPaneForm(IDD_CHAT2_FORM, 5, 5);
     return true;
   }();
   (void)registered;
@@ -146,8 +137,10 @@ void CGameChatView::SetFaceButtonShown(BOOL flag) {
 }
 
 void CGameChatView::LoadPhrases(const std::string& path) {
-  std::ifstream file(platform::ResolvePath(path));
-  if (!file || !m_input.m_hWnd) return;
+  const std::optional<std::string> bytes = platform::ReadFileBytes(platform::ResolvePath(path));
+  if (!bytes || !m_input.m_hWnd) return;
+  // UTF-8 or GBK, as every file the program reads; the lines go into the box as UTF-8.
+  std::istringstream file(platform::DecodeTextFile(*bytes));
   std::string line;
   // Lines of up to 1023 characters; a longer one goes on as the next line.
   while (std::getline(file, line)) {
@@ -422,17 +415,24 @@ void CMJGameChatView::AppendRoundResult() {
 
 void CMJGameChatView::AppendReadyLine(const std::uint8_t* data, std::size_t length) {
   std::int32_t user = 0;
+  if (!ReadWord(data, length, 0, user)) {
+    ZfkLogWrite("ready line of %zu bytes dropped", length);
+    return;
+  }
   CGameApp* app = GetGameApp();
-  if (!ReadWord(data, length, 0, user) || !app) return;
+  if (!app) return;
   AppendLine("<c=" + std::to_string(kReadyColor) + "> " + app->GetUserLabel(user) + " 已经开始\r\n");
 }
 
 void CMJGameChatView::AppendLookOnPermitLine(const std::uint8_t* data, std::size_t length) {
   std::int32_t user = 0, looker = 0, allow = 0;
-  CGameApp* app = GetGameApp();
   if (!ReadWord(data, length, 0, user) || !ReadWord(data, length, 4, looker) ||
-      !ReadWord(data, length, 5, allow) || !app)
+      !ReadWord(data, length, 5, allow)) {
+    ZfkLogWrite("permission line of %zu bytes dropped", length);
     return;
+  }
+  CGameApp* app = GetGameApp();
+  if (!app) return;
   AppendLine(" <c=" + std::to_string(kActionColor) + ">" + app->GetUserName(user) +
              (allow ? "允许" : "禁止") + app->GetUserName(looker) + "看牌 \r\n");
 }

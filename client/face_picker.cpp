@@ -1,6 +1,8 @@
 #include "client/face_picker.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -16,6 +18,16 @@ bool IsBitmapName(const std::string& name) {
   std::string end = name.substr(name.size() - 4);
   std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
   return end == ".bmp";
+}
+
+// The number a face file's name begins with, read as atoi reads it (blanks, a sign, digits); 0
+// when there is none or it is past the int range, which atoi would wrap into another face's.
+int FaceNumber(const std::string& name) {
+  errno = 0;
+  char* end = nullptr;
+  const long number = std::strtol(name.c_str(), &end, 10);
+  if (end == name.c_str() || errno == ERANGE || number > INT_MAX || number < 0) return 0;
+  return static_cast<int>(number);
 }
 
 }  // namespace
@@ -54,7 +66,7 @@ void CFacePicker::LoadFaces() {
   std::vector<Candidate> candidates;
   for (const std::string& name : platform::ListDirectory(m_faceFolder)) {
     if (!IsBitmapName(name)) continue;
-    const int number = std::atoi(name.c_str());
+    const int number = FaceNumber(name);
     if (number > 0) candidates.push_back({number, name});
   }
   std::stable_sort(candidates.begin(), candidates.end(),

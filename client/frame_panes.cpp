@@ -2,27 +2,14 @@
 
 #include "platform/controls/controls.h"
 
-namespace {
-
-void RegisterForm(UINT id, int cx, int cy) {
-  platform::DialogTemplate t;
-  t.id = id;
-  t.style = WS_CHILD;
-  t.cx = cx;
-  t.cy = cy;
-  platform::RegisterDialogTemplate(t);
-}
-
-}  // namespace
-
 void RegisterFramePaneTemplates() {
   static const bool registered = [] {
     platform::RegisterControls();
     RegisterAdvertTemplates();
     RegisterChatViewTemplates();
     RegisterOperateViewTemplate();
-    RegisterForm(IDD_TABLE_FORM, 274, 158);
-    RegisterForm(IDD_PLAYER_FORM, 187, 100);
+    RegisterPaneForm(IDD_TABLE_FORM, 274, 158);
+    RegisterPaneForm(IDD_PLAYER_FORM, 187, 100);
     // The dialog bar: a strip along the top of the frame.
     platform::DialogTemplate bar;
     bar.id = IDD_DIALOG_BAR;

@@ -2,6 +2,16 @@
 
 #include "platform/skin/skin.h"
 
+void RegisterPaneForm(UINT id, int cx, int cy, std::vector<platform::DialogItem> items) {
+  platform::DialogTemplate t;
+  t.id = id;
+  t.style = WS_CHILD;
+  t.cx = cx;
+  t.cy = cy;
+  t.items = std::move(items);
+  platform::RegisterDialogTemplate(t);
+}
+
 IMPLEMENT_DYNAMIC(CGameFormView, CFormView)
 
 void CGameFormView::ShowView(int nCmdShow) {

@@ -44,6 +44,9 @@ class ComInterfaceHolder {
   DWORD m_words[3] = {0, 0, 0};
 };
 
+// Registers a pane's form template: a child form of cx x cy dialog units holding `items`.
+void RegisterPaneForm(UINT id, int cx, int cy, std::vector<platform::DialogItem> items = {});
+
 class CGameFormView : public CFormView {
   DECLARE_DYNAMIC(CGameFormView)
  public:

@@ -278,6 +278,25 @@ TEST_F(ChatViewTest, EachLineWriterWritesItsExactLine) {
     return [r](RecordingChatView& p) { p.AppendChatFrom(r.data(), r.size()); };
   };
   const std::string gbkHello = platform::Utf8ToGbk("大家好");
+  // The round's lines from the game data: round 3, 20 points, H (chair 2) the banker; the winners
+  // at chairs 0 and 2.
+  CMJGameData* data = m_app->GetGameData();
+  ASSERT_NE(data, nullptr);
+  std::int32_t* start = data->GetStartBlock();
+  start[8] = 3;
+  start[10] = 20;
+  start[11] = 2;
+  std::int32_t* end = data->GetRoundEndBlock();
+  auto winners = [end](RecordingChatView& p) {
+    end[0] = 0;
+    end[165] = 1;
+    end[167] = 2;
+    p.AppendRoundResult();
+  };
+  auto drawn = [end](RecordingChatView& p) {
+    end[0] = 0x2;
+    p.AppendRoundResult();
+  };
   const PlayerRecord looker = apptest::Player(kLooker, 1, 1, "C", "c");
   PlayerRecord litLooker = looker;
   litLooker.flags = 0x1000;
@@ -329,6 +348,11 @@ TEST_F(ChatViewTest, EachLineWriterWritesItsExactLine) {
          p.AppendLookOnPermitLine(r.data(), r.size());
        },
        {" <c=2906200>A禁止C看牌 \r\n"}},
+      {"round start",
+       [](RecordingChatView& p) { p.AppendRoundInfo(); },
+       {"【第3局】庄：<c=255>H <>\r\n         番：<c=255>20<> 分\r\n"}},
+      {"round won", winners, {"【第3局】胡：<c=255>A,H <>\r\n"}},
+      {"round drawn", drawn, {"【第3局】流局。<>\r\n"}},
       {"permission, short",
        [](RecordingChatView& p) {
          auto r = Record(23, {{0, kA}, {4, kLooker}});
@@ -421,6 +445,21 @@ TEST_F(ChatViewTest, SendingCutsThrottlesAndKeepsTheLinesSent) {
   input.SetWindowText("lost");
   PressEnter(pane);
   EXPECT_EQ(pane->appended.back(), " 我说: <c=8421440>lost<>\r\n");
+  // A face waits its two seconds after a line too, and a line after a face.
+  m_server->SetRule(REQ_CHAT, GameServerRule{});
+  ChatsSent(200);
+  pane->appended.clear();
+  m_clock.Advance(1999);
+  pane->SendMessage(UM_CHAT_FACE, 7);
+  EXPECT_TRUE(pane->appended.empty());
+  m_clock.Advance(1);
+  pane->SendMessage(UM_CHAT_FACE, 7);
+  EXPECT_EQ(pane->appended, std::vector<std::string>{" 我说：<><z=7>\n"});
+  input.SetWindowText("after");
+  PressEnter(pane);
+  EXPECT_EQ(pane->appended.size(), 1u);
+  EXPECT_EQ(input.GetWindowText(), "after");
+  EXPECT_EQ(ChatsSent(), std::vector<std::string>{"<><z=7>"});
 }
 
 TEST_F(ChatViewTest, ThePickerShowsTheFolderInFaceOrderAndAClickSendsTheFace) {
@@ -431,6 +470,7 @@ TEST_F(ChatViewTest, ThePickerShowsTheFolderInFaceOrderAndAClickSendsTheFace) {
   faces.Write("abc.bmp", FaceBmp(RGB(200, 40, 40)));
   faces.Write("3.bmp", FaceBmp(RGB(120, 40, 160)));
   faces.Write("4.txt", "not a face");
+  faces.Write("4294967298.bmp", FaceBmp(RGB(90, 90, 90)));  // past the int range: no face 2 again
   ASSERT_EQ(chmod(faces.File("3.bmp").c_str(), 0444), 0);
   faces.Write("face.ini", "[Remark]\r\n1=微笑\r\n2=大笑\r\n");
   RecordingChatView* pane = MakeFrame();
@@ -557,9 +597,17 @@ TEST_F(ChatViewTest, TheLogTheInputBoxAndTheFaceButtonShareThePane) {
   dir.Write("phrases.txt", "  你好 \n\tplay fast\r\n");
   pane->LoadPhrases(dir.File("phrases.txt"));
   pane->LoadPhrases(dir.File("missing.txt"));
-  ASSERT_EQ(pane->GetInputBox().GetCount(), 2);
-  EXPECT_EQ(pane->GetInputBox().GetLBText(0), "你好");
-  EXPECT_EQ(pane->GetInputBox().GetLBText(1), "play fast");
+  // A file in GBK and one in UTF-8 with a byte-order mark read as the same text; a line longer
+  // than 1023 bytes goes on as the next.
+  dir.Write("gbk.txt", platform::Utf8ToGbk("快点吧\r\n"));
+  pane->LoadPhrases(dir.File("gbk.txt"));
+  dir.Write("bom.txt", "\xEF\xBB\xBF快点吧\n" + std::string(1030, 'x') + "\n");
+  pane->LoadPhrases(dir.File("bom.txt"));
+  std::vector<std::string> phrases;
+  for (int i = 0; i < pane->GetInputBox().GetCount(); ++i)
+    phrases.push_back(pane->GetInputBox().GetLBText(i));
+  EXPECT_EQ(phrases, (std::vector<std::string>{"你好", "play fast", "快点吧", "快点吧",
+                                               std::string(1023, 'x'), std::string(7, 'x')}));
   // UM_CHAT_SET_INPUT fills the box; UM_CHAT_CLEAR empties the log and leaves it read-only.
   pane->SendMessage(UM_CHAT_SET_INPUT, reinterpret_cast<WPARAM>("to you"));
   EXPECT_EQ(pane->GetInputBox().GetWindowText(), "to you");
