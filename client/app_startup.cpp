@@ -9,6 +9,7 @@
 #include "client/menus.h"
 #include "client/qubo_app.h"
 #include "engine/controls/game_controls.h"
+#include "mjgame/mj_game.h"
 #include "net/base/zfk_log.h"
 #include "net/client/comm_thread.h"
 #include "net/zfk/zfk_socket.h"
@@ -106,7 +107,10 @@ int CGameApp::ExitInstance() {
 }
 
 BOOL CGameAppBase::InitInstance() {
-  SetTableViewKind(2);  // the game object's view kind: the engine-drawn table
+  // The game object's view kind picks the table view: 1 the GDI-drawn one, 2 the engine's. An
+  // application without a game gets the engine's, the program's own.
+  CMJGame* game = GetMJGame();
+  SetTableViewKind(game ? game->GetViewKind() : 2);
   return CGameApp::InitInstance();
 }
 

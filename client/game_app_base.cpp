@@ -10,6 +10,7 @@
 #include "client/seat_voice.h"
 #include "client/utilities.h"
 #include "mjgame/game_data.h"
+#include "mjgame/mj_game.h"
 #include "net/base/zfk_log.h"
 #include "net/client/game_connection.h"
 #include "platform/base/path.h"
@@ -253,6 +254,8 @@ void CGameApp::ReleaseSeatAndClose() {
   if (CGameTableView* view = GetTableViewObject()) view->StopClockTimer();
   CloseConnection();
 }
+
+CMJGame* CGameApp::GetMJGame() { return dynamic_cast<CMJGame*>(GetGame()); }
 
 CGameTableView* CGameApp::GetTableViewObject() const {
   if (!m_tableView || !::IsWindow(m_tableView)) return nullptr;

@@ -22,6 +22,7 @@
 
 class CGameConnection;
 class CGameTableView;
+class CMJGame;
 class CSkinConfig;
 class CMJGameData;
 class CSeatVoiceSet;
@@ -218,6 +219,9 @@ class CGameApp : public CWinApp, public IGameApp {
   virtual void ReleaseSeatAndClose();
   virtual BOOL RelaunchWithArgs(const char* args);
   IMJGame* GetGame() override { return nullptr; }
+  // The game the table views host, as the general table class: the application's game object by
+  // default; a test's application may hold a plain general table here.
+  virtual CMJGame* GetMJGame();
   virtual CSeatVoiceSet* GetSeatHelper() { return nullptr; }
   virtual CMJGameData* GetGameData() { return nullptr; }
   void OnNetworkError() override {}

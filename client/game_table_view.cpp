@@ -87,6 +87,28 @@ void CGameTableView::RestretchBackground() {
   DeleteDC(dst);
 }
 
+void CGameTableView::PaintBackground(CDC* dc, const RECT* rect) {
+  if (!dc || !rect) return;
+  if (!m_bkStretched || m_bkStretched->surface.Width() == 0) {
+    HBRUSH brush = CreateSolidBrush(m_bkColor);
+    FillRect(dc->GetSafeHdc(), rect, brush);
+    DeleteObject(brush);
+    return;
+  }
+  HDC src = CreateCompatibleDC(dc->GetSafeHdc());
+  HGDIOBJ old = SelectObject(src, m_bkStretched);
+  BitBlt(dc->GetSafeHdc(), rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, src,
+         rect->left, rect->top, SRCCOPY);
+  SelectObject(src, old);
+  DeleteDC(src);
+}
+
+void CGameTableView::RestartRunningClockTimer() {
+  if (!m_clockTimerId || !m_hWnd) return;
+  ::KillTimer(m_hWnd, m_clockTimerId);
+  m_clockTimerId = ::SetTimer(m_hWnd, m_clockTimerId, 1000, nullptr);
+}
+
 int CGameTableView::OnCreate(CREATESTRUCT* cs) {
   const int result = CGameFormView::OnCreate(cs);
   if (result != -1)

@@ -57,6 +57,11 @@ class CGameTableView : public CGameFormView {
   // Makes the stretched copy again from the picture at the pane's size (none without a picture
   // or a size).
   void RestretchBackground();
+  // The Mahjong views' background: no picture (stretched width 0), the rectangle in the
+  // background colour; else the same rectangle of the stretched background.
+  void PaintBackground(CDC* dc, const RECT* rect);
+  // The Mahjong views' clock restart: a running clock timer set again (same id, 1000 ms).
+  void RestartRunningClockTimer();
 
   // The application hears of its table view (whose window carries the game's timers) when it is
   // made, and of its going.

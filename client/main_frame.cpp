@@ -8,9 +8,11 @@
 #include "client/exit_request_dlg.h"
 #include "client/frame_panes.h"
 #include "client/game_options.h"
+#include "client/mj_game_table_view.h"
 #include "client/qubo_app.h"
 #include "client/utilities.h"
 #include "mjgame/game_data.h"
+#include "mjgame/mj_game.h"
 #include "platform/skin/skin.h"
 
 IMPLEMENT_DYNCREATE(CMJGameFrameWnd, CGameFrameWnd)
@@ -60,10 +62,15 @@ BOOL CMJGameFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
   const int tableWidth = data ? data->GetTableViewWidth(GetSystemMetrics(SM_CXSCREEN), small)
                               : GetSystemMetrics(SM_CXSCREEN) * 14 / 18;
   if (!m_outer.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
-  // The table view of the engine (view kind 2), which runs the game from now on: attached before
-  // the view's initial update, which makes the engine's screen.
-  if (!m_outer.CreateView(0, 0, GetTableViewClass(), CSize(tableWidth, 0), context)) return FALSE;
-  if (auto* table = dynamic_cast<CKWGameTableView*>(m_outer.GetPane(0, 0)))
+  // The game's view kind picks the table view: 1 the GDI-drawn view, which reaches the game
+  // through the application; else the engine's view (kind 2), which runs the game from now on,
+  // attached before the view's initial update that makes the engine's screen.
+  CMJGame* mjGame = app ? app->GetMJGame() : nullptr;
+  const bool gdi = mjGame && mjGame->GetViewKind() == 1;
+  if (!m_outer.CreateView(0, 0, gdi ? RUNTIME_CLASS(CMJGameTableView) : GetTableViewClass(),
+                          CSize(tableWidth, 0), context))
+    return FALSE;
+  if (auto* table = dynamic_cast<CKWGameTableView*>(m_outer.GetPane(0, 0)); table && !gdi)
     if (GameBase* game = GetTableGame()) table->AttachGame(game);
   if (!m_inner.CreateStatic(&m_outer, 4, 1, WS_CHILD | WS_VISIBLE, m_outer.IdFromRowCol(0, 1))) return FALSE;
   const int operateHeight = data ? data->GetOperatePaneHeight(small) : 36;

@@ -13,45 +13,29 @@ CMJGameTableView2::CMJGameTableView2() {
   CreateFonts();
 }
 
-void CMJGameTableView2::DrawBackground(CDC* dc, const RECT* rect) {
-  if (!dc || !rect) return;
-  if (!m_bkStretched || m_bkStretched->surface.Width() == 0) {
-    HBRUSH brush = CreateSolidBrush(m_bkColor);
-    FillRect(dc->GetSafeHdc(), rect, brush);
-    DeleteObject(brush);
-    return;
-  }
-  HDC src = CreateCompatibleDC(dc->GetSafeHdc());
-  HGDIOBJ old = SelectObject(src, m_bkStretched);
-  BitBlt(dc->GetSafeHdc(), rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, src,
-         rect->left, rect->top, SRCCOPY);
-  SelectObject(src, old);
-  DeleteDC(src);
-}
+void CMJGameTableView2::DrawBackground(CDC* dc, const RECT* rect) { PaintBackground(dc, rect); }
 
 // The game's after-round step is an empty one in this game's classes: nothing to forward.
 void CMJGameTableView2::AfterRoundEnd() {}
 
-CQuboGame* CMJGameTableView2::GetGame() { return dynamic_cast<CQuboGame*>(GetAttachedGame()); }
+CMJGame* CMJGameTableView2::GetGame() { return dynamic_cast<CMJGame*>(GetAttachedGame()); }
 
 CSeatVoiceSet* CMJGameTableView2::GetSeatHelper() {
   CGameApp* app = GetClientApp();
   return app ? app->GetSeatHelper() : nullptr;
 }
 
-void CMJGameTableView2::RestartClockTimer() {
-  if (!m_clockTimerId || !m_hWnd) return;
-  ::KillTimer(m_hWnd, m_clockTimerId);
-  m_clockTimerId = ::SetTimer(m_hWnd, m_clockTimerId, 1000, nullptr);
-}
+void CMJGameTableView2::RestartClockTimer() { RestartRunningClockTimer(); }
 
 // The engine-drawn buttons are laid out by the game over the whole screen (their height is the
 // game data's 24), so the pane's size is not needed here.
 void CMJGameTableView2::LayoutButtons(int, int) {
-  if (CQuboGame* game = GetGame()) game->LayoutOperationButtons();
+  if (auto* game = dynamic_cast<CQuboGame*>(GetGame())) game->LayoutOperationButtons();
 }
 
-void CMJGameTableView2::SetButtonHighlight(CSkinButton* button, BOOL on) {
+void CMJGameTableView2::SetButtonHighlight(CSkinButton* button, BOOL on) { HighlightTableButton(button, on); }
+
+void HighlightTableButton(CSkinButton* button, BOOL on) {
   if (!button) return;
   if (on) {
     for (int index : {0, 2, 4}) button->SetColor(index, RGB(214, 0, 0), FALSE);
@@ -64,12 +48,14 @@ void CMJGameTableView2::SetButtonHighlight(CSkinButton* button, BOOL on) {
 // The game's view-closing step is an empty one in this game's classes.
 void CMJGameTableView2::OnViewDestroy() {}
 
-void CMJGameTableView2::CreateFonts() {
-  m_buttonFont.DeleteObject();
-  m_largeFont.DeleteObject();
+void CMJGameTableView2::CreateFonts() { MakeTableViewFonts(&m_buttonFont, &m_largeFont); }
+
+void MakeTableViewFonts(CFont* button, CFont* large) {
   constexpr BYTE kGb2312 = 134;
-  m_buttonFont.CreateFont(-16, 0, 0, 0, 700, 0, 0, 0, kGb2312, 3, 2, 1, 2, "楷体_GB2312");
-  m_largeFont.CreateFont(40, 24, 0, 0, 700, 0, 0, 0, kGb2312, 3, 2, 1, 2, "System");
+  button->DeleteObject();
+  large->DeleteObject();
+  button->CreateFont(-16, 0, 0, 0, 700, 0, 0, 0, kGb2312, 3, 2, 1, 2, "楷体_GB2312");
+  large->CreateFont(40, 24, 0, 0, 700, 0, 0, 0, kGb2312, 3, 2, 1, 2, "System");
 }
 
 // The skin's table bitmaps and the seat plates' banker mark are the GDI-drawn table's; the

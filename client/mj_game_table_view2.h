@@ -7,7 +7,7 @@
 
 #include "client/kw_game_table_view.h"
 
-class CQuboGame;
+class CMJGame;
 class CSeatVoiceSet;
 class CSkinButton;
 
@@ -17,7 +17,7 @@ class IMJTableView {
   // After the round-end notification: the game's after-round step (an empty one in this game).
   virtual void AfterRoundEnd() = 0;
   // The application's game object and seat helper (null when there is none).
-  virtual CQuboGame* GetGame() = 0;
+  virtual CMJGame* GetGame() = 0;
   virtual CSeatVoiceSet* GetSeatHelper() = 0;
   // Sets the running clock timer again (same id, 1000 ms); nothing while it does not run.
   virtual void RestartClockTimer() = 0;
@@ -36,6 +36,10 @@ class IMJTableView {
 
 // The Mahjong view operations of a table view; null for a view without them.
 IMJTableView* GetMJTableView(CGameTableView* view);
+// What both Mahjong views do alike: a claim button highlighted (SetButtonHighlight) and the two
+// fonts made (CreateFonts).
+void HighlightTableButton(CSkinButton* button, BOOL on);
+void MakeTableViewFonts(CFont* button, CFont* large);
 
 class CMJGameTableView2 : public CKWGameTableView, public IMJTableView {
   DECLARE_DYNCREATE(CMJGameTableView2)
@@ -50,12 +54,11 @@ class CMJGameTableView2 : public CKWGameTableView, public IMJTableView {
 
   // Stops the clock before the round-end notification is handled.
   void BeforeRoundEnd() override { StopClockTimer(); }
-  // No picture (stretched width 0): the rectangle in the background colour; else the same
-  // rectangle of the stretched background.
+  // PaintBackground: the fill colour or the stretched picture.
   void DrawBackground(CDC* dc, const RECT* rect) override;
 
   void AfterRoundEnd() override;
-  CQuboGame* GetGame() override;
+  CMJGame* GetGame() override;
   CSeatVoiceSet* GetSeatHelper() override;
   void RestartClockTimer() override;
   void LayoutButtons(int cx, int cy) override;

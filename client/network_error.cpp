@@ -80,15 +80,14 @@ void CGameAppBase::RunNetworkErrorRoad() {
 void CGameAppBase::RebuildTable() {
   CGameTableView* view = GetTableViewObject();
   if (view) view->StopClockTimer();
-  auto* game = dynamic_cast<CMJTableGame*>(GetGame());
   if (m_tableViewKind == 1) {
     // The GDI-drawn table: the seats again, the round reset, the pane painted anew.
     if (CSeatVoiceSet* seats = GetSeatHelper()) seats->Refresh();
-    if (game) game->ResetForNewRound();
+    if (CMJGame* game = GetMJGame()) game->ResetForNewRound();
     if (view) view->Redraw();
     return;
   }
-  if (game) {
+  if (auto* game = dynamic_cast<CMJTableGame*>(GetGame())) {
     game->LayoutAllAreas();
     game->ResetForNewRound();
     game->RepaintAreaKind(kRepaintEverything);

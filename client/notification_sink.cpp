@@ -241,7 +241,7 @@ void CGameMsgHandler::OnScoreOver(const std::uint8_t* data, std::size_t length) 
 
 CMJGame* CMJMsgHandler::Game() {
   CGameApp* app = GetClientApp();
-  return app ? dynamic_cast<CMJGame*>(app->GetGame()) : nullptr;
+  return app ? app->GetMJGame() : nullptr;
 }
 
 void CMJMsgHandler::Dispatch(std::int32_t id, const std::uint8_t* data, std::size_t length) {

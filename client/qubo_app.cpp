@@ -3,6 +3,7 @@
 #include "client/advert_views.h"
 #include "client/game_table_view.h"
 #include "client/main_frame.h"
+#include "client/mj_game_table_view.h"
 #include "client/screenshot.h"
 #include "client/settings_dlg.h"
 #include "platform/base/profile.h"
@@ -137,6 +138,10 @@ void CQuboGameHost::AddRoundScore(int chair, std::int32_t silver) {
 int CQuboGameHost::SaveScreenshot(const std::string& path) { return CScreenShot(path.c_str(), 75); }
 void CQuboGameHost::Pause(DWORD ms) { m_app.Sleep(ms); }
 BOOL CQuboGameHost::RequestReady(std::string& text) { return m_app.GetConnection()->Ready(text); }
+void CQuboGameHost::SetTableButtonHighlight(int id, BOOL on) {
+  if (auto* view = dynamic_cast<CMJGameTableView*>(m_app.GetTableViewObject()))
+    view->SetButtonHighlight(view->GetClaimButton(id), on);
+}
 void CQuboGameHost::AskLookOn() { m_app.GetConnection()->AskLookOn(); }
 void CQuboGameHost::ShowMessageBox(const std::string& text, UINT type) {
   MessageBox(GetMainWindow(), text.c_str(), m_app.GetGameName().c_str(), type);

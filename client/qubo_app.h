@@ -69,6 +69,8 @@ class CQuboGameHost : public CMJGameHost {
   void AddRoundScore(int chair, std::int32_t silver) override;
   // The application's pause, which tests replace.
   void Pause(DWORD ms) override;
+  // The GDI table view's SetButtonHighlight of that button.
+  void SetTableButtonHighlight(int id, BOOL on) override;
   // The bars' actions: the server client's ready and look-on requests, the message box over the
   // main window (the game's name as its caption), the hall's chair label, the game's name and the
   // program's folder.

@@ -91,7 +91,10 @@ void CSeatVoiceSet::SetBanker(int chair, int v) {
 
 void CSeatVoiceSet::RedrawSeat(int p) {
   if (p < 0 || p > 3) return;
-  if (GetTableViewKind() == 2 && m_redraw) m_redraw(p);
+  if (GetTableViewKind() == 1)
+    RedrawPlateOnView(p);
+  else if (GetTableViewKind() == 2 && m_redraw)
+    m_redraw(p);
 }
 
 void CSeatVoiceSet::OnRoundStart() {

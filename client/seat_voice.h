@@ -1,7 +1,7 @@
 // The seat helper: one entry per view position (player, ready and banker marks, voice folder),
-// the voice folder of each seat, the dialect switch, and the redraw of a seat's name plate. The
-// GDI-drawn table's plates (fonts, plate rectangles, drawing) are not here: this client draws
-// its table with the engine, where the game draws the seats (RedrawSeat asks it).
+// the voice folder of each seat, the dialect switch, and a seat's name plate: the game draws it on
+// the engine-drawn table (RedrawSeat asks it); on the GDI-drawn table (view kind 1) the helper
+// draws the plates itself beside the hand areas (seat_plates.cpp).
 #pragma once
 
 #include <functional>
@@ -10,6 +10,9 @@
 
 #include "client/game_options.h"
 #include "mjgame/game_data.h"
+#include "platform/gdi/gdi.h"
+
+class CDC;
 
 // The sub-folders of the program's "sound" folder whose names begin with '0' (list0) and with
 // '1' (list1), sorted by name.
@@ -40,6 +43,9 @@ struct SeatEntry {
 class CSeatVoiceSet : public CSeatMap {
  public:
   CSeatVoiceSet() = default;
+  CSeatVoiceSet(const CSeatVoiceSet&) = delete;
+  CSeatVoiceSet& operator=(const CSeatVoiceSet&) = delete;
+  ~CSeatVoiceSet() override;
 
   // The application's game data (through the game host); null without one.
   virtual CMJGameData* GetGameData();
@@ -56,12 +62,32 @@ class CSeatVoiceSet : public CSeatMap {
   // The mark of that chair's view position; nothing for a chair without one.
   virtual void SetBanker(int chair, int v);
   // Draws view position p's plate again: with the engine-drawn table (kind 2) the game draws it
-  // (SetSeatRedrawer); the GDI-drawn kind 1 is not built here.
+  // (SetSeatRedrawer); on the GDI-drawn table (kind 1) the plate's rectangle of the table view gets
+  // the view's background and the plate, and is copied to the window.
   virtual void RedrawSeat(int p);
   // All banker marks 0, all ready marks 1, the round's banker marked, every used seat redrawn.
   virtual void OnRoundStart();
   virtual void SetReady(int chair);
   virtual void Refresh() { OnRoundStart(); }
+
+  // --- The GDI-drawn table's name plates (seat_plates.cpp) -----------------------------------
+  // From the default GUI font: per view position a normal font (-16, weight 400) and a bold one
+  // (-20, weight 700), turned by 2700, 0, 900, 0 for positions 0-3. Made on first use, as the
+  // helper is built before the program's main.
+  virtual void CreateFonts();
+  // DrawSeatPlate for every used view position (1 is left out with three players).
+  virtual void ForEachSeat(CDC* dc);
+  // The skin's banker mark "MJ_ZHUANG" (frames of the plate's thickness side by side).
+  virtual void LoadBankerMark();
+  // The plate of view position p: a strip of the plate length (250) and thickness (24) centred
+  // along the outer side of the game's hand area of p. p outside 0-3 leaves out as it is.
+  virtual void GetSeatPlateRect(int p, RECT* out);
+  // The plate's name (yellow when ready, else white; along the table's edge on the side seats)
+  // and the banker mark; only on the GDI-drawn table. The positions drawn are kept in the entry.
+  virtual void DrawSeatPlate(CDC* dc, int p);
+  HFONT GetSeatFont(int p) const { return p >= 0 && p < 4 ? m_fonts[p] : nullptr; }
+  HFONT GetSeatBoldFont(int p) const { return p >= 0 && p < 4 ? m_boldFonts[p] : nullptr; }
+  HBITMAP GetBankerMark() const { return m_bankerMark; }
 
   // View position p's entry (p outside 0..3 gives an empty one).
   const SeatEntry& GetSeat(int p) const;
@@ -72,9 +98,14 @@ class CSeatVoiceSet : public CSeatMap {
   SeatEntry* Entry(int p) { return p >= 0 && p < 4 ? &m_seats[p] : nullptr; }
   // The view positions in use: all four, or 0, 2 and 3 with three players.
   std::vector<int> UsedViews() const;
+  // Kind 1's redraw of one plate straight onto the table view.
+  void RedrawPlateOnView(int p);
 
   SeatEntry m_seats[4];
   std::function<void(int view)> m_redraw;
+  HBITMAP m_bankerMark = nullptr;  // the skin library's: never deleted here
+  HFONT m_fonts[4] = {};
+  HFONT m_boldFonts[4] = {};
 };
 
 // This game's seats: the voice folder is fixed by voice kind and the dialect switch ("sound/00/"

@@ -131,6 +131,9 @@ class CMJGameHost {
   virtual HWND GetGdiTableWindow() const { return nullptr; }
   // Paints the view's background (the table cloth) into a DC of the view's size.
   virtual void PaintGdiTableBackground(HDC /*dc*/) {}
+  // The GDI table view's claim button `id` (1810-1814) highlighted and enabled, or its default
+  // look and disabled; nothing without that view.
+  virtual void SetTableButtonHighlight(int /*id*/, BOOL /*on*/) {}
 };
 
 // The host the game object reaches, or null before the application registered one.

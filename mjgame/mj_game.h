@@ -243,8 +243,6 @@ class CMJGame : public GameBase, public IMJGame {
   // Record 0 of each row and the own hand from the game data (the argument is the caller's
   // reason, 1 round start, 0 next round, and changes nothing).
   virtual void UpdateOwnHandState(int reason);
-  // Every operation button on or off; the general class's buttons come with its view.
-  virtual void ShowAllOperationButtons(int /*enabled*/) {}
 
   // --- GDI drawing of the general table (mj_gdi_drawing.cpp, mj_gdi_repaint.cpp) --------------
   // Only the GDI table view and these operations call them; the entity-drawn table overrides
@@ -313,8 +311,9 @@ class CMJGame : public GameBase, public IMJGame {
   virtual void GetCursorInView();
   // The drop of a tile drag at (x, y) of the view; the mouse capture is released. 0.
   virtual int OnHandMouseUp(UINT flags, int x, int y);
-  // Completes a tile drag at hand index to; the general class's drop comes with its GDI drawing.
-  virtual void MoveHandTile(int /*to*/) {}
+  // Completes a tile drag at hand index to: the tile lands on to (on to - 1 moving right), the row
+  // is redrawn with the tile sound and the drag ends (gdi_hand_input.cpp).
+  virtual void MoveHandTile(int to);
   // --- Hands laid down at the round end (mj_hands_laid_down.cpp) -----------------------------
   // Row p (0-3) face up from list, the drawn-tile slot kept apart / taken from the list.
   virtual void SetHandWithDrawnTile(int p, const int* list);
@@ -368,6 +367,39 @@ class CMJGame : public GameBase, public IMJGame {
   virtual int OwnKongOnPung(int /*code*/) { return 0; }
   // Asks the server for request 229505 unless this client only looks on; the connection's result.
   BOOL SendLookOnRequest();
+
+  // --- What the GDI table view calls (its buttons, hooks and the hand's mouse) ----------------
+  // The operation bar's buttons; the entity-drawn table has its own (the win button is above).
+  virtual void OnStartButton() {}
+  virtual void OnPungButton() {}
+  virtual void OnKongButton() {}
+  virtual void OnChowButton() {}
+  virtual void OnPassButton() {}
+  // Whether extra button i (0-4) is there, and its operation: none in these classes.
+  virtual int QueryExtraButton(int /*i*/) { return 0; }
+  virtual void OnExtraButton(int /*i*/) {}
+  // The ready signs at the view's first update; the view is closing (nothing to do here).
+  virtual void ShowReadyIcon() {}
+  virtual void OnViewClosing() {}
+  // The table set for a new round.
+  virtual void ResetForNewRound() {}
+  // The general class's hand mouse (gdi_hand_input.cpp), with the view's coordinates; each answers
+  // the cursor kind the view shows (0 arrow, 1 hand, 2 size-all).
+  virtual int OnHandMouseDown(UINT flags, int x, int y);
+  virtual int OnHandMouseMove(UINT flags, int x, int y);
+  virtual void OnHandClick(UINT flags, int x, int y);
+  // The GDI view's claim buttons (gdi_buttons.cpp): button n (1 pung 碰, 2 kong 豆, 3 chow 吃,
+  // 4 win 胡, 5 pass 过) highlighted and enabled, or not; other n: nothing.
+  virtual void SetOperationButton(int n, int enabled);
+  virtual void ShowAllOperationButtons(int enabled);
+  // The five shown or hidden; a looker-on always gets them hidden.
+  virtual void EnableOperationButtons(int show);
+  // The five in a row right-aligned above the own seat's name plate, 20 pixels apart (10 on a
+  // small screen).
+  virtual void LayoutOperationButtons();
+  // The own discard and flower of hand record i (the own moves; nothing here): 1 when played.
+  virtual int OwnDiscard(int /*handIndex*/) { return 0; }
+  virtual int OwnFlower(int /*handIndex*/) { return 0; }
 
   // The own chair (0 without a host).
   int GetOwnChair() const;

@@ -325,15 +325,15 @@ class CMJTableGame : public CMJGame {
   // gets the look-on request. Each runs on the UI thread and waits for its request's answer.
   // Start: the ready request, then the own ready state shown at once (refused: its text in a box,
   // then the table closes).
-  virtual void OnStartButton();
+  void OnStartButton() override;
   // Asks the watched player to show his tiles (the button is locked for 15 s by timer 7).
   virtual void RequestLookOn();
   // Chow and the own-turn kong toggle their choice (the button's cancel look while open); the kong
   // on a discard and the pung claim and then lay the meld; pass hides the buttons and passes.
-  virtual void OnChowButton();
-  virtual void OnPungButton();
-  virtual void OnKongButton();
-  virtual void OnPassButton();
+  void OnChowButton() override;
+  void OnPungButton() override;
+  void OnKongButton() override;
+  void OnPassButton() override;
   // The win request: 1 when it was sent (also when the server refused it, or the exchange failed),
   // 0 when nothing was sent, the server holds it open (mode 4, waiting) or the send failed.
   int DoWin() override;
@@ -401,14 +401,14 @@ class CMJTableGame : public CMJGame {
 
   // --- Operation buttons (operation_buttons.cpp) ---------------------------------------------
   // Button n (1 pung, 2 kong, 3 chow, 4 win, 5 pass) on or off; other n: nothing.
-  virtual void SetOperationButton(int n, int enabled);
+  void SetOperationButton(int n, int enabled) override;
   void ShowAllOperationButtons(int enabled) override;
   // Shows or hides the operation bar and the system bar; a looker-on always gets them hidden.
-  virtual void EnableOperationButtons(int show);
+  void EnableOperationButtons(int show) override;
   // The turn display: buttons laid out and disabled, the bars shown, the own turn's offers.
   virtual void ShowTurnState();
   // Places the start and look-on buttons and the bars (the variant's layout).
-  virtual void LayoutOperationButtons() {}
+  void LayoutOperationButtons() override {}
   // Every operation button off; an open operation mode is closed and the own row laid again.
   virtual void ResetOperationButtons();
   ControlRecord* GetOperationButton(int n) const { return n >= 1 && n <= 5 ? m_opButtons[n - 1] : nullptr; }
@@ -431,7 +431,7 @@ class CMJTableGame : public CMJGame {
   void DrawInfoPanel() override;
 
   // The whole table rebuilt from the game data (the variant's).
-  virtual void ResetForNewRound() {}
+  void ResetForNewRound() override {}
 
   // --- Own moves (mj_own_moves.cpp, mj_own_kongs.cpp) ---------------------------------------
   // Each sends its request, reads the server's answer and then lays the table in a fixed order.
@@ -445,8 +445,8 @@ class CMJTableGame : public CMJGame {
   int OwnChowChoice() override;
   // A flower or a discard of own row record handIndex (0-13, a hand tile; else 0, nothing sent):
   // the flower 1 when a replacement tile came.
-  virtual int OwnFlower(int handIndex);
-  virtual int OwnDiscard(int handIndex);
+  int OwnFlower(int handIndex) override;
+  int OwnDiscard(int handIndex) override;
   // The own draw: 1 when a tile came.
   virtual int RequestDraw();
   // A wild drawn tile shows the wild picture for a second (210058 then refreshes it).

@@ -98,7 +98,7 @@ class CQuboGame : public CMJTableGame {
   // --- Game begin and the ready state (game_begin.cpp) ----------------------------------------
   // The treasure canvases, the table logo, the ready picture, the four ready signs at their
   // chairs' label positions and the four pop-up canvases.
-  virtual void ShowReadyIcon();
+  void ShowReadyIcon() override;
   // What the user sees first: the start button, the look-on button or the running round.
   void OnGameBegin() override;
   // The start and look-on buttons and the two bars placed on the screen (operation_buttons.cpp).

@@ -71,6 +71,47 @@ int WidthOf(const std::vector<Placed>& chars, std::size_t from, std::size_t to) 
   return w;
 }
 
+// Blends coverage a of colour rgb into one pixel.
+void BlendPixel(std::uint32_t* px, std::uint32_t a, std::uint32_t rgb) {
+  if (a == 0) return;
+  if (a == 255) {
+    *px = 0xFF000000u | rgb;
+    return;
+  }
+  const std::uint32_t d = *px;
+  auto mix = [a](std::uint32_t c, std::uint32_t o) { return (c * a + o * (255 - a) + 127) / 255; };
+  const std::uint32_t alpha = std::max(d >> 24, a);
+  *px = (alpha << 24) | (mix((rgb >> 16) & 0xFF, (d >> 16) & 0xFF) << 16) |
+        (mix((rgb >> 8) & 0xFF, (d >> 8) & 0xFF) << 8) | mix(rgb & 0xFF, d & 0xFF);
+}
+
+// A run turned by a quarter: the font's escapement 900 runs the text upward (the glyphs' tops
+// to the left), 2700 downward (their tops to the right); any other escapement draws upright.
+enum class Turn { kNone, kUp, kDown };
+
+Turn TurnOf(HDC dc) {
+  const LONG e = dc->font ? ((dc->font->logfont.lfEscapement % 3600) + 3600) % 3600 : 0;
+  return e == 900 ? Turn::kUp : e == 2700 ? Turn::kDown : Turn::kNone;
+}
+
+// Blends one glyph cell turned by a quarter: u along the text from the reference point (ox, oy),
+// the cell's rows across it. Upward a pixel (u, v) lands at (ox + v, oy - 1 - u); downward at
+// (ox - 1 - v, oy + u).
+void BlendCellTurned(platform::Surface& s, const RECT& clip, std::int64_t ox, std::int64_t oy,
+                     std::int64_t u0, const platform::GlyphCell& g, std::uint32_t rgb, Turn turn) {
+  for (int cy = 0; cy < g.height; ++cy) {
+    const std::uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(cy) * g.width;
+    for (int cx = 0; cx < g.width; ++cx) {
+      if (cov[cx] == 0) continue;
+      const std::int64_t u = u0 + cx;
+      const std::int64_t px = turn == Turn::kUp ? ox + cy : ox - 1 - cy;
+      const std::int64_t py = turn == Turn::kUp ? oy - 1 - u : oy + u;
+      if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) continue;
+      BlendPixel(s.Row(static_cast<int>(py)) + px, cov[cx], rgb);
+    }
+  }
+}
+
 // Blends one glyph cell with its top-left at surface point (x, y), inside clip.
 void BlendCell(platform::Surface& s, const RECT& clip, std::int64_t x, std::int64_t y,
                const platform::GlyphCell& g, std::uint32_t rgb) {
@@ -78,23 +119,10 @@ void BlendCell(platform::Surface& s, const RECT& clip, std::int64_t x, std::int6
                      x1 = std::min<std::int64_t>(x + g.width, clip.right);
   const std::int64_t y0 = std::max<std::int64_t>(y, clip.top),
                      y1 = std::min<std::int64_t>(y + g.height, clip.bottom);
-  const std::uint32_t cr = (rgb >> 16) & 0xFF, cg = (rgb >> 8) & 0xFF, cb = rgb & 0xFF;
   for (std::int64_t py = y0; py < y1; ++py) {
     const std::uint8_t* cov = g.coverage.data() + (py - y) * g.width;
     std::uint32_t* row = s.Row(static_cast<int>(py));
-    for (std::int64_t px = x0; px < x1; ++px) {
-      const std::uint32_t a = cov[px - x];
-      if (a == 0) continue;
-      const std::uint32_t d = row[px];
-      if (a == 255) {
-        row[px] = 0xFF000000u | rgb;
-        continue;
-      }
-      auto mix = [a](std::uint32_t c, std::uint32_t o) { return (c * a + o * (255 - a) + 127) / 255; };
-      const std::uint32_t alpha = std::max(d >> 24, a);
-      row[px] = (alpha << 24) | (mix(cr, (d >> 16) & 0xFF) << 16) | (mix(cg, (d >> 8) & 0xFF) << 8) |
-                mix(cb, d & 0xFF);
-    }
+    for (std::int64_t px = x0; px < x1; ++px) BlendPixel(row + px, cov[px - x], rgb);
   }
 }
 
@@ -108,6 +136,26 @@ void DrawRun(HDC dc, platform::CachedFont& font, const std::vector<Placed>& char
   const std::uint32_t rgb = platform::ColorToPixel(dc->textColor) & 0xFFFFFF;
   std::int64_t penX = std::int64_t{x} + dc->origin.x;
   const std::int64_t top = std::int64_t{y} + dc->origin.y;
+  if (const Turn turn = TurnOf(dc); turn != Turn::kNone) {
+    const std::int64_t length = WidthOf(chars, from, to), depth = font.CellHeight();
+    if (dc->bkMode == OPAQUE) {
+      const std::int64_t l = turn == Turn::kUp ? penX : penX - depth, r = l + depth;
+      const std::int64_t t = turn == Turn::kUp ? top - length : top, b = t + length;
+      RECT cell{static_cast<LONG>(std::clamp<std::int64_t>(l, clip.left, clip.right)),
+                static_cast<LONG>(std::clamp<std::int64_t>(t, clip.top, clip.bottom)),
+                static_cast<LONG>(std::clamp<std::int64_t>(r, clip.left, clip.right)),
+                static_cast<LONG>(std::clamp<std::int64_t>(b, clip.top, clip.bottom))};
+      const std::uint32_t bk = platform::ColorToPixel(dc->bkColor);
+      for (int py = cell.top; py < cell.bottom; ++py)
+        std::fill(s->Row(py) + cell.left, s->Row(py) + cell.right, bk);
+    }
+    std::int64_t u = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      BlendCellTurned(*s, clip, penX, top, u, *cache.Glyph(font, chars[i].ch), rgb, turn);
+      u += chars[i].advance;
+    }
+    return;
+  }
   if (dc->bkMode == OPAQUE) {
     const std::int64_t right = penX + WidthOf(chars, from, to);
     RECT cell{static_cast<LONG>(std::clamp<std::int64_t>(penX, clip.left, clip.right)),

@@ -222,6 +222,52 @@ TEST(GdiText, OpaqueModeFillsTheCellsWithTheBackgroundColour) {
   EXPECT_EQ(GetPixel(c.dc, 3, 2 + 12), kPaper);
 }
 
+// Escapement 900 runs the text upward from the reference point with the glyphs' tops to the
+// left; 2700 downward with their tops to the right. A run of "一一一" (three flat strokes) turned
+// either way inks a tall, narrow column on the right side of the point; each turn is the other
+// seen from the opposite side, and the opaque cell is filled turned too.
+TEST(GdiText, EscapementsOf900And2700TurnTheRunByAQuarter) {
+  struct Case {
+    const char* name;
+    int escapement;
+    int x, y;
+    RECT cell;  // where the 16-pixel cells of three characters must lie
+  } cases[] = {
+      {"up", 900, 40, 100, {40, 52, 56, 100}},
+      {"down", 2700, 40, 20, {24, 20, 40, 68}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(100, 120);
+    HFONT font = CreateFont(-16, 0, c.escapement, c.escapement, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 16, 2,
+                            2, "宋体");
+    HGDIOBJ old = SelectObject(canvas.dc, font);
+    SetTextColor(canvas.dc, RGB(0, 0, 0));
+    ASSERT_TRUE(TextOut(canvas.dc, c.x, c.y, "一一一", -1));
+    SIZE extent;
+    ASSERT_TRUE(GetTextExtentPoint32(canvas.dc, "一一一", -1, &extent));
+    EXPECT_EQ(extent.cx, 48) << "extents are measured along the text";
+    const RECT ink = canvas.Ink();
+    EXPECT_GE(ink.left, c.cell.left);
+    EXPECT_GE(ink.top, c.cell.top);
+    EXPECT_LE(ink.right, c.cell.right);
+    EXPECT_LE(ink.bottom, c.cell.bottom);
+    EXPECT_GT(ink.bottom - ink.top, 30) << "the strokes follow one another down the column";
+    EXPECT_LT(ink.right - ink.left, 6) << "each flat stroke stands upright";
+    SetBkMode(canvas.dc, OPAQUE);
+    SetBkColor(canvas.dc, RGB(0, 0, 255));
+    TextOut(canvas.dc, 5, 60, " ", 1);
+    const int inside = c.escapement == 900 ? 6 : 3;
+    EXPECT_EQ(GetPixel(canvas.dc, inside, 60 + (c.escapement == 900 ? -2 : 2)), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(canvas.dc, c.escapement == 900 ? 3 : 6, 60), kPaper) << "the fill is turned";
+    SelectObject(canvas.dc, old);
+    DeleteObject(font);
+    EXPECT_TRUE(platform::SaveSurfacePng(
+        canvas.bitmap->surface,
+        testsupport::TestOutputFile(std::string("gdi-text-turned-") + c.name + ".png")));
+  }
+}
+
 TEST(GdiText, ASampleOfDrawTextIsWrittenForPeopleToLookAt) {
   Canvas c(320, 150);
   SetTextColor(c.dc, RGB(20, 20, 90));
