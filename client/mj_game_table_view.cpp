@@ -99,7 +99,10 @@ void CMJGameTableView::OnInitialUpdate() {
     }
   for (CSkinButton* claim : {&m_pass, &m_win, &m_kong, &m_pung, &m_chow})
     if (claim->m_hWnd) SkinOwnerDrawButton(claim->m_hWnd, 0);
-  if (CMJGame* game = GetGame()) game->ShowReadyIcon();
+  if (CMJGame* game = GetGame()) {
+    game->ShowReadyIcon();
+    game->LayoutAllAreas();
+  }
 }
 
 BOOL CMJGameTableView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -178,6 +181,7 @@ void CMJGameTableView::DrawTableIntoBackBuffer() {
   GetClientRect(&client);
   DrawBackground(&m_memDC, &client);
   if (CSeatVoiceSet* seats = GetSeatHelper()) seats->ForEachSeat(&m_memDC);
+  if (CMJGame* game = GetGame()) game->DrawAllAreas(m_memDC.m_hDC);
 }
 
 void CMJGameTableView::OnDraw(CDC* dc) {
@@ -193,6 +197,8 @@ void CMJGameTableView::OnDraw(CDC* dc) {
     m_backOld = m_memDC.SelectObject(&m_backBitmap);
     m_rebuildBackBuffer = FALSE;
   }
+  // The table's upright font for what is written on the window itself.
+  if (CMJGame* game = GetGame(); game && game->GetGdiFont(1)) dc->SelectObject(game->GetGdiFont(1));
   DrawTableIntoBackBuffer();
   const SIZE size = m_backBitmap.GetSize();
   BitBlt(dc->m_hDC, 0, 0, size.cx, size.cy, m_memDC.m_hDC, 0, 0, SRCCOPY);
@@ -208,6 +214,7 @@ void CMJGameTableView::AfterRoundEnd() {
   CGameApp* app = GetClientApp();
   if (CMJGameData* data = app ? app->GetGameData() : nullptr) data->SetGameState(0);
   m_rebuildBackBuffer = TRUE;
+  if (CMJGame* game = GetGame()) game->LayoutAllAreas();
   if (CSeatVoiceSet* seats = GetSeatHelper()) {
     seats->SetAllReady(0);
     seats->SetAllBanker(0);
@@ -229,6 +236,7 @@ void CMJGameTableView::OnSkinChanged() {
   const COLORREF color =
       skin ? skin->GetColor("CommColors", "TableColor", kDefaultTableColor) : kDefaultTableColor;
   SetBackground(color, skinppGetBitmapRes("TableCloth"));
+  if (CMJGame* game = GetGame()) game->LoadTableResources();
   if (CSeatVoiceSet* seats = GetSeatHelper()) seats->LoadBankerMark();
 }
 

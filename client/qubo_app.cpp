@@ -142,6 +142,20 @@ void CQuboGameHost::SetTableButtonHighlight(int id, BOOL on) {
   if (auto* view = dynamic_cast<CMJGameTableView*>(m_app.GetTableViewObject()))
     view->SetButtonHighlight(view->GetClaimButton(id), on);
 }
+HWND CQuboGameHost::GetGdiTableWindow() const {
+  auto* view = dynamic_cast<CMJGameTableView*>(m_app.GetTableViewObject());
+  return view ? view->m_hWnd : nullptr;
+}
+void CQuboGameHost::PaintGdiTableBackground(HDC dc) {
+  auto* view = dynamic_cast<CMJGameTableView*>(m_app.GetTableViewObject());
+  if (!view || !dc) return;
+  RECT all{};
+  view->GetClientRect(&all);
+  CDC target;
+  target.Attach(dc);
+  view->DrawBackground(&target, &all);
+  target.Detach();
+}
 void CQuboGameHost::AskLookOn() { m_app.GetConnection()->AskLookOn(); }
 void CQuboGameHost::ShowMessageBox(const std::string& text, UINT type) {
   MessageBox(GetMainWindow(), text.c_str(), m_app.GetGameName().c_str(), type);

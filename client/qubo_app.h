@@ -71,6 +71,9 @@ class CQuboGameHost : public CMJGameHost {
   void Pause(DWORD ms) override;
   // The GDI table view's SetButtonHighlight of that button.
   void SetTableButtonHighlight(int id, BOOL on) override;
+  // The GDI table view's window (none with the engine's view) and its background.
+  HWND GetGdiTableWindow() const override;
+  void PaintGdiTableBackground(HDC dc) override;
   // The bars' actions: the server client's ready and look-on requests, the message box over the
   // main window (the game's name as its caption), the hall's chair label, the game's name and the
   // program's folder.

@@ -9,10 +9,10 @@ namespace {
 constexpr int kOwnView = 3;
 constexpr int kLastRowRecord = 17;   // records 0-17 of a row
 constexpr int kLastHandRecord = 13;  // records 0-13 hold the hand
-constexpr int kOwnTileWidth = 42;    // a standing own tile of the GDI table
-constexpr int kOwnTileHeight = 70;   // its hit height (the own hand area's depth)
 constexpr int kClockAtOwnSeat = 6;   // the clock's hand at the own seat: the own decision
 constexpr int kTileSoundFlags = 0x11;
+constexpr UINT_PTR kWallTimer = 3;
+constexpr UINT kWallShowMs = 1000;
 enum Cursor { kArrow = 0, kHand = 1, kSizeAll = 2 };
 enum Mode { kModeNone = 0, kModeKong = 2, kModeChow = 3 };
 enum MeldKind { kMeldNone = 0, kMeldPung = 1 };
@@ -38,8 +38,8 @@ void CMJGame::MoveHandTile(int t) {
     // Dropped beyond the row's end: after the last tile when the dragged tile's right edge is
     // still over the row.
     const int last = GetLastHandIndex(kOwnView);
-    const RECT row{0, 0, last >= 0 ? m_hand[kOwnView][last].nX + kOwnTileWidth : 0, 80};
-    if (last >= 0 && Inside(row, m_hand[kOwnView][s].nX + kOwnTileWidth, 10)) t = last + 1;
+    const RECT row{0, 0, last >= 0 ? m_hand[kOwnView][last].nX + OwnTileWidth : 0, 80};
+    if (last >= 0 && Inside(row, m_hand[kOwnView][s].nX + OwnTileWidth, 10)) t = last + 1;
   }
   if (t == 0 && !IsHandTile(row[0])) t = 1;
   if (source) {
@@ -147,7 +147,7 @@ int CMJGame::OnHandMouseMove(UINT flags, int x, int y) {
     const int along = x - m_handGrabOffset - area.left - 1;
     for (int i = 0; i <= kLastHandRecord; ++i) {
       const MJTileRecord& r = m_hand[kOwnView][i];
-      if (IsHandTile(r) && along >= r.nX && along < r.nX + kOwnTileWidth) {
+      if (IsHandTile(r) && along >= r.nX && along < r.nX + OwnTileWidth) {
         t = i;
         break;
       }
@@ -158,6 +158,17 @@ int CMJGame::OnHandMouseMove(UINT flags, int x, int y) {
 }
 
 void CMJGame::OnHandClick(UINT /*flags*/, int x, int y) {
+  CMJGameData* data = GetGameData();
+  RECT click{};
+  GetWallClickRect(&click);
+  if (data && data->HasWildIndicator() && Inside(click, x, y)) {
+    // The wild indicator lifted and shown enlarged for a second (view timer 3 ends it).
+    const int indicator = data->GetWildIndicatorIndex();
+    if (indicator >= 0 && indicator < MJ_WALL_RECORDS) m_wall[indicator].nLifted = 1;
+    if (CMJGameHost* host = GetMJGameHost()) host->SetGameTimer(kWallTimer, kWallShowMs);
+    PaintWallArea();
+    return;
+  }
   if (LooksOn()) return;
   if (m_dragBlock[kDragging]) GetCursorInView();
   const int mode = GetOperationMode();

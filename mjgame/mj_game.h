@@ -397,6 +397,11 @@ class CMJGame : public GameBase, public IMJGame {
   // The five in a row right-aligned above the own seat's name plate, 20 pixels apart (10 on a
   // small screen).
   virtual void LayoutOperationButtons();
+  // The areas reset for a round from their records alone: the wall laid and in use, the hand
+  // rows, the discards, out-tiles and flowers, the clock (gdi_view_hooks.cpp).
+  virtual void LayoutAllAreas();
+  // View timer 3 ends the enlarged wild indicator of a wall click; other timers: nothing.
+  void OnTimer(UINT_PTR id) override;
   // The own discard and flower of hand record i (the own moves; nothing here): 1 when played.
   virtual int OwnDiscard(int /*handIndex*/) { return 0; }
   virtual int OwnFlower(int /*handIndex*/) { return 0; }

@@ -258,7 +258,7 @@ class CMJTableGame : public CMJGame {
   // --- Areas for a round -----------------------------------------------------------------------
   // Resets every area: tracked entities, tile bindings, wall, hand rows, discards and flowers,
   // clock, seat info.
-  virtual void LayoutAllAreas();
+  void LayoutAllAreas() override;
   // Gives back every tile binding (and the control it lent) and hides its entity.
   virtual void ReleaseAllEntities();
   // Shows every remaining wall tile that has no entity.

@@ -38,6 +38,7 @@ class GdiGame : public CMJGame {
   void SetViewKind(int kind) { m_viewKind = kind; }
   void SetMode(int mode) { m_clock.words[10] = mode; }
   MJTileRecord& Own(int i) { return m_hand[3][i]; }
+  MJTileRecord& Hand(int v, int i) { return m_hand[v][i]; }
 
   void OnStartButton() override { calls.push_back("OnStartButton"); }
   void OnPungButton() override { calls.push_back("OnPungButton"); }
@@ -48,7 +49,10 @@ class GdiGame : public CMJGame {
   void ShowReadyIcon() override { calls.push_back("ShowReadyIcon"); }
   void ResetForNewRound() override { calls.push_back("ResetForNewRound"); }
   void OnViewClosing() override { calls.push_back("OnViewClosing"); }
-  void OnTimer(UINT_PTR id) override { calls.push_back("OnTimer " + std::to_string(id)); }
+  void OnTimer(UINT_PTR id) override {
+    calls.push_back("OnTimer " + std::to_string(id));
+    CMJGame::OnTimer(id);
+  }
 
   Calls calls;
 };
@@ -352,6 +356,86 @@ TEST_F(GdiTableViewTest, NamePlatesLieBesideTheHandAreasWithTheirNamesAndTheBank
     for (int x = plate.left; x < plate.right; ++x) yellow += GetPixel(window, x, y) == kYellow;
   ::ReleaseDC(m_view->m_hWnd, window);
   EXPECT_GT(yellow, 20);
+}
+
+// The game draws its areas into the view's back buffer over the cloth and the plates; its region
+// repaints reach the view through the host. A click on the wild indicator shows it enlarged on
+// the window until view timer 3, whose tick gives the place back to the wall.
+TEST_F(GdiTableViewTest, TheGameDrawsTheTableIntoTheViewAndRepaintsItsRegionsThere) {
+  std::int32_t* start = m_app->GetGameData()->GetStartBlock();
+  start[33] = 20;  // the wild indicator's wall record
+  start[36] = 44;  // its tile
+  MakeView();
+  EXPECT_EQ(m_host->GetGdiTableWindow(), m_view->m_hWnd);
+  GdiGame& game = m_app->game;
+  game.SetWallFromGameState();
+  for (int v = 0; v < 4; ++v)
+    for (int i = 1; i <= 13; ++i) {
+      MJTileRecord& r = game.Hand(v, i);
+      r.nUsed = 1;
+      if (v == 3) r.nCode = 4 * (i - 1);
+    }
+  game.Own(0).nUsed = 1;
+  game.Own(0).nCode = 100;
+  game.Own(0).nRaised = 1;
+  m_app->GetSeatHelper()->LoadSeatPlayers([](int chair, SeatPlayer* out) {
+    out->name = "玩家" + std::to_string(chair + 1);
+    return true;
+  });
+  Paint();
+  RECT own{};
+  game.GetHandAreaRect(3, &own);
+  HBITMAP cloth = m_view->GetStretchedBackground();
+  ASSERT_NE(cloth, nullptr);
+  // A copy of the cloth to compare with (the view selects the cloth itself while it paints).
+  HDC src = CreateCompatibleDC(nullptr);
+  HBITMAP copy = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
+  HGDIOBJ old = SelectObject(src, copy);
+  {
+    HDC clothDC = CreateCompatibleDC(nullptr);
+    HGDIOBJ clothOld = SelectObject(clothDC, cloth);
+    BitBlt(src, 0, 0, kWidth, kHeight, clothDC, 0, 0, SRCCOPY);
+    SelectObject(clothDC, clothOld);
+    DeleteDC(clothDC);
+  }
+  auto changed = [&](HDC dc, const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; y += 2)
+      for (int x = r.left; x < r.right; x += 2) n += GetPixel(dc, x, y) != GetPixel(src, x, y);
+    return n;
+  };
+  EXPECT_GT(changed(m_view->GetBackBufferDC(), own), 2000) << "the own tiles stand in their area";
+  const platform::Surface* s = platform::GetWindowSurface(m_parent.m_hWnd);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("gdi-table-whole.png")));
+
+  // The host paints the view's background for the game's repaints.
+  HDC off = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
+  HGDIOBJ offOld = SelectObject(off, picture);
+  m_host->PaintGdiTableBackground(off);
+  EXPECT_EQ(changed(off, RECT{0, 0, kWidth, kHeight}), 0);
+  SelectObject(off, offOld);
+  DeleteObject(picture);
+  DeleteDC(off);
+
+  RECT click{};
+  game.GetWallClickRect(&click);
+  ASSERT_FALSE(IsRectEmpty(&click));
+  HDC window = ::GetDC(m_view->m_hWnd);
+  const int before = changed(window, click);
+  m_view->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(click.left + 10, click.top + 10));
+  EXPECT_EQ(m_host->calls.back(), "timer 3 1000");
+  const int lifted = changed(window, click);
+  EXPECT_GT(lifted, before + 100) << "the enlarged indicator over the wall";
+  s = platform::GetWindowSurface(m_parent.m_hWnd);
+  EXPECT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("gdi-table-indicator-lifted.png")));
+  m_view->SendMessage(WM_TIMER, 3);
+  EXPECT_EQ(changed(window, click), before) << "the wall as it was";
+  ::ReleaseDC(m_view->m_hWnd, window);
+  SelectObject(src, old);
+  DeleteObject(copy);
+  DeleteDC(src);
 }
 
 TEST_F(GdiTableViewTest, EachButtonCallsItsGameOperation) {

@@ -10,6 +10,7 @@
 #include "mjgame/mj_game.h"
 #include "platform/window/window.h"
 #include "tests/mjgame/fake_game_host.h"
+#include "tests/mjgame/kept_game_data.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ class HandGame : public CMJGame {
   int QueryIsFlower(int code) override { return code >= 136 ? 1 : 0; }
   MJTileRecord& Own(int i) { return m_hand[3][i]; }
   std::int32_t* Drag() { return m_dragBlock; }
+  MJTileRecord& Wall(int i) { return m_wall[i]; }
   void SetMode(int mode) { m_clock.words[10] = mode; }
   void SetClockAt(int position) { m_clock.words[4] = position; }
 
@@ -188,6 +190,34 @@ TEST_F(GdiHandInputTest, ALeftClickPlaysTheRaisedTileAtTheOwnDecision) {
   host.lookOn = TRUE;
   game.OnHandClick(0, Middle(4).x, Middle(4).y);
   EXPECT_EQ(game.Own(4).nRaised, 0) << "a looker-on plays nothing";
+}
+
+// A click on the face-up wild indicator lifts it for a second: view timer 3, whose tick lays it
+// down again. A click beside it, or a round without an indicator, is a click on the hand.
+TEST_F(GdiHandInputTest, AClickOnTheWildIndicatorLiftsItUntilViewTimerThree) {
+  KeptGameData data;
+  host.gameData = &data;
+  data.start[33] = 20;  // the indicator's wall record
+  data.start[36] = 44;  // its tile
+  game.LayoutAllAreas();
+  game.SetWallFromGameState();
+  ASSERT_EQ(game.Wall(20).nFace, 1);
+  RECT click{};
+  game.GetWallClickRect(&click);
+  ASSERT_EQ(click.right - click.left, 42);
+  ASSERT_EQ(click.bottom - click.top, 60);
+  game.OnHandClick(0, click.left + 5, click.top + 5);
+  EXPECT_EQ(host.timers, std::vector<std::string>{"set 3 1000"});
+  EXPECT_EQ(game.Wall(20).nLifted, 1);
+  game.OnTimer(4);
+  EXPECT_EQ(game.Wall(20).nLifted, 1) << "another timer changes nothing";
+  game.OnTimer(3);
+  EXPECT_EQ(host.timers, (std::vector<std::string>{"set 3 1000", "kill 3"}));
+  EXPECT_EQ(game.Wall(20).nLifted, 0);
+  game.OnHandClick(0, click.right + 1, click.top + 5);
+  data.start[36] = -1;
+  game.OnHandClick(0, click.left + 5, click.top + 5);
+  EXPECT_EQ(host.timers.size(), 2u);
 }
 
 // The dragged tile's move from source s to target t over a row of the drawn tile and five hand
