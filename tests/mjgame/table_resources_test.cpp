@@ -234,7 +234,7 @@ TEST_F(TableResourcesTest, EveryPictureLoadsWithItsSizeAndKey) {
       {TIMG_AUTOPLAY, 132, 44},
       {TIMG_WIN, 47 * 54, 77},
       {TIMG_NOTE, 128, 40},
-      {TIMG_HAND, 40, 44},
+      {TIMG_HAND, 162, 77},
       {TIMG_PARTICLES, 80, 20},
   };
   for (const Slot& s : slots) {

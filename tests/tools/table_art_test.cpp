@@ -55,7 +55,7 @@ constexpr Picture kCommonPictures[] = {
     {"Common", "dnxb.png", 4 * 59, 61, true},     {"Common", "buff.bmp", 6 * 30, 30, false},
     {"Common", "hu1024.bmp", 47 * 54, 77, false}, {"Common", "hu800.bmp", 47 * 42, 60, false},
     {"Common", "arrowhead.bmp", 22, 38, false},   {"Common", "Autoplay.bmp", 132, 44, false},
-    {"Common", "note.bmp", 128, 40, false},       {"Common", "hand.png", 40, 44, true},
+    {"Common", "note.bmp", 128, 40, false},       {"Common", "hand.png", 162, 77, true},
     {"Common", "partical.png", 80, 20, true},
 };
 

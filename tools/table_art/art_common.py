@@ -481,20 +481,42 @@ def autoplay_sign(fonts):
 
 
 def hand_pointer():
-    """A white glove pointing up: the sort sparkle's hand."""
-    W, H = 40 * SS, 44 * SS
+    """The sort sparkle: a white glove pointing up at the right end and a trail of gold sparkles
+    behind it. The table shows it three own tiles wide and one tall (162 x 77) as it sweeps right
+    along the own row, so it is drawn at that size and never stretched."""
+    W, H = 162 * SS, 77 * SS
     img = rgba((W, H))
     d = ImageDraw.Draw(img)
     ink = (60, 40, 30, 255)
     glove = (255, 252, 246, 255)
-    d.rounded_rectangle((9 * SS, 18 * SS, 33 * SS, 40 * SS), radius=7 * SS, fill=glove, outline=ink, width=2 * SS)
-    d.rounded_rectangle((14 * SS, 2 * SS, 21 * SS, 26 * SS), radius=4 * SS, fill=glove, outline=ink, width=2 * SS)
-    for k, top in enumerate((16, 18, 21)):
-        x = 21 * SS + k * 4 * SS
-        d.rounded_rectangle((x, top * SS, x + 6 * SS, 28 * SS), radius=3 * SS, fill=glove, outline=ink, width=SS * 3 // 2)
-    d.rounded_rectangle((4 * SS, 22 * SS, 13 * SS, 30 * SS), radius=4 * SS, fill=glove, outline=ink, width=SS * 3 // 2)
-    d.rectangle((11 * SS, 36 * SS, 31 * SS, 42 * SS), fill=(240, 200, 80, 255), outline=ink, width=SS)
-    return down(img, (40, 44))
+    # The glove of 40 x 44 design units, scaled to 1.4 and standing in the right part.
+    k = 1.4 * SS
+    ox, oy = W - 44 * k, (H - 44 * k) / 2
+
+    def box(x0, y0, x1, y1):
+        return (ox + x0 * k, oy + y0 * k, ox + x1 * k, oy + y1 * k)
+
+    d.rounded_rectangle(box(9, 18, 33, 40), radius=7 * k, fill=glove, outline=ink, width=int(2 * k))
+    d.rounded_rectangle(box(14, 2, 21, 26), radius=4 * k, fill=glove, outline=ink, width=int(2 * k))
+    for i, top in enumerate((16, 18, 21)):
+        x = 21 + i * 4
+        d.rounded_rectangle(box(x, top, x + 6, 28), radius=3 * k, fill=glove, outline=ink, width=int(1.5 * k))
+    d.rounded_rectangle(box(4, 22, 13, 30), radius=4 * k, fill=glove, outline=ink, width=int(1.5 * k))
+    d.rectangle(box(11, 36, 31, 42), fill=(240, 200, 80, 255), outline=ink, width=int(k))
+    # The trail: four-pointed sparkles, smaller and fainter the further behind the glove.
+    rnd = random.Random(20261213)
+    trail = ox - 4 * SS
+    for i in range(9):
+        t = i / 8
+        cx = trail - t * (trail - 8 * SS)
+        cy = H / 2 + rnd.uniform(-0.3, 0.3) * H
+        r = (9 - 5 * t) * SS
+        alpha = int(255 * (1 - 0.7 * t))
+        col = (255, 226, 120, alpha) if i % 2 == 0 else (255, 255, 255, alpha)
+        w = r * 0.28
+        d.polygon([(cx, cy - r), (cx + w, cy - w), (cx + r, cy), (cx + w, cy + w), (cx, cy + r),
+                   (cx - w, cy + w), (cx - r, cy), (cx - w, cy - w)], fill=col)
+    return down(img, (162, 77))
 
 
 def particles():
