@@ -258,6 +258,31 @@ class CTestTable::Impl {
     std::lock_guard lock(m_lock);
     return m_events;
   }
+  TableChairState ChairState(int chair) const {
+    std::lock_guard lock(m_lock);
+    TableChairState state;
+    if (chair < 0 || chair >= kChairs) return state;
+    std::int32_t hand[kHandList];
+    const int n = m_table.ListChairTiles(chair, hand, kHandList);
+    state.hand.assign(hand, hand + std::max(n, 0));
+    for (int list = 0; list < CMJRuleTable::MELD_LIST_COUNT; ++list) {
+      for (const MeldEntry& m : m_table.Melds(chair, static_cast<CMJRuleTable::MeldList>(list))) {
+        for (std::int32_t tile : m.tiles) {
+          if (tile >= 0) state.meldTiles.push_back(tile);
+        }
+      }
+    }
+    const std::vector<std::int32_t>& discards = m_table.Discards(chair);
+    state.discards.assign(discards.begin(), discards.end());
+    return state;
+  }
+  int WallTilesLeft() const {
+    std::lock_guard lock(m_lock);
+    if (m_phase == Phase::kBeforeRound) return kWallTiles;
+    const Wall& wall = m_table.GetWall();
+    return static_cast<int>(std::count_if(wall.begin(), wall.end(),
+                                          [](const WallEntry& e) { return e.id >= 0 && e.state == 0; }));
+  }
   int RequestsHandled() const {
     std::lock_guard lock(m_lock);
     return m_requests;
@@ -1096,6 +1121,8 @@ bool CTestTable::RoundStarted() const { return m_impl->RoundStarted(); }
 bool CTestTable::RoundOver() const { return m_impl->RoundOver(); }
 int CTestTable::Winner() const { return m_impl->Winner(); }
 std::vector<TableEvent> CTestTable::Events() const { return m_impl->Events(); }
+TableChairState CTestTable::ChairState(int chair) const { return m_impl->ChairState(chair); }
+int CTestTable::WallTilesLeft() const { return m_impl->WallTilesLeft(); }
 int CTestTable::RequestsHandled() const { return m_impl->RequestsHandled(); }
 bool CTestTable::WaitRequestsHandled(int n, DWORD timeoutMs) const {
   return m_impl->WaitRequestsHandled(n, timeoutMs);

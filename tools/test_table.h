@@ -86,6 +86,13 @@ struct TableEvent {
   std::string Line() const;
 };
 
+// What the table holds for one chair, as the rules engine keeps it.
+struct TableChairState {
+  std::vector<int> hand;       // the concealed tiles, in wall order
+  std::vector<int> meldTiles;  // the tiles of its laid melds, meld after meld
+  std::vector<int> discards;   // its discards still on the table (a claimed one is gone), in order
+};
+
 class CTestTable {
  public:
   // Takes over the server's handling of the round's requests (the room requests are answered as
@@ -107,6 +114,10 @@ class CTestTable {
   bool RoundOver() const;
   // The winner's chair once the round is over; -1 without a winner or before the end.
   int Winner() const;
+
+  TableChairState ChairState(int chair) const;
+  // The tiles still in the wall (neither dealt nor drawn).
+  int WallTilesLeft() const;
 
   std::vector<TableEvent> Events() const;
   // Client requests handled so far; waits up to timeoutMs for at least n (the requests that want

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/resources/resource_table.h"
@@ -12,6 +13,8 @@ namespace testsupport {
 
 class SoundRecord {
  public:
+  using Source = platform::SoundRequest::Source;
+
   SoundRecord() {
     platform::SetSoundObserver([this](const platform::SoundRequest& request) {
       std::lock_guard lock(m_mutex);
@@ -42,6 +45,18 @@ class SoundRecord {
     for (const platform::SoundRequest& r : Requests()) ids.push_back(EmbeddedId(r));
     return ids;
   }
+  // Every sound asked for, in order, whether or not it could start: a sound of the program by its
+  // number, a file by its name as given. (Under a fake clock a synchronous sound returns at once, so a voice
+  // that may not cut in can find the device still busy with it.)
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> asked;
+    for (const platform::SoundRequest& r : Requests()) {
+      if (r.source == Source::kStop) continue;
+      const int id = EmbeddedId(r);
+      asked.push_back(id != 0 ? std::to_string(id) : r.file);
+    }
+    return asked;
+  }
   void Clear() {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
@@ -49,7 +64,6 @@ class SoundRecord {
 
   // The number of the program's sound that the request names or hands in as bytes; 0 for none.
   static int EmbeddedId(const platform::SoundRequest& r) {
-    using Source = platform::SoundRequest::Source;
     if (r.source == Source::kResource) return r.resourceId;
     if (r.source != Source::kMemory) return 0;
     for (std::size_t i = 0; i < qubo_program_resource_count; ++i) {

@@ -302,6 +302,13 @@ void TestTableTest::PlayScriptedRound(Transcript& t) {
   const TableClient::Reply pung = client_->Request(REQ_PUNG, ClaimBytes(1, 2, nine, nines));
   t.Add(pung.code, pung.data);
   EXPECT_EQ(pung.code, RC_OK);
+  // The table's view of the chairs: the client's pung laid, the banker's 9 gone from its discards,
+  // the wall less the deal's 53 tiles.
+  const TableChairState own = table_->ChairState(1);
+  EXPECT_EQ(own.hand.size(), 11u);
+  EXPECT_EQ(SortedKinds(own.meldTiles), Sorted({9, 9, 9}));
+  EXPECT_TRUE(table_->ChairState(2).discards.empty());
+  EXPECT_EQ(table_->WallTilesLeft(), 136 - 53);
 
   // A discard of a tile the client does not hold is refused, without a notice.
   const TableClient::Reply refused = client_->Request(REQ_DISCARD, DiscardBytes(1, nine));
@@ -327,6 +334,9 @@ void TestTableTest::PlayScriptedRound(Transcript& t) {
   EXPECT_EQ(Word(meld.data, 3), 3);
   EXPECT_EQ(Word(meld.data, 4), 1);
   EXPECT_EQ(Word(meld.data, 5), dragon);
+
+  EXPECT_EQ(table_->ChairState(1).discards, std::vector<int>{}) << "the punged dragon left the discards";
+  EXPECT_EQ(SortedKinds(table_->ChairState(3).meldTiles), Sorted({35, 35, 35}));
 
   // Chair 3 discards, chair 2 draws (face down) and discards: then it is the client's draw.
   EXPECT_EQ(table_->RunToClientDecision(), 3);
