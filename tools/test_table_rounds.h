@@ -17,3 +17,19 @@ draws 34 31
 takes 3 pung
 claim-seconds 5
 )";
+
+// The client passes and loses: the banker discards the 9 the client holds two of, the client
+// passes it, draws the north wind and discards its red dragon, on which chair 3 wins (a run of
+// the nine characters, a run of the bamboos and the dragon pair).
+inline constexpr char kPassRoundScript[] = R"(# one round, won by chair 3 on the client's discard
+own 1
+banker 2
+dice 3 5 2 6
+indicator 36
+hand 1 9 9 1 2 3 11 12 13 21 22 23 31 35
+hand 2 14 15 16 24 25 26 32 32 34 5 6 7 19 9
+hand 3 1 2 3 4 5 6 7 8 9 11 12 13 35
+draws 34
+takes 3 win
+claim-seconds 5
+)";

@@ -206,12 +206,16 @@ class ClientRound : public ClientRun {
     ControlRecord* c = Game()->GetOperationButton(n);
     return c && c->entity && c->entity->IsVisible() && c->entity->GetBlend() > 0.5;
   }
+  // The numbers of the lit operation buttons (LitNow on the UI thread).
+  std::string LitNow() {
+    std::string lit;
+    for (int n = kPung; n <= kPass; ++n)
+      if (ButtonLit(n)) lit += std::to_string(n);
+    return lit;
+  }
   std::string LitButtons() {
     std::string lit;
-    OnUi([&] {
-      for (int n = kPung; n <= kPass; ++n)
-        if (ButtonLit(n)) lit += std::to_string(n);
-    });
+    OnUi([&] { lit = LitNow(); });
     return lit;
   }
   // The mean brightness of operation button n in a picture of the screen.
@@ -639,6 +643,79 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
                                 own + "hu0.wav", own + "zimo.wav"}))
         << "asked:" << Joined(asked);
     EXPECT_EQ(std::count(asked.begin(), asked.end(), std::to_string(SND_ROUND_END)), 0);
+    ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The own seat passes the banker's 9 by the button (229005: the buttons go dark and the turn comes
+// to the own seat), its clock runs out into the draw, its red dragon goes by a click and chair 3
+// wins on it: the round end names chair 3 as the winner on chair 1's discard, the winner's voice
+// speaks from view 1 and the result dialog shows the own loss.
+TEST_F(ClientRound, PassThenChairThreeWinsOnTheOwnDiscard) {
+  UseScript(kPassRoundScript);
+  testsupport::SoundRecord sounds;
+  const int code = Run(m_server->Port(), [&] {
+    StartAndDeal();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(m_table->Release(1), 1);
+    ASSERT_TRUE(FramesUntil([&] { return ButtonLit(kPung); }, 200)) << "the pung offer";
+    EXPECT_EQ(LitButtons(), "15");
+    const int nine = Word(LastNotice(NTF_DISCARD), 21);
+
+    // 1. The pass button: 229005 with the offered tile and its owner; every button goes dark.
+    ASSERT_TRUE(ClickControl(Game()->GetOperationButton(kPass)));
+    ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_PASS) >= 0 && LitNow().empty(); }, 200))
+        << "the pass";
+    {
+      GameServerRequest r;
+      ASSERT_TRUE(LastRequest(REQ_PASS, r));
+      ASSERT_EQ(r.data.size(), 40u);
+      const std::vector<std::int32_t> w = Words(r.data);
+      ExpectOwnHead(w);
+      EXPECT_EQ(w[4], 2);
+      EXPECT_EQ(w[5], nine);
+    }
+    EXPECT_TRUE(m_table->WaitingOnClient()) << "the turn came to the own seat";
+    ExpectTableMatches("the pass", CHAIR);
+    SaveScreen("round_pass.png");
+
+    // 2. The own clock runs out into the draw; the dragon goes by a click.
+    ASSERT_TRUE(FramesUntil(
+        [&] { return AnswerTo(REQ_DRAW) == RC_OK && OwnRowShown() && OwnHandCodes().size() == 14; }, 1500))
+        << "the own draw";
+    ExpectTableMatches("the own draw", CHAIR);
+    const int dragon = ClickOwnTile(35);
+    ASSERT_GE(dragon, 0);
+    ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_DISCARD) == RC_OK; }, 200)) << "the own discard";
+    ASSERT_TRUE(ClockAt(0));
+    ExpectTableMatches("the own discard", 0);
+
+    // 3. Chair 3 wins on it: the round end, the result dialog with the own loss.
+    ASSERT_EQ(m_table->Release(1), 1);
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+          CResultDlg* dlg = m_app->GetResultDlg();
+          return m_table->RoundOver() && !Game()->IsRoundStarted() && dlg && dlg->IsShown();
+        },
+        400))
+        << "the round end and its result";
+    const std::vector<std::uint8_t> end = LastNotice(NTF_ROUND_END);
+    ASSERT_GE(end.size(), 1652u);
+    EXPECT_EQ(Word(end, 170), 3);
+    EXPECT_EQ(Word(end, 169), CHAIR);
+    EXPECT_EQ(Word(end, 171), dragon);
+    EXPECT_LT(Word(end, 72 + CHAIR), 0) << "the own seat pays";
+    EXPECT_EQ(LitButtons(), "");
+    ExpectResultShows(end, 2, "胡", CHAIR);
+    SaveScreen("round_loss.png");
+
+    std::vector<std::int32_t> order;
+    for (const GameServerRequest& r : TakeRequests())
+      if (r.code >= REQ_GAME_FIRST || r.code == REQ_READY) order.push_back(r.code);
+    EXPECT_EQ(order, (std::vector<std::int32_t>{REQ_READY, REQ_PASS, REQ_DRAW, REQ_DISCARD}));
+    const std::vector<std::string> asked = sounds.Asked();
+    EXPECT_TRUE(InOrder(asked, {"29103", VoiceFolder(1) + "hu1.wav"})) << "asked:" << Joined(asked);
     ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(code, 0);

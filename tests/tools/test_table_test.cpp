@@ -667,6 +667,38 @@ TEST_F(TestTableTest, PacedTheClientsSilenceOnAnOfferIsItsPass) {
 
 // Scripted chairs take what their script names: chair 0 chows the 5 the client (the banker)
 // discards, announced and laid; a banker dealt a winning hand wins on it at once, self-drawn.
+// The second shared round: the client passes the banker's 9, draws and discards its dragon, and
+// chair 3 wins on it.
+TEST_F(TestTableTest, AChairWinsOnTheClientsDiscardAfterItsPass) {
+  StartTable(kPassRoundScript);
+  const std::vector<std::int32_t> hand = EnterAndReady(1);
+  EXPECT_EQ(table_->Release(1), 1);
+  const TableClient::Notice discard = client_->Next();
+  ASSERT_EQ(discard.id, NTF_DISCARD);
+  const int nine = Word(discard.data, 21);
+  EXPECT_EQ(Word(discard.data, 6 + 1), 0x1 | 0x20);
+  EXPECT_EQ(Word(discard.data, 6 + 3), 0) << "chair 3 cannot win on the 9";
+  const int handled = table_->RequestsHandled();
+  client_->Request(REQ_PASS, PassBytes(1, 2, nine), false);
+  ASSERT_TRUE(table_->WaitRequestsHandled(handled + 1, 5000));
+  EXPECT_TRUE(table_->WaitingOnClient()) << "the client's draw";
+  const TableClient::Reply draw = client_->Request(REQ_DRAW, DrawBytes(1));
+  ASSERT_EQ(draw.code, RC_OK);
+  EXPECT_EQ(KindOf(Word(draw.data, 1)), 34);
+  EXPECT_EQ(client_->Next().id, NTF_DRAW);
+  const int dragon = OfKind(hand, 35).at(0);
+  ASSERT_EQ(client_->Request(REQ_DISCARD, DiscardBytes(1, dragon)).code, RC_OK);
+  const TableClient::Notice echo = client_->Next();
+  EXPECT_EQ(Word(echo.data, 6 + 3), 0x8 | 0x20) << "chair 3 may win on the dragon";
+  EXPECT_EQ(table_->Release(1), 1);
+  const TableClient::Notice end = client_->Next();
+  ASSERT_EQ(end.id, NTF_ROUND_END);
+  EXPECT_EQ(Word(end.data, RE_WINNER), 3);
+  EXPECT_EQ(Word(end.data, RE_DISCARDER), 1);
+  EXPECT_EQ(Word(end.data, RE_WIN_TILE), dragon);
+  EXPECT_EQ(table_->Winner(), 3);
+}
+
 TEST_F(TestTableTest, ScriptedChairsChowAndWin) {
   StartTable(R"(own 1
 banker 1
