@@ -44,11 +44,19 @@ struct QueueHolder {
 thread_local QueueHolder t_queue;
 thread_local DWORD t_threadId = 0;
 
-void DestroyTree(HWND hwnd, std::vector<HWND>& order) {  // lock held: collect parent first
+// Lock held: collects the window first, then its children and the top-level windows it owns (of
+// its own thread), which go with it as on the desktop platform: a dialog left open must not outlive
+// the frame that owns it.
+void DestroyTree(HWND hwnd, std::vector<HWND>& order) {
   Window* w = Find(hwnd);
   if (!w) return;
   order.push_back(hwnd);
   for (HWND child : w->children) DestroyTree(child, order);
+  std::vector<HWND> owned;
+  for (const auto& [key, other] : Windows())
+    if (other->owner == hwnd && !other->destroying && other->queue == w->queue)
+      owned.push_back(other->handle);
+  for (HWND h : owned) DestroyTree(h, order);
 }
 
 }  // namespace

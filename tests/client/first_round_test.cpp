@@ -643,9 +643,13 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
                                 own + "hu0.wav", own + "zimo.wav"}))
         << "asked:" << Joined(asked);
     EXPECT_EQ(std::count(asked.begin(), asked.end(), std::to_string(SND_ROUND_END)), 0);
+    // The close box with the result still open.
     ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(code, 0);
+  // The result dialog went with the frame that owns it: nothing of it is left for the program's
+  // end, when the display is gone.
+  EXPECT_EQ(m_app->GetResultDlg()->m_hWnd, nullptr);
 }
 
 // The own seat passes the banker's 9 by the button (229005: the buttons go dark and the turn comes

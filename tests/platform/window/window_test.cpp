@@ -132,6 +132,28 @@ TEST_F(WindowTest, DestroyReachesParentThenChildrenAndForgetsThem) {
   EXPECT_FALSE(PostMessage(child, UM_ANSWER, 1, 0));
 }
 
+// A top-level window made with another as its parent is owned by it: it and its children go when
+// the owner goes (an owned dialog left open would otherwise outlive its frame); a window of its own
+// stays.
+TEST_F(WindowTest, DestroyTakesTheOwnedWindowsWithTheOwner) {
+  HWND owner = Make(50, 50);
+  HWND view = Make(20, 20, owner);
+  HWND dialog = CreateWindowEx(0, "TestRecorder", "d", 0, 0, 0, 30, 30, view, nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(GetParent(dialog), nullptr) << "top-level, owned by the view's frame";
+  HWND item = Make(5, 5, dialog);
+  HWND other = Make(10, 10);
+  m_seen.clear();
+  ASSERT_TRUE(DestroyWindow(owner));
+  m_windows = {other};
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_FALSE(IsWindow(item));
+  EXPECT_TRUE(IsWindow(other));
+  for (HWND h : {owner, view, dialog, item}) {
+    EXPECT_EQ(Messages(h), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY})) << h;
+  }
+}
+
 TEST_F(WindowTest, PostedMessagesComeInOrderBeforeQuit) {
   HWND hwnd = Make();
   PostMessage(hwnd, WM_USER + 10, 1, 0);
