@@ -2,11 +2,15 @@
 // the HTTP peer with the notice, the test hall starting the client on the sdl display) under an
 // Xvfb and a real window manager (openbox, which draws the frame's close box and sends
 // WM_DELETE_WINDOW) that the test starts. The screen is read back from the X server as a PNG, and
-// a click injected with XTest on the close box takes the close road to exit code 0. Skipped only
-// when Xvfb is not installed; every program is stopped by its pid (its process group) at the end.
+// a click injected with XTest on the close box takes the close road to exit code 0. The round runs
+// through scripts/play --round itself. Skipped only when Xvfb is not installed; every program is
+// stopped by its pid (its process group) at the end.
 #include <gtest/gtest.h>
 #include <algorithm>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -63,8 +67,38 @@ class DesktopRunTest : public ::testing::Test {
     if (HasFailure()) {
       ADD_FAILURE() << "the hall saw:\n"
                     << ReadFile(m_dir.File("hall.log")) << "the server saw:\n"
-                    << ReadFile(m_dir.File("server.log"));
+                    << ReadFile(m_dir.File("server.log")) << "scripts/play printed:\n"
+                    << ReadFile(m_dir.File("play.log"));
     }
+  }
+
+  // An Xvfb of 1024 x 768 with openbox on it, and what every program started here inherits: this X
+  // server, the sdl display, a hall endpoint folder of the test's own, no sound device. SDL keeps
+  // blocks until the process ends, so the client runs without the leak checker here (the
+  // memory-display runs keep it).
+  void StartDesktop() {
+    m_xvfb = std::make_unique<testsupport::XvfbServer>(1024, 768);
+    ASSERT_TRUE(m_xvfb->Started()) << m_xvfb->Error();
+    ASSERT_FALSE(testsupport::FindProgram("openbox").empty()) << "openbox is not installed (scripts/setup)";
+    m_x = XOpenDisplay(m_xvfb->Display().c_str());
+    ASSERT_NE(m_x, nullptr);
+    // The client makes and drops windows while the tree is walked: a window gone in between is no
+    // reason to end the process (Xlib's own handler would, leaving the programs behind).
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    setenv("DISPLAY", m_xvfb->Display().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
+    setenv("QUBO_DISPLAY", "sdl", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0", 1);
+    m_wm = std::make_unique<testsupport::ChildProcess>(
+        "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"},
+        m_dir.File("openbox.log"));
+    ASSERT_TRUE(m_wm->Started());
+    // The manager is up once it names itself on the root window.
+    ASSERT_TRUE(WaitFor([&] {
+      return !Property(DefaultRootWindow(m_x), "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty();
+    })) << ReadFile(m_dir.File("openbox.log"));
   }
 
   std::string Property(Window w, const char* name, const char* type) {
@@ -142,6 +176,32 @@ class DesktopRunTest : public ::testing::Test {
     return blue;
   }
 
+  void Click(int x, int y) {
+    XTestFakeMotionEvent(m_x, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    XFlush(m_x);
+  }
+  // A click on the close box of the client's frame: the right end of the title bar, as tall as the
+  // bar (read from the manager's frame extents).
+  void ClickCloseBox(Window client) {
+    const Window frame = FrameOf(client);
+    XWindowAttributes at;
+    ASSERT_TRUE(XGetWindowAttributes(m_x, frame, &at));
+    const std::string extents = Property(client, "_NET_FRAME_EXTENTS", "CARDINAL");
+    ASSERT_EQ(extents.size(), 4 * sizeof(long));
+    const long* e = reinterpret_cast<const long*>(extents.data());
+    const long right = e[1], top = e[2];
+    ASSERT_GT(top, 8) << "a title bar";
+    Click(at.x + at.width - static_cast<int>(right) - static_cast<int>(top) / 2 - 1,
+          at.y + static_cast<int>(top) / 2);
+  }
+  // The felt's green (the table cloth, darkened or lit towards its edges).
+  static bool Felt(std::uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return g > 50 && g > r + 20 && g > b + 10;
+  }
+
   testsupport::TempDir m_dir;
   std::unique_ptr<testsupport::XvfbServer> m_xvfb;
   Display* m_x = nullptr;
@@ -152,33 +212,8 @@ class DesktopRunTest : public ::testing::Test {
 
 TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
   if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-  m_xvfb = std::make_unique<testsupport::XvfbServer>(1024, 768);
-  ASSERT_TRUE(m_xvfb->Started()) << m_xvfb->Error();
-  ASSERT_FALSE(testsupport::FindProgram("openbox").empty()) << "openbox is not installed (scripts/setup)";
-  m_x = XOpenDisplay(m_xvfb->Display().c_str());
-  ASSERT_NE(m_x, nullptr);
-  // The client makes and drops windows while the tree is walked: a window gone in between is no
-  // reason to end the process (Xlib's own handler would, leaving the programs behind).
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-
-  // What every program started here inherits: this X server, the sdl display, a hall endpoint
-  // folder of the test's own, no sound device. SDL keeps blocks until the process ends, so the
-  // client runs without the leak checker here (the memory-display runs keep it).
-  setenv("DISPLAY", m_xvfb->Display().c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
-  setenv("QUBO_DISPLAY", "sdl", 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0", 1);
-
-  m_wm = std::make_unique<testsupport::ChildProcess>(
-      "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"},
-      m_dir.File("openbox.log"));
-  ASSERT_TRUE(m_wm->Started());
-  // The manager is up once it names itself on the root window.
-  ASSERT_TRUE(WaitFor([&] {
-    return !Property(DefaultRootWindow(m_x), "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty();
-  })) << ReadFile(m_dir.File("openbox.log"));
+  StartDesktop();
+  if (HasFatalFailure()) return;
 
   // The notice as the web host keeps it: GBK text behind "<notify>".
   m_dir.Write("notify.txt", "<notify>" + PlayerRecord::Gbk("欢迎来到雀友测试桌！"));
@@ -232,24 +267,125 @@ TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("e2e_desktop_table.png")));
   ASSERT_TRUE(wall) << "the table's wall was shown (see e2e_desktop_table.png)";
 
-  // The close box: the right end of the title bar, as tall as the bar (read from the manager's
-  // frame extents).
-  const std::string extents = Property(client, "_NET_FRAME_EXTENTS", "CARDINAL");
-  ASSERT_EQ(extents.size(), 4 * sizeof(long));
-  const long* e = reinterpret_cast<const long*>(extents.data());
-  const long right = e[1], top = e[2];
-  ASSERT_GT(top, 8) << "a title bar";
-  const int boxX = at.x + at.width - static_cast<int>(right) - static_cast<int>(top) / 2 - 1;
-  const int boxY = at.y + static_cast<int>(top) / 2;
-  XTestFakeMotionEvent(m_x, -1, boxX, boxY, CurrentTime);
-  XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
-  XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
-  XFlush(m_x);
+  ClickCloseBox(client);
 
   // The close road: leave answered 10, the closed record, the client's exit code 0.
   ASSERT_TRUE(WaitFor([&] { return hallSaw("client ended with"); }));
   EXPECT_TRUE(hallSaw("closed (kind 2)"));
   EXPECT_TRUE(hallSaw("client ended with 0\n"));
+}
+
+// The round through scripts/play --round, as a person starts it: the test's own fast round script
+// (turns of 3 s, claims of 2 s; chair 3 wins on the own seat's second discard), no build, the
+// test's build tree. The start button is clicked where the table's layout puts it (the middle of
+// the table view, six sevenths down) at the window's size; the own seat then plays by its clock.
+// The game server's output shows the round end; the screen is read back after the deal, in the
+// round and at the result; the close box ends the client with exit code 0 and scripts/play ends by
+// itself with every program it started gone.
+TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
+  if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  StartDesktop();
+  if (HasFatalFailure()) return;
+  m_dir.Write("fast.round",
+              R"(# a fast round for the desktop test: chair 3 wins on the client's second discard
+own 1
+banker 2
+dice 3 5 2 6
+indicator 36
+turn-seconds 3
+claim-seconds 2
+hand 1 1 2 3 11 12 13 21 22 23 31 31 35 36
+hand 2 14 15 16 24 25 26 32 32 33 5 6 7 19 17
+hand 3 1 2 3 4 5 6 7 8 9 11 12 13 34
+draws 33 27 28 29 34
+takes 3 win
+)");
+  setenv("QUBO_PLAY_NO_BUILD", "1", 1);
+  setenv("QUBO_PLAY_TREE", QUBO_BUILD_TREE, 1);
+  // The first move once the dice and the deal are over, with room for a slow (sanitizer) build.
+  setenv("QUBO_PLAY_FIRST_MS", "10000", 1);
+  setenv("QUBO_PLAY_STEP_MS", "500", 1);
+  m_hall = std::make_unique<testsupport::ChildProcess>(
+      QUBO_PLAY_SCRIPT, std::vector<std::string>{"--round", m_dir.File("fast.round")},
+      m_dir.File("play.log"));
+  ASSERT_TRUE(m_hall->Started());
+  const pid_t group = m_hall->Pid();
+  auto saw = [&](const char* text) {
+    return ReadFile(m_dir.File("play.log")).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor([&] { return saw("\nready: "); }, 40000)) << ReadFile(m_dir.File("play.log"));
+
+  Window client = 0;
+  ASSERT_TRUE(WaitFor([&] { return (client = FindTitled(DefaultRootWindow(m_x), TITLE)) != 0; }));
+  XWindowAttributes at;
+  ASSERT_TRUE(XGetWindowAttributes(m_x, client, &at));
+  int cx = 0, cy = 0;
+  Window child;
+  XTranslateCoordinates(m_x, client, DefaultRootWindow(m_x), 0, 0, &cx, &cy, &child);
+  // The table view: the window's left pane, 796 wide on a 1024 screen, from the top of its felt
+  // (below the frame's bar) to the window's bottom.
+  const int tableWidth = 796;
+  platform::Surface screen;
+  int top = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    screen = Screen();
+    for (int y = cy; y < cy + at.height / 2 && top < 0; ++y)
+      if (Felt(screen.Pixel(cx + tableWidth / 5, y)) && Felt(screen.Pixel(cx + tableWidth / 2, y))) top = y;
+    return top >= 0;
+  })) << "the table's felt";
+  const int tableHeight = cy + at.height - top;
+  const int startX = cx + tableWidth / 2, startY = top + 6 * tableHeight / 7;
+  // The start button stands there once the table is laid out: not felt.
+  ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); })) << "the start button";
+  Click(startX, startY);
+  ASSERT_TRUE(WaitFor([&] { return saw("notice 221200 chair 1"); })) << "the deal";
+  ASSERT_TRUE(WaitFor([&] { return saw("notice 221170 chair 2"); })) << "the banker's first discard";
+
+  // The deal done (the dice and the animation take about 5.5 s, the first move came after them):
+  // the own row's light faces.
+  auto lightInOwnRow = [&](const platform::Surface& s) {
+    int light = 0;
+    for (int y = top + tableHeight - 110; y < top + tableHeight - 10; y += 2)
+      for (int x = cx + 150; x < cx + tableWidth - 100; x += 2) {
+        const std::uint32_t p = s.Pixel(x, y);
+        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 170) ++light;
+      }
+    return light;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    screen = Screen();
+    return lightInOwnRow(screen) > 3000;
+  })) << "the own row";
+  ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_deal.png")));
+
+  // In the round: the own seat's clock runs out into its draw, then into the discard of it.
+  ASSERT_TRUE(WaitFor([&] { return saw("request 229000 chair 1"); })) << "the own draw by the clock";
+  ASSERT_TRUE(WaitFor([&] { return saw("request 221080 chair 1"); })) << "the own discard by the clock";
+  ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_mid.png")));
+
+  // The round end, and the result dialog over the table: a large light face.
+  ASSERT_TRUE(WaitFor([&] { return saw("round end: chair 3 wins"); }, 40000)) << "the round end";
+  auto dialogFace = [&](const platform::Surface& s) {
+    int light = 0;
+    for (int y = top + tableHeight / 4; y < top + tableHeight * 3 / 4; y += 2)
+      for (int x = cx + tableWidth / 4; x < cx + tableWidth * 3 / 4; x += 2) {
+        const std::uint32_t p = s.Pixel(x, y);
+        if (((p >> 16) & 0xFF) > 225 && ((p >> 8) & 0xFF) > 225 && (p & 0xFF) > 225) ++light;
+      }
+    return light;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    screen = Screen();
+    return dialogFace(screen) > 8000;
+  })) << "the result dialog";
+  ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_result.png")));
+
+  // The close box: the client ends with 0, and scripts/play with every program it started.
+  ClickCloseBox(client);
+  ASSERT_TRUE(WaitFor([&] { return saw("client ended with"); }));
+  EXPECT_TRUE(saw("client ended with 0\n"));
+  EXPECT_TRUE(WaitFor([&] { return !m_hall->Running(); })) << "scripts/play ended by itself";
+  EXPECT_TRUE(WaitFor([&] { return kill(-group, 0) != 0 && errno == ESRCH; })) << "every program is gone";
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return m_pid > 0; }
+  // Its pid, also the id of the process group it leads (-1 once it has been reaped).
+  pid_t Pid() const { return m_pid; }
   // Whether it still runs.
   bool Running();
 
