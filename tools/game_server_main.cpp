@@ -7,10 +7,12 @@
 // With --table it plays a round of the test table from a round script (see test_table.h) for the
 // client's chair: the first scripted move first-ms after the round start (6000: the dice and the
 // deal take about 5.5 s), each further one step-ms later (600). It prints one line per event
-// (request, notice, the round's end with its winner) and ends 5 s after the round's end or after
-// the given seconds (600 by default with a table). A script error prints "FILE:LINE: message"
-// and ends the program with 2.
+// (request, notice, the round's end with its winner) and ends a second after the client has left
+// the table (its leave request) once the round is over, or after the given seconds (600 by default
+// with a table): the client shows the round's result as long as its player likes. A script error prints
+// "FILE:LINE: message" and ends the program with 2.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/client/game_ids.h"
 #include "net/client/game_keys.h"
 #include "tools/game_server.h"
 #include "tools/test_table.h"
@@ -102,12 +105,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  std::atomic<bool> left{false};  // outlives the table, whose sink sets it
   std::unique_ptr<CTestTable> round;
   if (!tableFile.empty()) {
     round = std::make_unique<CTestTable>(server, table);
-    round->SetEventSink([](const TableEvent& e) {
+    round->SetEventSink([&left](const TableEvent& e) {
       std::printf("%s\n", e.Line().c_str());
       std::fflush(stdout);
+      if (e.kind == TableEvent::Kind::kRequest && e.id == REQ_LEAVE_TABLE) left = true;
     });
   }
   if (seconds < 0) seconds = round ? 600 : 60;
@@ -127,7 +132,7 @@ int main(int argc, char** argv) {
   auto over = end;
   for (auto now = std::chrono::steady_clock::now(); now < end && now < over;
        now = std::chrono::steady_clock::now()) {
-    if (over == end && round->RoundOver()) over = now + std::chrono::seconds(5);
+    if (over == end && round->RoundOver() && left) over = now + std::chrono::seconds(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   round.reset();
