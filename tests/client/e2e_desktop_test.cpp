@@ -196,6 +196,20 @@ class DesktopRunTest : public ::testing::Test {
     Click(at.x + at.width - static_cast<int>(right) - static_cast<int>(top) / 2 - 1,
           at.y + static_cast<int>(top) / 2);
   }
+  // Light pixels (every channel above `floor`, blue above `blueFloor`) among every second pixel of
+  // every second row of a rectangle of the screen.
+  static int LightPixels(const platform::Surface& s, int left, int top, int width, int height, int floor,
+                         int blueFloor) {
+    int light = 0;
+    for (int y = top; y < top + height; y += 2)
+      for (int x = left; x < left + width; x += 2) {
+        const std::uint32_t p = s.Pixel(x, y);
+        if (static_cast<int>((p >> 16) & 0xFF) > floor && static_cast<int>((p >> 8) & 0xFF) > floor &&
+            static_cast<int>(p & 0xFF) > blueFloor)
+          ++light;
+      }
+    return light;
+  }
   // The felt's green (the table cloth, darkened or lit towards its edges).
   static bool Felt(std::uint32_t p) {
     const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -343,18 +357,10 @@ takes 3 win
 
   // The deal done (the dice and the animation take about 5.5 s, the first move came after them):
   // the own row's light faces.
-  auto lightInOwnRow = [&](const platform::Surface& s) {
-    int light = 0;
-    for (int y = top + tableHeight - 110; y < top + tableHeight - 10; y += 2)
-      for (int x = cx + 150; x < cx + tableWidth - 100; x += 2) {
-        const std::uint32_t p = s.Pixel(x, y);
-        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 170) ++light;
-      }
-    return light;
-  };
   ASSERT_TRUE(WaitFor([&] {
     screen = Screen();
-    return lightInOwnRow(screen) > 3000;
+    // The tiles' faces, cream (the felt is green, the backs blue).
+    return LightPixels(screen, cx + 150, top + tableHeight - 110, tableWidth - 250, 100, 200, 170) > 3000;
   })) << "the own row";
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_deal.png")));
 
@@ -365,18 +371,10 @@ takes 3 win
 
   // The round end, and the result dialog over the table: a large light face.
   ASSERT_TRUE(WaitFor([&] { return saw("round end: chair 3 wins"); }, 40000)) << "the round end";
-  auto dialogFace = [&](const platform::Surface& s) {
-    int light = 0;
-    for (int y = top + tableHeight / 4; y < top + tableHeight * 3 / 4; y += 2)
-      for (int x = cx + tableWidth / 4; x < cx + tableWidth * 3 / 4; x += 2) {
-        const std::uint32_t p = s.Pixel(x, y);
-        if (((p >> 16) & 0xFF) > 225 && ((p >> 8) & 0xFF) > 225 && (p & 0xFF) > 225) ++light;
-      }
-    return light;
-  };
   ASSERT_TRUE(WaitFor([&] {
     screen = Screen();
-    return dialogFace(screen) > 8000;
+    return LightPixels(screen, cx + tableWidth / 4, top + tableHeight / 4, tableWidth / 2, tableHeight / 2,
+                       225, 225) > 8000;
   })) << "the result dialog";
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_result.png")));
 

@@ -423,6 +423,70 @@ class ClientRound : public ClientRun {
     return all;
   }
 
+  // Frames until the table's round is over and the client shows its result, the round flag clear.
+  bool RoundEndShown() {
+    return FramesUntil(
+        [&] {
+          CResultDlg* dlg = m_app->GetResultDlg();
+          return m_table->RoundOver() && !Game()->IsRoundStarted() && dlg && dlg->IsShown();
+        },
+        400);
+  }
+  // The banker's first discard released and the own pung offer shown (pung and pass lit); the
+  // discarded tile.
+  int BankerDiscardOffered() {
+    if (m_table->Release(1) != 1 || !FramesUntil([&] { return ButtonLit(kPung); }, 200)) return -1;
+    EXPECT_EQ(LitButtons(), "15") << "pung and pass lit, the others dark";
+    return Word(LastNotice(NTF_DISCARD), 21);
+  }
+  // The own discard of a tile as the server saw it: 108 bytes, the own head, the table, chair and
+  // user again, the machine id, one own tile.
+  void ExpectOwnDiscardRequest(int tile) {
+    GameServerRequest r;
+    ASSERT_TRUE(LastRequest(REQ_DISCARD, r));
+    ASSERT_EQ(r.data.size(), 108u);
+    const std::vector<std::int32_t> w = Words(r.data);
+    ExpectOwnHead(w);
+    EXPECT_EQ(w[4], 0);
+    EXPECT_EQ(w[5], TABLE);
+    EXPECT_EQ(w[6], CHAIR);
+    EXPECT_EQ(w[7], USER);
+    EXPECT_NE(r.data[32], 0) << "the machine id";
+    EXPECT_EQ(w[20], 1);
+    EXPECT_EQ(w[25], 1);
+    EXPECT_EQ(w[26], tile);
+  }
+  // Every chair's hand laid down face up at the round end, as the round-end record lists it (words
+  // 212 on, 32 codes a chair).
+  void ExpectHandsLaidDown(const std::vector<std::uint8_t>& end) {
+    for (int c = 0; c < 4; ++c) {
+      SCOPED_TRACE("chair " + std::to_string(c));
+      std::vector<int> listed, shown;
+      for (std::size_t i = 0; i < 32; ++i) {
+        const int code = Word(end, 212 + 32 * static_cast<std::size_t>(c) + i);
+        if (code < 0) break;
+        listed.push_back(code);
+      }
+      // The winner's row holds the winning tile apart, whether or not the record lists it.
+      const int winTile = Word(end, 171);
+      if (Word(end, 165 + static_cast<std::size_t>(c)) > 0 &&
+          std::find(listed.begin(), listed.end(), winTile) == listed.end())
+        listed.push_back(winTile);
+      bool faceUp = true;
+      ASSERT_TRUE(OnUi([&] {
+        const int v = Game()->ChairToView(c);
+        for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i) {
+          const MJTileRecord* r = Game()->GetTileRecord(MJ_AREA_HAND, v, i);
+          if (!r || !r->nUsed || r->nMeld) continue;  // laid down: no longer "in the hand"
+          shown.push_back(r->nCode);
+          faceUp = faceUp && r->nFace == 1;
+        }
+      }));
+      EXPECT_EQ(Sorted(shown), Sorted(listed));
+      EXPECT_TRUE(faceUp);
+    }
+  }
+
   // The result dialog as shown: rows of {name, score change, silver change, mark}.
   struct ResultRow {
     std::string name, score, silver, mark;
@@ -481,13 +545,10 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
     ExpectTableMatches("the deal", 2);
 
     // 1. The banker discards the 9: the own seat may pung it or pass; the clock turns to it.
-    ASSERT_EQ(m_table->Release(1), 1);
-    ASSERT_TRUE(FramesUntil([&] { return ButtonLit(kPung); }, 200)) << "the pung offer";
+    const int nine = BankerDiscardOffered();
+    ASSERT_GE(nine, 0) << "the pung offer";
     ASSERT_TRUE(ClockAt(CHAIR));
-    EXPECT_EQ(LitButtons(), "15") << "pung and pass lit, the others dark";
     ExpectTableMatches("the pung offer", CHAIR);
-    const std::vector<std::uint8_t> discard = LastNotice(NTF_DISCARD);
-    const int nine = Word(discard, 21);
     {
       const platform::Surface s = SaveScreen("round_claim.png");
       const double pung = ButtonBrightness(s, kPung), pass = ButtonBrightness(s, kPass);
@@ -532,21 +593,7 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
         },
         200))
         << "the own discard";
-    {
-      GameServerRequest r;
-      ASSERT_TRUE(LastRequest(REQ_DISCARD, r));
-      ASSERT_EQ(r.data.size(), 108u);
-      const std::vector<std::int32_t> w = Words(r.data);
-      ExpectOwnHead(w);
-      EXPECT_EQ(w[4], 0);
-      EXPECT_EQ(w[5], TABLE);
-      EXPECT_EQ(w[6], CHAIR);
-      EXPECT_EQ(w[7], USER);
-      EXPECT_NE(r.data[32], 0) << "the machine id";
-      EXPECT_EQ(w[20], 1);
-      EXPECT_EQ(w[25], 1);
-      EXPECT_EQ(w[26], dragon);
-    }
+    ExpectOwnDiscardRequest(dragon);
     ASSERT_TRUE(ClockAt(0));
     ExpectTableMatches("the own discard", 0);
     SaveScreen("round_discard.png");
@@ -595,13 +642,7 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
 
     // 6. The win button: 229080 of kind 2 on the own drawn tile; the round ends.
     ASSERT_TRUE(ClickControl(Game()->GetOperationButton(kWin)));
-    ASSERT_TRUE(FramesUntil(
-        [&] {
-          CResultDlg* dlg = m_app->GetResultDlg();
-          return m_table->RoundOver() && !Game()->IsRoundStarted() && dlg && dlg->IsShown();
-        },
-        400))
-        << "the round end and its result";
+    ASSERT_TRUE(RoundEndShown()) << "the round end and its result";
     {
       GameServerRequest r;
       ASSERT_TRUE(LastRequest(REQ_WIN, r));
@@ -619,6 +660,7 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
     ASSERT_GE(end.size(), 1652u);
     EXPECT_EQ(LitButtons(), "");
     ExpectResultShows(end, 2, "自摸", -1);
+    ExpectHandsLaidDown(end);
     {
       // The dialog stands over the table, on its own light face.
       RECT dialog{};
@@ -662,15 +704,12 @@ TEST_F(ClientRound, PassThenChairThreeWinsOnTheOwnDiscard) {
   const int code = Run(m_server->Port(), [&] {
     StartAndDeal();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(m_table->Release(1), 1);
-    ASSERT_TRUE(FramesUntil([&] { return ButtonLit(kPung); }, 200)) << "the pung offer";
-    EXPECT_EQ(LitButtons(), "15");
-    const int nine = Word(LastNotice(NTF_DISCARD), 21);
+    const int nine = BankerDiscardOffered();
+    ASSERT_GE(nine, 0) << "the pung offer";
 
     // 1. The pass button: 229005 with the offered tile and its owner; every button goes dark.
     ASSERT_TRUE(ClickControl(Game()->GetOperationButton(kPass)));
-    ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_PASS) >= 0 && LitNow().empty(); }, 200))
-        << "the pass";
+    ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_PASS) >= 0 && LitNow().empty(); }, 200)) << "the pass";
     {
       GameServerRequest r;
       ASSERT_TRUE(LastRequest(REQ_PASS, r));
@@ -692,18 +731,13 @@ TEST_F(ClientRound, PassThenChairThreeWinsOnTheOwnDiscard) {
     const int dragon = ClickOwnTile(35);
     ASSERT_GE(dragon, 0);
     ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_DISCARD) == RC_OK; }, 200)) << "the own discard";
+    ExpectOwnDiscardRequest(dragon);
     ASSERT_TRUE(ClockAt(0));
     ExpectTableMatches("the own discard", 0);
 
     // 3. Chair 3 wins on it: the round end, the result dialog with the own loss.
     ASSERT_EQ(m_table->Release(1), 1);
-    ASSERT_TRUE(FramesUntil(
-        [&] {
-          CResultDlg* dlg = m_app->GetResultDlg();
-          return m_table->RoundOver() && !Game()->IsRoundStarted() && dlg && dlg->IsShown();
-        },
-        400))
-        << "the round end and its result";
+    ASSERT_TRUE(RoundEndShown()) << "the round end and its result";
     const std::vector<std::uint8_t> end = LastNotice(NTF_ROUND_END);
     ASSERT_GE(end.size(), 1652u);
     EXPECT_EQ(Word(end, 170), 3);
@@ -712,6 +746,7 @@ TEST_F(ClientRound, PassThenChairThreeWinsOnTheOwnDiscard) {
     EXPECT_LT(Word(end, 72 + CHAIR), 0) << "the own seat pays";
     EXPECT_EQ(LitButtons(), "");
     ExpectResultShows(end, 2, "胡", CHAIR);
+    ExpectHandsLaidDown(end);
     SaveScreen("round_loss.png");
 
     std::vector<std::int32_t> order;
