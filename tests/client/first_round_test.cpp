@@ -370,8 +370,9 @@ class ClientRound : public ClientRun {
     ASSERT_TRUE(FramesUntil([&] { return !start->entity->IsVisible(); }, 100)) << "the click was taken";
     ASSERT_TRUE(m_table->WaitRequestsHandled(before + 1, STEP_MS)) << "the ready request";
     ASSERT_TRUE(m_table->RoundStarted());
-    // The dice roll twice, then the deal lays the hands; its waits end in the clock on the banker.
-    ASSERT_TRUE(FramesUntil([&] { return Game()->IsRoundStarted() && OwnHandCodes().size() == 13; }, 2000))
+    // The round starts and the own hand is dealt; the dice roll twice, then the deal lays the
+    // hands and its waits end in the clock on the banker.
+    ASSERT_TRUE(Delivered([&] { return Game()->IsRoundStarted() && OwnHandCodes().size() == 13; }))
         << "the deal";
     ASSERT_TRUE(FramesUntil([&] { return Game()->IsClockRunning() != 0; }, 2000)) << "the clock";
     std::vector<int> own;
@@ -423,19 +424,31 @@ class ClientRound : public ClientRun {
     return all;
   }
 
+  // Waits in real time, the clock standing, until `done` holds on the UI thread: the table's
+  // notices reach the client through its socket and communication threads, and frames of the fake
+  // clock must not run ahead of them (a fast build would spend a whole wait's frames first).
+  bool Delivered(const std::function<bool()>& done) {
+    CEvent nap;
+    for (DWORD waited = 0; waited < STEP_MS; waited += 5) {
+      bool met = false;
+      if (!OnUi([&] { met = done(); })) return false;
+      if (met) return true;
+      nap.Wait(5);
+    }
+    Note("driver: the client did not take the table's notices in time");
+    return false;
+  }
   // Frames until the table's round is over and the client shows its result, the round flag clear.
   bool RoundEndShown() {
-    return FramesUntil(
-        [&] {
-          CResultDlg* dlg = m_app->GetResultDlg();
-          return m_table->RoundOver() && !Game()->IsRoundStarted() && dlg && dlg->IsShown();
-        },
-        400);
+    return Delivered([&] {
+      CResultDlg* dlg = m_app->GetResultDlg();
+      return m_table->RoundOver() && !Game()->IsRoundStarted() && dlg && dlg->IsShown();
+    });
   }
   // The banker's first discard released and the own pung offer shown (pung and pass lit); the
   // discarded tile.
   int BankerDiscardOffered() {
-    if (m_table->Release(1) != 1 || !FramesUntil([&] { return ButtonLit(kPung); }, 200)) return -1;
+    if (m_table->Release(1) != 1 || !Delivered([&] { return ButtonLit(kPung); })) return -1;
     EXPECT_EQ(LitButtons(), "15") << "pung and pass lit, the others dark";
     return Word(LastNotice(NTF_DISCARD), 21);
   }
@@ -600,7 +613,7 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
 
     // 4. Chair 3 pungs the dragon (announced, then laid at view 1); the own enlarged discard goes.
     ASSERT_EQ(m_table->Release(1), 1);
-    ASSERT_TRUE(FramesUntil([&] { return Shown(3).melds.size() == 3 && Shown(CHAIR).discards.empty(); }, 200))
+    ASSERT_TRUE(Delivered([&] { return Shown(3).melds.size() == 3 && Shown(CHAIR).discards.empty(); }))
         << "chair 3's pung";
     ASSERT_TRUE(ClockAt(3));
     ExpectTableMatches("chair 3's pung", 3);
@@ -608,8 +621,7 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
 
     // 5. Chair 3 discards, chair 2 draws and discards: then the own turn, whose clock runs out.
     ASSERT_EQ(m_table->RunToClientDecision(), 3);
-    ASSERT_TRUE(
-        FramesUntil([&] { return Shown(2).discards.size() == 1 && Shown(3).discards.size() == 1; }, 200))
+    ASSERT_TRUE(Delivered([&] { return Shown(2).discards.size() == 1 && Shown(3).discards.size() == 1; }))
         << "chair 3's and chair 2's discards";
     // The clock of the own turn runs out: the client draws the east wind, which completes its
     // hand, and the win button lights.
