@@ -276,9 +276,9 @@ def _marks(d, marks):
         d.ellipse(_box(4.4, 0.2, 15.6, 3.4), outline=(236, 176, 20), width=_w(1.1))
 
 
-def draw(spec, size=SIZE):
+def draw(face, size=SIZE):
     """One face as an RGBA picture of size x size, clear around the circle."""
-    _, colour, eyes, mouth, marks = spec
+    _, colour, eyes, mouth, marks = face
     fill, light, outline = COLOURS[colour]
     big = SIZE * SS
     img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
@@ -324,20 +324,20 @@ WRITTEN = []
 def faces(w):
     """Writes Share/Image/face/<n>.bmp for every face and face.ini with their names."""
     names = set()
-    for spec in FACES:
-        key = spec[1:]
+    for face in FACES:
+        key = face[1:]
         if key in names:
-            raise ValueError("two faces alike: %s" % (spec,))
+            raise ValueError("two faces alike: %s" % (face,))
         names.add(key)
     lines = ["[Remark]"]
-    for n, spec in enumerate(FACES, 1):
-        pic = on_white(draw(spec))
+    for n, face in enumerate(FACES, 1):
+        pic = on_white(draw(face))
         path = w.path("Share/Image/face/%d.bmp" % n)
         tmp = path + ".tmp"
         pic.save(tmp, "BMP")
         os.replace(tmp, path)
-        WRITTEN.append((n, spec[0], pic))
-        lines.append("%d=%s" % (n, spec[0]))
+        WRITTEN.append((n, face[0], pic))
+        lines.append("%d=%s" % (n, face[0]))
     ini = w.path("Share/Image/face/face.ini")
     with open(ini + ".tmp", "w", encoding="utf-8", newline="\r\n") as f:
         f.write("\n".join(lines) + "\n")
