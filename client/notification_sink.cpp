@@ -239,6 +239,33 @@ void CGameMsgHandler::OnScoreOver(const std::uint8_t* data, std::size_t length) 
 
 // --- CMJMsgHandler: the game's notices -----------------------------------------------------------
 
+namespace {
+
+// The notices that change the table during a round: everything but the round's start and deal,
+// readiness, looking on, the players' states and the server's clock.
+bool IsRoundMove(std::int32_t id) {
+  switch (id) {
+    case NTF_ROUND_END:
+    case NTF_DISCARD:
+    case NTF_DRAW:
+    case NTF_TURN_TIMEOUT:
+    case NTF_PUNG_ANNOUNCE:
+    case NTF_PUNG:
+    case NTF_CHOW_ANNOUNCE:
+    case NTF_CHOW:
+    case NTF_WIN_CHANCE:
+    case NTF_KONG_EXPOSED:
+    case NTF_KONG_FROM_HAND:
+    case NTF_KONG_ON_PUNG:
+    case NTF_FLOWER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 CMJGame* CMJMsgHandler::Game() {
   CGameApp* app = GetClientApp();
   return app ? app->GetMJGame() : nullptr;
@@ -249,6 +276,10 @@ void CMJMsgHandler::Dispatch(std::int32_t id, const std::uint8_t* data, std::siz
   if (!game) return CGameMsgHandler::Dispatch(id, data, length);
   // The client's steps read the record before the game does: a short one runs none of them.
   if (!Fits(id, data, length)) return;
+  // A move of the round (or its end) that comes while the dice and deal still play finds the
+  // opening finished first, so the move's changes are not undone by the opening's last step.
+  if (IsRoundMove(id))
+    if (CMJGame* game = Game()) game->FinishDealAtOnce();
   switch (id) {
     case NTF_ROUND_START:
       return OnRoundStart(data, length);

@@ -31,6 +31,7 @@ bool ViewOk(int view) { return view >= 0 && view < MJ_SEATS; }
 void CMJTableGame::RollDiceTwice() { QueueDiceRolls(HideLaterCallback); }
 
 void CMJTableGame::QueueDiceRolls(ApplyCallback holdStep) {
+  m_opening = kOpeningRunning;
   // 1. First roll (a, b), second roll (c, d); the second only when both its values are above 0.
   std::int32_t dice[4] = {};
   if (CMJGameData* data = GetGameData()) data->GetDice(dice);
@@ -69,29 +70,37 @@ void CMJTableGame::QueueDiceRolls(ApplyCallback holdStep) {
 
 void CMJTableGame::PlayDealAnimationFwd() { PlayDealAnimation(); }
 
+std::vector<int> CMJTableGame::MarkDealtHands() {
+  // A banker chair that maps to no seat marks no hand.
+  CMJGameData* data = GetGameData();
+  const int banker = data ? ChairToView(data->GetBankerChair()) : -1;
+  std::vector<int> order;
+  if (!ViewOk(banker)) return order;
+  const int seats = std::clamp(GetPlayerCount(), 0, MJ_SEATS);
+  for (int k = 0, v = banker; k < seats; ++k, v = PrevActingView(v)) {
+    // The banker's fourteen, the others' thirteen.
+    for (int i = v == banker ? 0 : 1; i <= kLastHandRecord; ++i) {
+      m_hand[v][i].nUsed = 1;
+      m_hand[v][i].nInHand = 1;
+    }
+    order.push_back(v);
+  }
+  return order;
+}
+
 void CMJTableGame::PlayDealAnimation() {
   // 1.
   SetWallFromGameState();
   PaintWall();
-  // 2. From the banker's seat on in playing order. A banker chair that maps to no seat marks no
-  // hand, but the waits still come, so the round still reaches its first step.
-  CMJGameData* data = GetGameData();
-  const int banker = data ? ChairToView(data->GetBankerChair()) : -1;
-  if (!ViewOk(banker)) Log("deal: the banker's chair has no seat on this table; no hand is marked");
+  // 2-3. From the banker's seat on in playing order, each seat's hand is marked now and shown
+  // 500 ms after the one before. Nothing is locked until then: a seat's step shows what its records
+  // hold when it runs. Without a banker's seat no hand is marked, but the waits still come, so the
+  // round still reaches its first step.
+  const std::vector<int> order = MarkDealtHands();
+  if (order.empty()) Log("deal: the banker's chair has no seat on this table; no hand is marked");
   const int seats = std::clamp(GetPlayerCount(), 0, MJ_SEATS);
-  // 3. Each seat's hand (the banker's fourteen) is marked now and shown 500 ms after the one before.
-  // Nothing is locked until then: a seat's step shows what its records hold when it runs.
-  int v = banker;
-  for (int k = 0; k < seats; ++k) {
-    if (ViewOk(banker)) {
-      for (int i = v == banker ? 0 : 1; i <= kLastHandRecord; ++i) {
-        m_hand[v][i].nUsed = 1;
-        m_hand[v][i].nInHand = 1;
-      }
-    }
-    StartWait(kDealSeatMs * k, CTL_DEAL_SEAT_DONE, NewDealWord(ViewOk(banker) ? v : -1), 0, 0);
-    if (ViewOk(banker)) v = PrevActingView(v);
-  }
+  for (int k = 0; k < seats; ++k)
+    StartWait(kDealSeatMs * k, CTL_DEAL_SEAT_DONE, NewDealWord(order.empty() ? -1 : order[k]), 0, 0);
   // 4.
   StartWait(kDealSeatMs * seats, CTL_DEAL_STEP, nullptr, 0, 0);
 }
@@ -114,6 +123,25 @@ void CMJTableGame::DealAnimationStep() {
     ++shown;
   }
   StartWait(100 * (3 * shown + 3), CTL_DEAL_FINISH, nullptr, 0, 0);
+}
+
+void CMJTableGame::FinishDealAtOnce() {
+  if (m_opening != kOpeningRunning) return;
+  m_opening = kOpeningCut;
+  // The dice stop where they are and go; their last step's command no longer comes.
+  for (Entity* die : m_diceEntities) {
+    if (!die) continue;
+    CancelApplies(die->GetId(), kDiceApplyLevel, CANCEL_FREE_ARG);
+    ShowEntity(die, 0);
+  }
+  // What the deal's steps would have shown, silently: the wall, every hand, the flowers.
+  SetWallFromGameState();
+  PaintWall();
+  for (int v : MarkDealtHands()) {
+    ApplyHandData(v);
+    ShowFlowerRecords(v);
+  }
+  FinishDealSequence();
 }
 
 // --- The variant ----------------------------------------------------------------------------------

@@ -333,6 +333,9 @@ class CMJGame : public GameBase, public IMJGame {
   // only during the call. The entity-drawn table overrides them; the general table's come with
   // its GDI drawing, so here they do nothing.
   virtual void OnRoundStart() {}
+  // Called before a move of the round is handled: the entity-drawn table ends its dice and deal
+  // animation at once (the general table's opening blocks until it is over).
+  virtual void FinishDealAtOnce() {}
   virtual void OnDealHand(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
   virtual void OnRoundEnd(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
   // A looker-on whose permission to see the watched hand is withdrawn sees it face down again.

@@ -89,6 +89,8 @@ void ChatLine(const char* text) {
 }  // namespace
 
 int CMJTableGame::OnAnimationCommand(UINT command, void* arg, UINT /*target*/) {
+  // The opening ended at once by a move: what of it was still on its way is dropped.
+  if (m_opening == kOpeningCut && command >= CTL_DICE_DONE && command <= CTL_DEAL_FINISH) return 1;
   switch (command) {
     case CTL_DICE_DONE:
       PlayDealAnimationFwd();
@@ -103,6 +105,7 @@ int CMJTableGame::OnAnimationCommand(UINT command, void* arg, UINT /*target*/) {
       if (arg) ShowFlowersWithSound(ArgWord0(arg));
       break;
     case CTL_DEAL_FINISH:
+      m_opening = kOpeningNone;
       FinishDealSequence();
       break;
     default:

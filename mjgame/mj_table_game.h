@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "engine/scene/picture_entity.h"
 #include "mjgame/mj_game.h"
@@ -320,6 +321,10 @@ class CMJTableGame : public CMJGame {
   // The deal's last step: the own hand sorted, the turn display, the clock, the info panel and the
   // whole table repainted (mj_round_notices.cpp).
   virtual void FinishDealSequence();
+  // A move of the round arrived while the dice or the deal still run: the opening ends now, as its
+  // last step would end it (every hand and flower laid, the turn and the clock on the banker), so
+  // the move then changes a settled table. The opening's later commands are dropped.
+  void FinishDealAtOnce() override;
   // --- The operation and system bars' actions (mj_bar_actions.cpp) ---------------------------
   // A looker-on gets nothing from start, the claims, win, pass and automatic play; only a looker-on
   // gets the look-on request. Each runs on the UI thread and waits for its request's answer.
@@ -558,6 +563,12 @@ class CMJTableGame : public CMJGame {
   // Queues both rolls' roll and hold steps on the dice (dice_deal.cpp); the variant's hold step
   // also plays the dice sound.
   void QueueDiceRolls(ApplyCallback holdStep);
+  // Marks every seat's dealt hand in use, from the banker's on in playing order, and answers the
+  // seats in that order (none when the banker's chair has no seat).
+  std::vector<int> MarkDealtHands();
+  // The opening's state: none, running (the dice or the deal), or ended at once by a move (its
+  // commands still on their way are then dropped until the next opening).
+  enum { kOpeningNone, kOpeningRunning, kOpeningCut } m_opening = kOpeningNone;
   // The bar tooltip and the automatic-play sign.
   Entity* m_barText = nullptr;
   Entity* m_autoPlaySign = nullptr;

@@ -349,6 +349,18 @@ class ClientRound : public ClientRun {
   // The start button clicked, the ready request, the dice and the deal up to the clock on the
   // banker: the own row then holds what the table dealt.
   void StartAndDeal() {
+    StartRound();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(FramesUntil([&] { return Game()->IsClockRunning() != 0; }, 2000)) << "the clock";
+    std::vector<int> own;
+    ASSERT_TRUE(OnUi([&] { own = OwnHandCodes(); }));
+    const std::vector<int> dealt = DealtCodes();
+    EXPECT_EQ(dealt.size(), 13u);
+    EXPECT_EQ(own, dealt);
+  }
+  // The start button clicked, the ready request and the round's start with the own hand dealt; the
+  // table's clock has not moved since, so the dice are still rolling.
+  void StartRound() {
     ASSERT_TRUE(WaitForRequest(REQ_ENTER_TABLE));
     ASSERT_TRUE(AtTable());
     ControlRecord* start = nullptr;
@@ -371,15 +383,9 @@ class ClientRound : public ClientRun {
     ASSERT_TRUE(m_table->WaitRequestsHandled(before + 1, STEP_MS)) << "the ready request";
     ASSERT_TRUE(m_table->RoundStarted());
     // The round starts and the own hand is dealt; the dice roll twice, then the deal lays the
-    // hands and its waits end in the clock on the banker.
+    // hands.
     ASSERT_TRUE(Delivered([&] { return Game()->IsRoundStarted() && OwnHandCodes().size() == 13; }))
         << "the deal";
-    ASSERT_TRUE(FramesUntil([&] { return Game()->IsClockRunning() != 0; }, 2000)) << "the clock";
-    std::vector<int> own;
-    ASSERT_TRUE(OnUi([&] { own = OwnHandCodes(); }));
-    const std::vector<int> dealt = DealtCodes();
-    EXPECT_EQ(dealt.size(), 13u);
-    EXPECT_EQ(own, dealt);
     GameServerRequest ready;
     ASSERT_TRUE(LastRequest(REQ_READY, ready));
     ExpectOwnHead(Words(ready.data));
@@ -767,6 +773,45 @@ TEST_F(ClientRound, PassThenChairThreeWinsOnTheOwnDiscard) {
     EXPECT_EQ(order, (std::vector<std::int32_t>{REQ_READY, REQ_PASS, REQ_DRAW, REQ_DISCARD}));
     const std::vector<std::string> asked = sounds.Asked();
     EXPECT_TRUE(InOrder(asked, {"29103", VoiceFolder(1) + "hu1.wav"})) << "asked:" << Joined(asked);
+    ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The banker discards while the client's dice still roll: the client ends its opening at once,
+// and the pung offer and the clock on the own seat stay when the opening's time is over (its last
+// step once put the clock back on the banker and cleared the offer, and the client then played for
+// the banker). The pass then moves the turn to the own seat, whose clock runs out into its draw.
+TEST_F(ClientRound, TheBankersDiscardDuringTheDiceStaysOfferedAfterTheDeal) {
+  // A claim window longer than the opening, so the offer still stands when the opening would end.
+  const std::string script = std::string(kPassRoundScript) + "claim-seconds 15\n";
+  UseScript(script.c_str());
+  const int code = Run(m_server->Port(), [&] {
+    StartRound();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Game()->IsClockRunning(), 0) << "the opening still plays";
+    const int nine = BankerDiscardOffered();
+    ASSERT_GE(nine, 0) << "the pung offer";
+    ASSERT_TRUE(ClockAt(CHAIR));
+    ExpectTableMatches("the offer during the dice", CHAIR);
+    // Seven seconds on, past the opening's own end.
+    for (int i = 0; i < 7000 / static_cast<int>(FRAME_MS); ++i) ASSERT_TRUE(Frame());
+    EXPECT_EQ(LitButtons(), "15") << "pung and pass still lit";
+    EXPECT_TRUE(ClockAt(CHAIR));
+    ExpectTableMatches("the offer after the opening's time", CHAIR);
+
+    ASSERT_TRUE(ClickControl(Game()->GetOperationButton(kPass)));
+    ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_PASS) >= 0 && LitNow().empty(); }, 200)) << "the pass";
+    ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_DRAW) == RC_OK && OwnHandCodes().size() == 14; }, 1500))
+        << "the own draw";
+    ExpectTableMatches("the own draw", CHAIR);
+    // Every request was the own seat's: none played for the banker.
+    for (const GameServerRequest& r : TakeRequests()) {
+      if (r.code < REQ_GAME_FIRST) continue;
+      const std::vector<std::int32_t> w = Words(r.data);
+      ASSERT_GE(w.size(), 4u);
+      EXPECT_EQ(w[3], CHAIR) << "request " << r.code;
+    }
     ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(code, 0);

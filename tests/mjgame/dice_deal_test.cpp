@@ -483,6 +483,56 @@ TEST_F(DiceDealTest, TheWholeOpeningRunsOnTheFakeClock) {
   }
 }
 
+// A move of the round that comes while the dice roll or the hands are dealt ends the opening at
+// once, as its last step would (every hand marked, the dice gone, the deal's last step run once),
+// and what of the opening was still on its way is dropped; the next round's opening runs whole.
+TEST_F(DiceDealTest, AMoveDuringTheOpeningEndsItAtOnceAndDropsItsLaterSteps) {
+  struct Case {
+    const char* what;
+    int at;         // ms after the dice start
+    int seatsLaid;  // seats the deal had laid before the move
+  };
+  const Case cases[] = {
+      {"dice tumbling", 300, 0},
+      {"half the deal", 3330 + 700, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.stages.clear();
+    t.host.sounds.clear();
+    for (int v = 0; v < 4; ++v)
+      for (int i = 0; i <= 13; ++i) game.Hand(v, i).nUsed = 0;
+    game.LayoutAllAreas();
+    SetDice(3, 5, 2, 6);
+    const DWORD start = GetTickCount();
+    game.RollDiceTwice();
+    t.Run(static_cast<int>(start + c.at - GetTickCount()));
+    EXPECT_EQ(game.ViewsOf(CTL_DEAL_SEAT_DONE).size(), static_cast<std::size_t>(c.seatsLaid));
+    EXPECT_EQ(game.At(CTL_DEAL_FINISH), 0u);
+
+    game.FinishDealAtOnce();
+    game.FinishDealAtOnce();  // a second move finds the opening over
+    EXPECT_EQ(game.ViewsOf(CTL_DEAL_FINISH).size(), 1u);
+    for (int v = 0; v < 4; ++v)
+      for (int i = v == 2 ? 0 : 1; i <= 13; ++i) EXPECT_EQ(game.Hand(v, i).nUsed, 1) << v << " " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(game.GetDiceEntity(i)->IsVisible(), 0) << i;
+
+    // Long after the opening's own end: none of its steps came late.
+    const std::size_t stages = game.stages.size();
+    const std::size_t sounds = t.host.sounds.size();
+    t.Run(7000);
+    EXPECT_EQ(game.stages.size(), stages);
+    EXPECT_EQ(t.host.sounds.size(), sounds);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(game.GetDiceEntity(i)->IsVisible(), 0) << i;
+  }
+  // The next opening is not cut: it reaches its last step by itself.
+  game.stages.clear();
+  game.RollDiceTwice();
+  RunUntil(CTL_DEAL_FINISH, 8000);
+  EXPECT_EQ(game.ViewsOf(CTL_DEAL_SEAT_DONE).size(), 4u);
+  EXPECT_EQ(game.ViewsOf(CTL_DEAL_FINISH).size(), 1u);
+}
+
 // The dice rectangle's pixels as the window shows them.
 std::vector<std::uint32_t> DicePixels(DiceGame& game, const platform::Surface& picture) {
   RECT r{};
