@@ -323,6 +323,29 @@ class ClientRound : public ClientRun {
       }
     return found;
   }
+  // The words of the client's latest request of an id, with its size and the own head checked;
+  // empty (and a failure) without one or with another size.
+  std::vector<std::int32_t> OwnRequestWords(std::int32_t id, std::size_t size) {
+    GameServerRequest r;
+    if (!LastRequest(id, r)) {
+      ADD_FAILURE() << "no request " << id;
+      return {};
+    }
+    if (r.data.size() != size) {
+      ADD_FAILURE() << "request " << id << " of " << r.data.size() << " bytes, not " << size;
+      return {};
+    }
+    std::vector<std::int32_t> w = Words(r.data);
+    ExpectOwnHead(w);
+    return w;
+  }
+  // Words 4-7 of the own discard and draw: 0, then the table, chair and user again.
+  static void ExpectTurnHead(const std::vector<std::int32_t>& w) {
+    EXPECT_EQ(w[4], 0);
+    EXPECT_EQ(w[5], TABLE);
+    EXPECT_EQ(w[6], CHAIR);
+    EXPECT_EQ(w[7], USER);
+  }
   // The answer the table gave to the client's latest request of an id (-1 without one).
   int AnswerTo(std::int32_t id) {
     int code = -1;
@@ -461,16 +484,10 @@ class ClientRound : public ClientRun {
   // The own discard of a tile as the server saw it: 108 bytes, the own head, the table, chair and
   // user again, the machine id, one own tile.
   void ExpectOwnDiscardRequest(int tile) {
-    GameServerRequest r;
-    ASSERT_TRUE(LastRequest(REQ_DISCARD, r));
-    ASSERT_EQ(r.data.size(), 108u);
-    const std::vector<std::int32_t> w = Words(r.data);
-    ExpectOwnHead(w);
-    EXPECT_EQ(w[4], 0);
-    EXPECT_EQ(w[5], TABLE);
-    EXPECT_EQ(w[6], CHAIR);
-    EXPECT_EQ(w[7], USER);
-    EXPECT_NE(r.data[32], 0) << "the machine id";
+    const std::vector<std::int32_t> w = OwnRequestWords(REQ_DISCARD, 108);
+    ASSERT_FALSE(w.empty());
+    ExpectTurnHead(w);
+    EXPECT_NE(w[8] & 0xFF, 0) << "the machine id";
     EXPECT_EQ(w[20], 1);
     EXPECT_EQ(w[25], 1);
     EXPECT_EQ(w[26], tile);
@@ -586,11 +603,8 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
     EXPECT_EQ(LitButtons(), "");
     for (std::int32_t id : {REQ_CLAIM_PUNG, REQ_PUNG}) {
       SCOPED_TRACE(id);
-      GameServerRequest r;
-      ASSERT_TRUE(LastRequest(id, r));
-      const std::vector<std::int32_t> w = Words(r.data);
-      ASSERT_EQ(r.data.size(), 64u);
-      ExpectOwnHead(w);
+      const std::vector<std::int32_t> w = OwnRequestWords(id, 64);
+      ASSERT_FALSE(w.empty());
       EXPECT_EQ(w[4], 2);  // the tile's owner
       EXPECT_EQ(w[5], nine);
       EXPECT_EQ(KindOf(w[6]), 9);
@@ -600,6 +614,12 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
       for (std::size_t i = 9; i < 16; ++i) EXPECT_EQ(w[i], 0) << "word " << i;
     }
     ExpectTableMatches("the own pung", CHAIR);
+    {
+      // The own turn's time from the pung on (the script's turn seconds), not the claim's.
+      int countdown = -1;
+      ASSERT_TRUE(OnUi([&] { countdown = Game()->GetCountdown(); }));
+      EXPECT_EQ(countdown, 15);
+    }
     SaveScreen("round_pung.png");
 
     // 3. The red dragon discarded by a click on it: 221080 with the tile, shown enlarged.
@@ -635,15 +655,9 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
     EXPECT_EQ(AnswerTo(REQ_DRAW), RC_OK);
     int east = -1;
     {
-      GameServerRequest r;
-      ASSERT_TRUE(LastRequest(REQ_DRAW, r));
-      ASSERT_EQ(r.data.size(), 96u);
-      const std::vector<std::int32_t> w = Words(r.data);
-      ExpectOwnHead(w);
-      EXPECT_EQ(w[4], 0);
-      EXPECT_EQ(w[5], TABLE);
-      EXPECT_EQ(w[6], CHAIR);
-      EXPECT_EQ(w[7], USER);
+      const std::vector<std::int32_t> w = OwnRequestWords(REQ_DRAW, 96);
+      ASSERT_FALSE(w.empty());
+      ExpectTurnHead(w);
       ASSERT_TRUE(OnUi([&] { east = Game()->GetTileRecord(MJ_AREA_HAND, kOwnView, 0)->nCode; }));
       EXPECT_EQ(KindOf(east), 31);
     }
@@ -662,11 +676,8 @@ TEST_F(ClientRound, PungDiscardAndWinOnTheDraw) {
     ASSERT_TRUE(ClickControl(Game()->GetOperationButton(kWin)));
     ASSERT_TRUE(RoundEndShown()) << "the round end and its result";
     {
-      GameServerRequest r;
-      ASSERT_TRUE(LastRequest(REQ_WIN, r));
-      ASSERT_EQ(r.data.size(), 48u);
-      const std::vector<std::int32_t> w = Words(r.data);
-      ExpectOwnHead(w);
+      const std::vector<std::int32_t> w = OwnRequestWords(REQ_WIN, 48);
+      ASSERT_FALSE(w.empty());
       EXPECT_EQ(w[4], CHAIR);
       EXPECT_EQ(w[5], east);
       EXPECT_EQ(w[6], 2);
@@ -729,11 +740,8 @@ TEST_F(ClientRound, PassThenChairThreeWinsOnTheOwnDiscard) {
     ASSERT_TRUE(ClickControl(Game()->GetOperationButton(kPass)));
     ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_PASS) >= 0 && LitNow().empty(); }, 200)) << "the pass";
     {
-      GameServerRequest r;
-      ASSERT_TRUE(LastRequest(REQ_PASS, r));
-      ASSERT_EQ(r.data.size(), 40u);
-      const std::vector<std::int32_t> w = Words(r.data);
-      ExpectOwnHead(w);
+      const std::vector<std::int32_t> w = OwnRequestWords(REQ_PASS, 40);
+      ASSERT_FALSE(w.empty());
       EXPECT_EQ(w[4], 2);
       EXPECT_EQ(w[5], nine);
     }
