@@ -504,19 +504,31 @@ TEST_F(SdlDisplayTest, TheScreenPictureHoldsWhatTheWindowsShow) {
   const Window xw = FindXWindow("screen");
   ASSERT_NE(xw, 0u);
   const POINT origin = ScreenOrigin(xw);
+  const platform::Surface* painted = platform::GetWindowSurface(hwnd);
   platform::Surface screen;
-  ASSERT_TRUE(platform::CaptureScreen(&screen));
+  // The pixels the window's place on the screen shows that its surface does not, and the first.
+  int differing = -1;
+  POINT first{};
+  auto compare = [&] {
+    if (!platform::CaptureScreen(&screen)) return false;
+    differing = 0;
+    for (int py = 0; py < 120; ++py)
+      for (int px = 0; px < 160; ++px)
+        if ((screen.Pixel(origin.x + px, origin.y + py) & 0xFFFFFF) != (painted->Pixel(px, py) & 0xFFFFFF) &&
+            differing++ == 0)
+          first = POINT{px, py};
+    return differing == 0;
+  };
+  // A loaded X server may show the window's first present a little later than it answers the
+  // sync: the screen is read again until it holds the window, for a bounded time.
+  const UINT_PTR again = SetTimer(nullptr, 0, 20, nullptr);
+  PumpUntil(compare);
+  KillTimer(nullptr, again);
+  ASSERT_GE(differing, 0) << "the screen could not be read";
   EXPECT_EQ(screen.Width(), DisplayWidth(x, DefaultScreen(x)));
   EXPECT_EQ(screen.Height(), DisplayHeight(x, DefaultScreen(x)));
   EXPECT_TRUE(platform::SaveSurfacePng(screen, "sdl_screen.png"));
-  const platform::Surface* painted = platform::GetWindowSurface(hwnd);
-  int differing = 0;
-  for (int py = 0; py < 120; ++py)
-    for (int px = 0; px < 160; ++px)
-      if ((screen.Pixel(origin.x + px, origin.y + py) & 0xFFFFFF) != (painted->Pixel(px, py) & 0xFFFFFF) &&
-          differing++ == 0)
-        ADD_FAILURE() << "first differing pixel " << px << "," << py;
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(differing, 0) << "first differing pixel " << first.x << "," << first.y;
 }
 
 TEST_F(SdlDisplayTest, KeysFromTheKeyboardCarryTheirDetailsAndAltMakesSystemKeys) {
