@@ -807,6 +807,7 @@ TEST_F(ClientRound, TheBankersDiscardDuringTheDiceStaysOfferedAfterTheDeal) {
     EXPECT_EQ(LitButtons(), "15") << "pung and pass still lit";
     EXPECT_TRUE(ClockAt(CHAIR));
     ExpectTableMatches("the offer after the opening's time", CHAIR);
+    SaveScreen("round_offer_during_dice.png");
 
     ASSERT_TRUE(ClickControl(Game()->GetOperationButton(kPass)));
     ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_PASS) >= 0 && LitNow().empty(); }, 200)) << "the pass";
