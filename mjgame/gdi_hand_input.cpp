@@ -11,7 +11,6 @@ constexpr int kLastRowRecord = 17;   // records 0-17 of a row
 constexpr int kLastHandRecord = 13;  // records 0-13 hold the hand
 constexpr int kClockAtOwnSeat = 6;   // the clock's hand at the own seat: the own decision
 constexpr int kTileSoundFlags = 0x11;
-constexpr UINT_PTR kWallTimer = 3;
 constexpr UINT kWallShowMs = 1000;
 enum Cursor { kArrow = 0, kHand = 1, kSizeAll = 2 };
 enum Mode { kModeNone = 0, kModeKong = 2, kModeChow = 3 };
@@ -163,10 +162,7 @@ void CMJGame::OnHandClick(UINT /*flags*/, int x, int y) {
   GetWallClickRect(&click);
   if (data && data->HasWildIndicator() && Inside(click, x, y)) {
     // The wild indicator lifted and shown enlarged for a second (view timer 3 ends it).
-    const int indicator = data->GetWildIndicatorIndex();
-    if (indicator >= 0 && indicator < MJ_WALL_RECORDS) m_wall[indicator].nLifted = 1;
-    if (CMJGameHost* host = GetMJGameHost()) host->SetGameTimer(kWallTimer, kWallShowMs);
-    PaintWallArea();
+    LiftWildIndicator(kWallShowMs);
     return;
   }
   if (LooksOn()) return;

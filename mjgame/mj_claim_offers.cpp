@@ -3,7 +3,7 @@
 // kong the own seat may rob, the win entry and the win and pass buttons.
 #include <cstring>
 
-#include "mjgame/mj_table_game.h"
+#include "mjgame/mj_game.h"
 #include "net/base/game_notices.h"
 
 namespace {
@@ -21,9 +21,13 @@ bool ChairOk(int chair) { return chair >= 0 && chair < NOTICE_CHAIRS; }
 
 }  // namespace
 
-void CMJTableGame::OfferClaims(const DiscardNotice& notice, int d) {
+void CMJGame::OfferClaims(const DiscardNotice& notice, int d) {
   if (LooksOn() || d < 0 || d >= kOwnView) return;
-  // 1. The two seats that are neither the discarder nor the own one, and each seat's flags.
+  // 1. The two seats that are neither the discarder nor the own one, and each seat's flags. One
+  // path serves a table of three players as well: NeighbourPairB gives the empty view 1 only as
+  // the second seat, whose chair is then the other seat or the discarder (who may claim nothing),
+  // and NextActingView passes over view 1, so the offers come out as a path of their own would
+  // give them.
   int a = -1, b = -1;
   NeighbourPairB(d, &a, &b);
   const auto flagsOf = [&](int view) {
@@ -72,7 +76,7 @@ void CMJTableGame::OfferClaims(const DiscardNotice& notice, int d) {
   }
 }
 
-void CMJTableGame::OfferWinOnKong(const WinChanceNotice& notice) {
+void CMJGame::OfferWinOnKong(const WinChanceNotice& notice) {
   const int chair = GetOwnChair();
   if (LooksOn() || !ChairOk(chair) || !(notice.claimFlags[chair] & CLAIM_FLAG_WIN)) return;
   // The block is not cleared: the other entries keep the last discard's offers.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/game_base.h"
@@ -16,6 +17,9 @@
 #include "net/client/game_app.h"
 
 struct TableSnapshotList;
+struct RoundEndRecord;
+struct DiscardNotice;
+struct WinChanceNotice;
 
 // A tile picture's dimensions: {step along the row, extent across, thickness}.
 struct MJTileDims {
@@ -240,8 +244,8 @@ class CMJGame : public GameBase, public IMJGame {
   virtual void MarkValidTiles();
   // nDimmed and nRaised 0 on own records 0-13.
   virtual void ClearHandMarks();
-  // Record 0 of each row and the own hand from the game data (the argument is the caller's
-  // reason, 1 round start, 0 next round, and changes nothing).
+  // Record 0 of each row and the own hand from the game data, then the own hand sorted (the
+  // argument is the caller's reason, 1 round start, 0 next round, and changes nothing).
   virtual void UpdateOwnHandState(int reason);
 
   // --- GDI drawing of the general table (mj_gdi_drawing.cpp, mj_gdi_repaint.cpp) --------------
@@ -328,30 +332,100 @@ class CMJGame : public GameBase, public IMJGame {
   virtual void SetHandTilesPos2(const int* list) { LayDownHandTiles(2, list); }
   virtual void SetHandTilesPos3(const int* list) { LayDownHandTiles(3, list); }
 
-  // --- Server notifications of the round and the turn ---------------------------------------
-  // The notification sink hands each game notice to one of these with the record's bytes, valid
-  // only during the call. The entity-drawn table overrides them; the general table's come with
-  // its GDI drawing, so here they do nothing.
-  virtual void OnRoundStart() {}
+  // --- Server notifications of the round and the turn, the general table's clock --------------
+  // (gdi_round_notices.cpp, gdi_turn_notices.cpp, gdi_clock.cpp). The notification sink hands each
+  // game notice to one of these with the record's bytes, valid only during the call; each parses
+  // its record first and drops a short one (logged). A chair at no view position touches no tile
+  // record and moves no clock hand; a wall index outside the wall leaves the wall as it is. The
+  // general table's versions draw through the GDI view's region repaints; the entity-drawn table
+  // overrides those that differ and shares the steps that do not.
+  // The round begins: the GDI view's start button hidden, the message log, areas and own row
+  // reset, then the dice, the deal, the turn display and the clock, one after the other on the UI
+  // thread; a wild indicator is lifted for two seconds.
+  virtual void OnRoundStart();
   // Called before a move of the round is handled: the entity-drawn table ends its dice and deal
   // animation at once (the general table's opening blocks until it is over).
   virtual void FinishDealAtOnce() {}
-  virtual void OnDealHand(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnRoundEnd(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  // The own chair's dealt hand (at most 32 codes), sorted (SortDealtHand) and shown with the deal
+  // sound.
+  virtual void OnDealHand(const std::uint8_t* data, std::size_t length);
+  // The round-end sound, then every hand laid down face up (LayDownRoundEnd).
+  virtual void OnRoundEnd(const std::uint8_t* data, std::size_t length);
   // A looker-on whose permission to see the watched hand is withdrawn sees it face down again.
   virtual void OnLookOnPermission(const std::uint8_t* data, std::size_t length);
-  virtual void OnPlayerLeftOrBack(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnTileDrawn(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnDiscard(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnTurnTimeout(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnFlower(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnPung(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnChow(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  // A player came back (1) or left (2): a chat line; other kinds: nothing.
+  virtual void OnPlayerLeftOrBack(const std::uint8_t* data, std::size_t length);
+  virtual void OnTileDrawn(const std::uint8_t* data, std::size_t length);
+  virtual void OnDiscard(const std::uint8_t* data, std::size_t length);
+  // The server ended the turn's time: the automatic timers killed; for a player whose claim time
+  // on view 0's discard still runs at the own seat, the mode and countdown cleared and the clock's
+  // time-out run.
+  virtual void OnTurnTimeout(const std::uint8_t* data, std::size_t length);
+  virtual void OnFlower(const std::uint8_t* data, std::size_t length);
+  virtual void OnPung(const std::uint8_t* data, std::size_t length);
+  virtual void OnChow(const std::uint8_t* data, std::size_t length);
   // The three kongs (exposed, from the hand, on a pung) share one handler, told which by id.
-  virtual void OnKong(std::int32_t /*id*/, const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnPungAnnounce(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnChowAnnounce(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
-  virtual void OnWinChance(const std::uint8_t* /*data*/, std::size_t /*length*/) {}
+  virtual void OnKong(std::int32_t id, const std::uint8_t* data, std::size_t length);
+  virtual void OnPungAnnounce(const std::uint8_t* data, std::size_t length);
+  virtual void OnChowAnnounce(const std::uint8_t* data, std::size_t length);
+  virtual void OnWinChance(const std::uint8_t* data, std::size_t length);
+  // The claim offers of another seat's discard (view d) to the own seat: the claim option block
+  // rebuilt from the server's flags and the own hand, and the buttons the flags offer; with no
+  // claim anywhere (and no full claim wait) only the claim window closes (mj_claim_offers.cpp).
+  virtual void OfferClaims(const DiscardNotice& notice, int d);
+  // A kong the own seat may rob: the win entry and the win and pass buttons.
+  virtual void OfferWinOnKong(const WinChanceNotice& notice);
+  // The steps both tables share where they differ in one thing: a draw takes the previous seat's
+  // enlarged discard into its discards only while it is shown or always; the kongs' voices for
+  // every kong or only for a kong of four own tiles; a win chance on a pung's kong restarts the
+  // countdown with the claim time or not. A laid pung or chow (id).
+  void TileDrawnSteps(const std::uint8_t* data, std::size_t length, bool onlyShownOutTile);
+  void KongSteps(std::int32_t id, const std::uint8_t* data, std::size_t length, bool everyKongVoiced);
+  void WinChanceSteps(const std::uint8_t* data, std::size_t length, bool claimTimeOnPung);
+  void OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length);
+  // The round end's steps after its sound: the buttons off, the marks cleared and every chair's
+  // hand laid down face up from the game data, a winner's with the winning tile apart
+  // (MarkWinningSeat).
+  void LayDownRoundEnd(const RoundEndRecord& rec);
+  // How a winning seat is shown at the round end: here its out-tile holds the winning tile with
+  // the winning face ("MJ_HU").
+  virtual void MarkWinningSeat(int view, int tile);
+  // The dealt own row sorted: here at once with SortHandTiles.
+  virtual void SortDealtHand();
+  // The clock started for the current chair of the game data (turn or claim time), its hand
+  // pointing there, and the view's clock timer; the clock repainted.
+  virtual void StartClock();
+  // The clock's words for the current chair of the game data: shown, running, the turn time when
+  // the chair holds a drawn tile else the claim time, the digits, the hand pointing at the chair
+  // (*hand that position, -1 when the chair has no seat and the hand stays); false without game
+  // data (nothing set).
+  bool SetClockForCurrentChair(int* hand);
+  // The hand moved from position from to position to: word 4 set to each step in turn, with a
+  // clock repaint and the host's pause of 100 ms after each (the UI thread waits in it).
+  virtual void TC_MoveClockHand(int from, int to);
+  // The steps of a hand move (the step rule both clocks follow) into steps[10], -1 filled; their
+  // number: four steps back for a distance of 4, 7 and the target for 6, one step towards the
+  // target and the target for 2, none otherwise.
+  static int ClockHandSteps(int from, int to, std::int32_t steps[10]);
+  // The clock repainted over the view's background.
+  virtual void PaintClock();
+  // Claim buttons 1, 2, 3 and 5 off (the win button stays as it is) and the operation mode 0;
+  // nothing for a looker-on.
+  virtual void ResetOperationButtons();
+  // The turn display: the buttons laid out, off and shown; at the own turn the flowers first, the
+  // own kongs and the win offer of the game data.
+  virtual void ShowTurnState();
+  // The GDI view's start button hidden (nothing without that view).
+  void HideStartButton();
+  // The wild indicator's wall record lifted (shown enlarged) and view timer 3 armed for ms; false
+  // without an indicator or with one outside the wall (nothing marked, no timer).
+  bool LiftWildIndicator(UINT ms);
+  // Record 0 of each row (the seat holding a drawn tile) and the own hand (backs for a looker-on)
+  // from the game data, unsorted.
+  void SetOwnRowFromGameData();
+  // A chat line of the system about the player at a chair (a printf format with the tag and the
+  // text colours and the name); false, logged and nothing written, for a chair not at the table.
+  bool WriteSeatLine(const char* format, int chair);
   // The turn moved on: the automatic requests for a departed seat (timers 10 and 11) are killed.
   virtual void KillAutoTimers();
   // The turn clock ran out; the variant moves for the player.
@@ -433,6 +507,24 @@ class CMJGame : public GameBase, public IMJGame {
  protected:
   // Zeroes every tile area and the blocks kept with them.
   void ZeroAreas();
+
+  // SCAFFOLD-OWN-MOVES: stand-ins until the own moves' declarations land (then theirs).
+  const std::int32_t* ClaimBlockEntry(int k) const { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
+  std::int32_t* ClaimBlockEntry(int k) { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
+  void TakeWallTile(int index);
+  void HideOutTile(int view);
+
+ public:
+  virtual void SetOperationMode(int mode) { m_clock.words[10] = mode; }
+  virtual void ShowFlowerRecords(int /*view*/) {}
+  virtual void SetWinOffer(int /*flags*/) {}
+  virtual void CheckOwnKongs() {}
+  virtual void ActionSoundName(std::string& out, int kind);
+  virtual void PlayActionSound(int /*seat*/, const std::string& /*name*/) {}
+  virtual void PlayTileSound(int /*view*/, int /*code*/) {}
+
+ protected:
+  // END SCAFFOLD-OWN-MOVES
 
   // --- The layout's inputs and shared steps ---------------------------------------------------
   // The world the areas are laid in: the table view's size here, the engine's world in the

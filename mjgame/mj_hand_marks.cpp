@@ -122,7 +122,7 @@ void CQuboGame::MarkClaimOptionTiles() {
 
 // --- The own row from the game data --------------------------------------------------------------
 
-void CMJGame::UpdateOwnHandState(int /*reason*/) {
+void CMJGame::SetOwnRowFromGameData() {
   for (MJTileRecord* row : m_hand) {
     row[0].nUsed = 0;
     row[0].nInHand = 0;

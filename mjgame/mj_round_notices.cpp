@@ -23,7 +23,6 @@ constexpr int kSndRoundEnd = 29106;
 constexpr int kSoundAsync = 5;
 // The chat lines' colours (COLORREF, written in decimal): the system tag red, the text dark green.
 constexpr COLORREF kSystemTagColor = 255;
-constexpr COLORREF kSystemTextColor = 4953725;
 constexpr UINT kBonusSpriteMs = 3000;
 
 // Player-state kinds.
@@ -76,21 +75,6 @@ void CQuboGame::OnRoundStart() {
 
 // --- Deal -----------------------------------------------------------------------------------------
 
-void CMJTableGame::OnDealHand(const std::uint8_t* data, std::size_t length) {
-  DealHandNotice notice;
-  // The parser takes at most 32 codes (the hand list's size) and refuses a record without them.
-  if (!ParseDealHand(data, length, &notice)) return;
-  if (notice.chair != GetOwnChair()) return;
-  int list[MJ_CODE_LIST_WORDS];
-  ClearCodeList(list);
-  std::copy(notice.codes, notice.codes + notice.count, list);
-  SetSeatHand(kOwnView, list);
-  SortOwnHand();
-  ApplyHandData(kOwnView);
-  // Flags 0 play synchronously: the UI thread is held for the deal sound's length, on purpose.
-  PlaySoundRes(SND_DEAL, 0);
-}
-
 void CMJTableGame::FinishDealSequence() {
   SortOwnHand();
   ShowTurnState();
@@ -104,32 +88,9 @@ void CMJTableGame::FinishDealSequence() {
 void CMJTableGame::OnRoundEnd(const std::uint8_t* data, std::size_t length) {
   RoundEndRecord rec;
   if (!ParseRoundEnd(data, length, &rec)) return;
-  const std::int32_t* head = rec.head;
   // Flags 0 play synchronously: the UI thread is held for the sound's length, on purpose.
-  if (!head[RE_NO_SOUND]) PlaySoundRes(kSndRoundEnd, 0);
-  ShowAllOperationButtons(0);
-  ClearHandMarks();
-  CMJGameData* gameData = GetGameData();
-  const int players = std::clamp(GetPlayerCount(), 0, MJ_SEATS);
-  for (int c = 0; c < players; ++c) {
-    const int v = ChairToView(c);
-    if (!ValidView(v)) continue;
-    int list[MJ_CODE_LIST_WORDS];
-    ClearCodeList(list);
-    if (gameData) gameData->GetRoundEndHand(c, list);
-    // Every winner gets the burst and the winning tile apart (several may win on one discard).
-    if (head[RE_WINNER_MARKS + c] > 0) {
-      ShowScorePopup(v);
-      if (gameData && gameData->IsWinTileApart()) RemoveCodeFromList(list, head[RE_WIN_TILE]);
-      SetHandWithDrawnTile(v, list);
-      SetDrawnTile(v, head[RE_WIN_TILE]);
-    } else if (HasDrawnTile(v)) {
-      SetHandTiles(v, list);
-    } else {
-      SetHandWithDrawnTile(v, list);
-    }
-    ApplyHandData(v);
-  }
+  if (!rec.head[RE_NO_SOUND]) PlaySoundRes(kSndRoundEnd, 0);
+  LayDownRoundEnd(rec);
   MarkRoundEnded();
 }
 
@@ -202,17 +163,13 @@ void CQuboGame::OnPlayerLeftOrBack(const std::uint8_t* data, std::size_t length)
   auto name = [&](int chair) {
     return host && ValidView(ChairToView(chair)) ? host->GetChairPlayerName(chair) : std::string();
   };
-  const int view = ChairToView(notice.chair);
   if (notice.kind == kPlayerBack || notice.kind == kPlayerOffline || notice.kind == kPlayerOffline2) {
-    if (!ValidView(view)) {
-      Log("player state: a chair not at the table left out");
-      return;
-    }
     const bool back = notice.kind == kPlayerBack;
-    ChatLine(Format(back ? "<c=%d>[系统]<c=%d>%s重新回到了游戏!\r\n" : "<c=%d>[系统]<c=%d>%s断线!\r\n",
-                    kSystemTagColor, kSystemTextColor, name(notice.chair)));
+    if (!WriteSeatLine(back ? "<c=%d>[系统]<c=%d>%s重新回到了游戏!\r\n" : "<c=%d>[系统]<c=%d>%s断线!\r\n",
+                       notice.chair))
+      return;
     // The remaining clients play a departed seat (the seat-left automatic play).
-    SetSeatLeft(view, back ? 0 : 1);
+    SetSeatLeft(ChairToView(notice.chair), back ? 0 : 1);
     return;
   }
   // Kinds 3-6 and unknown kinds concern this handler in nothing.

@@ -278,6 +278,8 @@ class CMJTableGame : public CMJGame {
   virtual void ResetSeatInfo();
 
   // --- Own-hand helpers ----------------------------------------------------------------------
+  // The own row from the game data, as the server lists it (unsorted).
+  void UpdateOwnHandState(int /*reason*/) override { SetOwnRowFromGameData(); }
   virtual int GetOwnTileRaisedY();
   virtual int GetOwnTileNormalY() { return GetOwnTileRaisedY() + 10; }
   virtual int AnyOwnTileDimmed();
@@ -365,9 +367,7 @@ class CMJTableGame : public CMJGame {
   virtual void OnPanelSlidIn();
   virtual void HideSlidingPanel();
   virtual void ShowSlidingPanel();
-  // The seats' voices (table_voices.cpp). The voice of an action kind: 0 "peng0", 1 "peng1", 2/4/6 "gang0", 3
-  // "gang1", 5/7 "gang2", 8 "chi0", 9 "chi1", 10 "hu0", 11 "hu1", 12 "hua0", 13 "hua1"; any other kind "".
-  virtual void ActionSoundName(std::string& out, int kind);
+  // The seats' voices (table_voices.cpp).
   // Unless silent, plays the seat's voice folder + name + ".wav" through the engine's sound object.
   virtual void PlayActionSound(int seat, const std::string& name);
   // The same with the tile's kind number (its sort key, 1-37) as the name.
@@ -389,15 +389,15 @@ class CMJTableGame : public CMJGame {
   virtual void BuildClock();
   // Starts the clock for the current chair of the game data (turn or claim time) and the view's
   // clock timer.
-  virtual void StartClock();
+  void StartClock() override;
   // Moves the hand from position from to position to in steps of 100 ms (command 210038).
-  virtual void TC_MoveClockHand(int from, int to);
+  void TC_MoveClockHand(int from, int to) override;
   // One step of a move: the argument is one of the clock's own step lists.
   virtual void TC_Moveing(void* steps);
   // Points the hand at position p at once.
   virtual void SetClockHand(int p);
   // Shows the face, the hand frame and the countdown's digits (0-99), or hides the clock.
-  virtual void PaintClock();
+  void PaintClock() override;
   Entity* GetClockFace() const { return m_clockFace; }
   Entity* GetClockHand() const { return m_clockHand; }
   Entity* GetClockDigit(int i) const { return i >= 0 && i < 2 ? m_clockDigits[i] : nullptr; }
@@ -410,12 +410,10 @@ class CMJTableGame : public CMJGame {
   void ShowAllOperationButtons(int enabled) override;
   // Shows or hides the operation bar and the system bar; a looker-on always gets them hidden.
   void EnableOperationButtons(int show) override;
-  // The turn display: buttons laid out and disabled, the bars shown, the own turn's offers.
-  virtual void ShowTurnState();
   // Places the start and look-on buttons and the bars (the variant's layout).
   void LayoutOperationButtons() override {}
   // Every operation button off; an open operation mode is closed and the own row laid again.
-  virtual void ResetOperationButtons();
+  void ResetOperationButtons() override;
   ControlRecord* GetOperationButton(int n) const { return n >= 1 && n <= 5 ? m_opButtons[n - 1] : nullptr; }
   ControlRecord* GetStartButton() const { return m_startButton; }
   ControlRecord* GetLookOnButton() const { return m_lookOnButton; }
@@ -423,11 +421,12 @@ class CMJTableGame : public CMJGame {
   BUTTONFRAME* GetSystemBarFrame() const { return m_systemBarFrame; }
 
   // --- Round notices (mj_round_notices.cpp) --------------------------------------------------
-  // Each parses its record first and drops one shorter than its notice (logged). The own chair's
-  // dealt hand (at most 32 codes), sorted and shown with the deal sound; the round's end: every
-  // hand laid down face up, the winners' bursts, the round no longer running.
-  void OnDealHand(const std::uint8_t* data, std::size_t length) override;
+  // The round's end: unless the record asks for silence its sound, every hand laid down face up,
+  // the winners' bursts, the round no longer running. The dealt own row is sorted by the sort
+  // sparkle.
   void OnRoundEnd(const std::uint8_t* data, std::size_t length) override;
+  void MarkWinningSeat(int view, int /*tile*/) override { ShowScorePopup(view); }
+  void SortDealtHand() override { SortOwnHand(); }
 
   // --- Game begin and the info panel (game_begin.cpp, info_panel.cpp) ------------------------
   // Repaints the table by area kind (MJAreaKind; 100 everything).
@@ -496,24 +495,12 @@ class CMJTableGame : public CMJGame {
   virtual int SendKongOnPungRecord(const int* tiles, std::int32_t* recordOut, std::int32_t* replyBlock);
   virtual int SendChowRecord(int tile1, int tile2, std::int32_t* recordOut);
 
-  // --- Turn notices (mj_turn_notices.cpp; the claim offers in mj_claim_offers.cpp) -------------
-  // Each parses its record first and drops one shorter than its notice (logged). A chair at no
-  // view position touches no tile record and moves no clock hand; a wall index outside 0-167
-  // leaves the wall as it is.
+  // --- Turn notices (mj_turn_notices.cpp): the general table's steps, with the previous seat's
+  // enlarged discard taken into its discards at a draw only while it is shown, the clock's time-out
+  // at the server's end of the turn, and the claim time for a win chance on a pung's kong.
   void OnTileDrawn(const std::uint8_t* data, std::size_t length) override;
   void OnTurnTimeout(const std::uint8_t* data, std::size_t length) override;
-  void OnFlower(const std::uint8_t* data, std::size_t length) override;
-  void OnPung(const std::uint8_t* data, std::size_t length) override;
-  void OnChow(const std::uint8_t* data, std::size_t length) override;
-  void OnPungAnnounce(const std::uint8_t* data, std::size_t length) override;
-  void OnChowAnnounce(const std::uint8_t* data, std::size_t length) override;
   void OnWinChance(const std::uint8_t* data, std::size_t length) override;
-  // The claim offers of another seat's discard (view d) to the own seat: the claim option block
-  // rebuilt from the server's flags and the own hand, and the buttons the flags offer; with no
-  // claim anywhere (and no full claim wait) only the claim window closes.
-  virtual void OfferClaims(const DiscardNotice& notice, int d);
-  // A kong the own seat may rob: the win entry and the win and pass buttons.
-  virtual void OfferWinOnKong(const WinChanceNotice& notice);
 
  protected:
   // The area painting (mj_discards.cpp): a record shown through a pool entity bound to it
@@ -521,15 +508,6 @@ class CMJTableGame : public CMJGame {
   Entity* ShowAreaTile(MJTileRecord& r, int kind, int view, int index, const char* picture, int frameX,
                        SIZE frame, POINT at);
   void PaintDiscardRow(int view, bool tintWild);
-  // Entry k of the claim option block (49 integers; 1 pung, 2 kong, 3 chow, 4 win, 5 pass).
-  const std::int32_t* ClaimBlockEntry(int k) const { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
-  std::int32_t* ClaimBlockEntry(int k) { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
-  // Turn notices and own moves: the wall record a tile was taken from goes and the wall is painted
-  // (an index outside the game's tiles: nothing, logged); a seat's enlarged discard goes; a laid
-  // pung or chow.
-  void TakeWallTile(int index);
-  void HideOutTile(int view);
-  void OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length);
   // The control named by word 3 of a mouse-bound command's argument, when it has an entity.
   ControlRecord* ControlOfArg(void* arg);
   // Index of a tile control record (1-31), 0 when it is none of them.

@@ -4,6 +4,9 @@
 // its notice is dropped with a log line) and then changes the tile records, the clock, the buttons
 // and the sounds. The chairs of a record are not trusted: one at no view position touches no tile
 // record and moves no clock hand, and a wall index outside the wall leaves the wall as it is.
+// The steps are the general table's and both tables take them; where the entity-drawn table
+// differs (a draw, a kong's voices, a win chance's countdown) a parameter of the shared steps says
+// so, and its time-out at the turn's end is its own.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -41,7 +44,7 @@ bool LooksOn() {
   return host && host->IsLookOn();
 }
 
-void PlayNoticeVoice(CMJTableGame& game, int view, int kind) {
+void PlayNoticeVoice(CMJGame& game, int view, int kind) {
   if (!ViewOk(view)) return;
   std::string name;
   game.ActionSoundName(name, kind);
@@ -60,7 +63,7 @@ void CMJGame::KillAutoTimers() {
 
 // --- Helpers -------------------------------------------------------------------------------------
 
-void CMJTableGame::TakeWallTile(int index) {
+void CMJGame::TakeWallTile(int index) {
   // Only the game's tiles are wall tiles: the records past them hold none.
   const int tiles = std::min(GetTileCount(), MJ_WALL_RECORDS);
   if (index < 0 || index >= tiles) {
@@ -73,7 +76,7 @@ void CMJTableGame::TakeWallTile(int index) {
   PaintWall();
 }
 
-void CMJTableGame::HideOutTile(int view) {
+void CMJGame::HideOutTile(int view) {
   if (!ViewOk(view)) return;
   m_outTile[view].nUsed = 0;
   PaintOutTile(view);
@@ -81,7 +84,7 @@ void CMJTableGame::HideOutTile(int view) {
 
 // --- Draw, discard, time-out ---------------------------------------------------------------------
 
-void CMJTableGame::OnTileDrawn(const std::uint8_t* data, std::size_t length) {
+void CMJGame::TileDrawnSteps(const std::uint8_t* data, std::size_t length, bool onlyShownOutTile) {
   TileDrawnNotice rec;
   if (!ParseTileDrawn(data, length, &rec)) return;
   KillAutoTimers();
@@ -90,9 +93,10 @@ void CMJTableGame::OnTileDrawn(const std::uint8_t* data, std::size_t length) {
   if (v == kOwnView && !LooksOn() && HasDrawnTile(kOwnView)) return;
   CMJGameData* game = GetGameData();
   if (ViewOk(v)) {
-    // The seat that played before: its enlarged discard, untaken, goes into its discards.
+    // The seat that played before: its enlarged discard, untaken, goes into its discards (the
+    // general table takes it whether or not it is shown, as it always did).
     const int p = PrevActingView(v);
-    if (IsOutTileShown(p)) {
+    if (!onlyShownOutTile || IsOutTileShown(p)) {
       HideOutTile(p);
       PlaySoundRes(SND_DRAW, 0x11);
       AddDiscard(p, m_outTile[p].nCode);
@@ -116,7 +120,15 @@ void CMJTableGame::OnTileDrawn(const std::uint8_t* data, std::size_t length) {
   ResetOperationButtons();
 }
 
-void CQuboGame::OnDiscard(const std::uint8_t* data, std::size_t length) {
+void CMJGame::OnTileDrawn(const std::uint8_t* data, std::size_t length) {
+  TileDrawnSteps(data, length, false);
+}
+
+void CMJTableGame::OnTileDrawn(const std::uint8_t* data, std::size_t length) {
+  TileDrawnSteps(data, length, true);
+}
+
+void CMJGame::OnDiscard(const std::uint8_t* data, std::size_t length) {
   DiscardNotice rec;
   if (!ParseDiscardNotice(data, length, &rec)) return;
   KillAutoTimers();
@@ -163,7 +175,7 @@ void CMJTableGame::OnTurnTimeout(const std::uint8_t* /*data*/, std::size_t /*len
 // No handler here guards against the own seat's echo: the server sends these notices only to the
 // other clients, since the own move has laid its tiles from its own reply.
 
-void CMJTableGame::OnFlower(const std::uint8_t* data, std::size_t length) {
+void CMJGame::OnFlower(const std::uint8_t* data, std::size_t length) {
   FlowerNotice rec;
   if (!ParseFlowerNotice(data, length, &rec)) return;
   KillAutoTimers();
@@ -200,7 +212,7 @@ void CMJTableGame::OnFlower(const std::uint8_t* data, std::size_t length) {
   ResetOperationButtons();
 }
 
-void CMJTableGame::OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length) {
+void CMJGame::OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length) {
   MeldNotice rec;
   if (!ParseMeldNotice(id, data, length, &rec)) return;
   KillAutoTimers();
@@ -224,15 +236,11 @@ void CMJTableGame::OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std:
   ResetOperationButtons();
 }
 
-void CMJTableGame::OnPung(const std::uint8_t* data, std::size_t length) {
-  OnClaimedMeld(NTF_PUNG, data, length);
-}
+void CMJGame::OnPung(const std::uint8_t* data, std::size_t length) { OnClaimedMeld(NTF_PUNG, data, length); }
 
-void CMJTableGame::OnChow(const std::uint8_t* data, std::size_t length) {
-  OnClaimedMeld(NTF_CHOW, data, length);
-}
+void CMJGame::OnChow(const std::uint8_t* data, std::size_t length) { OnClaimedMeld(NTF_CHOW, data, length); }
 
-void CQuboGame::OnKong(std::int32_t id, const std::uint8_t* data, std::size_t length) {
+void CMJGame::KongSteps(std::int32_t id, const std::uint8_t* data, std::size_t length, bool everyKongVoiced) {
   if (id != NTF_KONG_EXPOSED && id != NTF_KONG_FROM_HAND && id != NTF_KONG_ON_PUNG) {
     char text[64];
     std::snprintf(text, sizeof text, "turn notice: %d is no kong", id);
@@ -248,7 +256,7 @@ void CQuboGame::OnKong(std::int32_t id, const std::uint8_t* data, std::size_t le
   MeldNoticeWords(rec, msg);
   if (!ViewOk(v)) Log("turn notice: a kong of a chair at no seat of the table");
   if (id == NTF_KONG_EXPOSED) {
-    PlayNoticeVoice(*this, v, kVoiceKongExposed);
+    if (everyKongVoiced) PlayNoticeVoice(*this, v, kVoiceKongExposed);
     if (ViewOk(v)) {
       AddExposedKongMeld(v, msg);
       ApplyHandData(v);
@@ -265,7 +273,7 @@ void CQuboGame::OnKong(std::int32_t id, const std::uint8_t* data, std::size_t le
     // The countdown runs on: the seat gets a little more time, not a fresh turn.
     SetCountdown(GetCountdown() + kKongFromHandExtraSeconds);
   } else {
-    PlayNoticeVoice(*this, v, kVoiceKongOnPung);
+    if (everyKongVoiced) PlayNoticeVoice(*this, v, kVoiceKongOnPung);
     if (ViewOk(v)) {
       AddAddedKongMeld(v, msg);
       ApplyHandData(v);
@@ -277,16 +285,25 @@ void CQuboGame::OnKong(std::int32_t id, const std::uint8_t* data, std::size_t le
   ResetOperationButtons();
 }
 
+void CMJGame::OnKong(std::int32_t id, const std::uint8_t* data, std::size_t length) {
+  // Only the kong of four own tiles is called out on the general table.
+  KongSteps(id, data, length, false);
+}
+
+void CQuboGame::OnKong(std::int32_t id, const std::uint8_t* data, std::size_t length) {
+  KongSteps(id, data, length, true);
+}
+
 // --- Announcements and the win chance --------------------------------------------------------------
 
-void CMJTableGame::OnPungAnnounce(const std::uint8_t* data, std::size_t length) {
+void CMJGame::OnPungAnnounce(const std::uint8_t* data, std::size_t length) {
   ActionNotice rec;
   if (!ParseActionNotice(NTF_PUNG_ANNOUNCE, data, length, &rec)) return;
   KillAutoTimers();
   PlayNoticeVoice(*this, ChairToView(rec.chair), kVoicePungAnnounced);
 }
 
-void CMJTableGame::OnChowAnnounce(const std::uint8_t* data, std::size_t length) {
+void CMJGame::OnChowAnnounce(const std::uint8_t* data, std::size_t length) {
   ActionNotice rec;
   if (!ParseActionNotice(NTF_CHOW_ANNOUNCE, data, length, &rec)) return;
   KillAutoTimers();
@@ -295,14 +312,23 @@ void CMJTableGame::OnChowAnnounce(const std::uint8_t* data, std::size_t length) 
   SetCountdown(game ? game->GetClaimSeconds() : 0);
 }
 
-void CMJTableGame::OnWinChance(const std::uint8_t* data, std::size_t length) {
+void CMJGame::WinChanceSteps(const std::uint8_t* data, std::size_t length, bool claimTimeOnPung) {
   WinChanceNotice rec;
   if (!ParseWinChance(data, length, &rec)) return;
   PlayNoticeVoice(*this, ChairToView(rec.kongChair),
                   rec.kongForm == kKongFormExposed ? kVoiceWinChanceExposed : kVoiceWinChanceOther);
-  if (rec.kongForm == kKongFormOnPung) {
+  if (claimTimeOnPung && rec.kongForm == kKongFormOnPung) {
     CMJGameData* game = GetGameData();
     SetCountdown(game ? game->GetClaimSeconds() : 0);
   }
   OfferWinOnKong(rec);
+}
+
+// The general table's countdown runs on through a win chance.
+void CMJGame::OnWinChance(const std::uint8_t* data, std::size_t length) {
+  WinChanceSteps(data, length, false);
+}
+
+void CMJTableGame::OnWinChance(const std::uint8_t* data, std::size_t length) {
+  WinChanceSteps(data, length, true);
 }

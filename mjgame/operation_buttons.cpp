@@ -46,18 +46,6 @@ void CMJTableGame::EnableOperationButtons(int show) {
   }
 }
 
-void CMJTableGame::ShowTurnState() {
-  LayoutOperationButtons();
-  ShowAllOperationButtons(0);
-  const bool lookOn = LooksOn();
-  EnableOperationButtons(lookOn ? 0 : 1);
-  CMJGameData* data = GetGameData();
-  if (!data || lookOn || ChairToView(data->GetCurrentChair()) != kOwnView) return;
-  MarkSelectableTiles();
-  CheckOwnKongs();
-  SetWinOffer(data->GetTurnClaimFlags());
-}
-
 void CMJTableGame::ResetOperationButtons() {
   if (LooksOn()) return;
   for (int n : {kPung, kKong, kChow, kPass, kWin}) SetOperationButton(n, 0);

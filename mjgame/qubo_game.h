@@ -155,9 +155,7 @@ class CQuboGame : public CMJTableGame {
   UINT_PTR GetTimer11() const { return m_timer11; }
   int GetTimer9Latch() const { return m_timer9Latch; }
 
-  // The discard notice, with the claim offers to the own seat at its end, and the three kongs
-  // (mj_turn_notices.cpp).
-  void OnDiscard(const std::uint8_t* data, std::size_t length) override;
+  // The three kongs, each with its seat's voice (mj_turn_notices.cpp).
   void OnKong(std::int32_t id, const std::uint8_t* data, std::size_t length) override;
   // The draw and the discard (the server chooses the tile) for the departed seat the clock points
   // at, sent by this client (mj_requests.cpp); nothing (logged) when it points at no seat.

@@ -17,7 +17,7 @@ constexpr int kActionKinds = static_cast<int>(sizeof kActionVoices / sizeof kAct
 
 }  // namespace
 
-void CMJTableGame::ActionSoundName(std::string& out, int kind) {
+void CMJGame::ActionSoundName(std::string& out, int kind) {
   out = kind >= 0 && kind < kActionKinds ? kActionVoices[kind] : "";
 }
 

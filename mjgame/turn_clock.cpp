@@ -1,7 +1,6 @@
 // The turn clock drawn with engine entities: the face, the hand that points at the seat whose
 // turn it is and moves between seats in steps of 100 ms, and the two digits of the countdown.
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/scene/entity.h"
 #include "engine/scene/picture_entity.h"
@@ -68,25 +67,11 @@ void CMJTableGame::SetClockHand(int p) {
 }
 
 void CMJTableGame::StartClock() {
-  CMJGameData* data = GetGameData();
-  if (!data) {
-    Log("StartClock(): no game data");
-    return;
-  }
-  const int view = ChairToView(data->GetCurrentChair());
-  const int limit = data->HasOptionBit8() ? data->GetTurnSeconds() : data->GetClaimSeconds();
-  if (IsHandPosition(2 * view)) {
-    m_clock.words[4] = 2 * view;
-    m_clock.words[5] = 2 * view;
-  } else {
-    // A chair that sits at no view position: the hand stays where it is.
-    Log("StartClock(): the current chair has no seat on the table; the hand stays");
-  }
-  m_clock.words[0] = 1;
-  m_clock.words[1] = 1;
+  int hand = -1;
+  if (!SetClockForCurrentChair(&hand)) return;
+  // The hand is drawn where it points at once (a chair at no seat leaves both words as they were).
+  if (hand >= 0) m_clock.words[5] = hand;
   if (TC_GetPointTo() == kOwnSeatPosition) RebindTileControls();
-  m_clock.words[2] = limit;
-  m_clock.words[3] = 1;
   // The view's clock timer is started (a restart would do nothing while it is off).
   if (CMJGameHost* host = GetMJGameHost()) host->StartClockTimer();
 }
@@ -114,23 +99,7 @@ void CMJTableGame::TC_MoveClockHand(int from, int to) {
   if (from == to) return;
   if (to % 2 == 1) Log("TC_MoveClockHand()ERROR,nEnd%2==1");
   ClockStepList list{};
-  std::fill(std::begin(list.steps), std::end(list.steps), -1);
-  int count = 0;
-  switch (std::abs(to - from)) {
-    case 4:
-      for (int k = 1; k <= 4; ++k) list.steps[count++] = ((from - k) % 8 + 8) % 8;
-      break;
-    case 6:
-      list.steps[count++] = 7;
-      list.steps[count++] = to;
-      break;
-    case 2:
-      list.steps[count++] = to > from ? from + 1 : from - 1;
-      list.steps[count++] = to;
-      break;
-    default:
-      break;
-  }
+  const int count = ClockHandSteps(from, to, list.steps);
   if (count == 0) return;  // no step to take: no Apply, no list
   DropOrphanedStepLists();
   m_clockSteps.push_back(list);

@@ -22,6 +22,7 @@
 #include "platform/display/display.h"
 #include "platform/skin/skin.h"
 #include "tests/client/dialog_test_support.h"
+#include "tests/client/gdi_view_app.h"
 #include "tests/engine/core/engine_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
@@ -57,34 +58,8 @@ class GdiGame : public CMJGame {
   Calls calls;
 };
 
-// The application holding the plain general table; its role and chair set by the test.
-class GdiApp : public CQuboApp {
- public:
-  CMJGame* GetMJGame() override { return &game; }
-  void SetRole(int chair, bool lookOn, bool running) {
-    m_launch.chair = chair;
-    m_launch.lookOn = lookOn ? 1 : 0;
-    m_launch.gameRunning = running ? 1 : 0;
-  }
-  GdiGame game;
-};
-
-// The application's host with its sounds, timers and look-on request written down.
-class RecordingHost : public CQuboGameHost {
- public:
-  explicit RecordingHost(CQuboApp& app) : CQuboGameHost(app) { SetMJGameHost(this); }
-  ~RecordingHost() override { SetMJGameHost(nullptr); }
-  void PlaySoundRes(int id, int flags) override {
-    calls.push_back("sound " + std::to_string(id) + " " + std::to_string(flags));
-  }
-  UINT_PTR SetGameTimer(UINT_PTR id, UINT ms) override {
-    calls.push_back("timer " + std::to_string(id) + " " + std::to_string(ms));
-    return CQuboGameHost::SetGameTimer(id, ms);
-  }
-  void AskLookOn() override { calls.push_back("request " + std::to_string(REQ_ASK_LOOKON)); }
-  std::string GetChairPlayerLabel(int chair) const override { return "南风" + std::to_string(chair); }
-  Calls calls;
-};
+using GdiApp = gditest::GdiApp<GdiGame>;
+using gditest::RecordingHost;
 
 // The view with its chat lines kept.
 class TestGdiView : public CMJGameTableView {
