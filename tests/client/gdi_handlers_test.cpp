@@ -596,6 +596,11 @@ TEST_F(GdiRoundTest, ARoundOfTheTestTablePlaysOnTheView) {
   EXPECT_EQ(InUse(2), 14);
   EXPECT_EQ(InUse(3), 13);
   EXPECT_EQ(game().IsHandFaceUp(3), 1);
+  // The dealt row sorted at once (no sort sparkle on this table): sort keys fall from record 1 on.
+  for (int i = 2; i <= 13; ++i)
+    EXPECT_GE(game().TileSortKeyOf(game().Hand(3, i - 1).nCode),
+              game().TileSortKeyOf(game().Hand(3, i).nCode))
+        << i;
   EXPECT_EQ(game().Clock()[4], 4);
   m_view->Redraw();
   clienttest::Pump();
