@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "engine/base/day_log.h"
+#include "engine/resources/image_blitter.h"
 #include "platform/base/rect.h"
 
 void ConvertPixelsTo565(const std::uint32_t* src, std::uint16_t* dst, std::size_t count) {
@@ -410,12 +411,25 @@ void Screen::RestoreBackground(const RECT& rect) {
     FillPixels(m_back.pixels + static_cast<std::size_t>(y) * m_back.width + rect.left, width, fill);
 }
 
-void Screen::DrawItem(const ScreenItem& item) {
-  const EntityPlacement& placement = *item.placement;
+void Screen::DrawItem(const ScreenItem& item, const RECT* clipTo) {
+  EntityPlacement placement = *item.placement;
   // Sizes may reach 0 or below through resizing: such an entity covers no pixel.
   if (placement.w <= 0 || placement.h <= 0 || !(item.blend > 0.0) || !item.kindData) return;
   auto found = m_painters.find(item.kindData->kind);
   if (found == m_painters.end()) return;
+  if (clipTo) {
+    // The painters clip to the placement's rectangle, kept in the layer's coordinates: the area
+    // is cut by the entity's own clip and turned into those.
+    const BlitTarget target{m_back.pixels, m_back.width, m_back.height};
+    RECT area = *clipTo;
+    if (placement.drawFlags & DRAW_CLIP) {
+      const RECT own = ImageBlitter::ClipRect(target, placement);
+      if (!IntersectRect(&area, &area, &own)) return;
+    }
+    const LONG dx = placement.x - placement.viewX, dy = placement.y - placement.viewY;
+    placement.clip = RECT{area.left - dx, area.top - dy, area.right - dx, area.bottom - dy};
+    placement.drawFlags |= DRAW_CLIP;
+  }
   found->second->Draw(m_back, item, placement, m_frameTime);
 }
 
@@ -480,23 +494,44 @@ int Screen::Render(DWORD frameTime, HDC target) {
 
   // Outside the dirty rectangles the window keeps its pixels, so the background is restored only
   // inside them (an uncached picture background is drawn whole).
-  if (whole || (m_backgroundMode == BACKGROUND_IMAGE && !(m_backgroundFlags & BACKGROUND_CACHED))) {
+  const bool restoreEach =
+      !whole && !(m_backgroundMode == BACKGROUND_IMAGE && !(m_backgroundFlags & BACKGROUND_CACHED));
+  if (!restoreEach) {
     if ((m_backgroundFlags & BACKGROUND_CACHED) && !m_backgroundCache.empty())
       std::memcpy(m_back.pixels, m_backgroundCache.data(), m_backgroundCache.size() * 4);
     else
       DrawBackground(m_back);
-  } else {
-    for (const RECT& r : m_dirtyRects) RestoreBackground(r);
   }
 
-  for (int i = 1; i < kLayers; ++i) {
-    ScreenLayer& layer = m_layers[i];
-    if (whole)
+  if (whole) {
+    for (int i = 1; i < kLayers; ++i) {
+      ScreenLayer& layer = m_layers[i];
       layer.BuildDrawListAll();
-    else
-      layer.BuildDrawList(m_dirtyRects);
-    for (const ScreenItem& item : layer.GetDrawList()) DrawItem(item);
-    layer.ClearDrawList();
+      for (const ScreenItem& item : layer.GetDrawList()) DrawItem(item);
+      layer.ClearDrawList();
+    }
+  } else {
+    // Each area is composed by itself, every item cut to it: an item drawn whole would cover,
+    // outside the areas, the items above it that are not drawn again (a hand's overlapping
+    // tiles), and blend a translucent one twice over its old pixels.
+    for (int i = 1; i < kLayers; ++i) m_layers[i].BuildDrawList(m_dirtyRects);
+    for (const RECT& r : m_dirtyRects) {
+      if (restoreEach) RestoreBackground(r);
+      for (int i = 1; i < kLayers; ++i)
+        for (const ScreenItem& item : m_layers[i].GetDrawList())
+          if (m_layers[i].ItemMeets(item, r)) DrawItem(item, &r);
+    }
+    // A forced item (a burst whose particles left its area) that meets no area is drawn whole, as
+    // nothing else redraws it.
+    for (int i = 1; i < kLayers; ++i) {
+      for (const ScreenItem& item : m_layers[i].GetDrawList()) {
+        if (!item.forced) continue;
+        bool met = false;
+        for (const RECT& r : m_dirtyRects) met = met || m_layers[i].ItemMeets(item, r);
+        if (!met) DrawItem(item);
+      }
+      m_layers[i].ClearDrawList();
+    }
   }
 
   ConvertForDevice();

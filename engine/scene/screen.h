@@ -158,7 +158,8 @@ class Screen {
   void GiveWorldLayersTheCentre();
   void DrawBackground(const ScreenTarget& target);
   void RestoreBackground(const RECT& rect);
-  void DrawItem(const ScreenItem& item);
+  // Draws the item; with clipTo (screen coordinates), only its pixels inside that rectangle.
+  void DrawItem(const ScreenItem& item, const RECT* clipTo = nullptr);
   bool IsSolid(const ScreenItem& item, int lx, int ly) const;
   void ConvertForDevice();
   void FreeSurfaces();

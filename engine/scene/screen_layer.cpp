@@ -336,8 +336,8 @@ void ScreenLayer::BuildDrawList(const std::vector<RECT>& dirty) {
   m_drawList.clear();
   for (ScreenItem* item : m_order) {
     if (item->forced) {
-      item->forced = 0;
       m_drawList.push_back(*item);
+      item->forced = 0;
       continue;
     }
     for (const RECT& r : dirty) {

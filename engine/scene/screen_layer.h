@@ -70,10 +70,14 @@ class ScreenLayer {
   // The rectangle a pending area dirties, in screen coordinates (empty when clipped away).
   RECT DirtyRectOf(EntityPlacement placement) const;
 
+  // The items meeting any of the areas, and those forced, in drawing order (a forced item's copy
+  // keeps its flag; the layer's is cleared).
   void BuildDrawList(const std::vector<RECT>& dirty);
   void BuildDrawListAll();
   void ClearDrawList() { m_drawList.clear(); }
   const std::vector<ScreenItem>& GetDrawList() const { return m_drawList; }
+  // Whether the item's drawn square or rectangle meets the area (screen coordinates).
+  bool ItemMeets(const ScreenItem& item, const RECT& rect) const { return Meets(item, rect); }
   // The drawable items in drawing order (ids), for tests and the debug view.
   std::vector<UINT> GetDrawOrder() const;
 

@@ -70,6 +70,33 @@ TEST_F(ScreenTest, CreateCentresTheViewAndAFrameWithoutChangesComposesNothing) {
   EXPECT_EQ(target.Pixel(0, 0), kBlack);
 }
 
+// An area that meets only the lower of two overlapping entities (a column of tiles, each over the
+// one before) redraws the lower one's pixels inside the area alone: outside it the upper one stays
+// on top in the composed picture, and a translucent entity is not blended twice over itself.
+TEST_F(ScreenTest, AnAreaRedrawsOnlyItsOwnPixelsSoTheEntitiesAboveStayOnTop) {
+  Entity& lower = Make(2, 50, 50, 20, 20, kRed, 1);
+  Make(2, 50, 62, 20, 20, kGreen, 2);  // covers the lower one's rows 52-59
+  Entity& glass = Make(3, 150, 50, 20, 20, kGreen, 1);
+  glass.SetBlend(0.5);
+  glass.Redraw();
+  TargetDC target(200, 100);
+  ASSERT_EQ(screen.Render(0, target.dc), 0);
+  const ScreenTarget back = screen.GetBackBuffer();
+  auto at = [&](int x, int y) { return back.pixels[static_cast<std::size_t>(y) * back.width + x]; };
+  ASSERT_EQ(at(50, 56), kGreen);
+  const std::uint32_t glassOnce = at(150, 50);
+
+  // Areas over the top rows of the red one and the left columns of the translucent one.
+  screen.Invalidate(45, 40, 55, 44);
+  screen.Invalidate(140, 40, 144, 60);
+  ASSERT_EQ(screen.Render(30, target.dc), 0);
+  EXPECT_EQ(at(50, 56), kGreen) << "the upper entity stays on top outside the area";
+  EXPECT_EQ(at(50, 42), kRed);
+  EXPECT_EQ(at(150, 50), glassOnce) << "outside the area the translucent entity is as it was";
+  EXPECT_EQ(at(142, 50), glassOnce) << "inside it drawn once over the background again";
+  (void)lower;
+}
+
 TEST_F(ScreenTest, ViewportClampingAndAMovedViewRedrawsTheWholeScreen) {
   TargetDC target(200, 100);
   screen.Render(0, target.dc);
@@ -105,7 +132,8 @@ TEST_F(ScreenTest, MovingOneEntityRedrawsExactlyItsOldAndNewRectangles) {
   ASSERT_EQ(screen.Render(30, target.dc), 0);
   EXPECT_EQ(screen.GetDirtyRects(), (std::vector<RECT>{{40, 40, 60, 60}, {50, 45, 70, 65}}));
   EXPECT_TRUE(screen.CheckDirtyRects());
-  EXPECT_EQ(painter.drawn, std::vector<UINT>{a.GetId()});
+  // Drawn once into each area it meets, cut to it.
+  EXPECT_EQ(painter.drawn, (std::vector<UINT>{a.GetId(), a.GetId()}));
   EXPECT_EQ(target.Pixel(45, 42), kBlack);  // old area only: background again
   EXPECT_EQ(target.Pixel(55, 50), kRed);
   EXPECT_EQ(target.Pixel(69, 64), kRed);
