@@ -81,8 +81,8 @@ Bytes Words(std::initializer_list<std::int32_t> words) {
   return out;
 }
 
-// A copy of a 24-bit style folder with red and blue swapped in every picture: another tile look
-// whose key colour (magenta) stays the key.
+// A copy of a style folder with red and blue swapped in every picture (in the pixels of a 24-bit
+// one, in the palette of an 8-bit one): another tile look whose key colour (magenta) stays the key.
 void WriteRecolouredStyle(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::filesystem::create_directories(to);
   for (const auto& entry : std::filesystem::directory_iterator(from)) {
@@ -92,8 +92,15 @@ void WriteRecolouredStyle(const std::filesystem::path& from, const std::filesyst
       platform::ByteReader r(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       r.Skip(10);
       const std::uint32_t offset = r.U32();
-      r.Skip(4);
+      const std::uint32_t headerSize = r.U32();
       const std::int32_t width = r.I32(), height = r.I32();
+      r.Skip(2);
+      if (r.U16() == 8) {
+        for (std::size_t at = 14 + headerSize; at + 2 < offset && at + 2 < bytes.size(); at += 4)
+          std::swap(bytes[at], bytes[at + 2]);
+        std::ofstream(to / entry.path().filename(), std::ios::binary) << bytes;
+        continue;
+      }
       const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
       for (std::int32_t y = 0; y < (height < 0 ? -height : height); ++y)
         for (std::int32_t x = 0; x < width; ++x) {

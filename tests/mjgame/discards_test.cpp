@@ -13,6 +13,7 @@
 #include "engine/scene/picture_entity.h"
 #include "mjgame/qubo_game.h"
 #include "mjgame/table_images.h"
+#include "tests/engine/resources/picture_fixtures.h"
 #include "tests/mjgame/kept_game_data.h"
 #include "tests/mjgame/table_harness.h"
 
@@ -467,8 +468,7 @@ TEST_F(AreaPaintTest, EverySeatsDiscardsFlowersAndOutTilesOnTheTable) {
     const ImageRecord* sheet = ResourceManager::Instance().GetImage(info->resourceId);
     ASSERT_NE(sheet, nullptr);
     const int sx = info->sx + info->width / 2, sy = info->height / 2;
-    const std::uint8_t* p = sheet->pixels + 4 * (static_cast<std::size_t>(sy) * sheet->width + sx);
-    const std::uint32_t want = std::uint32_t{p[2]} << 16 | p[1] << 8 | p[0];
+    const std::uint32_t want = restest::RecordPixel(*sheet, sx, sy) & 0xFFFFFF;
     EXPECT_EQ(screen.Pixel(e->GetLeft() + info->width / 2, e->GetTop() + info->height / 2) & 0xFFFFFF, want)
         << "view " << v;
   }

@@ -16,6 +16,7 @@
 #include "mjgame/table_images.h"
 #include "mjrules/table_helpers.h"
 #include "mjrules/tiles.h"
+#include "tests/engine/resources/picture_fixtures.h"
 #include "tests/mjgame/kept_game_data.h"
 #include "tests/mjgame/table_harness.h"
 #include "tests/mjgame/tile_lists.h"
@@ -31,7 +32,7 @@ class PictureGame : public CQuboGame {
 };
 
 // Channel averages of a rectangle of the window's picture, over the places where the picture
-// (an image record in blue, green, red, alpha order) is opaque at the same offset from (sx, 0).
+// (an image record) is opaque at the same offset from (sx, 0).
 struct Average {
   double r = 0, g = 0, b = 0;
   double Light() const { return r + g + b; }
@@ -43,13 +44,9 @@ Average AverageOver(const platform::Surface& screen, int left, int top, const Im
   int n = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const std::uint8_t* p = sheet.pixels + 4 * (static_cast<std::size_t>(y) * sheet.width + sx + x);
-      if (p[3] != 255) continue;
-      std::uint32_t c;
-      if (fromSheet)
-        c = std::uint32_t{p[2]} << 16 | p[1] << 8 | p[0];
-      else
-        c = screen.Pixel(left + x, top + y);
+      const std::uint32_t p = restest::RecordPixel(sheet, sx + x, y);
+      if (p >> 24 != 255) continue;
+      const std::uint32_t c = fromSheet ? p : screen.Pixel(left + x, top + y);
       a.r += (c >> 16) & 0xFF;
       a.g += (c >> 8) & 0xFF;
       a.b += c & 0xFF;

@@ -15,15 +15,13 @@
 #include "platform/base/profile.h"
 #include "platform/display/display_backend.h"
 #include "platform/gdi/surface.h"
+#include "tests/engine/resources/picture_fixtures.h"
 #include "tests/mjgame/fake_game_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::uint32_t Pixel(const ImageRecord& image, int x, int y) {
-  const std::uint8_t* p = image.pixels + 4 * (static_cast<std::size_t>(y) * image.width + x);
-  return std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0];
-}
+using restest::RecordPixel;
 
 class TableResourcesTest : public testing::Test {
  protected:
@@ -151,8 +149,8 @@ TEST_F(TableResourcesTest, TheProgramsGameIniNamesASecondStyleWithItsOwnPictures
     sizes.emplace_back(image->width, image->height);
   }
   const ImageRecord* large = Image(classic.GetImage(TIMG_LARGE));
-  const std::uint32_t classicBack = Pixel(*large, 46 * 54 + 27, 45),
-                      classicFace = Pixel(*large, 27 * 54 + 27, 40);
+  const std::uint32_t classicBack = RecordPixel(*large, 46 * 54 + 27, 45),
+                      classicFace = RecordPixel(*large, 27 * 54 + 27, 40);
   classic.Cleanup();
   m_game.reset();
   Empty();
@@ -170,8 +168,8 @@ TEST_F(TableResourcesTest, TheProgramsGameIniNamesASecondStyleWithItsOwnPictures
         << slot;
   }
   large = Image(rosewood.GetImage(TIMG_LARGE));
-  EXPECT_NE(Pixel(*large, 46 * 54 + 27, 45), classicBack) << "the back of a tile";
-  EXPECT_NE(Pixel(*large, 27 * 54 + 27, 40), classicFace) << "the face of the east wind";
+  EXPECT_NE(RecordPixel(*large, 46 * 54 + 27, 45), classicBack) << "the back of a tile";
+  EXPECT_NE(RecordPixel(*large, 27 * 54 + 27, 40), classicFace) << "the face of the east wind";
   EXPECT_TRUE(m_exits.empty());
 }
 
@@ -279,19 +277,106 @@ TEST_F(TableResourcesTest, EveryPictureLoadsWithItsSizeAndKey) {
 
   // The keys: a dice corner and a digit background are clear, a resting die's centre opaque, a
   // sheet corner clear.
+  // The dice are palette pictures: their key is the entry of pure blue.
   const ImageRecord* dice = Image(game.GetImage(TIMG_DICE1 + 2));
-  EXPECT_EQ(Pixel(*dice, 0, 0) >> 24, 0u);
-  EXPECT_EQ(Pixel(*dice, 8 * 106 + 53, 54) >> 24, 255u);
-  EXPECT_EQ(dice->colorKey, TABLE_KEY_DICE);
+  EXPECT_EQ(RecordPixel(*dice, 0, 0), 0x000000FFu);
+  EXPECT_EQ(RecordPixel(*dice, 8 * 106 + 53, 54) >> 24, 255u);
+  ASSERT_TRUE(ImageIsIndexed(*dice));
+  ASSERT_LT(dice->colorKey, 256u);
   const ImageRecord* digits = Image(game.GetImage(TIMG_DIGITS));
-  EXPECT_EQ(Pixel(*digits, 0, 0) >> 24, 0u);
+  EXPECT_EQ(RecordPixel(*digits, 0, 0) >> 24, 0u);
   int digitPixels = 0;  // the strokes of the 0
   for (int y = 0; y < 17; ++y)
-    for (int x = 0; x < 8; ++x) digitPixels += Pixel(*digits, x, y) >> 24 == 255;
+    for (int x = 0; x < 8; ++x) digitPixels += RecordPixel(*digits, x, y) >> 24 == 255;
   EXPECT_GT(digitPixels, 20);
   const ImageRecord* sheet = Image(game.GetImage(TIMG_MIDDLE1));
-  EXPECT_EQ(Pixel(*sheet, 0, 0) >> 24, 0u);
+  EXPECT_EQ(RecordPixel(*sheet, 0, 0) >> 24, 0u);
   EXPECT_TRUE(m_exits.empty());
+}
+
+// The same picture kept in true colour, as the loader made it of a 24-bit or 32-bit file: each
+// pixel's colour from the palette, alpha 0 at the key index, the record's flags and key as given.
+struct TrueColourTwin {
+  std::vector<BYTE> bytes;
+  ImageRecord image;
+  TrueColourTwin(const ImageRecord& indexed, UINT flags, UINT key)
+      : bytes(std::size_t{4} * indexed.width * indexed.height) {
+    for (int y = 0; y < indexed.height; ++y)
+      for (int x = 0; x < indexed.width; ++x) {
+        const std::uint32_t c = RecordPixel(indexed, x, y);
+        BYTE* p = bytes.data() + 4 * (static_cast<std::size_t>(y) * indexed.width + x);
+        p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF, p[3] = c >> 24;
+      }
+    image.width = indexed.width;
+    image.height = indexed.height;
+    image.frameCount = 1;
+    image.pixels = bytes.data();
+    image.pixelBytes = static_cast<UINT>(bytes.size());
+    image.flags = flags;
+    image.colorKey = key;
+  }
+};
+
+// The table's largest pictures are kept at a byte a pixel (the dice, the tile strips, the winning
+// sign, the felt), and each draws exactly as the same picture kept in true colour would: frames
+// placed inside the screen, cut at its edges, whole and half blended, and the felt scaled as the
+// background is.
+TEST_F(TableResourcesTest, PalettePicturesDrawAsTheirTrueColourTwins) {
+  CQuboGame& game = Load();
+  constexpr int W = 300, H = 160;
+  const auto expectSame = [](const ImageRecord& indexed, const ImageRecord& twin, int sx, int sw, int sh,
+                             const EntityPlacement& at, double blend, std::uint32_t under = 0xFF185C42u) {
+    std::vector<std::uint32_t> drawn[2];
+    for (int k = 0; k < 2; ++k) {
+      drawn[k].assign(static_cast<std::size_t>(W) * H, under);  // the felt's colour by default
+      EntityPlacement p = at;
+      ImageBlitter::Draw(BlitTarget{drawn[k].data(), W, H}, p, k ? twin : indexed, sx, 0, sw, sh, blend,
+                         BLIT_NO_MATTE);
+    }
+    return drawn[0] == drawn[1];
+  };
+  const struct {
+    int slot;
+    int frameWidth;
+    UINT key;
+  } strips[] = {{TIMG_DICE1, 106, TABLE_KEY_DICE},        {TIMG_DICE1 + 5, 106, TABLE_KEY_DICE},
+                {TIMG_DICE1 + 6, 106, TABLE_KEY_DICE},    {TIMG_DICE1 + 11, 106, TABLE_KEY_DICE},
+                {TIMG_LARGE, 54, TABLE_KEY_MAGENTA},      {TIMG_WIN, 54, TABLE_KEY_MAGENTA},
+                {TIMG_MIDDLE0, 33, TABLE_KEY_MAGENTA},    {TIMG_MIDDLE1, 26, TABLE_KEY_MAGENTA},
+                {TIMG_WALL_FACE0, 22, TABLE_KEY_MAGENTA}, {TIMG_WALL_FACE1, 17, TABLE_KEY_MAGENTA}};
+  for (const auto& strip : strips) {
+    SCOPED_TRACE(strip.slot);
+    const ImageRecord* indexed = Image(game.GetImage(strip.slot));
+    ASSERT_NE(indexed, nullptr);
+    ASSERT_TRUE(ImageIsIndexed(*indexed));
+    ASSERT_EQ(indexed->pixelBytes, std::size_t{indexed->width} * indexed->height);
+    const TrueColourTwin twin(*indexed, IMGF_TRANSPARENT, strip.key);
+    const int frames = indexed->width / strip.frameWidth, h = indexed->height;
+    const struct {
+      int x, y;  // the frame's centre
+      double blend;
+    } places[] = {{150, 80, 1.0}, {20, 10, 1.0}, {290, 150, 1.0}, {150, 80, 0.5}, {-10, 140, 0.5}};
+    for (int frame = 0; frame < frames; ++frame)
+      for (const auto& at : places) {
+        EntityPlacement p;
+        p.viewX = at.x, p.viewY = at.y, p.w = strip.frameWidth, p.h = h;
+        ASSERT_TRUE(
+            expectSame(*indexed, twin.image, frame * strip.frameWidth, strip.frameWidth, h, p, at.blend))
+            << "frame " << frame << " at " << at.x << "," << at.y << " blend " << at.blend;
+      }
+  }
+  // The felt was a 32-bit picture with alpha, opaque throughout; the screen draws its background
+  // onto cleared pixels.
+  const ImageRecord* felt = Image(game.GetImage(TIMG_TABLE));
+  ASSERT_NE(felt, nullptr);
+  ASSERT_TRUE(ImageIsIndexed(*felt));
+  ASSERT_EQ(felt->pixelBytes, std::size_t{felt->width} * felt->height);
+  const TrueColourTwin twin(*felt, IMGF_TRANSPARENT | IMGF_ALPHA, TABLE_KEY_MAGENTA);
+  for (const SIZE size : {SIZE{W, H}, SIZE{1000, 900}, SIZE{744, 710}}) {
+    EntityPlacement p;
+    p.viewX = W / 2, p.viewY = H / 2, p.w = size.cx, p.h = size.cy;
+    EXPECT_TRUE(expectSame(*felt, twin.image, 0, felt->width, felt->height, p, 1.0, 0u)) << size.cx;
+  }
 }
 
 TEST_F(TableResourcesTest, BarDescriptionsComeFromTheirThreePictures) {

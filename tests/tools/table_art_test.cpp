@@ -40,39 +40,62 @@ struct Picture {
   const char* folder;
   const char* file;
   int width, height;
-  bool alpha;  // PNG and .pps pictures carry alpha; the 24-bit BMPs are keyed
+  bool alpha;            // PNG and .pps pictures carry alpha, but the felt; the BMPs are keyed
+  bool indexed = false;  // a palette picture (dice, tile strips, felt), kept at a byte a pixel
 };
 
 // The frame layouts the game draws from: strips of 47 tile columns, nine dice frames, eight clock
 // hands, ten digits, four winds, six bar icons and six operation buttons.
 constexpr Picture kCommonPictures[] = {
-    {"Common", "dice1.bmp", 9 * 106, 99, false},  {"Common", "dice12.bmp", 9 * 106, 99, false},
-    {"Common", "DestTop.pps", 744, 710, true},    {"Common", "baopai.pps", 97, 83, true},
-    {"Common", "logo2.pps", 149, 132, true},      {"Common", "STen.pps", 60, 46, true},
-    {"Common", "DTen.pps", 60, 46, true},         {"Common", "DThrity.pps", 60, 46, true},
-    {"Common", "准备.pps", 76, 32, true},         {"Common", "start.bmp", 80, 30, false},
-    {"Common", "AskKanPai.bmp", 80, 30, false},   {"Common", "clock_digit.bmp", 10 * 8, 17, false},
-    {"Common", "dnxb.png", 4 * 59, 61, true},     {"Common", "buff.bmp", 6 * 30, 30, false},
-    {"Common", "hu1024.bmp", 47 * 54, 77, false}, {"Common", "hu800.bmp", 47 * 42, 60, false},
-    {"Common", "arrowhead.bmp", 22, 38, false},   {"Common", "Autoplay.bmp", 132, 44, false},
-    {"Common", "note.bmp", 128, 40, false},       {"Common", "hand.png", 162, 77, true},
+    {"Common", "dice1.bmp", 9 * 106, 99, false, true},
+    {"Common", "dice12.bmp", 9 * 106, 99, false, true},
+    {"Common", "DestTop.pps", 744, 710, false, true},
+    {"Common", "baopai.pps", 97, 83, true},
+    {"Common", "logo2.pps", 149, 132, true},
+    {"Common", "STen.pps", 60, 46, true},
+    {"Common", "DTen.pps", 60, 46, true},
+    {"Common", "DThrity.pps", 60, 46, true},
+    {"Common", "准备.pps", 76, 32, true},
+    {"Common", "start.bmp", 80, 30, false},
+    {"Common", "AskKanPai.bmp", 80, 30, false},
+    {"Common", "clock_digit.bmp", 10 * 8, 17, false},
+    {"Common", "dnxb.png", 4 * 59, 61, true},
+    {"Common", "buff.bmp", 6 * 30, 30, false},
+    {"Common", "hu1024.bmp", 47 * 54, 77, false, true},
+    {"Common", "hu800.bmp", 47 * 42, 60, false, true},
+    {"Common", "arrowhead.bmp", 22, 38, false},
+    {"Common", "Autoplay.bmp", 132, 44, false},
+    {"Common", "note.bmp", 128, 40, false},
+    {"Common", "hand.png", 162, 77, true},
     {"Common", "partical.png", 80, 20, true},
 };
 
 // Every style has the same pictures at the same sizes (its folder replaces the first field).
 constexpr Picture kStylePictures[] = {
-    {"", "mj_large1024.bmp", 47 * 54, 77, false}, {"", "mj_large800.bmp", 47 * 42, 60, false},
-    {"", "mj_middle0.bmp", 47 * 33, 32, false},   {"", "mj_middle1.bmp", 47 * 26, 36, false},
-    {"", "mj_middle2.bmp", 47 * 33, 32, false},   {"", "mj_middle3.bmp", 47 * 26, 36, false},
-    {"", "mj_back0.bmp", 33, 32, false},          {"", "mj_back1.bmp", 26, 36, false},
-    {"", "mj_side0.bmp", 19, 49, false},          {"", "mj_side1.bmp", 26, 37, false},
-    {"", "mj_side2.bmp", 19, 49, false},          {"", "mj_small0.bmp", 47 * 22, 23, false},
-    {"", "mj_small1.bmp", 47 * 17, 26, false},    {"", "mj_smallback0.bmp", 22, 23, false},
-    {"", "mj_smallback1.bmp", 17, 26, false},     {"", "clock.bmp", 65, 65, false},
-    {"", "clock_hand.bmp", 8 * 56, 56, false},    {"", "mj_joker.bmp", 54, 77, false},
-    {"", "PGCHG.png", 6 * 40, 40, true},          {"", "frame0_left.bmp", 12, 48, false},
-    {"", "frame0_main.bmp", 48, 48, false},       {"", "frame0_right.bmp", 12, 48, false},
-    {"", "frame1_left.bmp", 10, 38, false},       {"", "frame1_main.bmp", 36, 38, false},
+    {"", "mj_large1024.bmp", 47 * 54, 77, false, true},
+    {"", "mj_large800.bmp", 47 * 42, 60, false, true},
+    {"", "mj_middle0.bmp", 47 * 33, 32, false, true},
+    {"", "mj_middle1.bmp", 47 * 26, 36, false, true},
+    {"", "mj_middle2.bmp", 47 * 33, 32, false, true},
+    {"", "mj_middle3.bmp", 47 * 26, 36, false, true},
+    {"", "mj_back0.bmp", 33, 32, false},
+    {"", "mj_back1.bmp", 26, 36, false},
+    {"", "mj_side0.bmp", 19, 49, false},
+    {"", "mj_side1.bmp", 26, 37, false},
+    {"", "mj_side2.bmp", 19, 49, false},
+    {"", "mj_small0.bmp", 47 * 22, 23, false, true},
+    {"", "mj_small1.bmp", 47 * 17, 26, false, true},
+    {"", "mj_smallback0.bmp", 22, 23, false},
+    {"", "mj_smallback1.bmp", 17, 26, false},
+    {"", "clock.bmp", 65, 65, false},
+    {"", "clock_hand.bmp", 8 * 56, 56, false},
+    {"", "mj_joker.bmp", 54, 77, false},
+    {"", "PGCHG.png", 6 * 40, 40, true},
+    {"", "frame0_left.bmp", 12, 48, false},
+    {"", "frame0_main.bmp", 48, 48, false},
+    {"", "frame0_right.bmp", 12, 48, false},
+    {"", "frame1_left.bmp", 10, 38, false},
+    {"", "frame1_main.bmp", 36, 38, false},
     {"", "frame1_right.bmp", 10, 38, false},
 };
 
@@ -98,7 +121,8 @@ TEST_F(TableArtTest, EveryPictureLoadsWithItsFrameLayout) {
     EXPECT_EQ(image->height, p.height);
     EXPECT_EQ(image->frameCount, 1);
     EXPECT_EQ((image->flags & IMGF_ALPHA) != 0, p.alpha);
-    EXPECT_EQ(image->flags & (IMGF_OWN_PALETTE | IMGF_GLOBAL_PALETTE), 0u);
+    EXPECT_EQ(ImageIsIndexed(*image), p.indexed);
+    EXPECT_EQ(image->pixelBytes, std::size_t{image->width} * image->height * (p.indexed ? 1 : 4));
   }
   EXPECT_TRUE(exitCodes.empty());
 }

@@ -5,7 +5,7 @@ import struct
 import subprocess
 import zlib
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont, features
 
 SS = 4  # every picture is drawn at 4x and scaled down
 
@@ -129,6 +129,75 @@ def keyed(img, key, beneath, threshold=110):
     return out
 
 
+def palette_picture(img, key=None):
+    """A 24-bit picture as an 8-bit palette picture, which the game keeps at one byte a pixel.
+    With a key, entry 0 is the key colour exactly and only key pixels take it. The other entries
+    are chosen for the picture's own colours (by libimagequant where Pillow has it, else by median
+    cut) and every other pixel takes its nearest entry. No dithering: at these small errors it would
+    only add noise that shimmers in an animation."""
+    img = img.convert("RGB")
+    key = tuple(key) if key is not None else None
+    reserved = [key] if key else []
+    room = 256 - len(reserved)
+    colours = [rgb for _, rgb in img.getcolors(img.width * img.height) if rgb != key]
+    if len(colours) <= room:
+        entries = sorted(colours)
+    else:
+        source = img.convert("RGBA")
+        if key:
+            # The key pixels stay out of the choice: as clear ones they take one entry of their
+            # own, which is dropped.
+            differ = ImageChops.difference(img, Image.new("RGB", img.size, key)).convert("L")
+            source.putalpha(differ.point(lambda v: 255 if v else 0))
+        if features.check("libimagequant"):
+            chosen = source.quantize(room + len(reserved), method=Image.Quantize.LIBIMAGEQUANT)
+            clear_index = chosen.info.get("transparency") if key else None
+        else:
+            chosen = source.convert("RGB").quantize(room, method=Image.Quantize.MEDIANCUT)
+            clear_index = None
+        flat = chosen.getpalette()
+        used = {i for _, i in chosen.getcolors(256)}
+        entries = sorted({tuple(flat[3 * i:3 * i + 3]) for i in used if i != clear_index} - {key})[:room]
+    nearest = _nearest(colours, entries, len(reserved))
+    out = Image.new("P", img.size)
+    flat = [v for e in reserved + entries for v in e]
+    out.putpalette(flat + [0] * (768 - len(flat)))
+    out.putdata([0 if p == key else nearest[p] for p in img.getdata()])
+    return out
+
+
+def _nearest(colours, entries, first):
+    """Each colour's nearest entry (squared distance; the lower index on a tie), numbered from
+    first. Entries are looked up in cubes of 16 levels a side, nearest cubes first."""
+    cells = {}
+    for i, (r, g, b) in enumerate(entries):
+        cells.setdefault((r >> 4, g >> 4, b >> 4), []).append(i)
+    out = {}
+    for c in colours:
+        r, g, b = c
+        cr, cg, cb = r >> 4, g >> 4, b >> 4
+        best = None
+        ring = 0
+        while ring < 16:
+            for dr in range(-ring, ring + 1):
+                for dg in range(-ring, ring + 1):
+                    flat = max(abs(dr), abs(dg)) < ring
+                    for db in ((-ring, ring) if flat else range(-ring, ring + 1)):
+                        for i in cells.get((cr + dr, cg + dg, cb + db), ()):
+                            er, eg, eb = entries[i]
+                            d = (r - er) * (r - er) + (g - eg) * (g - eg) + (b - eb) * (b - eb)
+                            if best is None or (d, i) < best:
+                                best = (d, i)
+            # Every entry not yet seen lies outside the cubes searched, at least this far away.
+            reach = min(min(v - ((cv - ring) << 4) + 1, ((cv + ring + 1) << 4) - v)
+                        for v, cv in ((r, cr), (g, cg), (b, cb)))
+            if best is not None and best[0] < reach * reach:
+                break
+            ring += 1
+        out[c] = first + best[1]
+    return out
+
+
 def hard_alpha(img, beneath, threshold=110):
     """An RGBA picture whose alpha is 0 or 255 only (a matte may tint it): edge pixels are mixed
     with what lies beneath."""
@@ -141,7 +210,18 @@ def hard_alpha(img, beneath, threshold=110):
 
 
 def pps_bytes(img):
-    """The engine's own picture file: one true-colour frame, zlib colour and alpha planes."""
+    """The engine's own picture file: one frame, zlib coded. A palette picture is written as one
+    plane of indices with its own palette and no colour key (an opaque picture); any other as true
+    colour and alpha planes."""
+    if img.mode == "P":
+        w, h = img.size
+        colour = zlib.compress(img.tobytes(), 9)
+        decoded = w * h
+        flags = 0x04  # own palette
+        palette = bytes(img.getpalette()[:768]).ljust(768, b"\0")
+        head = b"pps" + struct.pack("<BIHHHHIIIHH", 5, flags, 1, w, h, 0, 256, decoded, 0, 256, 0)
+        frame = struct.pack("<HHIIII", 0x01, 0, 0, len(colour), 0, decoded)  # indexed, no alpha plane
+        return head + palette + frame + colour
     img = img.convert("RGBA")
     w, h = img.size
     r, g, b, a = img.split()

@@ -20,11 +20,16 @@ from PIL import Image, ImageChops, ImageDraw  # noqa: E402
 
 import art_common as common  # noqa: E402
 import art_tiles as tiles  # noqa: E402
-from art_base import BLUE_KEY, FELT, GREEN_KEY, MAGENTA, Fonts, hard_alpha, keyed, pps_bytes, rgba  # noqa: E402
+from art_base import (BLUE_KEY, FELT, GREEN_KEY, MAGENTA, Fonts, hard_alpha, keyed, palette_picture, pps_bytes,  # noqa: E402
+                      rgba)
 
 # The styles the style button cycles through, in the order the game ini lists them.
 STYLES = {"Classic": tiles.CLASSIC, "Rosewood": tiles.ROSEWOOD}
 GAME_INI = "Qubo.ini"
+
+
+# Palette pictures made so far, by the drawn picture, key and beneath colour.
+PALETTE_PICTURES = {}
 
 
 class Writer:
@@ -40,21 +45,31 @@ class Writer:
         os.makedirs(path, exist_ok=True)
         return os.path.join(path, name)
 
-    def bmp(self, folder, name, img, key=MAGENTA, beneath=FELT):
+    def bmp(self, folder, name, img, key=MAGENTA, beneath=FELT, palette=False):
+        """palette: an 8-bit palette picture (see palette_picture), the same one each time the
+        picture is written."""
         out = keyed(img, key, beneath) if img.mode == "RGBA" else img
+        if palette:
+            memo = (id(img), key, beneath)
+            if memo not in PALETTE_PICTURES:
+                PALETTE_PICTURES[memo] = (img, palette_picture(out, key))  # img held: its id stays its own
+            out = PALETTE_PICTURES[memo][1]
         self._save(out, self._path(folder, name), "BMP")
-        self.written.append((folder, name, out, key))
+        self.written.append((folder, name, out.convert("RGB"), key))
 
     def png(self, folder, name, img, hard=None):
         out = hard_alpha(img, hard) if hard else img
         self._save(out, self._path(folder, name), "PNG")
         self.written.append((folder, name, out, None))
 
-    def pps(self, folder, name, img):
+    def pps(self, folder, name, img, palette=False):
+        """palette: an opaque picture as an 8-bit palette picture (see palette_picture)."""
+        if palette:
+            img = palette_picture(img.convert("RGB"))
         data = pps_bytes(img)
         with open(self._path(folder, name), "wb") as f:
             f.write(data)
-        self.written.append((folder, name, img, None))
+        self.written.append((folder, name, img.convert("RGBA"), None))
 
     @staticmethod
     def _save(img, path, fmt):
@@ -76,8 +91,8 @@ def common_package(w, fonts):
     c = "Common"
     for value in range(1, 13):
         w.bmp(c, f"dice{value}.bmp", shared(f"dice{value}", lambda v=value: common.dice_strip((v - 1) % 6 + 1, right=v > 6)),
-              key=BLUE_KEY)
-    w.pps(c, "DestTop.pps", common.felt(744, 710))
+              key=BLUE_KEY, palette=True)
+    w.pps(c, "DestTop.pps", common.felt(744, 710), palette=True)
     w.pps(c, "baopai.pps", common.baopai(fonts))
     w.pps(c, "logo2.pps", common.logo(fonts))
     w.pps(c, "STen.pps", common.bonus(fonts, "-1", gain=False))
@@ -94,8 +109,8 @@ def common_package(w, fonts):
                         (180, 30), MAGENTA)
     w.bmp(c, "buff.bmp", buff)
     # The win sign at both own tile sizes; the loader takes the screen's one.
-    w.bmp(c, "hu1024.bmp", HU_SHEET[0])
-    w.bmp(c, "hu800.bmp", HU_SHEET[1])
+    w.bmp(c, "hu1024.bmp", HU_SHEET[0], palette=True)
+    w.bmp(c, "hu800.bmp", HU_SHEET[1], palette=True)
     w.bmp(c, "arrowhead.bmp", common.arrowhead())
     w.bmp(c, "Autoplay.bmp", common.autoplay_sign(fonts))
     w.bmp(c, "note.bmp", common.note_board())
@@ -143,6 +158,9 @@ def tile_sheets(fonts, style, large=True):
 
 
 STYLE_SHEETS = {}
+# The strips of 47 tiles, the game's largest pictures, kept at a byte a pixel.
+PALETTE_SHEETS = {"mj_large1024", "mj_large800", "mj_middle0", "mj_middle1", "mj_middle2", "mj_middle3", "mj_small0",
+                  "mj_small1"}
 
 
 def style_package(w, fonts, name, style):
@@ -153,7 +171,7 @@ def style_package(w, fonts, name, style):
         HU_SHEET.append(tiles.hu_sheet(large, fonts, 54, 77))
         HU_SHEET.append(tiles.hu_sheet(small, fonts, 42, 60))
     for stem, img in sheets.items():
-        w.bmp(name, stem + ".bmp", img)
+        w.bmp(name, stem + ".bmp", img, palette=stem in PALETTE_SHEETS)
     w.bmp(name, "clock.bmp", shared("clock", common.clock_face))
     w.bmp(name, "clock_hand.bmp", shared("clock_hand", common.clock_hands), beneath=common.CLOCK_FACE)
     w.bmp(name, "mj_joker.bmp", tiles.joker_mark(fonts, 54, 77), beneath=style.face_lo)
@@ -187,7 +205,7 @@ def gdi_package(w, fonts, folder, style):
     w.bmp(folder, "MJ_JOKER.bmp", tiles.standing_tile(42, 60, style, tiles.joker_face(fonts)), **blue)
     w.bmp(folder, "MJ_HU.bmp", tiles.hu_sheet(small, fonts, 42, 60), **blue)
     for value in range(1, 13):
-        w.bmp(folder, f"DICE{value}.bmp", SHARED[f"dice{value}"], **blue)
+        w.bmp(folder, f"DICE{value}.bmp", SHARED[f"dice{value}"], palette=True, **blue)
     w.bmp(folder, "CLOCK.bmp", SHARED["clock"], key=GREEN_KEY)
     w.bmp(folder, "CLOCK_HAND.bmp", SHARED["clock_hand"], key=GREEN_KEY, beneath=common.CLOCK_FACE)
     w.bmp(folder, "CLOCK_DIGIT.bmp", SHARED["clock_digit"], key=GREEN_KEY, beneath=(10, 16, 32))
