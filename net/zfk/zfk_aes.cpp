@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #define QUBO_AES_X86 1
 #define QUBO_AESNI __attribute__((target("aes,sse4.1")))
+#define QUBO_VAES __attribute__((target("aes,sse4.1,avx512f,vaes")))
 #endif
 
 namespace {
@@ -75,6 +76,7 @@ const AesTables& Tables() {
 }
 
 std::atomic<bool> g_allowInstructions{true};
+std::atomic<bool> g_allowWideInstructions{true};
 
 std::uint32_t LoadBE(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -191,9 +193,55 @@ QUBO_AESNI void HardwareBlocks(const std::uint8_t* keys, const std::uint8_t* in,
   if (i < blocks) HardwareGroup<kEncrypt, kRounds, 1>(k, in + 16 * i, out + 16 * i);
 }
 
+// With VAES and AVX-512 four blocks share one 512-bit register and every round key has a register
+// of its own beside sixteen blocks (the 128-bit code above keeps some keys in memory).
+template <bool kEncrypt, int kRounds, int N>
+QUBO_VAES inline void WideGroup(const __m512i* k, const std::uint8_t* in, std::uint8_t* out) {
+  __m512i b[N];
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j) b[j] = _mm512_xor_si512(_mm512_loadu_si512(in + 64 * j), k[0]);
+#pragma GCC unroll 14
+  for (int r = 1; r < kRounds; ++r) {
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j)
+      b[j] = kEncrypt ? _mm512_aesenc_epi128(b[j], k[r]) : _mm512_aesdec_epi128(b[j], k[r]);
+  }
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j) {
+    b[j] = kEncrypt ? _mm512_aesenclast_epi128(b[j], k[kRounds]) : _mm512_aesdeclast_epi128(b[j], k[kRounds]);
+    _mm512_storeu_si512(out + 64 * j, b[j]);
+  }
+}
+
+// Sixteen blocks at a time, then eight or four; a rest of one to three as above.
+// `wideKeys`: each round key four times over, one copy for each block of a register.
+template <bool kEncrypt, int kRounds>
+QUBO_VAES void WideBlocks(const std::uint8_t* keys, const std::uint8_t* wideKeys, const std::uint8_t* in,
+                          std::uint8_t* out, std::size_t blocks) {
+  __m512i k[kRounds + 1];
+  for (int r = 0; r <= kRounds; ++r) k[r] = _mm512_load_si512(wideKeys + 64 * r);
+  std::size_t i = 0;
+  for (; i + 16 <= blocks; i += 16) WideGroup<kEncrypt, kRounds, 4>(k, in + 16 * i, out + 16 * i);
+  if (i + 8 <= blocks) {
+    WideGroup<kEncrypt, kRounds, 2>(k, in + 16 * i, out + 16 * i);
+    i += 8;
+  }
+  if (i + 4 <= blocks) {
+    WideGroup<kEncrypt, kRounds, 1>(k, in + 16 * i, out + 16 * i);
+    i += 4;
+  }
+  if (i < blocks) HardwareBlocks<kEncrypt, kRounds>(keys, in + 16 * i, out + 16 * i, blocks - i);
+}
+
+// `wideKeys` null: the 128-bit road.
 template <bool kEncrypt>
-void HardwareBlocks(const std::uint8_t* keys, int rounds, const std::uint8_t* in, std::uint8_t* out,
-                    std::size_t blocks) {
+void HardwareBlocks(const std::uint8_t* keys, const std::uint8_t* wideKeys, int rounds,
+                    const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+  if (wideKeys) {
+    if (rounds == 10) return WideBlocks<kEncrypt, 10>(keys, wideKeys, in, out, blocks);
+    if (rounds == 12) return WideBlocks<kEncrypt, 12>(keys, wideKeys, in, out, blocks);
+    return WideBlocks<kEncrypt, 14>(keys, wideKeys, in, out, blocks);
+  }
   if (rounds == 10) return HardwareBlocks<kEncrypt, 10>(keys, in, out, blocks);
   if (rounds == 12) return HardwareBlocks<kEncrypt, 12>(keys, in, out, blocks);
   return HardwareBlocks<kEncrypt, 14>(keys, in, out, blocks);
@@ -211,7 +259,19 @@ bool CZfkAes::HasInstructions() {
 #endif
 }
 
+bool CZfkAes::HasWideInstructions() {
+#ifdef QUBO_AES_X86
+  static const bool has =
+      HasInstructions() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vaes");
+  return has;
+#else
+  return false;
+#endif
+}
+
 void CZfkAes::AllowInstructions(bool allow) { g_allowInstructions.store(allow); }
+
+void CZfkAes::AllowWideInstructions(bool allow) { g_allowWideInstructions.store(allow); }
 
 int CZfkAes::SetKey(const std::uint8_t* key, int keyBits) {
   m_rounds = 0;
@@ -249,6 +309,13 @@ int CZfkAes::SetKey(const std::uint8_t* key, int keyBits) {
   }
   m_rounds = rounds;
   m_hardware = HasInstructions() && g_allowInstructions.load();
+  m_wide = m_hardware && HasWideInstructions() && g_allowWideInstructions.load();
+  for (int i = 0; m_wide && i < 16 * (rounds + 1); i += 16) {
+    for (int q = 0; q < 4; ++q) {
+      std::memcpy(m_encWide + 4 * i + 16 * q, m_encBytes + i, 16);
+      std::memcpy(m_decWide + 4 * i + 16 * q, m_decBytes + i, 16);
+    }
+  }
   return 1;
 }
 
@@ -259,7 +326,8 @@ void CZfkAes::DecryptBlock(const std::uint8_t* in, std::uint8_t* out) const { De
 void CZfkAes::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const {
   if (m_rounds == 0) return;
 #ifdef QUBO_AES_X86
-  if (m_hardware) return HardwareBlocks<true>(m_encBytes, m_rounds, in, out, blocks);
+  if (m_hardware)
+    return HardwareBlocks<true>(m_encBytes, m_wide ? m_encWide : nullptr, m_rounds, in, out, blocks);
 #endif
   const AesTables& T = Tables();
   for (std::size_t i = 0; i < blocks; ++i) TableEncrypt(T, m_encWords, m_rounds, in + 16 * i, out + 16 * i);
@@ -268,7 +336,8 @@ void CZfkAes::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size
 void CZfkAes::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const {
   if (m_rounds == 0) return;
 #ifdef QUBO_AES_X86
-  if (m_hardware) return HardwareBlocks<false>(m_decBytes, m_rounds, in, out, blocks);
+  if (m_hardware)
+    return HardwareBlocks<false>(m_decBytes, m_wide ? m_decWide : nullptr, m_rounds, in, out, blocks);
 #endif
   const AesTables& T = Tables();
   for (std::size_t i = 0; i < blocks; ++i) TableDecrypt(T, m_decWords, m_rounds, in + 16 * i, out + 16 * i);

@@ -32,14 +32,22 @@ class CZfkAes {
   // Process-wide switch for tests and benchmarks: keys set afterwards use the instructions only
   // when allowed (and present).
   static void AllowInstructions(bool allow);
+  // Whether it also has them for 512-bit registers (VAES with AVX-512): four blocks at a time.
+  static bool HasWideInstructions();
+  // The same switch for those (the 128-bit instructions serve when they are not allowed).
+  static void AllowWideInstructions(bool allow);
 
  private:
   int m_nk = 0;      // key words
   int m_rounds = 0;  // 10, 12 or 14; 0 = no key
   bool m_hardware = false;
+  bool m_wide = false;  // the 512-bit instructions
   // Round keys as words (table version) and as bytes in block order (instruction version).
   std::uint32_t m_encWords[60] = {};
   std::uint32_t m_decWords[60] = {};
   alignas(16) std::uint8_t m_encBytes[15 * 16] = {};
   alignas(16) std::uint8_t m_decBytes[15 * 16] = {};
+  // The same four times over (one copy for each block of a 512-bit register), with m_wide.
+  alignas(64) std::uint8_t m_encWide[15 * 64] = {};
+  alignas(64) std::uint8_t m_decWide[15 * 64] = {};
 };

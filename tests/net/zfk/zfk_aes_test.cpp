@@ -17,14 +17,25 @@ std::vector<std::uint8_t> Hex(const std::string& text) {
   return out;
 }
 
-// Runs each test once with the AES instructions and once with the lookup tables.
-class ZfkAesTest : public ::testing::TestWithParam<bool> {
+// The roads a key can take: the lookup tables, the AES instructions on 128-bit registers, and
+// those on 512-bit registers (with the 128-bit ones for a rest of one to three blocks).
+enum class Road { kTables, kInstructions, kWideInstructions };
+
+// Runs each test once on each road the processor has.
+class ZfkAesTest : public ::testing::TestWithParam<Road> {
  protected:
   void SetUp() override {
-    if (GetParam() && !CZfkAes::HasInstructions()) GTEST_SKIP() << "no AES instructions here";
-    CZfkAes::AllowInstructions(GetParam());
+    if (GetParam() != Road::kTables && !CZfkAes::HasInstructions())
+      GTEST_SKIP() << "no AES instructions here";
+    if (GetParam() == Road::kWideInstructions && !CZfkAes::HasWideInstructions())
+      GTEST_SKIP() << "no wide AES instructions here";
+    CZfkAes::AllowInstructions(GetParam() != Road::kTables);
+    CZfkAes::AllowWideInstructions(GetParam() == Road::kWideInstructions);
   }
-  void TearDown() override { CZfkAes::AllowInstructions(true); }
+  void TearDown() override {
+    CZfkAes::AllowInstructions(true);
+    CZfkAes::AllowWideInstructions(true);
+  }
 };
 
 // The known answers of FIPS-197, appendix C.
@@ -41,7 +52,7 @@ TEST_P(ZfkAesTest, Fips197KnownAnswers) {
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
     CZfkAes aes;
     ASSERT_EQ(aes.SetKey(key.data(), c.bits), 1);
-    EXPECT_EQ(aes.UsesInstructions(), GetParam());
+    EXPECT_EQ(aes.UsesInstructions(), GetParam() != Road::kTables);
     EXPECT_EQ(aes.Rounds(), c.bits / 32 + 6);
     std::uint8_t out[16], back[16];
     aes.EncryptBlock(plain.data(), out);
@@ -52,7 +63,7 @@ TEST_P(ZfkAesTest, Fips197KnownAnswers) {
 }
 
 // Equal to OpenSSL's AES-ECB on random data, for every key size and for block counts around the
-// eight-block steps of the instruction road; in place as well.
+// steps of the instruction roads (sixteen, eight, four, two, one); in place as well.
 TEST_P(ZfkAesTest, EqualsOpenSslEcb) {
   const EVP_CIPHER* ciphers[] = {EVP_aes_128_ecb(), EVP_aes_192_ecb(), EVP_aes_256_ecb()};
   for (int k = 0; k < 3; ++k) {
@@ -60,7 +71,7 @@ TEST_P(ZfkAesTest, EqualsOpenSslEcb) {
     const auto key = zfktest::Pattern(static_cast<std::size_t>(bits / 8), 10 + k);
     CZfkAes aes;
     ASSERT_EQ(aes.SetKey(key.data(), bits), 1);
-    for (std::size_t blocks : {1u, 7u, 8u, 9u, 16u, 37u}) {
+    for (std::size_t blocks : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 28u, 37u, 66u}) {
       const auto data = zfktest::Pattern(blocks * 16, static_cast<unsigned>(blocks));
       std::vector<std::uint8_t> expected(data.size() + 16);
       EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -83,8 +94,13 @@ TEST_P(ZfkAesTest, EqualsOpenSslEcb) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, ZfkAesTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Instructions" : "Tables"; });
+INSTANTIATE_TEST_SUITE_P(Roads, ZfkAesTest,
+                         ::testing::Values(Road::kWideInstructions, Road::kInstructions, Road::kTables),
+                         [](const auto& info) {
+                           return info.param == Road::kTables         ? "Tables"
+                                  : info.param == Road::kInstructions ? "Instructions"
+                                                                      : "WideInstructions";
+                         });
 
 TEST(ZfkAes, OtherKeyLengthsAreRefusedAndLeaveNoKey) {
   const auto key = zfktest::Pattern(32);
