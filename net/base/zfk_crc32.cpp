@@ -30,19 +30,15 @@ QUBO_CLMUL inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
 // 4x128+32 / 4x128-32 (k1, k2), 128+32 / 128-32 (k3, k4), 64 (k5), and the Barrett pair
 // (P and floor(x^64 / P)), all bit-reflected. `crc` is the running, not complemented, value;
 // len is a multiple of 16 and at least 64.
-QUBO_CLMUL std::uint32_t FoldPclmul(const unsigned char* p, std::size_t len, std::uint32_t crc) {
+// The fold from four lanes x1..x4 (the 64 bytes before p, crc already added) on: len is a multiple
+// of 16.
+QUBO_CLMUL inline std::uint32_t FoldLanes(__m128i x1, __m128i x2, __m128i x3, __m128i x4,
+                                          const unsigned char* p, std::size_t len) {
   const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
   const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
   const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124);
   const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
   const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
-
-  __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x2 = Load(p + 16);
-  __m128i x3 = Load(p + 32);
-  __m128i x4 = Load(p + 48);
-  p += 64;
-  len -= 64;
   while (len >= 64) {
     x1 = Fold(x1, k1k2, Load(p));
     x2 = Fold(x2, k1k2, Load(p + 16));
@@ -76,8 +72,59 @@ QUBO_CLMUL std::uint32_t FoldPclmul(const unsigned char* p, std::size_t len, std
   return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
+QUBO_CLMUL std::uint32_t FoldPclmul(const unsigned char* p, std::size_t len, std::uint32_t crc) {
+  const __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  return FoldLanes(x1, Load(p + 16), Load(p + 32), Load(p + 48), p + 64, len - 64);
+}
+
+#define QUBO_VCLMUL __attribute__((target("pclmul,sse4.1,avx512f,vpclmulqdq")))
+
+QUBO_VCLMUL inline __m512i FoldWide(__m512i x, __m512i k, __m512i next) {
+  const __m512i lo = _mm512_clmulepi64_epi128(x, k, 0x00);
+  const __m512i hi = _mm512_clmulepi64_epi128(x, k, 0x11);
+  return _mm512_ternarylogic_epi64(lo, hi, next, 0x96);  // lo ^ hi ^ next
+}
+
+// The same fold on processors with VPCLMULQDQ and AVX-512: four 512-bit registers take 256 bytes a
+// step (fold distance 4x512 bits; constants x^(2048+32) and x^(2048-32) mod P, reflected), then
+// fold into one (distance 512, the 128-bit loop's own constants), whose four 128-bit lanes are the
+// four lanes above. len is a multiple of 16 and at least 256.
+QUBO_VCLMUL std::uint32_t FoldVpclmul(const unsigned char* p, std::size_t len, std::uint32_t crc) {
+  const __m512i k256 = _mm512_set_epi64(0x01322d1430, 0x011542778a, 0x01322d1430, 0x011542778a, 0x01322d1430,
+                                        0x011542778a, 0x01322d1430, 0x011542778a);
+  const __m512i k64 = _mm512_set_epi64(0x01c6e41596, 0x0154442bd4, 0x01c6e41596, 0x0154442bd4, 0x01c6e41596,
+                                       0x0154442bd4, 0x01c6e41596, 0x0154442bd4);
+  __m512i z1 = _mm512_xor_si512(_mm512_loadu_si512(p),
+                                _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  __m512i z2 = _mm512_loadu_si512(p + 64);
+  __m512i z3 = _mm512_loadu_si512(p + 128);
+  __m512i z4 = _mm512_loadu_si512(p + 192);
+  p += 256;
+  len -= 256;
+  while (len >= 256) {
+    z1 = FoldWide(z1, k256, _mm512_loadu_si512(p));
+    z2 = FoldWide(z2, k256, _mm512_loadu_si512(p + 64));
+    z3 = FoldWide(z3, k256, _mm512_loadu_si512(p + 128));
+    z4 = FoldWide(z4, k256, _mm512_loadu_si512(p + 192));
+    p += 256;
+    len -= 256;
+  }
+  z1 = FoldWide(z1, k64, z2);
+  z1 = FoldWide(z1, k64, z3);
+  z1 = FoldWide(z1, k64, z4);
+  alignas(64) unsigned char lanes[64];
+  _mm512_store_si512(lanes, z1);
+  return FoldLanes(Load(lanes), Load(lanes + 16), Load(lanes + 32), Load(lanes + 48), p, len);
+}
+
 bool HasPclmul() {
   static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return has;
+}
+
+bool HasVpclmul() {
+  static const bool has =
+      HasPclmul() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
   return has;
 }
 
@@ -115,7 +162,7 @@ void CZfkCrc32::Update(const void* data, std::size_t n, std::uint32_t& crc) cons
 #if defined(__x86_64__)
   if (n >= 64 && HasPclmul()) {
     const std::size_t bulk = n & ~static_cast<std::size_t>(15);
-    c = FoldPclmul(p, bulk, c);
+    c = bulk >= 256 && HasVpclmul() ? FoldVpclmul(p, bulk, c) : FoldPclmul(p, bulk, c);
     p += bulk;
     n -= bulk;
   }

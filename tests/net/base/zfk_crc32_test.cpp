@@ -25,15 +25,15 @@ TEST(ZfkCrc32, TableAndReflect) {
   EXPECT_EQ(CZfkCrc32::Reflect(0x1, 40), 0x80000000u);  // no more than the word's 32 bits
 }
 
-// Every size from 0 to 300 (all the tails of the wide paths) and some large ones, at every
-// alignment of the first byte, against zlib.
+// Every size from 0 to 600 (all the tails of the folds by 16, 64 and 256 bytes) and some large ones,
+// at every alignment of the first byte, against zlib.
 TEST(ZfkCrc32, MatchesZlibOnRandomBuffers) {
   std::mt19937 rng(20261212);
   std::vector<unsigned char> data(70000 + 16);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
   const CZfkCrc32 crc;
   std::vector<size_t> sizes;
-  for (size_t n = 0; n <= 300; ++n) sizes.push_back(n);
+  for (size_t n = 0; n <= 600; ++n) sizes.push_back(n);
   for (size_t n : {1023u, 1024u, 4000u, 4096u, 65535u, 70000u}) sizes.push_back(n);
   for (size_t n : sizes) {
     for (size_t offset = 0; offset < 16; ++offset) {
