@@ -56,3 +56,13 @@ constexpr std::int32_t ClaimFlagOfEntry(int entry) {
       return 0;
   }
 }
+
+// The kong claim's 12-word reply gives each chair's claim flags in words 4-7, chair 0 first (the
+// server lays them as it lays a win chance's words 4-7). True when one of them offers a win: a
+// seat may win on the kong's tile.
+inline constexpr int KONG_REPLY_CHAIR_WORDS = 4;
+inline bool KongClaimOffersWin(const std::int32_t* reply) {
+  for (int chair = 0; chair < 4; ++chair)
+    if ((reply[KONG_REPLY_CHAIR_WORDS + chair] & CLAIM_FLAG_WIN) == CLAIM_FLAG_WIN) return true;
+  return false;
+}

@@ -80,12 +80,6 @@ void CMJTableGame::SetOperationButtonFrame(int n, int frame) {
   }
 }
 
-void CMJTableGame::PlayOwnVoice(int kind) {
-  std::string name;
-  ActionSoundName(name, kind);
-  PlayActionSound(kOwnView, name);
-}
-
 // --- Start ---------------------------------------------------------------------------------------
 
 void CMJTableGame::OnStartButton() {

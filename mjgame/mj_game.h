@@ -428,30 +428,31 @@ class CMJGame : public GameBase, public IMJGame {
   bool WriteSeatLine(const char* format, int chair);
   // The turn moved on: the automatic requests for a departed seat (timers 10 and 11) are killed.
   virtual void KillAutoTimers();
-  // The turn clock ran out; the variant moves for the player.
-  virtual void OnClockTimeout() {}
-  // The win request of the own seat: 1 when it was sent (also when the server refused it), else
-  // 0. The general class sends nothing.
-  virtual int DoWin() { return 0; }
+  // The turn clock ran out: the client moves for the player (gdi_clock_timeout.cpp; the variant's
+  // own in clock_timeout.cpp).
+  virtual void OnClockTimeout();
+  // The win request of the own seat; the general class answers the sender's result as it is.
+  virtual int DoWin();
 
   // --- Own operations and buttons (filled by their issues) ----------------------------------
   // The win button of every table class: the win request.
   virtual void OnWinButton() { DoWin(); }
   // The own chow of the raised tiles, the own concealed kong of a tile and the kong of a tile onto
-  // the own pung; 1 when laid (the entity-drawn table's own moves).
-  virtual int OwnChowChoice() { return 0; }
-  virtual int OwnKongFromHand(int /*code*/) { return 0; }
-  virtual int OwnKongOnPung(int /*code*/) { return 0; }
+  // the own pung; 1 when laid.
+  virtual int OwnChowChoice();
+  virtual int OwnKongFromHand(int code);
+  virtual int OwnKongOnPung(int code);
   // Asks the server for request 229505 unless this client only looks on; the connection's result.
   BOOL SendLookOnRequest();
 
   // --- What the GDI table view calls (its buttons, hooks and the hand's mouse) ----------------
-  // The operation bar's buttons; the entity-drawn table has its own (the win button is above).
-  virtual void OnStartButton() {}
-  virtual void OnPungButton() {}
-  virtual void OnKongButton() {}
-  virtual void OnChowButton() {}
-  virtual void OnPassButton() {}
+  // The operation bar's buttons (gdi_bar_actions.cpp); the entity-drawn table has its own (the
+  // win button is above).
+  virtual void OnStartButton();
+  virtual void OnPungButton();
+  virtual void OnKongButton();
+  virtual void OnChowButton();
+  virtual void OnPassButton();
   // Whether extra button i (0-4) is there, and its operation: none in these classes.
   virtual int QueryExtraButton(int /*i*/) { return 0; }
   virtual void OnExtraButton(int /*i*/) {}
@@ -477,11 +478,83 @@ class CMJGame : public GameBase, public IMJGame {
   // The areas reset for a round from their records alone: the wall laid and in use, the hand
   // rows, the discards, out-tiles and flowers, the clock (gdi_view_hooks.cpp).
   virtual void LayoutAllAreas();
-  // View timer 3 ends the enlarged wild indicator of a wall click; other timers: nothing.
+  // View timers: 3 ends the enlarged wild indicator of a wall click, 4 the wild drawn tile's mark,
+  // 7 gives the look-on request back, 10 and 11 play the automatic draw and discard; others:
+  // nothing.
   void OnTimer(UINT_PTR id) override;
-  // The own discard and flower of hand record i (the own moves; nothing here): 1 when played.
-  virtual int OwnDiscard(int /*handIndex*/) { return 0; }
-  virtual int OwnFlower(int /*handIndex*/) { return 0; }
+  // The own discard and flower of own row record handIndex (0-13, a hand tile; else 0, nothing
+  // sent): the discard 1 when discarded, the flower 1 when a replacement tile came.
+  virtual int OwnDiscard(int handIndex);
+  virtual int OwnFlower(int handIndex);
+
+  // --- Own moves, requests and voices shared by both tables (mj_own_moves.cpp, mj_own_melds.cpp,
+  // mj_requests.cpp, gdi_own_moves.cpp) ----------------------------------------------------------
+  // Each sends its request, reads the server's answer and then lays the table in a fixed order; 1
+  // when the move was made. The general table's are the GDI view's (no flying tiles, region
+  // repaints, 0 or not from the server); the entity-drawn table overrides what differs.
+  virtual int OwnPung();
+  virtual int OwnExposedKong();
+  // The own draw: 1 when a tile came (a failed request that brought no "no tile" answer shows the
+  // network-failure notice).
+  virtual int RequestDraw();
+  // A wild drawn tile shows the wild picture for a second (view timer 4 ends it).
+  virtual void MarkWildDrawnTile();
+  // The win button and the win entry from a draw's flags word (value 8 offers the win).
+  virtual void SetWinOffer(int flags);
+  // Whether the own hand holds a kong to declare on its turn: the kong entry and button 2.
+  virtual void CheckOwnKongs();
+  // View v's flowers shown: the general table repaints v's flower area.
+  virtual void ShowFlowerRecords(int view);
+  // Operation mode written (the entity-drawn table also binds its tile controls again).
+  virtual void SetOperationMode(int mode);
+  // The seats' voices: the name of an action kind (0 "peng0", 1 "peng1", 2/4/6 "gang0", 3 "gang1",
+  // 5/7 "gang2", 8 "chi0", 9 "chi1", 10 "hu0", 11 "hu1", 12 "hua0", 13 "hua1", else ""), the voice
+  // folder of a seat (ends in a separator; empty while unknown), and unless silent the action's and
+  // the tile's voice (its sort key as the name) from that folder: here through the system player.
+  virtual void ActionSoundName(std::string& out, int kind);
+  virtual void GetSoundFolder(std::string& out, int seat);
+  virtual void PlayActionSound(int seat, const std::string& name);
+  virtual void PlayTileSound(int view, int code);
+  // Unless silent, the seat's voice folder + file name through the system player.
+  void PlaySystemVoice(int seat, const std::string& fileName);
+  // Requests (mj_requests.cpp). Reply blocks: 8 words (draw, flower, meld replies) or 12 (kong
+  // claim), copied on RC_OK. Record out: the request's 16 words (a meld message), copied before
+  // sending; null allowed.
+  // 1 when a replacement tile came (229060).
+  virtual int SendFlower(int tile, std::int32_t* replyBlock);
+  // 1 when the own discard went out, whatever the answer (221080, logged); the record sender gives
+  // the server's answer (RC_SEND_FAILED after a failed exchange).
+  virtual int SendDiscard(int tile);
+  virtual int SendDiscardRecord(int tile);
+  // The claims without a reply (229020 chow, 229010 pung, 229005 pass): nothing usable.
+  virtual int SendChow();
+  virtual int SendPung();
+  virtual int SendPass();
+  // The kong claim, form 1 (the kong entry's options) or 2 (three given tiles); 1 on RC_OK.
+  virtual int SendKong(std::int32_t* replyBlock);
+  virtual int SendKongAlt(const int* tiles, std::int32_t* replyBlock);
+  // The win on the own drawn tile (kind 2), or on the win entry's tile (kind 4 robbing a kong,
+  // else 1); the result code, 0 when the exchange failed.
+  virtual int SendWin();
+  virtual int SendWinAlt();
+  // The pung (229025); the result code, 0 when the exchange failed.
+  virtual int SendPungConfirm(std::int32_t* recordOut);
+  // The kong of the tile's four own tiles (229047); 1 on RC_OK.
+  virtual int SendKongFromHand(int tile, std::int32_t* recordOut, std::int32_t* replyBlock);
+  // The own draw (229000); 1 when a tile came, 0 on RC_NO_TILE (word 1 of the block -1) or failure.
+  virtual int SendDraw(std::int32_t* replyBlock);
+  // The general table's chow of two tiles (229030), exposed kong (229045) and kong onto the own
+  // pung (229049): 1 on RC_OK.
+  virtual int SendChowTiles(int tile1, int tile2, std::int32_t* recordOut);
+  virtual int SendExposedKong(std::int32_t* recordOut, std::int32_t* replyBlock);
+  virtual int SendKongOnPung(const int* tiles, std::int32_t* recordOut, std::int32_t* replyBlock);
+  // The automatic draw and discard (the server chooses the tile) this client sends for another
+  // seat: here for the next chair, the seat the clock's time-out arms them for.
+  virtual void SendAutoDraw();
+  virtual void SendAutoDiscard();
+  // The view timers of the automatic draw and discard for another seat.
+  static constexpr UINT_PTR kAutoDrawTimer = 10;
+  static constexpr UINT_PTR kAutoDiscardTimer = 11;
 
   // The own chair (0 without a host).
   int GetOwnChair() const;
@@ -508,23 +581,41 @@ class CMJGame : public GameBase, public IMJGame {
   // Zeroes every tile area and the blocks kept with them.
   void ZeroAreas();
 
-  // SCAFFOLD-OWN-MOVES: stand-ins until the own moves' declarations land (then theirs).
+  // --- Own moves' shared steps (mj_own_moves.cpp, mj_own_melds.cpp, gdi_own_moves.cpp) --------
+  // Entry k of the claim option block (49 integers; 1 pung, 2 kong, 3 chow, 4 win, 5 pass).
   const std::int32_t* ClaimBlockEntry(int k) const { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
   std::int32_t* ClaimBlockEntry(int k) { return m_claimBlock + CLAIM_ENTRY_WORDS * k; }
+  // The wall record a tile was taken from goes and the wall is painted (an index outside the
+  // game's tiles: nothing, logged); a seat's enlarged discard goes.
   void TakeWallTile(int index);
   void HideOutTile(int view);
-
- public:
-  virtual void SetOperationMode(int mode) { m_clock.words[10] = mode; }
-  virtual void ShowFlowerRecords(int /*view*/) {}
-  virtual void SetWinOffer(int /*flags*/) {}
-  virtual void CheckOwnKongs() {}
-  virtual void ActionSoundName(std::string& out, int kind);
-  virtual void PlayActionSound(int /*seat*/, const std::string& /*name*/) {}
-  virtual void PlayTileSound(int /*view*/, int /*code*/) {}
-
- protected:
-  // END SCAFFOLD-OWN-MOVES
+  // The replacement tile's follow-up after a kong or a flower (a reply block of the draw's layout),
+  // with or without its pause; the 200 ms pause (the UI thread waits in it); the clock set for the
+  // own turn; the end shared by the kongs of the own turn (the marks, the row, the kong button, the
+  // paused follow-up); the kong check with the tiles of the wild kind left out or not.
+  void FollowReplacement(const std::int32_t* reply, bool pause);
+  void FinishOwnTurnKong(const std::int32_t* reply);
+  void PauseOwnMove();
+  void StartOwnTurnClock();
+  void CheckOwnKongsOf(bool leaveOutWildKind);
+  // The chow's pair from the raised own tiles (or the offer's only pair), checked against the
+  // offered tile; false when there is none. The chow laid from its meld record once the server
+  // took it (the claim buttons left as they are).
+  bool ChooseChowPair(int* pair);
+  void LayOwnChow(const std::int32_t* meld);
+  // A draw's reply taken: the waiting flag cleared, the previous seat's untaken discard moved into
+  // its discards, the draw sound, the wall tile taken.
+  void TakeDrawReply(const std::int32_t* reply);
+  // The automatic draw (10) or discard (11) when its timer is kept, the table's clock runs, this
+  // client plays and the clock points at another seat without / with a drawn tile.
+  void RunAutoTimer(UINT_PTR id);
+  // This client plays at a table whose clock timer runs.
+  bool PlaysAtRunningTable() const;
+  // The own seat's voice of an action kind.
+  void PlayOwnVoice(int kind);
+  // A claim another seat may also take waits on the clock in its mode: the countdown one second
+  // shorter, and at 0 the time-out lays it (gdi_bar_actions.cpp).
+  void WaitOutClaim(int mode);
 
   // --- The layout's inputs and shared steps ---------------------------------------------------
   // The world the areas are laid in: the table view's size here, the engine's world in the

@@ -99,7 +99,7 @@ int CMJTableGame::OwnExposedKong() {
 
 // --- Kongs of the own turn ------------------------------------------------------------------------
 
-int CMJTableGame::OwnKongFromHand(int code) {
+int CMJGame::OwnKongFromHand(int code) {
   const WaitCursorHold cursor;
   std::int32_t meld[kMeldWords] = {};
   std::int32_t reply[kReplyWords] = {};
@@ -151,7 +151,7 @@ int CMJTableGame::OwnKongOnPung(int code) {
   return 1;
 }
 
-void CMJTableGame::FinishOwnTurnKong(const std::int32_t* reply) {
+void CMJGame::FinishOwnTurnKong(const std::int32_t* reply) {
   ClearHandMarks();
   m_hand[kOwnView][0].nUsed = 0;
   ApplyHandData(kOwnView);
@@ -161,11 +161,10 @@ void CMJTableGame::FinishOwnTurnKong(const std::int32_t* reply) {
 
 // --- Chosen chow ----------------------------------------------------------------------------------
 
-int CMJTableGame::OwnChowChoice() {
+bool CMJGame::ChooseChowPair(int* pair) {
   int raised[MJ_HAND_ROW_RECORDS];
   const int n = CollectRaisedOwnTiles(raised);
   const std::int32_t* entry = ClaimBlockEntry(CLAIM_ENTRY_CHOW);
-  int pair[2];
   if (n == 2) {
     pair[0] = raised[0];
     pair[1] = raised[1];
@@ -174,14 +173,19 @@ int CMJTableGame::OwnChowChoice() {
     pair[0] = entry[CLAIM_FIELD_OPTIONS];
     pair[1] = entry[CLAIM_FIELD_OPTIONS + 1];
   } else {
-    return 0;
+    return false;
   }
   int hand[MJ_CODE_LIST_WORDS];
   int out[MJ_CODE_LIST_WORDS];
   ClearCodeList(hand);
   hand[0] = pair[0];
   hand[1] = pair[1];
-  if (!QueryChowClaim(hand, entry[CLAIM_FIELD_TILE], out)) return 0;
+  return QueryChowClaim(hand, entry[CLAIM_FIELD_TILE], out) != 0;
+}
+
+int CMJTableGame::OwnChowChoice() {
+  int pair[2];
+  if (!ChooseChowPair(pair)) return 0;
   std::int32_t meld[kMeldWords] = {};
   const int r = SendChowRecord(pair[0], pair[1], meld);
   if (r == RC_PENDING) {
@@ -191,6 +195,11 @@ int CMJTableGame::OwnChowChoice() {
   }
   if (r != RC_OK) return 0;
   ShowAllOperationButtons(0);
+  LayOwnChow(meld);
+  return 1;
+}
+
+void CMJGame::LayOwnChow(const std::int32_t* meld) {
   m_waitingDecision = 0;
   m_clock.words[kClockMode] = kModeNone;
   m_clock.words[kClockRunning] = 0;
@@ -201,16 +210,98 @@ int CMJTableGame::OwnChowChoice() {
   ClearHandMarks();
   ApplyHandData(kOwnView);
   CheckOwnKongs();
+}
+
+// --- The general table's melds (the GDI view's) --------------------------------------------------
+// The same steps as the entity-drawn table's; its senders answer 0 or not, so nothing is held open
+// at the server and the waiting flag is not set.
+
+int CMJGame::OwnPung() {
+  std::int32_t meld[kMeldWords] = {};
+  const int r = SendPungConfirm(meld);
+  if (r == RC_PENDING) {
+    // Another seat may still claim the tile: the time-out repeats the pung in a second.
+    SetCountdown(1);
+    m_clock.words[kClockMode] = kModePung;
+    return 0;
+  }
+  if (r != RC_OK) return 0;
+  m_waitingDecision = 0;
+  m_clock.words[kClockMode] = kModeNone;
+  StartOwnTurnClock();
+  AddPungMeld(kOwnView, meld);
+  ApplyHandData(kOwnView);
+  HideOutTile(ChairToView(ClaimBlockEntry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_OWNER]));
+  CheckOwnKongs();
+  return 1;
+}
+
+int CMJGame::OwnExposedKong() {
+  const WaitCursorHold cursor;
+  if (LooksOn()) return 0;
+  std::int32_t meld[kMeldWords] = {};
+  std::int32_t reply[kReplyWords] = {};
+  if (!SendExposedKong(meld, reply)) return 0;
+  m_waitingDecision = 0;
+  SetOperationMode(kModeNone);
+  meld[kMeldReplacement] = reply[kReplyTile];
+  StartOwnTurnClock();
+  AddExposedKongMeld(kOwnView, meld);
+  m_hand[kOwnView][0].nUsed = 0;
+  ApplyHandData(kOwnView);
+  HideOutTile(ChairToView(ClaimBlockEntry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_OWNER]));
+  // The pause comes once the discarder's enlarged tile is gone.
+  FollowReplacement(reply, true);
+  return 1;
+}
+
+int CMJGame::OwnKongOnPung(int code) {
+  const WaitCursorHold cursor;
+  int others[3] = {-1, -1, -1};
+  OtherIdsOfKind(code, others);
+  std::int32_t* entry = ClaimBlockEntry(CLAIM_ENTRY_KONG);
+  entry[CLAIM_FIELD_OWNER] = GetOwnChair();
+  entry[CLAIM_FIELD_TILE] = code;
+  std::int32_t claimReply[kKongClaimReplyWords] = {};
+  if (!SendKongAlt(others, claimReply)) return 0;
+  CMJGameData* data = GetGameData();
+  const int claimSeconds = data ? data->GetClaimSeconds() : 0;
+  const int turnSeconds = data ? data->GetTurnSeconds() : 0;
+  if (KongClaimOffersWin(claimReply)) {
+    // The others get what is left of their claim time to win on the added tile before the kong.
+    const int r = claimSeconds - (turnSeconds - GetCountdown());
+    if (r > 0 && r < claimSeconds)
+      if (CMJGameHost* host = GetMJGameHost()) host->Pause(static_cast<DWORD>(r) * 1000);
+  }
+  std::int32_t meld[kMeldWords] = {};
+  std::int32_t reply[kReplyWords] = {};
+  if (!SendKongOnPung(others, meld, reply)) return 0;
+  meld[kMeldReplacement] = reply[kReplyTile];
+  m_waitingDecision = 0;
+  m_clock.words[kClockMode] = kModeNone;
+  m_clock.words[kClockRunning] = 0;
+  SetCountdown(turnSeconds);
+  AddAddedKongMeld(kOwnView, meld);
+  FinishOwnTurnKong(reply);
+  return 1;
+}
+
+int CMJGame::OwnChowChoice() {
+  int pair[2];
+  if (!ChooseChowPair(pair)) return 0;
+  std::int32_t meld[kMeldWords] = {};
+  if (!SendChowTiles(pair[0], pair[1], meld)) return 0;
+  LayOwnChow(meld);
   return 1;
 }
 
 // --- Own-turn kong check --------------------------------------------------------------------------
 
-void CMJTableGame::CheckOwnKongs() { CheckOwnKongsOf(false); }
+void CMJGame::CheckOwnKongs() { CheckOwnKongsOf(false); }
 
 void CQuboGame::CheckOwnKongs() { CheckOwnKongsOf(IsRoomOption8() != FALSE); }
 
-void CMJTableGame::CheckOwnKongsOf(bool leaveOutWildKind) {
+void CMJGame::CheckOwnKongsOf(bool leaveOutWildKind) {
   // Concealed tiles and the tiles of own pungs are the candidates; laid kongs and chows are not.
   int list[MJ_CODE_LIST_WORDS];
   ClearCodeList(list);

@@ -13,6 +13,7 @@
 #include "mjgame/table_images.h"
 #include "net/base/game_requests.h"
 #include "net/client/mj_connection.h"
+#include "platform/base/rect.h"
 
 namespace {
 
@@ -37,10 +38,13 @@ constexpr int kFlyingDrawSpeed = 4;
 constexpr int kWildMarkMs = 1000;
 constexpr DWORD kReplacementPauseMs = 200;
 constexpr UINT kNoKey = 0xFF00FF;
+constexpr int kClockMode = 10;
+// The general table's view timer that ends the wild drawn tile's mark.
+constexpr UINT_PTR kWildMarkTimer = 4;
 
 // The own hand record a flower or a discard names: records 0-13 holding a hand tile. Automatic
 // play can name any index, so a bad one is refused here (logged) before anything is sent.
-MJTileRecord* OwnHandRecord(CMJTableGame& game, MJTileRecord* row, int index, const char* what) {
+MJTileRecord* OwnHandRecord(CMJGame& game, MJTileRecord* row, int index, const char* what) {
   if (index >= 0 && index <= kLastHandRecord && row[index].nUsed == 1 && row[index].nInHand == 1)
     return &row[index];
   char text[96];
@@ -53,19 +57,19 @@ MJTileRecord* OwnHandRecord(CMJTableGame& game, MJTileRecord* row, int index, co
 
 // --- Shared steps ---------------------------------------------------------------------------------
 
-void CMJTableGame::PauseOwnMove() {
+void CMJGame::PauseOwnMove() {
   // The UI thread waits here, as in the requests: the table is not drawn during the pause.
   if (CMJGameHost* host = GetMJGameHost()) host->Pause(kReplacementPauseMs);
 }
 
-void CMJTableGame::StartOwnTurnClock() {
+void CMJGame::StartOwnTurnClock() {
   m_clock.words[kClockRunning] = 0;
   CMJGameData* data = GetGameData();
   SetCountdown(data ? data->GetTurnSeconds() : 0);
   TC_MoveClockHand(TC_GetPointTo(), kOwnSeatHand);
 }
 
-void CMJTableGame::FollowReplacement(const std::int32_t* reply, bool pause) {
+void CMJGame::FollowReplacement(const std::int32_t* reply, bool pause) {
   if (pause) PauseOwnMove();
   if (QueryIsWild(reply[kReplyTile])) MarkWildDrawnTile();
   m_hand[kOwnView][0].nUsed = 1;
@@ -80,7 +84,7 @@ void CMJTableGame::FollowReplacement(const std::int32_t* reply, bool pause) {
 
 // --- Flower ---------------------------------------------------------------------------------------
 
-int CMJTableGame::OwnFlower(int handIndex) {
+int CMJGame::OwnFlower(int handIndex) {
   const MJTileRecord* record = OwnHandRecord(*this, m_hand[kOwnView], handIndex, "flower");
   if (!record) return 0;
   const int tile = record->nCode;
@@ -169,17 +173,7 @@ int CMJTableGame::RequestDraw() {
   std::int32_t reply[kReplyWords] = {};
   if (!SendDraw(reply) || reply[kReplyTile] == -1) return 0;
   const int tile = reply[kReplyTile];
-  m_waitingDecision = 0;
-  // The previous seat's discard, untaken, goes into its discards. An out-tile no longer shown was
-  // claimed or moved already: it is not added a second time.
-  const bool untaken = m_outTile[kPrevView].nUsed != 0;
-  HideOutTile(kPrevView);
-  PlaySoundRes(SND_DRAW, kDrawSoundFlags);
-  if (untaken) {
-    AddDiscard(kPrevView, m_outTile[kPrevView].nCode);
-    PaintDiscards(kPrevView);
-  }
-  TakeWallTile(reply[kReplyWall]);
+  TakeDrawReply(reply);
 
   MJTileRecord& drawn = m_hand[kOwnView][0];
   if (m_flyingTile) {
@@ -207,6 +201,20 @@ int CMJTableGame::RequestDraw() {
   return 1;
 }
 
+void CMJGame::TakeDrawReply(const std::int32_t* reply) {
+  m_waitingDecision = 0;
+  // The previous seat's discard, untaken, goes into its discards. An out-tile no longer shown was
+  // claimed or moved already: it is not added a second time.
+  const bool untaken = m_outTile[kPrevView].nUsed != 0;
+  HideOutTile(kPrevView);
+  PlaySoundRes(SND_DRAW, kDrawSoundFlags);
+  if (untaken) {
+    AddDiscard(kPrevView, m_outTile[kPrevView].nCode);
+    PaintDiscards(kPrevView);
+  }
+  TakeWallTile(reply[kReplyWall]);
+}
+
 // --- Wild drawn tile and the win offer ------------------------------------------------------------
 
 void CMJTableGame::MarkWildDrawnTile() {
@@ -221,13 +229,87 @@ void CMJTableGame::MarkWildDrawnTile() {
   StartWait(kWildMarkMs, CTL_DRAWN_TILE_CLEAR, nullptr, 0, 0);
 }
 
-void CMJTableGame::SetWinOffer(int flags) {
+void CMJGame::SetWinOffer(int flags) {
   std::int32_t* entry = ClaimBlockEntry(CLAIM_ENTRY_WIN);
   const int offered = (flags & CLAIM_FLAG_WIN) == CLAIM_FLAG_WIN ? 1 : 0;
   entry[CLAIM_FIELD_TILE] = m_hand[kOwnView][0].nCode;
   entry[CLAIM_FIELD_OFFERED] = offered;
   SetOperationButton(kOperationWin, offered);
 }
+
+// --- The general table's discard, draw and marks (the GDI view's) --------------------------------
+// No flying tiles: each move lays its records at once and repaints their regions.
+
+int CMJGame::OwnDiscard(int handIndex) {
+  MJTileRecord* record = OwnHandRecord(*this, m_hand[kOwnView], handIndex, "discard");
+  if (!record) return 0;
+  const int tile = record->nCode;
+  // The server's answer decides: a refused tile (or a failed exchange) stays in the hand.
+  const int r = SendDiscardRecord(tile);
+  if (r == RC_SEND_FAILED || r == RC_DISCARD_REFUSED) return 0;
+  MJTileRecord& out = m_outTile[kOwnView];
+  out.nCode = tile;
+  out.nFace = 1;
+  out.nUsed = 1;
+  RemoveHandTile(kOwnView, tile);
+  RelayoutSeatHand(kOwnView);
+  PlaySoundRes(SND_DISCARD, 0);
+  PlayTileSound(kOwnView, tile);
+  PaintOutTile(kOwnView);
+  ApplyHandData(kOwnView);
+  ShowAllOperationButtons(0);
+  SetOperationMode(0);
+  CMJGameData* data = GetGameData();
+  SetCountdown(data ? data->GetClaimSeconds() : 0);
+  TC_MoveClockHand(kOwnSeatHand, kNextSeatHand);
+  return 1;
+}
+
+int CMJGame::RequestDraw() {
+  std::int32_t reply[kReplyWords] = {};
+  if (!SendDraw(reply)) {
+    // Only the server's "no tile" sets the tile to -1: anything else is a failed request, and the
+    // table cannot go on without its draw.
+    if (reply[kReplyTile] != -1)
+      if (IGameApp* app = GetGameApp()) app->OnNetworkError();
+    return 0;
+  }
+  if (reply[kReplyTile] == -1) return 0;
+  const int tile = reply[kReplyTile];
+  TakeDrawReply(reply);
+  MJTileRecord& drawn = m_hand[kOwnView][0];
+  drawn.nCode = tile;
+  drawn.nUsed = 1;
+  drawn.nInHand = 1;
+  if (QueryIsWild(tile) && GetWildRuleSwitch()) MarkWildDrawnTile();
+  if (MarkSelectableTiles() == 0) {
+    CheckOwnKongs();
+    SetWinOffer(reply[kReplyFlags]);
+  }
+  ApplyHandData(kOwnView);
+  return 1;
+}
+
+void CMJGame::MarkWildDrawnTile() {
+  m_hand[kOwnView][0].nMarked = 1;
+  if (CMJGameHost* host = GetMJGameHost()) host->SetGameTimer(kWildMarkTimer, kWildMarkMs);
+}
+
+void CMJGame::ShowFlowerRecords(int view) {
+  if (!CheckAreaView(view, "flowers")) return;
+  RECT flowers{};
+  GetFlowerAreaRect(view, &flowers);
+  RECT discards{};
+  GetDiscardAreaRect(view, &discards);
+  RECT overlap{};
+  const bool meets = IntersectRect(&overlap, &flowers, &discards) != FALSE;
+  RepaintRegion(flowers, [this, view, meets](HDC dc) {
+    if (meets) DrawDiscards(dc, view);
+    DrawFlowers(dc, view);
+  });
+}
+
+void CMJGame::SetOperationMode(int mode) { m_clock.words[kClockMode] = mode; }
 
 // --- Requests nothing calls -----------------------------------------------------------------------
 

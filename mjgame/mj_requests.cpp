@@ -105,6 +105,38 @@ BOOL SendMeld(std::int32_t id, const ClaimRequestRecord& rec, std::int32_t* repl
   return conn->SendClaimRequest(text, id, ClaimBytes(rec).data, replyBlock, code);
 }
 
+// The same with the record first copied out.
+BOOL SendMeldOut(std::int32_t id, const ClaimRequestRecord& rec, std::int32_t* recordOut,
+                 std::int32_t* replyBlock, std::int32_t& code) {
+  CopyOut(rec, recordOut);
+  return SendMeld(id, rec, replyBlock, code);
+}
+
+// The chow of two tiles on the chow entry's offer; the kong of the own chair onto its pung.
+ClaimRequestRecord ChowFrom(const std::int32_t* entry, int tile1, int tile2) {
+  ClaimRequestRecord rec = ClaimFrom(entry, 0, 0);
+  rec.handTiles[0] = tile1;
+  rec.handTiles[1] = tile2;
+  return rec;
+}
+ClaimRequestRecord KongOnPungFrom(const std::int32_t* entry, const int* tiles) {
+  ClaimRequestRecord rec = ClaimFrom(entry, 0, 0);
+  rec.fromChair = rec.head.chairId;
+  for (int i = 0; i < 3 && tiles; ++i) rec.handTiles[i] = tiles[i];
+  return rec;
+}
+
+// The chow request (flag 1, record copied out first): the server's code, RC_SEND_FAILED without
+// a connection.
+std::int32_t SendChowOf(const ClaimRequestRecord& rec, std::int32_t* recordOut) {
+  CopyOut(rec, recordOut);
+  CMJConnection* conn = Connection();
+  std::int32_t code = RC_SEND_FAILED;
+  std::string text;
+  if (conn) conn->Chow(text, ClaimBytes(rec).data, code);
+  return code;
+}
+
 int SendKongClaim(const ClaimRequestRecord& rec, std::int32_t* replyBlock) {
   CMJConnection* conn = Connection();
   std::string text;
@@ -122,7 +154,7 @@ int SendWinRequest(const WinRequestRecord& rec) {
 
 }  // namespace
 
-int CMJTableGame::SendFlower(int tile, std::int32_t* replyBlock) {
+int CMJGame::SendFlower(int tile, std::int32_t* replyBlock) {
   CMJConnection* conn = Connection();
   if (!conn) return 0;
   FlowerRequestRecord rec;
@@ -134,7 +166,7 @@ int CMJTableGame::SendFlower(int tile, std::int32_t* replyBlock) {
   return conn->Flower(text, bytes, replyBlock) ? 1 : 0;
 }
 
-int CMJTableGame::SendDiscard(int tile) {
+int CMJGame::SendDiscard(int tile) {
   CMJConnection* conn = Connection();
   std::string text;
   // 1 once the exchange succeeded, whatever the server answered: this sender only says that the
@@ -142,7 +174,7 @@ int CMJTableGame::SendDiscard(int tile) {
   return conn && conn->DiscardLogged(text, OwnDiscardBytes(tile).data) ? 1 : 0;
 }
 
-int CMJTableGame::SendDiscardRecord(int tile) {
+int CMJGame::SendDiscardRecord(int tile) {
   CMJConnection* conn = Connection();
   std::string text;
   return conn ? conn->DiscardForCode(text, OwnDiscardBytes(tile).data) : RC_SEND_FAILED;
@@ -150,21 +182,21 @@ int CMJTableGame::SendDiscardRecord(int tile) {
 
 // The claims sent without the wait flag (pung, chow, pass): the connection answers 1 whatever
 // happened, so their result is nothing usable and the callers ignore it.
-int CMJTableGame::SendPung() {
+int CMJGame::SendPung() {
   CMJConnection* conn = Connection();
   std::string text;
   return conn ? conn->ClaimPung(text, ClaimBytes(ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_PUNG), 2, 0)).data)
               : 0;
 }
 
-int CMJTableGame::SendChow() {
+int CMJGame::SendChow() {
   CMJConnection* conn = Connection();
   std::string text;
   return conn ? conn->ClaimChow(text, ClaimBytes(ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_CHOW), 2, 0)).data)
               : 0;
 }
 
-int CMJTableGame::SendPass() {
+int CMJGame::SendPass() {
   CMJConnection* conn = Connection();
   if (!conn) return 0;
   PassRequestRecord rec;
@@ -177,7 +209,7 @@ int CMJTableGame::SendPass() {
   return conn->Pass(text, bytes);
 }
 
-int CMJTableGame::SendPungConfirm(std::int32_t* recordOut) {
+int CMJGame::SendPungConfirm(std::int32_t* recordOut) {
   const ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_PUNG), 2, 0);
   CopyOut(rec, recordOut);
   CMJConnection* conn = Connection();
@@ -191,36 +223,39 @@ int CMJTableGame::SendPungConfirm(std::int32_t* recordOut) {
 }
 
 int CMJTableGame::SendChowRecord(int tile1, int tile2, std::int32_t* recordOut) {
-  ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_CHOW), 0, 0);
-  rec.handTiles[0] = tile1;
-  rec.handTiles[1] = tile2;
-  CopyOut(rec, recordOut);
-  CMJConnection* conn = Connection();
-  std::int32_t code = RC_SEND_FAILED;
-  std::string text;
-  if (conn) conn->Chow(text, ClaimBytes(rec).data, code);
-  return code;
+  return SendChowOf(ChowFrom(ClaimBlockEntry(CLAIM_ENTRY_CHOW), tile1, tile2), recordOut);
 }
 
-int CMJTableGame::SendKong(std::int32_t* replyBlock) {
+int CMJGame::SendChowTiles(int tile1, int tile2, std::int32_t* recordOut) {
+  return SendChowOf(ChowFrom(ClaimBlockEntry(CLAIM_ENTRY_CHOW), tile1, tile2), recordOut) == RC_OK ? 1 : 0;
+}
+
+int CMJGame::SendKong(std::int32_t* replyBlock) {
   return SendKongClaim(ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 3, kKongOnDiscard), replyBlock);
 }
 
-int CMJTableGame::SendKongAlt(const int* tiles, std::int32_t* replyBlock) {
+int CMJGame::SendKongAlt(const int* tiles, std::int32_t* replyBlock) {
   ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 0, kKongOnOwnPung);
   for (int i = 0; i < 3 && tiles; ++i) rec.handTiles[i] = tiles[i];
   return SendKongClaim(rec, replyBlock);
 }
 
 int CMJTableGame::SendExposedKongRecord(std::int32_t* recordOut, std::int32_t* replyBlock) {
-  const ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 3, 0);
-  CopyOut(rec, recordOut);
   std::int32_t code = RC_SEND_FAILED;
-  SendMeld(REQ_KONG_EXPOSED, rec, replyBlock, code);
+  SendMeldOut(REQ_KONG_EXPOSED, ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 3, 0), recordOut, replyBlock,
+              code);
   return code;
 }
 
-int CMJTableGame::SendKongFromHand(int tile, std::int32_t* recordOut, std::int32_t* replyBlock) {
+int CMJGame::SendExposedKong(std::int32_t* recordOut, std::int32_t* replyBlock) {
+  std::int32_t code = RC_SEND_FAILED;
+  return SendMeldOut(REQ_KONG_EXPOSED, ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 3, 0), recordOut,
+                     replyBlock, code)
+             ? 1
+             : 0;
+}
+
+int CMJGame::SendKongFromHand(int tile, std::int32_t* recordOut, std::int32_t* replyBlock) {
   ClaimRequestRecord rec;
   rec.head = OwnHead();
   rec.fromChair = rec.head.chairId;
@@ -232,16 +267,21 @@ int CMJTableGame::SendKongFromHand(int tile, std::int32_t* recordOut, std::int32
 }
 
 int CMJTableGame::SendKongOnPungRecord(const int* tiles, std::int32_t* recordOut, std::int32_t* replyBlock) {
-  ClaimRequestRecord rec = ClaimFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), 0, 0);
-  rec.fromChair = rec.head.chairId;
-  for (int i = 0; i < 3 && tiles; ++i) rec.handTiles[i] = tiles[i];
-  CopyOut(rec, recordOut);
   std::int32_t code = RC_SEND_FAILED;
-  SendMeld(REQ_KONG_ADDED, rec, replyBlock, code);
+  SendMeldOut(REQ_KONG_ADDED, KongOnPungFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), tiles), recordOut, replyBlock,
+              code);
   return code;
 }
 
-int CMJTableGame::SendWin() {
+int CMJGame::SendKongOnPung(const int* tiles, std::int32_t* recordOut, std::int32_t* replyBlock) {
+  std::int32_t code = RC_SEND_FAILED;
+  return SendMeldOut(REQ_KONG_ADDED, KongOnPungFrom(ClaimBlockEntry(CLAIM_ENTRY_KONG), tiles), recordOut,
+                     replyBlock, code)
+             ? 1
+             : 0;
+}
+
+int CMJGame::SendWin() {
   WinRequestRecord rec;
   rec.head = OwnHead();
   rec.fromChair = rec.head.chairId;
@@ -250,7 +290,7 @@ int CMJTableGame::SendWin() {
   return SendWinRequest(rec);
 }
 
-int CMJTableGame::SendWinAlt() {
+int CMJGame::SendWinAlt() {
   const std::int32_t* entry = ClaimBlockEntry(CLAIM_ENTRY_WIN);
   WinRequestRecord rec;
   rec.head = OwnHead();
@@ -262,7 +302,7 @@ int CMJTableGame::SendWinAlt() {
   return SendWinRequest(rec);
 }
 
-int CMJTableGame::SendDraw(std::int32_t* replyBlock) {
+int CMJGame::SendDraw(std::int32_t* replyBlock) {
   CMJConnection* conn = Connection();
   if (!conn) return 0;
   DrawRequestRecord rec;
@@ -275,6 +315,52 @@ int CMJTableGame::SendDraw(std::int32_t* replyBlock) {
 }
 
 // --- Automatic play for a departed seat ----------------------------------------------------------
+
+namespace {
+
+// The automatic draw and discard for the seat of head, sent without the wait flag: nothing usable
+// comes back.
+void SendAutoDrawFor(CMJConnection& conn, const GameReqHead& head) {
+  DrawRequestRecord rec;
+  rec.head = head;
+  FillSender(rec);
+  std::uint8_t bytes[DRAW_REQUEST_BYTES];
+  WriteDrawRequest(rec, bytes, sizeof bytes);
+  std::string text;
+  conn.DrawNoReply(text, bytes);
+}
+void SendAutoDiscardFor(CMJConnection& conn, const GameReqHead& head) {
+  DiscardRequestRecord rec = DiscardFor(head);
+  rec.automatic = 1;
+  rec.count = 0;  // the server chooses the tile
+  std::uint8_t bytes[DISCARD_REQUEST_BYTES];
+  WriteDiscardRequest(rec, bytes, sizeof bytes);
+  std::string text;
+  conn.Discard(text, bytes);
+}
+
+// The general table plays for the next chair: the seat its clock's time-out arms the timers for.
+bool NextChairHead(const CMJGame& game, GameReqHead& head) {
+  const CMJGameHost* host = GetMJGameHost();
+  if (!host) return false;
+  const int chair = game.NextChair(game.GetOwnChair());
+  head = HeadOf(host->GetChairUserId(chair), chair);
+  return true;
+}
+
+}  // namespace
+
+void CMJGame::SendAutoDraw() {
+  CMJConnection* conn = Connection();
+  GameReqHead head;
+  if (conn && NextChairHead(*this, head)) SendAutoDrawFor(*conn, head);
+}
+
+void CMJGame::SendAutoDiscard() {
+  CMJConnection* conn = Connection();
+  GameReqHead head;
+  if (conn && NextChairHead(*this, head)) SendAutoDiscardFor(*conn, head);
+}
 
 bool CQuboGame::AutoPlayHead(GameReqHead& head) {
   CMJGameHost* host = GetMJGameHost();
@@ -292,24 +378,12 @@ bool CQuboGame::AutoPlayHead(GameReqHead& head) {
 
 void CQuboGame::SendAutoDraw() {
   CMJConnection* conn = Connection();
-  DrawRequestRecord rec;
-  if (!conn || !AutoPlayHead(rec.head)) return;
-  FillSender(rec);
-  std::uint8_t bytes[DRAW_REQUEST_BYTES];
-  WriteDrawRequest(rec, bytes, sizeof bytes);
-  std::string text;
-  conn->DrawNoReply(text, bytes);  // without the wait flag: nothing usable
+  GameReqHead head;
+  if (conn && AutoPlayHead(head)) SendAutoDrawFor(*conn, head);
 }
 
 void CQuboGame::SendAutoDiscard() {
   CMJConnection* conn = Connection();
   GameReqHead head;
-  if (!conn || !AutoPlayHead(head)) return;
-  DiscardRequestRecord rec = DiscardFor(head);
-  rec.automatic = 1;
-  rec.count = 0;  // the server chooses the tile
-  std::uint8_t bytes[DISCARD_REQUEST_BYTES];
-  WriteDiscardRequest(rec, bytes, sizeof bytes);
-  std::string text;
-  conn->Discard(text, bytes);  // without the wait flag: nothing usable
+  if (conn && AutoPlayHead(head)) SendAutoDiscardFor(*conn, head);
 }

@@ -42,7 +42,7 @@ MJTileRecord* CMJTableGame::GetTileRecord(int kind, int seat, int index) {
   }
 }
 
-void CMJTableGame::GetSoundFolder(std::string& out, int seat) {
+void CMJGame::GetSoundFolder(std::string& out, int seat) {
   const CMJGameHost* host = GetMJGameHost();
   out = host ? host->GetSeatVoiceFolder(seat) : std::string();
 }

@@ -102,9 +102,6 @@ class CMJTableGame : public CMJGame {
   // outside 0-3 or an index outside the area. The wall ignores the seat, the out-tiles the index.
   virtual MJTileRecord* GetTileRecord(int kind, int seat, int index);
 
-  // The voice folder of a seat (ends in a separator), from the host; empty while unknown.
-  virtual void GetSoundFolder(std::string& out, int seat);
-
   // The round-running flag.
   void MarkRoundStarted() { m_roundStarted = 1; }
   void MarkRoundEnded() { m_roundStarted = 0; }
@@ -271,7 +268,7 @@ class CMJTableGame : public CMJGame {
   // Shows view v's out-tile at the own tile size ("胡牌" when nWin is set); a cleared one goes.
   void PaintOutTile(int view) override;
   // Shows view v's flowers in use that have no entity yet.
-  virtual void ShowFlowerRecords(int view);
+  void ShowFlowerRecords(int view) override;
   // ShowFlowerRecords, then the discard sound when the view has flowers.
   virtual void ShowFlowersWithSound(int view);
   // Clears the seats' marks and builds their info entities again (game_begin.cpp).
@@ -292,7 +289,7 @@ class CMJTableGame : public CMJGame {
   virtual bool WildTintApplies(const MJTileRecord& r, int p);
 
   // Operation mode: a change rebinds the tile controls.
-  virtual void SetOperationMode(int mode);
+  void SetOperationMode(int mode) override;
 
   // Tile-control handlers.
   virtual void OnTileControlClick(TileEntityBinding* binding, MJTileRecord* record);
@@ -367,11 +364,11 @@ class CMJTableGame : public CMJGame {
   virtual void OnPanelSlidIn();
   virtual void HideSlidingPanel();
   virtual void ShowSlidingPanel();
-  // The seats' voices (table_voices.cpp).
-  // Unless silent, plays the seat's voice folder + name + ".wav" through the engine's sound object.
-  virtual void PlayActionSound(int seat, const std::string& name);
-  // The same with the tile's kind number (its sort key, 1-37) as the name.
-  virtual void PlayTileSound(int view, int code);
+  // The seats' voices (table_voices.cpp): unless silent, the seat's voice folder + name + ".wav"
+  // through the engine's sound object; the same with the tile's kind number (its sort key, 1-37)
+  // as the name.
+  void PlayActionSound(int seat, const std::string& name) override;
+  void PlayTileSound(int view, int code) override;
   // Unless silent or without an engine, plays the seat's voice folder + file name. The path is
   // built whole, however long the program's folder; a file that is not there plays nothing.
   void PlaySeatVoice(int seat, const std::string& fileName);
@@ -442,55 +439,24 @@ class CMJTableGame : public CMJGame {
   // 1 when the move was made; 0 when it was refused, failed or is held open by the server
   // (RC_PENDING leaves the waiting flag and the operation mode set).
   // A claimed pung or exposed kong of the claim option block's offered tile.
-  virtual int OwnPung();
-  virtual int OwnExposedKong();
-  int OwnKongFromHand(int code) override;
+  int OwnPung() override;
+  int OwnExposedKong() override;
   int OwnKongOnPung(int code) override;
   int OwnChowChoice() override;
-  // A flower or a discard of own row record handIndex (0-13, a hand tile; else 0, nothing sent):
-  // the flower 1 when a replacement tile came.
-  int OwnFlower(int handIndex) override;
+  // A discard of own row record handIndex, its tile flying over the out-tile until 210055.
   int OwnDiscard(int handIndex) override;
-  // The own draw: 1 when a tile came.
-  virtual int RequestDraw();
+  // The own draw, its tile flying into the hand until 210054.
+  int RequestDraw() override;
   // A wild drawn tile shows the wild picture for a second (210058 then refreshes it).
-  virtual void MarkWildDrawnTile();
-  // The win button and the win entry from a draw's flags word (value 8 offers the win).
-  virtual void SetWinOffer(int flags);
-  // Whether the own hand holds a kong to declare on its turn: the kong entry and button 2.
-  virtual void CheckOwnKongs();
+  void MarkWildDrawnTile() override;
   // A word kept for the own discard request; nothing sets it but this.
   void SetDiscardExtraWord(int word) { m_discardExtraWord = word; }
   int GetDiscardExtraWord() const { return m_discardExtraWord; }
 
-  // --- Game requests (mj_requests.cpp): the own moves, from the claim option block's entries ----
-  // Reply blocks: 8 words (draw, flower, meld replies) or 12 (kong claim), copied on RC_OK. Record
-  // out: the request's 16 words (a meld message), copied before sending; null allowed.
-  // 1 when a replacement tile came (229060).
-  virtual int SendFlower(int tile, std::int32_t* replyBlock);
-  // 1 when the own discard went out, whatever the answer (221080, logged).
-  virtual int SendDiscard(int tile);
-  // The claims without a reply (229020 chow, 229010 pung, 229005 pass): nothing usable.
-  virtual int SendChow();
-  virtual int SendPung();
-  virtual int SendPass();
-  // The kong claim, form 1 (the kong entry's options) or 2 (three given tiles); 1 on RC_OK.
-  virtual int SendKong(std::int32_t* replyBlock);
-  virtual int SendKongAlt(const int* tiles, std::int32_t* replyBlock);
-  // The win on the own drawn tile (kind 2), or on the win entry's tile (kind 4 robbing a kong,
-  // else 1); the result code, 0 when the exchange failed.
-  virtual int SendWin();
-  virtual int SendWinAlt();
-  // The pung (229025); the result code, 0 when the exchange failed.
-  virtual int SendPungConfirm(std::int32_t* recordOut);
-  // The kong of the tile's four own tiles (229047); 1 on RC_OK.
-  virtual int SendKongFromHand(int tile, std::int32_t* recordOut, std::int32_t* replyBlock);
-  // The own draw (229000); 1 when a tile came, 0 on RC_NO_TILE (word 1 of the block -1) or failure.
-  virtual int SendDraw(std::int32_t* replyBlock);
-  // The record senders give the server's result code, so RC_PENDING can be told apart: the own
-  // discard (RC_SEND_FAILED after a failed exchange), the exposed kong, the kong onto the own pung
-  // and the chow (the connection's failure code after a failed exchange).
-  virtual int SendDiscardRecord(int tile);
+  // --- Game requests (mj_requests.cpp; the general senders are CMJGame's) -----------------------
+  // The record senders give the server's result code, so RC_PENDING can be told apart: the exposed
+  // kong, the kong onto the own pung and the chow (the connection's failure code after a failed
+  // exchange).
   virtual int SendExposedKongRecord(std::int32_t* recordOut, std::int32_t* replyBlock);
   virtual int SendKongOnPungRecord(const int* tiles, std::int32_t* recordOut, std::int32_t* replyBlock);
   virtual int SendChowRecord(int tile1, int tile2, std::int32_t* recordOut);
@@ -605,20 +571,10 @@ class CMJTableGame : public CMJGame {
   Entity* m_windMarkers[4] = {};
   Entity* m_infoCanvas = nullptr;
   Entity* m_sortParticles[5] = {};
-  // Own moves: the discard's kept word; the replacement tile's follow-up after a kong or a flower
-  // (a reply block of the draw's layout), with or without its pause; the 200 ms pause (the UI
-  // thread waits in it); the clock set for the own turn; the end shared by the kongs of the own
-  // turn (the marks, the row, the kong button, the paused follow-up); the kong check with the
-  // tiles of the wild kind left out or not.
+  // Own moves: the discard's kept word.
   std::int32_t m_discardExtraWord = 0;
-  void FollowReplacement(const std::int32_t* reply, bool pause);
-  void FinishOwnTurnKong(const std::int32_t* reply);
-  void PauseOwnMove();
-  void StartOwnTurnClock();
-  void CheckOwnKongsOf(bool leaveOutWildKind);
   // The bars' actions: the frame (of the shared strip, 40 pixels wide) an operation button shows,
-  // -1 without its picture; the own seat's voice of an action kind.
+  // -1 without its picture.
   int OperationButtonFrame(int n);
   void SetOperationButtonFrame(int n, int frame);
-  void PlayOwnVoice(int kind);
 };

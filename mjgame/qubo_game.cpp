@@ -56,11 +56,6 @@ void KillGameTimer(UINT_PTR id) {
 
 }  // namespace
 
-bool CQuboGame::PlaysAtRunningTable() const {
-  const CMJGameHost* host = GetMJGameHost();
-  return host && host->GetClockTimerId() != 0 && !host->IsLookOn();
-}
-
 void CQuboGame::OnTimer(UINT_PTR id) {
   const CMJGameHost* host = GetMJGameHost();
   if (host && host->GetClockTimerId() != 0 && id == host->GetClockTimerId()) {
@@ -93,16 +88,9 @@ void CQuboGame::OnTimer(UINT_PTR id) {
       break;
     }
     case kAutoDrawTimer:
-    case kAutoDiscardTimer: {
-      const UINT_PTR handle = id == kAutoDrawTimer ? m_timer10 : m_timer11;
-      if (!handle || !PlaysAtRunningTable()) break;
-      const int seat = CurrentSeat();
-      if (seat == 3 || seat < 0 || seat >= MJ_SEATS) break;
-      const bool drawn = HasDrawnTile(seat);
-      if (id == kAutoDrawTimer && !drawn) SendAutoDraw();
-      if (id == kAutoDiscardTimer && drawn) SendAutoDiscard();
+    case kAutoDiscardTimer:
+      RunAutoTimer(id);
       break;
-    }
     default:
       break;  // 3, 4, 100 and any other id
   }

@@ -159,8 +159,8 @@ class CQuboGame : public CMJTableGame {
   void OnKong(std::int32_t id, const std::uint8_t* data, std::size_t length) override;
   // The draw and the discard (the server chooses the tile) for the departed seat the clock points
   // at, sent by this client (mj_requests.cpp); nothing (logged) when it points at no seat.
-  virtual void SendAutoDraw();
-  virtual void SendAutoDiscard();
+  void SendAutoDraw() override;
+  void SendAutoDiscard() override;
   // The seats' voices switch between Mandarin and the dialect: the seat object's folders, the
   // dialect button's caption and tooltip, and [GAMESET] fangyan (table_voices.cpp).
   virtual void ToggleDialect();
@@ -193,16 +193,12 @@ class CQuboGame : public CMJTableGame {
 
   static constexpr UINT_PTR kSpriteTimer = 2009;
   static constexpr UINT_PTR kTimer9 = 9;
-  static constexpr UINT_PTR kAutoDrawTimer = 10;
-  static constexpr UINT_PTR kAutoDiscardTimer = 11;
 
  protected:
   // A 30 x 30 caption button of the system bar (fill and font colours of the bar) firing command.
   ControlRecord* CreateCaptionBarButton(UINT command, const char* caption, const char* tooltip, int fontSize);
   // Arms timer 10 or 11 (1000 ms) for a seat without / with a drawn tile, unless it is armed.
   void ArmAutoTimer(int view);
-  // The engine runs a table and this client plays (not looking on).
-  bool PlaysAtRunningTable() const;
   // The request head of the seat the clock points at; false (logged) for no seat of the table.
   bool AutoPlayHead(GameReqHead& head);
 

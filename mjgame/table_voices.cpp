@@ -7,6 +7,7 @@
 #include "mjgame/mj_bar_control.h"
 #include "mjgame/qubo_game.h"
 #include "platform/base/profile.h"
+#include "platform/sound/sound.h"
 
 namespace {
 
@@ -40,6 +41,23 @@ void CMJTableGame::PlayActionSound(int seat, const std::string& name) { PlaySeat
 
 void CMJTableGame::PlayTileSound(int view, int code) {
   PlaySeatVoice(view, std::to_string(TileSortKeyOf(code)) + ".wav");
+}
+
+// The general table speaks through the system player: one voice at a time, the last one cutting
+// in, as the GDI table always did.
+void CMJGame::PlayActionSound(int seat, const std::string& name) { PlaySystemVoice(seat, name + ".wav"); }
+
+void CMJGame::PlayTileSound(int view, int code) {
+  PlaySystemVoice(view, std::to_string(TileSortKeyOf(code)) + ".wav");
+}
+
+void CMJGame::PlaySystemVoice(int seat, const std::string& fileName) {
+  const CMJGameHost* host = GetMJGameHost();
+  if (host && host->IsSilent()) return;
+  std::string path;
+  GetSoundFolder(path, seat);
+  path += fileName;
+  PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
 }
 
 void CQuboGame::ToggleDialect() {

@@ -209,7 +209,7 @@ TEST_F(GdiHandInputTest, AClickOnTheWildIndicatorLiftsItUntilViewTimerThree) {
   game.OnHandClick(0, click.left + 5, click.top + 5);
   EXPECT_EQ(host.timers, std::vector<std::string>{"set 3 1000"});
   EXPECT_EQ(game.Wall(20).nLifted, 1);
-  game.OnTimer(4);
+  game.OnTimer(5);
   EXPECT_EQ(game.Wall(20).nLifted, 1) << "another timer changes nothing";
   game.OnTimer(3);
   EXPECT_EQ(host.timers, (std::vector<std::string>{"set 3 1000", "kill 3"}));
