@@ -16,8 +16,64 @@ constexpr int kLookOnSound = 29010;
 constexpr int kLookOnSoundFlags = 5;  // asynchronous, from the resources
 constexpr int kLookOnColor = 2906200;
 constexpr int kButtonHeight = CMJGameTableView2::kButtonHeight;
+// The skin's button pictures are keyed pure blue, as the table's tiles are.
+constexpr COLORREF kButtonKey = RGB(0, 0, 255);
+// The claim buttons' captions: light on the face, with a dark shadow; dimmer on the grey face.
+constexpr COLORREF kCaption = RGB(255, 250, 232);
+constexpr COLORREF kCaptionOff = RGB(214, 214, 210);
+constexpr COLORREF kCaptionShadow = RGB(60, 30, 8);
+// The face frames of "MJ_BUTTON" and the highlight colour that selects the offered one.
+enum ClaimFace : int { kFaceReady = 0, kFaceOffered = 1, kFaceOff = 2 };
+constexpr COLORREF kHighlight = RGB(214, 0, 0);
+
+// Frame `frame` of a picture of `frames` frames, keyed, at `at` of dc.
+void BlitFrame(HDC dc, HBITMAP picture, int frame, int frames, POINT at) {
+  if (!picture || frames <= 0) return;
+  const int w = picture->surface.Width() / frames;
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, picture);
+  TransparentBlitMask(dc, at.x, at.y, w, picture->surface.Height(), source, frame * w, 0, kButtonKey);
+  SelectObject(source, old);
+  DeleteDC(source);
+}
 
 }  // namespace
+
+// --- The claim buttons ---------------------------------------------------------------------------
+
+void CTableClaimButton::OnDrawBackground(CDC* dc, const CRect& rect) {
+  HBITMAP face = skinppGetBitmapRes(CMJGameTableView::kClaimFacePicture);
+  if (!face || !m_view) {
+    CSkinButton::OnDrawBackground(dc, rect);  // no face in the skin: the flat look
+    return;
+  }
+  m_view->PaintTableBehind(m_hWnd, dc->m_hDC);
+  const bool disabled = !IsWindowEnabled();
+  const int frame = disabled                                     ? kFaceOff
+                    : GetColor(BTNST_COLOR_BK_OUT) == kHighlight ? kFaceOffered
+                                                                 : kFaceReady;
+  const bool pressed = IsPressed() && !disabled;
+  BlitFrame(dc->m_hDC, face, frame, CMJGameTableView::kClaimFaces,
+            POINT{rect.left + (pressed ? 1 : 0), rect.top + (pressed ? 1 : 0)});
+}
+
+void CTableClaimButton::DrawTheText(CDC* dc, const std::string& text, CRect* caption, BOOL pressed,
+                                    BOOL disabled) {
+  if (!skinppGetBitmapRes(CMJGameTableView::kClaimFacePicture) || !m_view) {
+    CSkinButton::DrawTheText(dc, text, caption, pressed, disabled);
+    return;
+  }
+  CRect r = *caption;
+  if (pressed && !disabled) r.OffsetRect(1, 1);
+  r.bottom -= 1;  // the face's lip lies under its lower edge
+  dc->SetBkMode(TRANSPARENT);
+  CRect shadow = r;
+  shadow.OffsetRect(1, 1);
+  dc->SetTextColor(kCaptionShadow);
+  dc->DrawText(text, &shadow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  dc->SetTextColor(disabled ? kCaptionOff : kCaption);
+  dc->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
 
 IMPLEMENT_DYNCREATE(CMJGameTableView, CGameTableView)
 
@@ -97,8 +153,12 @@ void CMJGameTableView::OnInitialUpdate() {
       m_extra[i].SendMessage(WM_SETFONT, font, TRUE);
       SkinOwnerDrawButton(m_extra[i].m_hWnd, 0);
     }
-  for (CSkinButton* claim : {&m_pass, &m_win, &m_kong, &m_pung, &m_chow})
+  for (CTableClaimButton* claim : {&m_pass, &m_win, &m_kong, &m_pung, &m_chow}) {
+    claim->SetTable(this);
     if (claim->m_hWnd) SkinOwnerDrawButton(claim->m_hWnd, 0);
+  }
+  // The start button has no caption: the view draws the skin's start picture on it.
+  if (m_start.m_hWnd) m_start.ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
   if (CMJGame* game = GetGame()) {
     game->ShowReadyIcon();
     game->LayoutAllAreas();
@@ -236,7 +296,11 @@ void CMJGameTableView::OnSkinChanged() {
   const COLORREF color =
       skin ? skin->GetColor("CommColors", "TableColor", kDefaultTableColor) : kDefaultTableColor;
   SetBackground(color, skinppGetBitmapRes("TableCloth"));
-  if (CMJGame* game = GetGame()) game->LoadTableResources();
+  SizeClaimButtons();
+  if (CMJGame* game = GetGame()) {
+    game->LoadTableResources();
+    game->LayoutOperationButtons();
+  }
   if (CSeatVoiceSet* seats = GetSeatHelper()) seats->LoadBankerMark();
 }
 
@@ -295,6 +359,49 @@ void CMJGameTableView::OnLookOnRequest() {
 }
 
 void CMJGameTableView::AppendChat(const std::string& line) { AppendChatLine(line); }
+
+void CMJGameTableView::SizeClaimButtons() {
+  HBITMAP face = skinppGetBitmapRes(kClaimFacePicture);
+  if (!face) return;  // the buttons keep the template's size
+  const int w = face->surface.Width() / kClaimFaces, h = face->surface.Height();
+  for (CTableClaimButton* claim : {&m_pass, &m_win, &m_kong, &m_pung, &m_chow})
+    if (claim->m_hWnd) claim->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMJGameTableView::PaintTableBehind(HWND child, HDC dc) {
+  RECT r{};
+  ::GetWindowRect(child, &r);
+  RECT view{};
+  ::GetWindowRect(m_hWnd, &view);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (m_memDC.m_hDC) {
+    BitBlt(dc, 0, 0, w, h, m_memDC.m_hDC, r.left - view.left, r.top - view.top, SRCCOPY);
+    return;
+  }
+  RECT all{0, 0, w, h};
+  HBRUSH brush = CreateSolidBrush(m_bkColor);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+}
+
+void CMJGameTableView::OnDrawItem(int id, DRAWITEMSTRUCT* item) {
+  if (id != IDC_TABLE_START || !item) {
+    CGameTableView::OnDrawItem(id, item);
+    return;
+  }
+  PaintTableBehind(item->hwndItem, item->hDC);
+  const bool pressed = (item->itemState & ODS_SELECTED) != 0;
+  const POINT at{item->rcItem.left + (pressed ? 1 : 0), item->rcItem.top + (pressed ? 1 : 0)};
+  if (HBITMAP picture = skinppGetBitmapRes(kStartPicture)) {
+    BlitFrame(item->hDC, picture, 0, 1, at);
+    return;
+  }
+  // A skin without the picture: its caption on the table.
+  RECT r = item->rcItem;
+  SetBkMode(item->hDC, TRANSPARENT);
+  SetTextColor(item->hDC, kStaticText);
+  DrawText(item->hDC, "开始", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
 
 HBRUSH CMJGameTableView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
   if (ctlColor != CTLCOLOR_STATIC || !dc) return CGameTableView::OnCtlColor(dc, wnd, ctlColor);

@@ -13,6 +13,23 @@
 
 inline constexpr int IDC_TABLE_EXTRA0 = 1815;  // extra buttons 1815-1819
 
+class CMJGameTableView;
+
+// A claim button of the GDI view: the skin's button face ("MJ_BUTTON": ready, offered, off) over
+// the table behind it, its caption written on the face. Highlighted (offered) it shows the red
+// face; disabled the grey one.
+class CTableClaimButton : public CSkinButton {
+ public:
+  void SetTable(CMJGameTableView* view) { m_view = view; }
+
+ protected:
+  void OnDrawBackground(CDC* dc, const CRect& rect) override;
+  void DrawTheText(CDC* dc, const std::string& text, CRect* caption, BOOL pressed, BOOL disabled) override;
+
+ private:
+  CMJGameTableView* m_view = nullptr;
+};
+
 class CMJGameTableView : public CGameTableView, public IMJTableView {
   DECLARE_DYNCREATE(CMJGameTableView)
  public:
@@ -60,6 +77,13 @@ class CMJGameTableView : public CGameTableView, public IMJTableView {
   CButton& GetLookOnButton() { return m_lookOn; }
   // The back buffer (no DC until the first paint).
   HDC GetBackBufferDC() const { return m_memDC.m_hDC; }
+  // The table behind a child window copied into dc at (0, 0): the back buffer where it has been
+  // drawn, else the background colour.
+  void PaintTableBehind(HWND child, HDC dc);
+  // The skin's face picture of the claim buttons and of the start button (null without them).
+  static constexpr const char* kClaimFacePicture = "MJ_BUTTON";
+  static constexpr const char* kStartPicture = "MJ_START";
+  static constexpr int kClaimFaces = 3;
   CFont& GetButtonFont() { return m_buttonFont; }
 
  protected:
@@ -77,6 +101,11 @@ class CMJGameTableView : public CGameTableView, public IMJTableView {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Statics: yellow text over the table (transparent, the hollow brush).
   HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+  // The start button is drawn here: the skin's start picture over the table; the claim buttons
+  // draw themselves.
+  void OnDrawItem(int id, DRAWITEMSTRUCT* item) override;
+  // The claim buttons take the size of the skin's button face.
+  void SizeClaimButtons();
   void OnDestroy() override;
 
   // The look-on request (1801): a looker-on asks the watched player to show his hand.
@@ -84,7 +113,7 @@ class CMJGameTableView : public CGameTableView, public IMJTableView {
   // Where the view's own chat lines go (the main frame's chat pane).
   virtual void AppendChat(const std::string& line);
 
-  CSkinButton m_pung, m_win, m_kong, m_pass, m_chow;
+  CTableClaimButton m_pung, m_win, m_kong, m_pass, m_chow;
   CButton m_lookOn, m_start;
   CSkinButton m_extra[kExtraButtons];
   bool m_extraBound[kExtraButtons] = {};

@@ -6,8 +6,6 @@
 
 #include "mjgame/claim_block.h"
 #include "mjgame/mj_game.h"
-#include "net/client/game_app.h"
-#include "platform/base/byte_reader.h"
 #include "platform/skin/skin.h"
 
 namespace {
@@ -30,7 +28,6 @@ constexpr int kKongButton = 1812;
 constexpr int kSndClick = 29010;
 constexpr int kSoundAsync = 5;
 constexpr int kKongClaimReplyWords = 12;
-constexpr int kReadyRecordBytes = 32;
 // The kong button's caption while the own-turn kong choice is open, and when it is closed.
 constexpr const char* kKongCancelCaption = "消";
 constexpr const char* kKongCaption = "杠";
@@ -52,27 +49,12 @@ HWND ViewButton(int id) {
 void CMJGame::OnStartButton() {
   CMJGameHost* host = GetMJGameHost();
   HWND start = ViewButton(kStartButton);
-  if (!host || host->IsLookOn() || !start || !IsWindowVisible(start)) return;
-  std::string text;
-  if (!host->RequestReady(text)) {
-    // Refused: the reason, then the table ends by the main window's close road.
-    host->ShowMessageBox(text, MB_OK | MB_ICONINFORMATION);
-    host->CloseMainWindow();
-    return;
-  }
+  if (!host || host->IsLookOn() || !start || !IsWindowVisible(start) || !RequestReady()) return;
   PlaySoundRes(kSndClick, kSoundAsync);
   SkinWindowHiding(start);
   ShowWindow(start, SW_HIDE);
   if (HWND view = host->GetTableViewWindow()) UpdateWindow(view);
-  // The own ready state is shown at once through the ready notice's road.
-  const IGameApp* app = GetGameApp();
-  std::uint8_t record[kReadyRecordBytes] = {};
-  platform::ByteWriter words(record, sizeof record);
-  words.I32(host->GetUserId());
-  words.I32(app ? app->GetRoomId() : 0);
-  words.I32(app ? app->GetTableId() : 0);
-  words.I32(GetOwnChair());
-  host->ShowOwnReady(record, sizeof record);
+  ShowOwnReadyNow();
 }
 
 void CMJGame::PlayOwnVoice(int kind) {

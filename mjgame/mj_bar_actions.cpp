@@ -82,20 +82,21 @@ void CMJTableGame::SetOperationButtonFrame(int n, int frame) {
 
 // --- Start ---------------------------------------------------------------------------------------
 
-void CMJTableGame::OnStartButton() {
+bool CMJGame::RequestReady() {
   CMJGameHost* host = GetMJGameHost();
-  if (!host || host->IsLookOn()) return;
+  if (!host) return false;
   std::string text;
-  if (!host->RequestReady(text)) {
-    // Refused: the reason, then the table ends by the main window's close road.
-    host->ShowMessageBox(text, MB_OK | MB_ICONINFORMATION);
-    host->CloseMainWindow();
-    return;
-  }
-  PlaySoundRes(SND_CLICK, kSoundAsync);
-  ShowControl(m_startButton, 0);
-  // The own ready state is shown at once through the ready notice's road, without waiting for the
-  // server's notice.
+  if (host->RequestReady(text)) return true;
+  // Refused: the reason, then the table ends by the main window's close road.
+  host->ShowMessageBox(text, MB_OK | MB_ICONINFORMATION);
+  host->CloseMainWindow();
+  return false;
+}
+
+void CMJGame::ShowOwnReadyNow() {
+  // Through the ready notice's road, without waiting for the server's notice.
+  CMJGameHost* host = GetMJGameHost();
+  if (!host) return;
   const IGameApp* app = GetGameApp();
   std::uint8_t record[kReadyRecordBytes] = {};
   platform::ByteWriter words(record, sizeof record);
@@ -104,6 +105,13 @@ void CMJTableGame::OnStartButton() {
   words.I32(app ? app->GetTableId() : 0);
   words.I32(GetOwnChair());
   host->ShowOwnReady(record, sizeof record);
+}
+
+void CMJTableGame::OnStartButton() {
+  if (LooksOn() || !RequestReady()) return;
+  PlaySoundRes(SND_CLICK, kSoundAsync);
+  ShowControl(m_startButton, 0);
+  ShowOwnReadyNow();
   if (!m_autoPlaySign || !m_autoPlaySign->IsVisible()) m_autoPlay = 0;
   m_autoPlayTicks = 0;
 }

@@ -603,6 +603,18 @@ class CMJGame : public GameBase, public IMJGame {
   // took it (the claim buttons left as they are).
   bool ChooseChowPair(int* pair);
   void LayOwnChow(const std::int32_t* meld);
+  // The claimed pung, the exposed kong (its replacement's follow-up paused or not) and the added
+  // kong laid from their meld records once the server took them.
+  void LayOwnPung(const std::int32_t* meld);
+  void LayOwnExposedKong(std::int32_t* meld, const std::int32_t* reply, bool pause);
+  void LayOwnAddedKong(std::int32_t* meld, const std::int32_t* reply);
+  // The own discard of own row record handIndex sent; once the server took it, the own out-tile
+  // shows it: the record discarded, or null (nothing changed).
+  MJTileRecord* DiscardToOutTile(int handIndex);
+  // The ready request: false (its refusal in a box, then the table closes) or true; the own ready
+  // state shown at once through the ready notice's road.
+  bool RequestReady();
+  void ShowOwnReadyNow();
   // A draw's reply taken: the waiting flag cleared, the previous seat's untaken discard moved into
   // its discards, the draw sound, the wall tile taken.
   void TakeDrawReply(const std::int32_t* reply);

@@ -62,6 +62,11 @@ int CMJTableGame::OwnPung() {
     return 0;
   }
   if (r != RC_OK) return 0;
+  LayOwnPung(meld);
+  return 1;
+}
+
+void CMJGame::LayOwnPung(const std::int32_t* meld) {
   m_waitingDecision = 0;
   m_clock.words[kClockMode] = kModeNone;
   StartOwnTurnClock();
@@ -69,7 +74,6 @@ int CMJTableGame::OwnPung() {
   ApplyHandData(kOwnView);
   HideOutTile(ChairToView(ClaimBlockEntry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_OWNER]));
   CheckOwnKongs();
-  return 1;
 }
 
 int CMJTableGame::OwnExposedKong() {
@@ -85,6 +89,11 @@ int CMJTableGame::OwnExposedKong() {
     return 0;
   }
   if (r != RC_OK) return 0;
+  LayOwnExposedKong(meld, reply, false);
+  return 1;
+}
+
+void CMJGame::LayOwnExposedKong(std::int32_t* meld, const std::int32_t* reply, bool pause) {
   m_waitingDecision = 0;
   SetOperationMode(kModeNone);
   meld[kMeldReplacement] = reply[kReplyTile];
@@ -93,8 +102,7 @@ int CMJTableGame::OwnExposedKong() {
   m_hand[kOwnView][0].nUsed = 0;
   ApplyHandData(kOwnView);
   HideOutTile(ChairToView(ClaimBlockEntry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_OWNER]));
-  FollowReplacement(reply, false);
-  return 1;
+  FollowReplacement(reply, pause);
 }
 
 // --- Kongs of the own turn ------------------------------------------------------------------------
@@ -141,14 +149,19 @@ int CMJTableGame::OwnKongOnPung(int code) {
     return 0;
   }
   if (r != RC_OK) return 0;
+  LayOwnAddedKong(meld, reply);
+  return 1;
+}
+
+void CMJGame::LayOwnAddedKong(std::int32_t* meld, const std::int32_t* reply) {
   meld[kMeldReplacement] = reply[kReplyTile];
   m_waitingDecision = 0;
   m_clock.words[kClockMode] = kModeNone;
   m_clock.words[kClockRunning] = 0;
+  CMJGameData* data = GetGameData();
   SetCountdown(data ? data->GetTurnSeconds() : 0);
   AddAddedKongMeld(kOwnView, meld);
   FinishOwnTurnKong(reply);
-  return 1;
 }
 
 void CMJGame::FinishOwnTurnKong(const std::int32_t* reply) {
@@ -226,13 +239,7 @@ int CMJGame::OwnPung() {
     return 0;
   }
   if (r != RC_OK) return 0;
-  m_waitingDecision = 0;
-  m_clock.words[kClockMode] = kModeNone;
-  StartOwnTurnClock();
-  AddPungMeld(kOwnView, meld);
-  ApplyHandData(kOwnView);
-  HideOutTile(ChairToView(ClaimBlockEntry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_OWNER]));
-  CheckOwnKongs();
+  LayOwnPung(meld);
   return 1;
 }
 
@@ -242,16 +249,8 @@ int CMJGame::OwnExposedKong() {
   std::int32_t meld[kMeldWords] = {};
   std::int32_t reply[kReplyWords] = {};
   if (!SendExposedKong(meld, reply)) return 0;
-  m_waitingDecision = 0;
-  SetOperationMode(kModeNone);
-  meld[kMeldReplacement] = reply[kReplyTile];
-  StartOwnTurnClock();
-  AddExposedKongMeld(kOwnView, meld);
-  m_hand[kOwnView][0].nUsed = 0;
-  ApplyHandData(kOwnView);
-  HideOutTile(ChairToView(ClaimBlockEntry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_OWNER]));
   // The pause comes once the discarder's enlarged tile is gone.
-  FollowReplacement(reply, true);
+  LayOwnExposedKong(meld, reply, true);
   return 1;
 }
 
@@ -276,13 +275,7 @@ int CMJGame::OwnKongOnPung(int code) {
   std::int32_t meld[kMeldWords] = {};
   std::int32_t reply[kReplyWords] = {};
   if (!SendKongOnPung(others, meld, reply)) return 0;
-  meld[kMeldReplacement] = reply[kReplyTile];
-  m_waitingDecision = 0;
-  m_clock.words[kClockMode] = kModeNone;
-  m_clock.words[kClockRunning] = 0;
-  SetCountdown(turnSeconds);
-  AddAddedKongMeld(kOwnView, meld);
-  FinishOwnTurnKong(reply);
+  LayOwnAddedKong(meld, reply);
   return 1;
 }
 

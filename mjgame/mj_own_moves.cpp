@@ -122,17 +122,23 @@ int CMJGame::OwnFlower(int handIndex) {
 
 // --- Discard --------------------------------------------------------------------------------------
 
-int CMJTableGame::OwnDiscard(int handIndex) {
+MJTileRecord* CMJGame::DiscardToOutTile(int handIndex) {
   MJTileRecord* record = OwnHandRecord(*this, m_hand[kOwnView], handIndex, "discard");
-  if (!record) return 0;
-  const int tile = record->nCode;
-  const int r = SendDiscardRecord(tile);
-  if (r == RC_SEND_FAILED || r == RC_DISCARD_REFUSED) return 0;
-
+  if (!record) return nullptr;
+  // The server's answer decides: a refused tile (or a failed exchange) stays in the hand.
+  const int r = SendDiscardRecord(record->nCode);
+  if (r == RC_SEND_FAILED || r == RC_DISCARD_REFUSED) return nullptr;
   MJTileRecord& out = m_outTile[kOwnView];
-  out.nCode = tile;
+  out.nCode = record->nCode;
   out.nFace = 1;
   out.nUsed = 1;
+  return record;
+}
+
+int CMJTableGame::OwnDiscard(int handIndex) {
+  MJTileRecord* record = DiscardToOutTile(handIndex);
+  if (!record) return 0;
+  const int tile = record->nCode;
   // A record that was never shown has no entity to hide.
   if (TileEntityBinding* b = GetBinding(record->nObject); b && b->entity) {
     b->entity->Hide();
@@ -241,16 +247,9 @@ void CMJGame::SetWinOffer(int flags) {
 // No flying tiles: each move lays its records at once and repaints their regions.
 
 int CMJGame::OwnDiscard(int handIndex) {
-  MJTileRecord* record = OwnHandRecord(*this, m_hand[kOwnView], handIndex, "discard");
+  const MJTileRecord* record = DiscardToOutTile(handIndex);
   if (!record) return 0;
   const int tile = record->nCode;
-  // The server's answer decides: a refused tile (or a failed exchange) stays in the hand.
-  const int r = SendDiscardRecord(tile);
-  if (r == RC_SEND_FAILED || r == RC_DISCARD_REFUSED) return 0;
-  MJTileRecord& out = m_outTile[kOwnView];
-  out.nCode = tile;
-  out.nFace = 1;
-  out.nUsed = 1;
   RemoveHandTile(kOwnView, tile);
   RelayoutSeatHand(kOwnView);
   PlaySoundRes(SND_DISCARD, 0);

@@ -57,6 +57,8 @@ class CSkinButton : public CButton {
   int GetCheck() const { return m_checkState; }
 
   BOOL IsHovering() const { return m_hover; }
+  // Pressed as the last drawing found it (a checked check box counts as pressed).
+  BOOL IsPressed() const { return m_pressed; }
   BOOL IsDefault() const { return m_isDefault; }
   BOOL IsCheckBox() const { return m_isCheckBox; }
   HICON GetIcon(int record) const { return record == 0 || record == 1 ? m_icons[record].icon : nullptr; }

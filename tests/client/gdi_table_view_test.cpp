@@ -480,6 +480,9 @@ TEST_F(GdiTableViewTest, ALookerOnAsksToSeeTheWatchedHandOnlyWhileItIsHiddenInAR
   EXPECT_EQ(m_host->calls, (Calls{"sound 29010 5", "timer 7 15000", "request 221050"}));
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(m_view->m_hWnd, IDC_TABLE_LOOK_ASK)));
   EXPECT_EQ(m_view->chat, Calls{"<c=2906200>请求南风2给我看牌"});
+  // The game's view timer 7 gives the request back after its 15 s.
+  m_view->SendMessage(WM_TIMER, 7);
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(m_view->m_hWnd, IDC_TABLE_LOOK_ASK)));
 
   struct Case {
     const char* name;
@@ -498,6 +501,65 @@ TEST_F(GdiTableViewTest, ALookerOnAsksToSeeTheWatchedHandOnlyWhileItIsHiddenInAR
     EXPECT_TRUE(m_host->calls.empty());
     EXPECT_TRUE(m_view->chat.empty());
   }
+}
+
+// How many of a skin picture's unkeyed pixels (frame `frame` of `frames`) the window shows at the
+// child's place, and how many there are.
+std::pair<int, int> PictureShown(const platform::Surface& window, POINT at, const char* name, int frame,
+                                 int frames) {
+  HBITMAP picture = skinppGetBitmapRes(name);
+  if (!picture) return {0, 0};
+  const int w = picture->surface.Width() / frames, h = picture->surface.Height();
+  int same = 0, all = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t want = picture->surface.Pixel(frame * w + x, y);
+      if ((want & 0xFFFFFF) == 0x0000FF) continue;  // the key (pure blue) lets the table through
+      ++all;
+      same += window.Pixel(at.x + x, at.y + y) == want;
+    }
+  return {same, all};
+}
+
+TEST_F(GdiTableViewTest, TheStartAndClaimButtonsWearTheSkinsButtonPictures) {
+  MakeView();
+  ASSERT_TRUE(Visible(IDC_TABLE_START));
+  m_app->game.EnableOperationButtons(1);
+  m_app->game.SetOperationButton(1, 1);  // 碰 offered
+  Paint();
+  const platform::Surface* s = platform::GetWindowSurface(m_parent.m_hWnd);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("gdi-table-start-and-claims.png")));
+  const auto at = [this](int id) {
+    const RECT r = ChildRect(id);
+    return POINT{r.left, r.top};
+  };
+  const RECT start = ChildRect(IDC_TABLE_START);
+  EXPECT_EQ(start, (RECT{358, 472, 438, 502}));
+  auto [same, all] = PictureShown(*s, at(IDC_TABLE_START), "MJ_START", 0, 1);
+  EXPECT_GT(all, 2000);
+  EXPECT_GT(same, all * 9 / 10) << "the start picture, 开始 and all";
+  // The claim buttons take the face's size; 碰 shows the offered face, the others the grey one.
+  // Their captions are written over the middle, so most but not all of the face shows.
+  struct Case {
+    int id;
+    int face;
+  } cases[] = {{1813, 1}, {1812, 2}, {1814, 2}, {1811, 2}, {1810, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const RECT r = ChildRect(c.id);
+    EXPECT_EQ(r.right - r.left, 48);
+    EXPECT_EQ(r.bottom - r.top, 30);
+    auto [shown, faceAll] = PictureShown(*s, at(c.id), "MJ_BUTTON", c.face, 3);
+    EXPECT_GT(faceAll, 1000);
+    EXPECT_GT(shown, faceAll * 8 / 10);
+    EXPECT_LT(shown, faceAll) << "the caption is written on it";
+  }
+  // The table shows through the keyed corners: the top-left pixel of the start button is the
+  // cloth's, not a grey box's.
+  HBITMAP cloth = m_view->GetStretchedBackground();
+  ASSERT_NE(cloth, nullptr);
+  EXPECT_EQ(s->Pixel(start.left, start.top), cloth->surface.Pixel(start.left, start.top));
 }
 
 TEST_F(GdiTableViewTest, TheSkinsTableClothIsStretchedOverThePaneElseItsColourFillsIt) {

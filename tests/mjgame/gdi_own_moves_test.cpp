@@ -330,7 +330,9 @@ TEST_F(GdiOwnMovesTest, TheAddedKongWaitsWhatIsLeftOfTheClaimTimeWhenASeatMayWin
     Ids seen = link.Seen();
     seen.insert(seen.begin(), seenAtPause.begin(), seenAtPause.end());
     EXPECT_EQ(seen, (Ids{REQ_CLAIM_KONG, REQ_KONG_ADDED}));
-    if (c.countdown == 13) EXPECT_EQ(seenAtPause, (Ids{REQ_CLAIM_KONG})) << "the wait comes before the kong";
+    if (c.countdown == 13) {
+      EXPECT_EQ(seenAtPause, (Ids{REQ_CLAIM_KONG})) << "the wait comes before the kong";
+    }
   }
 }
 
@@ -391,8 +393,12 @@ TEST_F(GdiOwnMovesTest, TheTimeOutLaysWhatWaitedOnTheClockOrMovesTheOwnTurn) {
     EXPECT_EQ(link.Seen(), c.sent);
     EXPECT_EQ(MovePauses(), c.pauses);
     EXPECT_EQ(game.Mode(), c.modeAfter);
-    if (c.mode == 2 && c.hand == kOwnSeat) EXPECT_EQ(game.Hand(3, IndexOf(60)).nDimmed, 0) << "the marks go";
-    if (c.drawn >= 0) EXPECT_EQ(game.OutTile(3).nCode, c.drawn);
+    if (c.mode == 2 && c.hand == kOwnSeat) {
+      EXPECT_EQ(game.Hand(3, IndexOf(60)).nDimmed, 0) << "the marks go";
+    }
+    if (c.drawn >= 0) {
+      EXPECT_EQ(game.OutTile(3).nCode, c.drawn);
+    }
   }
 }
 

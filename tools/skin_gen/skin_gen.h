@@ -35,6 +35,8 @@ struct GdiPicture {
   int height;
   int frames;
 };
+// MJ_START is the GDI view's start button, MJ_BUTTON the faces of its claim buttons (ready,
+// offered, off).
 inline constexpr GdiPicture kGdiPictures[] = {
     {"MJ_SMALLBACK0", 22, 23, 1}, {"MJ_SMALLBACK1", 17, 26, 1}, {"MJ_SMALL0", 22, 23, 47},
     {"MJ_SMALL1", 17, 26, 47},    {"MJ_BACK0", 33, 32, 1},      {"MJ_BACK1", 26, 36, 1},
@@ -46,7 +48,8 @@ inline constexpr GdiPicture kGdiPictures[] = {
     {"DICE5", 106, 99, 9},        {"DICE6", 106, 99, 9},        {"DICE7", 106, 99, 9},
     {"DICE8", 106, 99, 9},        {"DICE9", 106, 99, 9},        {"DICE10", 106, 99, 9},
     {"DICE11", 106, 99, 9},       {"DICE12", 106, 99, 9},       {"CLOCK", 65, 65, 1},
-    {"CLOCK_HAND", 56, 56, 8},    {"CLOCK_DIGIT", 8, 17, 10},
+    {"CLOCK_HAND", 56, 56, 8},    {"CLOCK_DIGIT", 8, 17, 10},   {"MJ_START", 80, 30, 1},
+    {"MJ_BUTTON", 48, 30, 3},
 };
 inline constexpr const char* kSkinName = "默认";
 inline constexpr const char* kSecondSkinName = "青花";

@@ -176,10 +176,21 @@ def glossy_button(fonts, w, h, text, top, bottom, text_colour=(255, 255, 255), s
     d = ImageDraw.Draw(img)
     d.rounded_rectangle((0, 0, W - 1, H - 1 - SS), radius=r, outline=lerp(bottom, (0, 0, 0), 0.5) + (255,),
                         width=SS)
-    font = fonts.get("hei", size or int(H * 0.56))
-    glyph(d, (W / 2 + SS // 2, H / 2 + SS // 2), text, font, (0, 0, 0, 120))
-    glyph(d, (W / 2, H / 2 - SS // 2), text, font, text_colour)
+    if text:
+        font = fonts.get("hei", size or int(H * 0.56))
+        glyph(d, (W / 2 + SS // 2, H / 2 + SS // 2), text, font, (0, 0, 0, 120))
+        glyph(d, (W / 2, H / 2 - SS // 2), text, font, text_colour)
     return down(img, (w, h))
+
+
+def table_button_faces(w, h):
+    """The GDI table's claim buttons without their captions, which the buttons write on them:
+    lacquered gold (ready), red (the claim offered) and grey (not offered), one frame each."""
+    specs = [((236, 196, 110), (150, 92, 30)), ((255, 112, 92), (178, 18, 22)), ((176, 178, 172), (96, 98, 96))]
+    out = rgba((w * len(specs), h))
+    for i, (top, bottom) in enumerate(specs):
+        out.alpha_composite(glossy_button(None, w, h, "", top, bottom), (i * w, 0))
+    return out
 
 
 def op_buttons(fonts):

@@ -99,7 +99,8 @@ def common_package(w, fonts):
     w.pps(c, "DTen.pps", common.bonus(fonts, "+1", gain=True))
     w.pps(c, "DThrity.pps", common.bonus(fonts, "+3", gain=True))
     w.pps(c, "准备.pps", common.plaque(fonts, 76, 32, ["准备"], (90, 200, 110), (20, 120, 50), size=18, radius=15))
-    w.bmp(c, "start.bmp", common.glossy_button(fonts, 80, 30, "开始", (255, 200, 90), (214, 110, 20)))
+    w.bmp(c, "start.bmp", shared("start", lambda: common.glossy_button(fonts, 80, 30, "开始", (255, 200, 90),
+                                                                      (214, 110, 20))))
     w.bmp(c, "AskKanPai.bmp", common.glossy_button(fonts, 80, 30, "看牌", (110, 170, 250), (30, 80, 180)))
     w.bmp(c, "clock_digit.bmp", shared("clock_digit", lambda: common.clock_digits(fonts)), key=GREEN_KEY,
           beneath=(10, 16, 32))
@@ -209,6 +210,10 @@ def gdi_package(w, fonts, folder, style):
     w.bmp(folder, "CLOCK.bmp", SHARED["clock"], key=GREEN_KEY)
     w.bmp(folder, "CLOCK_HAND.bmp", SHARED["clock_hand"], key=GREEN_KEY, beneath=common.CLOCK_FACE)
     w.bmp(folder, "CLOCK_DIGIT.bmp", SHARED["clock_digit"], key=GREEN_KEY, beneath=(10, 16, 32))
+    # The GDI view's start button and its claim buttons' faces, keyed blue like the tiles.
+    w.bmp(folder, "MJ_START.bmp", shared("start", lambda: common.glossy_button(fonts, 80, 30, "开始", (255, 200, 90),
+                                                                           (214, 110, 20))), **blue)
+    w.bmp(folder, "MJ_BUTTON.bmp", shared("table_buttons", lambda: common.table_button_faces(48, 30)), **blue)
 
 
 def list_styles(program_dir, names):
