@@ -198,6 +198,9 @@ BOOL DeleteDC(HDC dc) {
 HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   auto* bitmap = new GdiBitmap;
+  // A copy of a short-lived picture (the screen read for a screenshot) is made for a moment too.
+  const platform::Surface* like = reference ? reference->Target() : nullptr;
+  bitmap->surface.SetShortLived(like && like->ShortLived());
   if (!bitmap->surface.Resize(width, height)) {
     delete bitmap;
     return nullptr;

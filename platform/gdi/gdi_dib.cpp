@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,34 +13,40 @@ std::size_t DibStride(int width, int bitCount) {
   return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32 * 4;
 }
 
-// One row of 0xAARRGGBB pixels in the asked format.
-void WriteRow(const std::uint32_t* pixels, int width, int bitCount, std::uint8_t* out) {
-  for (int x = 0; x < width; ++x) {
-    const std::uint32_t p = pixels[x];
-    const std::uint8_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    switch (bitCount) {
-      case 32:
-        out[0] = b;
-        out[1] = g;
-        out[2] = r;
-        out[3] = 0;
-        out += 4;
-        break;
-      case 24:
-        out[0] = b;
-        out[1] = g;
-        out[2] = r;
-        out += 3;
-        break;
-      default: {  // 16: 5-5-5, little-endian
-        const unsigned word = static_cast<unsigned>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-        out[0] = static_cast<std::uint8_t>(word & 0xFF);
-        out[1] = static_cast<std::uint8_t>(word >> 8);
-        out += 2;
-        break;
+// One row of 0xAARRGGBB pixels in the asked format, each depth in a loop of its own (a screen's
+// worth of rows is read for a screenshot); the row's padding bytes become 0.
+void WriteRow(const std::uint32_t* pixels, int width, int bitCount, std::size_t stride, std::uint8_t* out) {
+  static_assert(std::endian::native == std::endian::little, "device-independent rows are little-endian");
+  const std::size_t count = static_cast<std::size_t>(width);
+  std::size_t used = 0;
+  switch (bitCount) {
+    case 32:  // blue, green, red, unused: the pixel's word less its alpha
+      for (std::size_t x = 0; x < count; ++x) {
+        const std::uint32_t word = pixels[x] & 0x00FFFFFFu;
+        std::memcpy(out + x * 4, &word, 4);
       }
-    }
+      used = count * 4;
+      break;
+    case 24:  // blue, green, red
+      for (std::size_t x = 0; x < count; ++x) {
+        const std::uint32_t p = pixels[x];
+        out[x * 3] = static_cast<std::uint8_t>(p);
+        out[x * 3 + 1] = static_cast<std::uint8_t>(p >> 8);
+        out[x * 3 + 2] = static_cast<std::uint8_t>(p >> 16);
+      }
+      used = count * 3;
+      break;
+    default:  // 16: 5-5-5, red highest
+      for (std::size_t x = 0; x < count; ++x) {
+        const std::uint32_t p = pixels[x];
+        const auto word =
+            static_cast<std::uint16_t>((p >> 9 & 0x7C00u) | (p >> 6 & 0x03E0u) | (p >> 3 & 0x001Fu));
+        std::memcpy(out + x * 2, &word, 2);
+      }
+      used = count * 2;
+      break;
   }
+  std::memset(out + used, 0, stride - used);
 }
 
 }  // namespace
@@ -75,9 +82,7 @@ int GetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT start, UINT lines, void* bits, BI
   for (UINT i = 0; i < count; ++i) {
     const int line = static_cast<int>(start + i);
     const int row = bottomUp ? height - 1 - line : line;
-    std::uint8_t* dest = out + static_cast<std::size_t>(i) * stride;
-    std::memset(dest, 0, stride);
-    WriteRow(picture.Row(row), width, bitCount, dest);
+    WriteRow(picture.Row(row), width, bitCount, stride, out + static_cast<std::size_t>(i) * stride);
   }
   return static_cast<int>(count);
 }

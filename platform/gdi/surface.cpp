@@ -13,13 +13,18 @@ namespace {
 // Pictures of 2 MiB and more (a window's or the screen's worth) get a mapping of their own in
 // 2 MiB pages where the kernel offers them. A fresh picture then costs a few page faults rather
 // than one per 4 KiB page, which on some kernels is most of the cost of a screenshot's two
-// screen-sized pictures or a resized window's buffers. The last page is whole: up to 2 MiB less
-// a page more may be resident than the pixels need.
+// screen-sized pictures or a resized window's buffers. Past the last whole large page a picture
+// that stays (a window's, a back buffer) takes small pages, so it holds no memory it does not
+// use; a short-lived one takes that last large page whole, up to 2 MiB more for a moment.
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = std::size_t{4} << 10;
 
-std::size_t MappedBytes(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+std::size_t MappedBytes(std::size_t bytes, bool wholeLastPage) {
+  const std::size_t page = wholeLastPage ? kLargePage : kSmallPage;
+  return (bytes + page - 1) / page * page;
+}
 
-// `bytes` (a whole number of large pages) of zeroed memory starting on a large page, or null.
+// `bytes` (a whole number of small pages) of zeroed memory starting on a large page, or null.
 void* MapZeroed(std::size_t bytes) {
   // One large page more than asked, so that an aligned start can be cut out of it.
   const std::size_t span = bytes + kLargePage;
@@ -43,7 +48,7 @@ bool Surface::Allocate(std::size_t count) {
   const std::size_t bytes = count * sizeof(std::uint32_t);
   if (bytes == 0) return true;
   if (bytes >= kLargePage) {
-    const std::size_t mapped = MappedBytes(bytes);
+    const std::size_t mapped = MappedBytes(bytes, m_shortLived);
     m_data = static_cast<std::uint32_t*>(MapZeroed(mapped));
     if (!m_data) return false;
     m_ownBytes = mapped;
@@ -93,6 +98,7 @@ Surface& Surface::operator=(Surface&& other) noexcept {
   m_ownBytes = other.m_ownBytes;
   m_mapped = other.m_mapped;
   m_outside = other.m_outside;
+  m_shortLived = other.m_shortLived;
   m_width = other.m_width;
   m_height = other.m_height;
   other.m_width = other.m_height = 0;

@@ -26,6 +26,11 @@ class Surface {
   // the next Resize, UseMemory or the surface's end (a window's picture shared with the X
   // server); the surface's own pixels are freed. False (surface unchanged) for a size out of reach.
   bool UseMemory(std::uint32_t* pixels, int width, int height);
+  // A picture made for a moment (the screen read for a screenshot, its copy) may take the last of
+  // its 2 MiB pages whole from its next Resize on: quicker to make, up to 2 MiB more while it
+  // lives. Others take small pages there. A move carries this with the pixels; a copy does not.
+  void SetShortLived(bool shortLived) { m_shortLived = shortLived; }
+  bool ShortLived() const { return m_shortLived; }
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   bool Empty() const { return m_width == 0 || m_height == 0; }
@@ -56,6 +61,7 @@ class Surface {
   std::size_t m_ownBytes = 0;       // the own pixels' block (0 over outside memory or none)
   bool m_mapped = false;            // the block is a mapping of its own (large pictures)
   bool m_outside = false;
+  bool m_shortLived = false;
 };
 
 }  // namespace platform

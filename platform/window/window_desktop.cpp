@@ -15,6 +15,7 @@ HWND GetDesktopWindow() { return kDesktopWindow; }
 HDC platform::window_detail::DesktopDC() {
   DisplayBackend* display = GetDisplay();
   Surface screen;
+  screen.SetShortLived(true);  // read for a screenshot and let go right after
   if (!display || !display->CaptureScreen(&screen)) return nullptr;
   return CreatePictureDC(std::move(screen), display->GetBitsPerPixel());
 }

@@ -149,9 +149,12 @@ void MemoryWindow::DrawInto(Surface* screen) const {
   const int left = std::max(0, m_x), top = std::max(0, m_y);
   const int right = std::min(screen->Width(), m_x + m_surface.Width());
   const int bottom = std::min(screen->Height(), m_y + m_surface.Height());
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x)
-      screen->SetPixel(x, y, 0xFF000000u | m_surface.Pixel(x - m_x, y - m_y));
+  if (left >= right) return;
+  for (int y = top; y < bottom; ++y) {
+    const std::uint32_t* from = m_surface.Row(y - m_y) + (left - m_x);
+    std::uint32_t* to = screen->Row(y) + left;
+    for (int x = 0; x < right - left; ++x) to[x] = 0xFF000000u | from[x];
+  }
 }
 
 }  // namespace

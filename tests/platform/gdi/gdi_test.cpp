@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -344,7 +346,8 @@ TEST(Gdi, SurfacesSmallAndLargeComeZeroedAndKeepTheirPixelsThroughCopiesAndMoves
     EXPECT_TRUE(copy.Empty());
 
     // The same size again, a larger one, a smaller one: zeroed each time, every pixel writable.
-    for (const auto& [w, h] : {std::pair{c.width, c.height}, std::pair{c.width + 7, c.height + 1}, std::pair{2, 2}}) {
+    for (const auto& [w, h] :
+         {std::pair{c.width, c.height}, std::pair{c.width + 7, c.height + 1}, std::pair{2, 2}}) {
       ASSERT_TRUE(moved.Resize(w, h));
       EXPECT_EQ(moved.Pixel(0, 0), 0u);
       EXPECT_EQ(moved.Pixel(w - 1, h - 1), 0u);
@@ -355,6 +358,54 @@ TEST(Gdi, SurfacesSmallAndLargeComeZeroedAndKeepTheirPixelsThroughCopiesAndMoves
     EXPECT_TRUE(moved.Empty());
     EXPECT_TRUE(moved.Resize(0, 0));
     EXPECT_EQ(moved.Pixel(0, 0), 0u);
+  }
+}
+
+// The resident kilobytes of the mapping that holds `address`, from the kernel's own account of
+// this process (-1 when it cannot be read).
+long ResidentKilobytesAround(const void* address) {
+  std::ifstream maps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::string line;
+  bool inside = false;
+  while (std::getline(maps, line)) {
+    unsigned long long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx ", &from, &to) == 2) {
+      inside = from <= at && at < to;
+      continue;
+    }
+    long kb = 0;
+    if (inside && std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) return kb;
+  }
+  return -1;
+}
+
+// A large picture that stays (a window's, a back buffer) holds no more memory than its pixels'
+// pages, whatever the size of the kernel's pages; one made for a moment is whole and zeroed too,
+// and a move keeps it so while a copy stays long-lived.
+TEST(Gdi, ALargePictureThatStaysHoldsOnlyThePagesOfItsPixels) {
+  for (const auto& [width, height] : {std::pair{1280, 1024}, std::pair{1024, 768}, std::pair{1100, 900}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    platform::Surface stays(width, height);
+    ASSERT_EQ(stays.Width(), width);
+    stays.Fill(0xFF102030u);
+    const long pixelKb = (static_cast<long>(width) * height * 4 + 4095) / 4096 * 4;
+    const long resident = ResidentKilobytesAround(stays.Row(0));
+    ASSERT_GT(resident, 0);
+    EXPECT_LE(resident, pixelKb);
+
+    platform::Surface brief;
+    brief.SetShortLived(true);
+    ASSERT_TRUE(brief.Resize(width, height));
+    EXPECT_EQ(brief.Pixel(width - 1, height - 1), 0u);
+    brief.Fill(0xFF405060u);
+    EXPECT_EQ(brief.Pixel(width - 1, height - 1), 0xFF405060u);
+    platform::Surface moved = std::move(brief);
+    EXPECT_TRUE(moved.ShortLived());
+    EXPECT_EQ(moved.Pixel(width - 1, height - 1), 0xFF405060u);
+    const platform::Surface copy = moved;
+    EXPECT_FALSE(copy.ShortLived());
+    EXPECT_EQ(copy.Pixel(width - 1, height - 1), 0xFF405060u);
   }
 }
 
