@@ -6,6 +6,8 @@
 #include <immintrin.h>
 #endif
 
+#include "net/base/cpu_features.h"
+
 namespace {
 
 constexpr std::uint32_t kPolynomial = 0x04C11DB7u;
@@ -124,7 +126,7 @@ bool HasPclmul() {
 
 bool HasVpclmul() {
   static const bool has =
-      HasPclmul() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+      HasPclmul() && __builtin_cpu_supports("avx512f") && CpuHasExtendedFeature(CPU_FEATURE_VPCLMULQDQ);
   return has;
 }
 

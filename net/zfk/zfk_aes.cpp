@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "net/base/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUBO_AES_X86 1
@@ -262,7 +264,7 @@ bool CZfkAes::HasInstructions() {
 bool CZfkAes::HasWideInstructions() {
 #ifdef QUBO_AES_X86
   static const bool has =
-      HasInstructions() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vaes");
+      HasInstructions() && __builtin_cpu_supports("avx512f") && CpuHasExtendedFeature(CPU_FEATURE_VAES);
   return has;
 #else
   return false;
