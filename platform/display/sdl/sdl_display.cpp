@@ -672,6 +672,10 @@ void SdlDisplay::Run() {
   // accelerated road draws the whole window through OpenGL at every present: without a GPU
   // (Mesa's software GL) one 64 x 64 change cost 4 ms of CPU instead of 0.07 ms.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Also before the video starts: its X11 driver keeps the handler it finds and puts it back when
+  // it closes its connection, where a late error (a wake-up sent to a window already gone) would
+  // otherwise meet Xlib's default handler, which ends the program.
+  KeepX11ErrorsFromEndingTheProgram();
   const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   SDL_DisplayMode mode{};
   if (ok) {
