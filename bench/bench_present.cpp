@@ -1,6 +1,8 @@
 // Presenting a window of the sdl display on a virtual X server the benchmark starts itself: one
 // changed 64 x 64 block of a 1024 x 768 window (BM_PresentDirty) against the whole window
-// (BM_PresentFull). Each iteration waits until the display has handed the pixels to X.
+// (BM_PresentFull). Each iteration waits until the display has handed the pixels to X: that wait
+// is a round trip to the server, which BM_PresentWaitOnly measures alone (no pixel changed, nothing
+// presented), so the present's own cost is each row's time less that one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,9 +63,20 @@ void Present(benchmark::State& state, const RECT& rect) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void BM_PresentWaitOnly(benchmark::State& state) {
+  Screen& screen = TheScreen();
+  if (!screen.window) {
+    state.SkipWithError("no virtual X server or sdl display");
+    return;
+  }
+  for (auto _ : state) platform::SyncSdlDisplay(screen.display.get());
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_PresentDirty(benchmark::State& state) { Present(state, RECT{512, 512, 576, 576}); }
 void BM_PresentFull(benchmark::State& state) { Present(state, RECT{0, 0, kWidth, kHeight}); }
 
+BENCHMARK(BM_PresentWaitOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentDirty)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentFull)->Unit(benchmark::kMicrosecond);
 
