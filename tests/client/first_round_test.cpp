@@ -288,7 +288,9 @@ class ClientRound : public ClientRun {
       SCOPED_TRACE("chair " + std::to_string(c));
       const TableChairState server = m_table->ChairState(c);
       const ShownChair& client = shown[static_cast<std::size_t>(c)];
-      if (c == CHAIR) EXPECT_EQ(Sorted(client.hand), Sorted(server.hand));
+      if (c == CHAIR) {
+        EXPECT_EQ(Sorted(client.hand), Sorted(server.hand));
+      }
       EXPECT_EQ(client.handCount, static_cast<int>(server.hand.size()));
       EXPECT_EQ(Sorted(client.melds), Sorted(server.meldTiles));
       EXPECT_EQ(client.discards, server.discards);

@@ -243,9 +243,10 @@ TEST_F(GdiHandlersTest, TheRoundStartsWithTheDiceTheDealTheTurnAndTheClockOneAft
   for (int i = 1; i <= 13; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(game().Hand(3, i).nUsed, 1);
-    if (i > 1)
+    if (i > 1) {
       EXPECT_GE(game().TileSortKeyOf(game().Hand(3, i - 1).nCode),
                 game().TileSortKeyOf(game().Hand(3, i).nCode));
+    }
   }
   EXPECT_EQ(game().Hand(3, 0).nUsed, 0);
   EXPECT_TRUE(Only(m_host->calls, "timer 3").empty()) << "no wild indicator, no lifted tile";

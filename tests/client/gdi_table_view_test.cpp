@@ -174,10 +174,13 @@ TEST_F(GdiTableViewTest, TheFrameBuildsTheViewOfTheGamesKind) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(dynamic_cast<CMJGameTableView*>(table) != nullptr, c.gdi);
     EXPECT_EQ(dynamic_cast<CMJGameTableView2*>(table) != nullptr, !c.gdi);
-    if (auto* engine = dynamic_cast<CMJGameTableView2*>(table))
+    if (auto* engine = dynamic_cast<CMJGameTableView2*>(table)) {
       EXPECT_EQ(engine->GetAttachedGame(), &engineGame) << "the engine view runs the game";
+    }
     EXPECT_EQ(GetMJTableView(dynamic_cast<CGameTableView*>(table))->GetSeatHelper(), m_app->GetSeatHelper());
-    if (c.gdi) EXPECT_EQ(GetMJTableView(dynamic_cast<CGameTableView*>(table))->GetGame(), &m_app->game);
+    if (c.gdi) {
+      EXPECT_EQ(GetMJTableView(dynamic_cast<CGameTableView*>(table))->GetGame(), &m_app->game);
+    }
     frame->DestroyWindow();
     clienttest::Pump();
   }
@@ -443,7 +446,9 @@ TEST_F(GdiTableViewTest, TheClaimButtonsLieInARowAboveTheOwnPlateAndLightUpOneBy
     SCOPED_TRACE(ids[i]);
     const RECT r = ChildRect(ids[i]);
     EXPECT_EQ(r.bottom, 558 - 24 - 4) << "above the own seat's plate";
-    if (i > 0) EXPECT_EQ(r.left, previous.right + 20);
+    if (i > 0) {
+      EXPECT_EQ(r.left, previous.right + 20);
+    }
     previous = r;
   }
   EXPECT_EQ(previous.right, 698);

@@ -326,7 +326,9 @@ std::vector<std::uint8_t> Triples(const std::string& letters) {
 }
 
 void ExpectColours(const CDibImage& image, const std::vector<std::string>& rows, bool trueColour = true) {
-  if (trueColour) ASSERT_EQ(image.GetBitCount(), 24);
+  if (trueColour) {
+    ASSERT_EQ(image.GetBitCount(), 24);
+  }
   ASSERT_EQ(image.GetHeight(), rows.size());
   const int height = static_cast<int>(rows.size());
   for (int y = 0; y < height; ++y) {
@@ -537,7 +539,9 @@ TEST(DibGifTest, ScreenTimesFramesIsLimited) {
       image.SetFrame(all ? c.frames - 1 : 0);
       EXPECT_EQ(DecodeGif(image, bytes), c.ok) << image.LastErrorText();
       EXPECT_EQ(image.IsValid(), c.ok);
-      if (!c.ok) EXPECT_STREQ(image.LastErrorText(), "GIF: the animation exceeds the pixel limit");
+      if (!c.ok) {
+        EXPECT_STREQ(image.LastErrorText(), "GIF: the animation exceeds the pixel limit");
+      }
     }
   }
 }

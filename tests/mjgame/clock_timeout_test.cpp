@@ -208,7 +208,9 @@ TEST_F(ClockTimeoutTest, EachSituationOfTheOwnSeat) {
       EXPECT_EQ(game.Hand(3, 0).nCode, FirstTileOfKind(6, QUBO_RULE_FLAGS));
     }
     // Closed choices leave no marks; a kong the server holds keeps them.
-    if ((c.setup & kRaisedChow) || (c.mode == 2 && !c.waiting)) EXPECT_EQ(MarkedTiles(), 0);
+    if ((c.setup & kRaisedChow) || (c.mode == 2 && !c.waiting)) {
+      EXPECT_EQ(MarkedTiles(), 0);
+    }
     const bool ownDiscard = !c.calls.empty() && c.calls[0].rfind("discard", 0) == 0;
     EXPECT_EQ(game.GetAutoPlayState(), ownDiscard || c.calls == Calls{"flower 0"} ? 1 : 0);
   }

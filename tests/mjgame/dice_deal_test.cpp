@@ -334,7 +334,9 @@ TEST_F(DiceDealTest, TheDealMarksTheHandsAndLaysThemSeatBySeatFromTheBankers) {
     for (int i = 0; i <= 13; ++i) {
       const int held = i > 0 || v == 2 ? 1 : 0;
       EXPECT_EQ(game.Hand(v, i).nUsed, held) << v << " " << i;
-      if (held) EXPECT_EQ(game.Hand(v, i).nInHand, 1) << v << " " << i;
+      if (held) {
+        EXPECT_EQ(game.Hand(v, i).nInHand, 1) << v << " " << i;
+      }
     }
   EXPECT_EQ(game.Hand(2, 14).nUsed, 0);
 

@@ -578,7 +578,9 @@ TEST_F(OwnMovesTest, TheOwnKongCheckLightsTheKongButton) {
     }
     game.SetOperationButton(2, 1 - c.possible);
     game.CheckOwnKongs();
-    if (c.count >= 0) EXPECT_EQ(game.Entry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_OPTION_COUNT], c.count);
+    if (c.count >= 0) {
+      EXPECT_EQ(game.Entry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_OPTION_COUNT], c.count);
+    }
     EXPECT_EQ(game.Entry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_OFFERED], c.possible);
     EXPECT_EQ(game.buttons[2], c.possible);
   }

@@ -82,7 +82,9 @@ TEST_F(FlatHeaderTest, AnOwnerDrawnItemIsCentredOnTheButtonFaceAndMovesWhenPress
   glyphs.InflateRect(1, 1);
   for (int y = item.top; y < item.bottom; ++y)
     for (int x = item.left; x < item.right; ++x)
-      if (!glyphs.PtInRect(POINT{x, y})) ASSERT_EQ(PixelAt(Header(), x, y), face) << x << "," << y;
+      if (!glyphs.PtInRect(POINT{x, y})) {
+        ASSERT_EQ(PixelAt(Header(), x, y), face) << x << "," << y;
+      }
   EXPECT_TRUE(widgets_test::SavePicture(Header(), "flat_header_items.png"));
 
   const int y = item.Height() / 2;

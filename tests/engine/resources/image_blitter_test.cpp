@@ -235,10 +235,11 @@ TEST(ImageBlitterTest, TurnedPicturesStayInsideTheirSquare) {
           ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, w, h, 1.0, BLIT_NO_MATTE);
           for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 30; ++x)
-              if (t.At(x, y) != 0)
+              if (t.At(x, y) != 0) {
                 ASSERT_TRUE(x >= 15 - p.radius && x < 15 + p.radius && y >= 15 - p.radius &&
                             y < 15 + p.radius)
                     << w << "x" << h << " at " << angle << " drew (" << x << "," << y << ")";
+              }
         }
       }
     }

@@ -132,8 +132,9 @@ TEST(MoveTowardTickTest, PathsSpeedChangesAndTheCap) {
       ASSERT_EQ(MoveTowardTick(&e, &p, nullptr, 0), 0);
       ASSERT_EQ(std::make_pair(e.GetX(), e.GetY()), std::make_pair(expected.x, expected.y));
     }
-    if (c.path.back().x == c.to.x && c.path.back().y == c.to.y)
+    if (c.path.back().x == c.to.x && c.path.back().y == c.to.y) {
       EXPECT_EQ(MoveTowardTick(&e, &p, nullptr, 0), 1);
+    }
   }
 }
 
@@ -175,7 +176,9 @@ TEST(FadeTickTest, StepsTowardTheTargetAndFinishesTheStepAfterReachingIt) {
       EXPECT_DOUBLE_EQ(e.GetBlend(), b);
     }
     EXPECT_EQ(FadeTick(&e, &p, nullptr, 0), 1);
-    if (c.step != 0) EXPECT_DOUBLE_EQ(e.GetBlend(), c.target / 100.0);
+    if (c.step != 0) {
+      EXPECT_DOUBLE_EQ(e.GetBlend(), c.target / 100.0);
+    }
   }
 }
 

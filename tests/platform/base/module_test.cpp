@@ -26,7 +26,9 @@ TEST(Module, RegisteredModulesLoadByFileNameIgnoringCaseAndFolder) {
     SCOPED_TRACE(c.name);
     HMODULE module = LoadLibraryA(c.name);
     EXPECT_EQ(module != nullptr, c.found);
-    if (module) EXPECT_EQ(FreeLibrary(module), TRUE);
+    if (module) {
+      EXPECT_EQ(FreeLibrary(module), TRUE);
+    }
   }
   EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
   platform::UnregisterModule("fake.dll");
