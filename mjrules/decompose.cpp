@@ -453,7 +453,7 @@ int All258Shape(const std::int32_t* counts, std::int32_t w1Count, std::int32_t w
 int DecomposeMelds(std::int32_t* counts, std::int32_t w1Count, std::int32_t w2Count, TileKind kW1,
                    TileKind kW2, TileKind, RuleFlags rules, PatternFlags, WinRecord* record, int pairDone) {
   if (!SearchableTable(counts, w1Count, w2Count)) return 0;
-  Search search{kW1, kW2, rules, record};
+  Search search{kW1, kW2, rules, record, {}};
   return search.Melds(counts, w1Count, w2Count, pairDone ? 1 : 0);
 }
 

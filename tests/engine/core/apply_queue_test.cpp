@@ -251,9 +251,6 @@ TEST_F(ApplyQueueTest, SuspendAndRestartEvents) {
   EXPECT_EQ(core.FindApply(loose)->suspended, 1u);
 }
 
-// A callback that finishes at its first step.
-int FinishNow(Entity*, ApplyParams*, ApplyHost*, DWORD) { return 1; }
-
 TEST_F(ApplyQueueTest, AnOwnerDeletedByAFinishGoesThroughTheFullDeletion) {
   ResourceManager& rm = ResourceManager::Instance();
   const std::size_t blocksBefore = rm.MemResCount();

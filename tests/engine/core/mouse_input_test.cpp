@@ -42,7 +42,7 @@ class MouseInputTest : public enginetest::LoggedTest {
     record->owner = owner;
     owner->SetRecord(record);
     core.BindControl(record, e, CONTROL_MODE_DEFAULT);
-    for (int k = 1; k <= MEV_KEY_UP; ++k) record->SetEventCommand(k, k, record->id);
+    for (int k = 1; k <= static_cast<int>(MEV_KEY_UP); ++k) record->SetEventCommand(k, k, record->id);
     owners.push_back(owner);
     return record->id;
   }
