@@ -608,6 +608,9 @@ class CMJGame : public GameBase, public IMJGame {
   void LayOwnPung(const std::int32_t* meld);
   void LayOwnExposedKong(std::int32_t* meld, const std::int32_t* reply, bool pause);
   void LayOwnAddedKong(std::int32_t* meld, const std::int32_t* reply);
+  // The kong onto the own pung's opening: the kong entry names the own chair and the tile, others
+  // (3 words, -1 filled) the other ids of the tile's kind.
+  void OpenOwnKongOnPung(int code, int* others);
   // The own discard of own row record handIndex sent; once the server took it, the own out-tile
   // shows it: the record discarded, or null (nothing changed).
   MJTileRecord* DiscardToOutTile(int handIndex);

@@ -127,11 +127,8 @@ int CMJGame::OwnKongFromHand(int code) {
 
 int CMJTableGame::OwnKongOnPung(int code) {
   const WaitCursorHold cursor;
-  int others[3] = {-1, -1, -1};
-  OtherIdsOfKind(code, others);
-  std::int32_t* entry = ClaimBlockEntry(CLAIM_ENTRY_KONG);
-  entry[CLAIM_FIELD_OWNER] = GetOwnChair();
-  entry[CLAIM_FIELD_TILE] = code;
+  int others[3];
+  OpenOwnKongOnPung(code, others);
   // The claim first gives the other seats their chance to win on the added tile; a repeat of a
   // kong the server holds open goes straight to the kong.
   std::int32_t claimReply[kKongClaimReplyWords] = {};
@@ -151,6 +148,14 @@ int CMJTableGame::OwnKongOnPung(int code) {
   if (r != RC_OK) return 0;
   LayOwnAddedKong(meld, reply);
   return 1;
+}
+
+void CMJGame::OpenOwnKongOnPung(int code, int* others) {
+  others[0] = others[1] = others[2] = -1;
+  OtherIdsOfKind(code, others);
+  std::int32_t* entry = ClaimBlockEntry(CLAIM_ENTRY_KONG);
+  entry[CLAIM_FIELD_OWNER] = GetOwnChair();
+  entry[CLAIM_FIELD_TILE] = code;
 }
 
 void CMJGame::LayOwnAddedKong(std::int32_t* meld, const std::int32_t* reply) {
@@ -256,11 +261,8 @@ int CMJGame::OwnExposedKong() {
 
 int CMJGame::OwnKongOnPung(int code) {
   const WaitCursorHold cursor;
-  int others[3] = {-1, -1, -1};
-  OtherIdsOfKind(code, others);
-  std::int32_t* entry = ClaimBlockEntry(CLAIM_ENTRY_KONG);
-  entry[CLAIM_FIELD_OWNER] = GetOwnChair();
-  entry[CLAIM_FIELD_TILE] = code;
+  int others[3];
+  OpenOwnKongOnPung(code, others);
   std::int32_t claimReply[kKongClaimReplyWords] = {};
   if (!SendKongAlt(others, claimReply)) return 0;
   CMJGameData* data = GetGameData();
