@@ -145,10 +145,16 @@ void CMJGame::OnPassButton() {
   SendPass();
 }
 
-int CMJGame::DoWin() {
-  if (LooksOn()) return 0;
+bool CMJGame::SendOwnWin(int* result) {
+  if (LooksOn()) return false;
   PlayOwnVoice(kVoiceWin);
   ShowAllOperationButtons(0);
-  if (!ClaimBlockEntry(CLAIM_ENTRY_WIN)[CLAIM_FIELD_OFFERED]) return 0;
-  return HasDrawnTile(kOwnView) ? SendWin() : SendWinAlt();
+  if (!ClaimBlockEntry(CLAIM_ENTRY_WIN)[CLAIM_FIELD_OFFERED]) return false;
+  *result = HasDrawnTile(kOwnView) ? SendWin() : SendWinAlt();
+  return true;
+}
+
+int CMJGame::DoWin() {
+  int r = 0;
+  return SendOwnWin(&r) ? r : 0;
 }

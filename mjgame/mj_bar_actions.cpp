@@ -181,11 +181,8 @@ void CMJTableGame::OnPassButton() {
 }
 
 int CMJTableGame::DoWin() {
-  if (LooksOn()) return 0;
-  PlayOwnVoice(kVoiceWin);
-  ShowAllOperationButtons(0);
-  if (!ClaimBlockEntry(CLAIM_ENTRY_WIN)[CLAIM_FIELD_OFFERED]) return 0;
-  const int r = HasDrawnTile(kOwnView) ? SendWin() : SendWinAlt();
+  int r = 0;
+  if (!SendOwnWin(&r)) return 0;
   if (r == RC_PENDING) {
     m_waitingDecision = 1;
     m_clock.words[kClockMode] = kModeWin;

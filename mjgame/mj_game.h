@@ -611,6 +611,10 @@ class CMJGame : public GameBase, public IMJGame {
   // The kong onto the own pung's opening: the kong entry names the own chair and the tile, others
   // (3 words, -1 filled) the other ids of the tile's kind.
   void OpenOwnKongOnPung(int code, int* others);
+  // The win request's steps both tables share: nothing for a looker-on; the win voice, the claim
+  // buttons off and, while a win is offered, the request on the own drawn tile or on the win
+  // entry's tile. False when nothing was sent, else true with the sender's answer in *result.
+  bool SendOwnWin(int* result);
   // The own discard of own row record handIndex sent; once the server took it, the own out-tile
   // shows it: the record discarded, or null (nothing changed).
   MJTileRecord* DiscardToOutTile(int handIndex);
