@@ -323,13 +323,7 @@ void CMJTableGame::LayoutAllAreas() {
   for (UINT id : m_trackedEntities) m_engine.DeleteEntity(id);
   m_trackedEntities.clear();
   ReleaseAllEntities();
-  LayoutWall();
-  SetWallUsed(1);
-  ResetHandRows();
-  LayoutDiscards();
-  ClearOutTiles();
-  LayoutFlowers();
-  ResetClock();
+  CMJGame::LayoutAllAreas();
   ResetSeatInfo();
 }
 
