@@ -46,27 +46,10 @@ void CMJGame::MoveHandTile(int t) {
     row[s].nDrag = 0;
     row[s].nX = m_dragBlock[kDragX];
   }
-  if (source && t != s && t >= 0 && t <= kLastRowRecord) {
-    auto take = [&](int to, int from) {
-      row[to].nCode = row[from].nCode;
-      row[to].nDimmed = row[from].nDimmed;
-      row[to].nMarked = row[from].nMarked;
-    };
-    // Moving right (toward the drawn tile) the tile lands just before the place it was dropped
-    // on, moving left on that place.
-    const int landing = s < t ? t - 1 : t;
-    if (s < t)
-      for (int k = s; k < landing; ++k) take(k, k + 1);
-    else
-      for (int k = s; k > landing; --k) take(k, k - 1);
-    row[landing].nCode = m_dragBlock[kDragCode];
-    row[landing].nMarked = m_dragBlock[kDragMarked];
-    row[landing].nDimmed = 0;
-  }
-  ApplyHandData(kOwnView);
-  PlaySoundRes(SND_TILE, kTileSoundFlags);
-  m_dragBlock[kDragging] = 0;
-  m_dragBlock[kDragIndex] = -1;
+  // Moving right (toward the drawn tile) the tile lands just before the place it was dropped on,
+  // moving left on that place.
+  if (source && t != s && t >= 0 && t <= kLastRowRecord) PlaceDraggedTile(s, s < t ? t - 1 : t);
+  EndTileDrag();
 }
 
 int CMJGame::OnHandMouseDown(UINT /*flags*/, int x, int y) {

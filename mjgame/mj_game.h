@@ -615,6 +615,11 @@ class CMJGame : public GameBase, public IMJGame {
   // buttons off and, while a win is offered, the request on the own drawn tile or on the win
   // entry's tile. False when nothing was sent, else true with the sender's answer in *result.
   bool SendOwnWin(int* result);
+  // The end of an own tile's drag: the dragged tile (the drag block's code and mark) put at record
+  // to of the own row, the records from its old place from on moved one place toward it; then the
+  // row shown with the tile sound and the drag state cleared.
+  void PlaceDraggedTile(int from, int to);
+  void EndTileDrag();
   // The own discard of own row record handIndex sent; once the server took it, the own out-tile
   // shows it: the record discarded, or null (nothing changed).
   MJTileRecord* DiscardToOutTile(int handIndex);

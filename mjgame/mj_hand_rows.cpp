@@ -228,18 +228,27 @@ void CMJTableGame::MoveHandTile(int t) {
     ResetOwnTilePositions();
     return;
   }
-  auto take = [&](int to, int from) {
-    row[to].nCode = row[from].nCode;
-    row[to].nDimmed = row[from].nDimmed;
-    row[to].nMarked = row[from].nMarked;
+  PlaceDraggedTile(s, t);
+  EndTileDrag();
+}
+
+void CMJGame::PlaceDraggedTile(int from, int to) {
+  MJTileRecord* row = m_hand[3];
+  auto take = [&](int dest, int src) {
+    row[dest].nCode = row[src].nCode;
+    row[dest].nDimmed = row[src].nDimmed;
+    row[dest].nMarked = row[src].nMarked;
   };
-  if (s < t)
-    for (int k = s; k < t; ++k) take(k, k + 1);
+  if (from < to)
+    for (int k = from; k < to; ++k) take(k, k + 1);
   else
-    for (int k = s; k > t; --k) take(k, k - 1);
-  row[t].nCode = m_dragBlock[kDragCode];
-  row[t].nMarked = m_dragBlock[kDragMarked];
-  row[t].nDimmed = 0;
+    for (int k = from; k > to; --k) take(k, k - 1);
+  row[to].nCode = m_dragBlock[kDragCode];
+  row[to].nMarked = m_dragBlock[kDragMarked];
+  row[to].nDimmed = 0;
+}
+
+void CMJGame::EndTileDrag() {
   ApplyHandData(3);
   PlaySoundRes(SND_TILE, 0x11);
   m_dragBlock[kDragging] = 0;
