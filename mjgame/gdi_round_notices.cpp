@@ -3,9 +3,9 @@
 // after each other, blocking the UI thread), the own hand dealt, the round's end (every hand laid
 // down face up), a player who left or came back, and the own row from the game data.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
+#include "mjgame/chat_lines.h"
 #include "mjgame/mj_game.h"
 #include "net/base/game_notices.h"
 
@@ -19,12 +19,6 @@ constexpr int kStartButtonId = 1800;
 // View timer 3 lays a lifted wild indicator down again; at the round start it stays up 2 s.
 constexpr UINT_PTR kWallTimer = 3;
 constexpr UINT kIndicatorAtStartMs = 2000;
-// The chat lines' colours (COLORREF, written in decimal): the system tag red, the text dark green.
-constexpr int kSystemTagColor = 255;
-constexpr int kSystemTextColor = 4953725;
-// Player-state kinds the general table writes a line for.
-constexpr int kPlayerBack = 1;
-constexpr int kPlayerGone = 2;
 
 bool ViewOk(int v) { return v >= 0 && v < MJ_SEATS; }
 
@@ -163,11 +157,9 @@ bool CMJGame::WriteSeatLine(const char* format, int chair) {
   }
   const CMJGameHost* host = GetMJGameHost();
   const std::string name = host ? host->GetChairPlayerName(chair) : std::string();
-  const int n = std::snprintf(nullptr, 0, format, kSystemTagColor, kSystemTextColor, name.c_str());
-  if (n <= 0) return false;
-  std::string line(static_cast<std::size_t>(n), '\0');
-  std::snprintf(line.data(), line.size() + 1, format, kSystemTagColor, kSystemTextColor, name.c_str());
-  if (ChatLineSink sink = GetChatLineSink()) sink(line.c_str());
+  const std::string line = FormatChatLine(format, CHAT_SYSTEM_TAG_COLOR, CHAT_SYSTEM_TEXT_COLOR, name);
+  if (line.empty()) return false;
+  WriteChatLine(line);
   return true;
 }
 
@@ -175,8 +167,8 @@ void CMJGame::OnPlayerLeftOrBack(const std::uint8_t* data, std::size_t length) {
   PlayerStateNotice notice;
   if (!ParsePlayerState(data, length, &notice)) return;
   // The general table keeps no seat-left flags and plays no departed seat: only the line.
-  if (notice.kind == kPlayerBack)
+  if (notice.kind == PLAYER_STATE_BACK)
     WriteSeatLine("<c=%d>[系统]<c=%d>%s重新回到了游戏!\r\n", notice.chair);
-  else if (notice.kind == kPlayerGone)
+  else if (notice.kind == PLAYER_STATE_GONE)
     WriteSeatLine("<c=%d>[系统]<c=%d>%s离开了游戏!\r\n", notice.chair);
 }

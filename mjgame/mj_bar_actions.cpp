@@ -9,6 +9,7 @@
 #include "engine/scene/entity.h"
 #include "engine/scene/particle_entity.h"
 #include "engine/scene/picture_entity.h"
+#include "mjgame/chat_lines.h"
 #include "mjgame/claim_block.h"
 #include "mjgame/mj_table_game.h"
 #include "net/client/game_app.h"
@@ -43,19 +44,13 @@ constexpr UINT kLookOnLockMs = 15000;
 constexpr int kSortSparkleSpeed = 3;
 constexpr double kSortSparkleSpeedUp = 0.3;
 constexpr int kSortParticleInterval = 10;
-// The chat lines' colours (COLORREF, written in decimal).
-constexpr int kSystemTagColor = 255;
-constexpr int kAutoPlayTextColor = 4953725;
+// The chat lines' own colours (COLORREF, written in decimal).
 constexpr int kLookOnAskColor = 2906200;
 constexpr int kScreenshotTextColor = 16711680;
 
 bool LooksOn() {
   const CMJGameHost* host = GetMJGameHost();
   return host && host->IsLookOn();
-}
-
-void ChatLine(const std::string& text) {
-  if (ChatLineSink sink = GetChatLineSink()) sink(text.c_str());
 }
 
 std::string Colour(int colour) { return "<c=" + std::to_string(colour) + ">"; }
@@ -206,8 +201,8 @@ void CMJTableGame::RequestLookOn() {
   host->SetGameTimer(kLookOnTimer, kLookOnLockMs);
   SetDefaultLook(m_lookOnButton, 0);
   host->AskLookOn();
-  ChatLine(" " + Colour(kLookOnAskColor) + "请求" + host->GetChairPlayerLabel(GetOwnChair()) +
-           "给我看牌\r\n");
+  WriteChatLine(" " + Colour(kLookOnAskColor) + "请求" + host->GetChairPlayerLabel(GetOwnChair()) +
+                "给我看牌\r\n");
 }
 
 void CMJTableGame::SaveScreenshot() {
@@ -229,8 +224,8 @@ void CMJTableGame::SaveScreenshot() {
     Log(("游戏截图" + path + "没有保存").c_str());
     return;
   }
-  ChatLine(Colour(kSystemTagColor) + "[系统]：" + Colour(kScreenshotTextColor) + "游戏截图已保存到" + path +
-           "\r\n");
+  WriteChatLine(Colour(CHAT_SYSTEM_TAG_COLOR) + "[系统]：" + Colour(kScreenshotTextColor) +
+                "游戏截图已保存到" + path + "\r\n");
 }
 
 void CMJTableGame::ToggleMusic() {
@@ -307,8 +302,8 @@ void CMJTableGame::ToggleAutoPlay() {
   if (!m_autoPlaySign->IsVisible()) {
     ShowEntity(m_autoPlaySign, 1);
     m_engine.RestartApply(m_autoPlaySignApply);
-    ChatLine(Colour(kSystemTagColor) + "[系统]" + Colour(kAutoPlayTextColor) +
-             "游戏已进入系统托管状态，点击鼠标左键解除!\r\n");
+    WriteChatLine(Colour(CHAT_SYSTEM_TAG_COLOR) + "[系统]" + Colour(CHAT_SYSTEM_TEXT_COLOR) +
+                  "游戏已进入系统托管状态，点击鼠标左键解除!\r\n");
     m_autoPlay = 3;
     // Any left click or right press on the table, the bar button included, switches it off.
     SetControlEvent(bar, MEV_CLICK, 0);
@@ -318,7 +313,8 @@ void CMJTableGame::ToggleAutoPlay() {
   }
   ShowEntity(m_autoPlaySign, 0);
   m_engine.SuspendApply(m_autoPlaySignApply, 1);
-  ChatLine(Colour(kSystemTagColor) + "[系统]" + Colour(kAutoPlayTextColor) + "系统托管终止!\r\n");
+  WriteChatLine(Colour(CHAT_SYSTEM_TAG_COLOR) + "[系统]" + Colour(CHAT_SYSTEM_TEXT_COLOR) +
+                "系统托管终止!\r\n");
   m_autoPlay = 0;
   SetMouseEventCommand(MEV_CLICK, 0, 0);
   SetMouseEventCommand(MEV_RIGHT_PRESS, 0, 0);

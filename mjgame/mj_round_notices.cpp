@@ -3,13 +3,13 @@
 // the result), a looker-on's withdrawn permission, and a player who left, came back or won bonus
 // silver. Every handler parses its record first, so a short record changes nothing.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/resources/image_blitter.h"
 #include "engine/scene/canvas_entity.h"
 #include "engine/scene/entity.h"
+#include "mjgame/chat_lines.h"
 #include "mjgame/qubo_game.h"
 #include "net/base/game_notices.h"
 
@@ -21,33 +21,9 @@ constexpr int kRepaintAll = 100;
 constexpr int kSndRoundEnd = 29106;
 // The flags of a sound played asynchronously.
 constexpr int kSoundAsync = 5;
-// The chat lines' colours (COLORREF, written in decimal): the system tag red, the text dark green.
-constexpr COLORREF kSystemTagColor = 255;
 constexpr UINT kBonusSpriteMs = 3000;
 
-// Player-state kinds.
-constexpr int kPlayerBack = 1;
-constexpr int kPlayerOffline = 2;
-constexpr int kPlayerOffline2 = 7;
-constexpr int kPlayerBonusSilver = 8;
-
 bool ValidView(int view) { return view >= 0 && view < MJ_SEATS; }
-
-void ChatLine(const std::string& text) {
-  if (ChatLineSink sink = GetChatLineSink()) sink(text.c_str());
-}
-
-// A chat line from a printf format with the two colours and up to two names.
-std::string Format(const char* format, COLORREF tag, COLORREF text, const std::string& a,
-                   const std::string& b = std::string()) {
-  const int n =
-      std::snprintf(nullptr, 0, format, static_cast<int>(tag), static_cast<int>(text), a.c_str(), b.c_str());
-  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0)
-    std::snprintf(out.data(), out.size() + 1, format, static_cast<int>(tag), static_cast<int>(text),
-                  a.c_str(), b.c_str());
-  return out;
-}
 
 }  // namespace
 
@@ -163,8 +139,9 @@ void CQuboGame::OnPlayerLeftOrBack(const std::uint8_t* data, std::size_t length)
   auto name = [&](int chair) {
     return host && ValidView(ChairToView(chair)) ? host->GetChairPlayerName(chair) : std::string();
   };
-  if (notice.kind == kPlayerBack || notice.kind == kPlayerOffline || notice.kind == kPlayerOffline2) {
-    const bool back = notice.kind == kPlayerBack;
+  if (notice.kind == PLAYER_STATE_BACK || notice.kind == PLAYER_STATE_GONE ||
+      notice.kind == PLAYER_STATE_GONE_TOO) {
+    const bool back = notice.kind == PLAYER_STATE_BACK;
     if (!WriteSeatLine(back ? "<c=%d>[系统]<c=%d>%s重新回到了游戏!\r\n" : "<c=%d>[系统]<c=%d>%s断线!\r\n",
                        notice.chair))
       return;
@@ -173,7 +150,7 @@ void CQuboGame::OnPlayerLeftOrBack(const std::uint8_t* data, std::size_t length)
     return;
   }
   // Kinds 3-6 and unknown kinds concern this handler in nothing.
-  if (notice.kind != kPlayerBonusSilver) return;
+  if (notice.kind != PLAYER_STATE_BONUS_SILVER) return;
 
   PlaySeatSoundFile(kOwnView, "deal.wav");
   if (CMJGameHost* timers = GetMJGameHost()) timers->SetGameTimer(kSpriteTimer, kBonusSpriteMs);
@@ -195,13 +172,13 @@ void CQuboGame::OnPlayerLeftOrBack(const std::uint8_t* data, std::size_t length)
   const int gainer = notice.chair;
   const int payer = notice.payer;
   if (payer == -1) {
-    ChatLine(Format("<c=%d>[系统]<c=%d>宝银提示:%s 得三梭子,其他各家均输一梭子!\r\n", kSystemTagColor,
-                    kSystemTagColor, name(gainer)));
+    WriteChatLine(FormatChatLine("<c=%d>[系统]<c=%d>宝银提示:%s 得三梭子,其他各家均输一梭子!\r\n",
+                                 CHAT_SYSTEM_TAG_COLOR, CHAT_SYSTEM_TAG_COLOR, name(gainer)));
     const int players = std::clamp(GetPlayerCount(), 0, MJ_SEATS);
     for (int c = 0; c < players; ++c) showSprite(c, c == gainer ? "DTHRITY" : "STEN");
   } else {
-    ChatLine(Format("<c=%d>[系统]<c=%d>宝银提示:%s 得一梭子,%s 输一梭子!\r\n", kSystemTagColor,
-                    kSystemTagColor, name(gainer), name(payer)));
+    WriteChatLine(FormatChatLine("<c=%d>[系统]<c=%d>宝银提示:%s 得一梭子,%s 输一梭子!\r\n",
+                                 CHAT_SYSTEM_TAG_COLOR, CHAT_SYSTEM_TAG_COLOR, name(gainer), name(payer)));
     showSprite(gainer, "DTEN");
     showSprite(payer, "STEN");
   }

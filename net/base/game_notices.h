@@ -206,6 +206,11 @@ struct PlayerStateNotice {
   std::int32_t payer;  // word 7 (kind 8): the chair that pays, -1 all the others
 };
 inline constexpr std::size_t PLAYER_STATE_BYTES = 32;
+// Its kinds.
+inline constexpr std::int32_t PLAYER_STATE_BACK = 1;
+inline constexpr std::int32_t PLAYER_STATE_GONE = 2;
+inline constexpr std::int32_t PLAYER_STATE_GONE_TOO = 7;
+inline constexpr std::int32_t PLAYER_STATE_BONUS_SILVER = 8;
 
 // --- Parsers: false (logged, *out untouched) for a notice shorter than its minimum ---------------
 
