@@ -66,3 +66,13 @@ inline bool KongClaimOffersWin(const std::int32_t* reply) {
     if ((reply[KONG_REPLY_CHAIR_WORDS + chair] & CLAIM_FLAG_WIN) == CLAIM_FLAG_WIN) return true;
   return false;
 }
+
+// The own seat's voices of its claims: the action kinds of the seats' voice table
+// (CMJGame::ActionSoundName).
+enum ClaimVoice : int {
+  CLAIM_VOICE_PUNG = 0,
+  CLAIM_VOICE_OWN_KONG = 2,
+  CLAIM_VOICE_KONG = 4,
+  CLAIM_VOICE_CHOW = 8,
+  CLAIM_VOICE_WIN = 10,
+};

@@ -15,14 +15,6 @@ constexpr int kClockAtOwnSeat = 2 * kOwnView;
 constexpr int kClockMode = 10;
 enum Mode : int { kModeNone = 0, kModePung = 1, kModeKong = 2, kModeChow = 3 };
 enum Button : int { kButtonChow = 3, kButtonPass = 5 };
-// The voices of the own claims (action kinds of the voice table).
-enum ClaimVoice : int {
-  kVoicePung = 0,
-  kVoiceOwnKong = 2,
-  kVoiceKongClaim = 4,
-  kVoiceChow = 8,
-  kVoiceWin = 10
-};
 constexpr int kStartButton = 1800;
 constexpr int kKongButton = 1812;
 constexpr int kSndClick = 29010;
@@ -73,7 +65,7 @@ void CMJGame::WaitOutClaim(int mode) {
 
 void CMJGame::OnPungButton() {
   if (LooksOn()) return;
-  PlayOwnVoice(kVoicePung);
+  PlayOwnVoice(CLAIM_VOICE_PUNG);
   ShowAllOperationButtons(0);
   // The claim's answer is not used: the pung request that follows decides.
   SendPung();
@@ -91,7 +83,7 @@ void CMJGame::OnKongButton() {
     HWND button = ViewButton(kKongButton);
     const bool open = button && platform::GetWindowTextString(button) == kKongCancelCaption;
     if (!open) {
-      PlayOwnVoice(kVoiceOwnKong);
+      PlayOwnVoice(CLAIM_VOICE_OWN_KONG);
       MarkValidTiles();
       ApplyHandData(kOwnView);
       m_clock.words[kClockMode] = kModeKong;
@@ -106,7 +98,7 @@ void CMJGame::OnKongButton() {
     return;
   }
   // A kong on another seat's discard.
-  PlayOwnVoice(kVoiceKongClaim);
+  PlayOwnVoice(CLAIM_VOICE_KONG);
   ShowAllOperationButtons(0);
   std::int32_t reply[kKongClaimReplyWords] = {};
   if (!SendKong(reply)) return;
@@ -118,7 +110,7 @@ void CMJGame::OnKongButton() {
 
 void CMJGame::OnChowButton() {
   if (LooksOn() || TC_GetPointTo() != kClockAtOwnSeat) return;
-  PlayOwnVoice(kVoiceChow);
+  PlayOwnVoice(CLAIM_VOICE_CHOW);
   SetOperationButton(kButtonChow, 0);
   SetOperationButton(kButtonPass, 0);
   SendChow();
@@ -147,7 +139,7 @@ void CMJGame::OnPassButton() {
 
 bool CMJGame::SendOwnWin(int* result) {
   if (LooksOn()) return false;
-  PlayOwnVoice(kVoiceWin);
+  PlayOwnVoice(CLAIM_VOICE_WIN);
   ShowAllOperationButtons(0);
   if (!ClaimBlockEntry(CLAIM_ENTRY_WIN)[CLAIM_FIELD_OFFERED]) return false;
   *result = HasDrawnTile(kOwnView) ? SendWin() : SendWinAlt();

@@ -25,14 +25,6 @@ constexpr int kClockAtOwnSeat = 2 * kOwnView;
 constexpr int kClockMode = 10;
 enum OperationButton : int { kButtonKong = 2, kButtonChow = 3, kButtonPass = 5 };
 enum OperationMode : int { kModeNone = 0, kModeKong = 2, kModeChow = 3, kModeWin = 4 };
-// The voices of the own claims (action kinds of the voice table).
-enum ClaimVoice : int {
-  kVoicePung = 0,
-  kVoiceOwnKong = 2,
-  kVoiceKongClaim = 4,
-  kVoiceChow = 8,
-  kVoiceWin = 10
-};
 // The kong and chow buttons show frame 1 and 2 of the strip, frame 5 while their choice is open.
 constexpr int kKongFrame = 1, kChowFrame = 2, kCancelFrame = 5;
 constexpr int kKongClaimReplyWords = 12;
@@ -115,7 +107,7 @@ void CMJTableGame::OnStartButton() {
 
 void CMJTableGame::OnPungButton() {
   if (LooksOn()) return;
-  PlayOwnVoice(kVoicePung);
+  PlayOwnVoice(CLAIM_VOICE_PUNG);
   ShowAllOperationButtons(0);
   // The claim's answer is not used: the pung request that follows decides.
   SendPung();
@@ -127,7 +119,7 @@ void CMJTableGame::OnKongButton() {
   if (TC_GetPointTo() == kClockAtOwnSeat && HasDrawnTile(kOwnView)) {
     // The own turn: the button opens and closes the choice of a kong among the own tiles.
     if (OperationButtonFrame(kButtonKong) == kKongFrame) {
-      PlayOwnVoice(kVoiceOwnKong);
+      PlayOwnVoice(CLAIM_VOICE_OWN_KONG);
       MarkValidTiles();
       ApplyHandData(kOwnView);
       SetOperationMode(kModeKong);
@@ -143,7 +135,7 @@ void CMJTableGame::OnKongButton() {
   }
   // A kong on another seat's discard. A claim answered 0 leaves the buttons off: the server's
   // next notice decides what follows.
-  PlayOwnVoice(kVoiceKongClaim);
+  PlayOwnVoice(CLAIM_VOICE_KONG);
   ShowAllOperationButtons(0);
   std::int32_t reply[kKongClaimReplyWords] = {};
   if (SendKong(reply)) OwnExposedKong();
@@ -152,7 +144,7 @@ void CMJTableGame::OnKongButton() {
 void CMJTableGame::OnChowButton() {
   if (LooksOn() || TC_GetPointTo() != kClockAtOwnSeat) return;
   if (OperationButtonFrame(kButtonChow) == kChowFrame) {
-    PlayOwnVoice(kVoiceChow);
+    PlayOwnVoice(CLAIM_VOICE_CHOW);
     SetOperationButton(kButtonKong, 0);
     SetOperationButton(kButtonPass, 0);
     SendChow();
