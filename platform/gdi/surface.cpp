@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -41,12 +42,69 @@ void* MapZeroed(std::size_t bytes) {
   return aligned;
 }
 
+// Large pictures made for a moment (the screen read for a screenshot and its copy) are cut one
+// after the other out of one mapping, so that the pictures of one screenshot fault in as few
+// large pages as their pixels fill, and go back to the kernel together, in one unmapping, when
+// the last of them is released: nothing is held once they are all gone. The mapping reserves
+// four times the first picture's size; a picture that does not fit the rest gets a mapping of
+// its own. Pixels are never handed out twice, so each picture comes zeroed.
+class MomentPictures {
+ public:
+  void* Take(std::size_t bytes) {
+    std::lock_guard lock(m_mutex);
+    if (!m_base) {
+      const std::size_t reserve = MappedBytes(bytes, true) * 4;
+      m_base = static_cast<char*>(MapZeroed(reserve));
+      if (!m_base) return nullptr;
+      m_reserved = reserve;
+      m_used = 0;
+    }
+    if (bytes > m_reserved - m_used) return nullptr;
+    void* at = m_base + m_used;
+    m_used += (bytes + 63) / 64 * 64;  // the next picture starts on a cache line
+    ++m_live;
+    return at;
+  }
+  // False when `pixels` are not of this mapping.
+  bool Give(void* pixels) {
+    std::lock_guard lock(m_mutex);
+    char* const at = static_cast<char*>(pixels);
+    if (!m_base || at < m_base || at >= m_base + m_reserved) return false;
+    if (--m_live == 0) {
+      munmap(m_base, m_reserved);
+      m_base = nullptr;
+      m_reserved = m_used = 0;
+    }
+    return true;
+  }
+
+ private:
+  std::mutex m_mutex;
+  char* m_base = nullptr;
+  std::size_t m_reserved = 0;
+  std::size_t m_used = 0;
+  int m_live = 0;
+};
+
+MomentPictures& Moments() {
+  static MomentPictures* const moments = new MomentPictures;  // never destroyed: pictures may outlive statics
+  return *moments;
+}
+
 }  // namespace
 
 bool Surface::Allocate(std::size_t count) {
   Release();
   const std::size_t bytes = count * sizeof(std::uint32_t);
   if (bytes == 0) return true;
+  if (bytes >= kLargePage && m_shortLived) {
+    if (void* pixels = Moments().Take(bytes)) {
+      m_data = static_cast<std::uint32_t*>(pixels);
+      m_ownBytes = bytes;
+      m_mapped = true;
+      return true;
+    }
+  }
   if (bytes >= kLargePage) {
     const std::size_t mapped = MappedBytes(bytes, m_shortLived);
     m_data = static_cast<std::uint32_t*>(MapZeroed(mapped));
@@ -63,10 +121,11 @@ bool Surface::Allocate(std::size_t count) {
 
 void Surface::Release() {
   if (!m_outside && m_data) {
-    if (m_mapped)
-      munmap(m_data, m_ownBytes);
-    else
+    if (m_mapped) {
+      if (!Moments().Give(m_data)) munmap(m_data, m_ownBytes);
+    } else {
       std::free(m_data);
+    }
   }
   m_data = nullptr;
   m_ownBytes = 0;

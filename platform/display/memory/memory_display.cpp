@@ -43,6 +43,8 @@ class MemoryWindow final : public DisplayWindow {
 
   // Copies the window into `screen` at its place when it is shown (lock of the display held).
   void DrawInto(Surface* screen) const;
+  // The part of `screen` the window covers; empty when it is hidden (lock of the display held).
+  RECT ScreenArea(const Surface& screen) const;
 
  private:
   MemoryDisplay* m_display;
@@ -105,9 +107,33 @@ class MemoryDisplay final : public DisplayBackend {
     if (!out) return false;
     std::lock_guard lock(m_mutex);
     out->Resize(m_screen.cx, m_screen.cy);
-    out->Fill(0xFF000000u);
+    FillUncovered(out);
     for (const MemoryWindow* window : m_windows) window->DrawInto(out);
     return true;
+  }
+
+  // The screen's background, black, where no shown window lies (the windows drawn over it cover
+  // the rest), so each pixel of a screen picture is written once more at most.
+  void FillUncovered(Surface* screen) const {
+    std::vector<RECT> shown;
+    for (const MemoryWindow* window : m_windows) {
+      const RECT place = window->ScreenArea(*screen);
+      if (place.left < place.right && place.top < place.bottom) shown.push_back(place);
+    }
+    std::vector<std::pair<LONG, LONG>> spans;
+    for (int y = 0; y < screen->Height(); ++y) {
+      spans.clear();
+      for (const RECT& r : shown)
+        if (r.top <= y && y < r.bottom) spans.emplace_back(r.left, r.right);
+      std::sort(spans.begin(), spans.end());
+      std::uint32_t* row = screen->Row(y);
+      LONG x = 0;
+      for (const auto& [left, right] : spans) {
+        if (left > x) std::fill(row + x, row + left, 0xFF000000u);
+        x = std::max(x, right);
+      }
+      if (x < screen->Width()) std::fill(row + x, row + screen->Width(), 0xFF000000u);
+    }
   }
 
   std::mutex& Mutex() { return m_mutex; }
@@ -144,11 +170,15 @@ void MemoryWindow::SetVisible(bool visible) {
   m_visible = visible;
 }
 
+RECT MemoryWindow::ScreenArea(const Surface& screen) const {
+  if (!m_visible) return RECT{};
+  return RECT{std::max(0, m_x), std::max(0, m_y), std::min(screen.Width(), m_x + m_surface.Width()),
+              std::min(screen.Height(), m_y + m_surface.Height())};
+}
+
 void MemoryWindow::DrawInto(Surface* screen) const {
-  if (!m_visible) return;
-  const int left = std::max(0, m_x), top = std::max(0, m_y);
-  const int right = std::min(screen->Width(), m_x + m_surface.Width());
-  const int bottom = std::min(screen->Height(), m_y + m_surface.Height());
+  const RECT area = ScreenArea(*screen);
+  const int left = area.left, top = area.top, right = area.right, bottom = area.bottom;
   if (left >= right) return;
   for (int y = top; y < bottom; ++y) {
     const std::uint32_t* from = m_surface.Row(y - m_y) + (left - m_x);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -406,6 +407,34 @@ TEST(Gdi, ALargePictureThatStaysHoldsOnlyThePagesOfItsPixels) {
     const platform::Surface copy = moved;
     EXPECT_FALSE(copy.ShortLived());
     EXPECT_EQ(copy.Pixel(width - 1, height - 1), 0xFF405060u);
+  }
+}
+
+// Pictures made for a moment (a screenshot's screen and its copy) share one mapping: each comes
+// zeroed, also after the other was drawn on, and the memory goes back to the kernel when the last
+// of them goes, whichever that is.
+TEST(Gdi, PicturesMadeForAMomentGiveTheirMemoryBackWhenTheLastGoes) {
+  for (const bool firstGoesFirst : {true, false}) {
+    SCOPED_TRACE(firstGoesFirst ? "first released first" : "second released first");
+    auto first = std::make_unique<platform::Surface>();
+    first->SetShortLived(true);
+    ASSERT_TRUE(first->Resize(1024, 768));
+    EXPECT_EQ(first->Pixel(1023, 767), 0u);
+    first->Fill(0xFF112233u);
+    auto second = std::make_unique<platform::Surface>();
+    second->SetShortLived(true);
+    ASSERT_TRUE(second->Resize(1024, 768));
+    EXPECT_EQ(second->Pixel(0, 0), 0u);
+    EXPECT_EQ(second->Pixel(1023, 767), 0u);
+    second->Fill(0xFF445566u);
+    EXPECT_EQ(first->Pixel(1023, 767), 0xFF112233u) << "the pictures do not overlap";
+    EXPECT_EQ(second->Pixel(0, 0), 0xFF445566u);
+    const void* pixels = first->Row(0);
+    EXPECT_GT(ResidentKilobytesAround(pixels), 0);
+    (firstGoesFirst ? first : second).reset();
+    EXPECT_GT(ResidentKilobytesAround(pixels), 0) << "the other picture still lives there";
+    (firstGoesFirst ? second : first).reset();
+    EXPECT_EQ(ResidentKilobytesAround(pixels), -1) << "nothing is held once both are gone";
   }
 }
 
