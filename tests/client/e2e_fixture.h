@@ -212,17 +212,32 @@ class ClientRun : public ::testing::Test, protected apptest::TablePeers {
     return OnUi([] { RunDueTimers(); });
   }
   // Frames of the table's clock until `done` holds on the UI thread (checked after each frame's
-  // due timers, first before the clock moves); false when it did not within `frames`.
+  // due timers, first before the clock moves); false when it did not within `frames`. A loaded
+  // machine runs the frames faster than the server's answer comes over the socket, so once the
+  // frames are spent the check goes on for a bounded real time with the table's clock held: what
+  // only waits for the network still comes, what needs the table's time to pass still fails.
   bool FramesUntil(const std::function<bool()>& done, int frames) {
+    bool met = false;
+    const auto check = [&] {
+      return OnUi([&] {
+        RunDueTimers();
+        met = done();
+      });
+    };
     for (int i = 0; i < frames; ++i) {
-      bool met = false;
-      if (!OnUi([&] {
-            RunDueTimers();
-            met = done();
-          }))
-        return false;
+      if (!check()) return false;
       if (met) return true;
       m_clock.Advance(FRAME_MS);
+    }
+    CEvent nap;
+    for (int i = 0; i < 500; ++i) {
+      if (!check()) return false;
+      if (met) {
+        Note("driver: there only after " + std::to_string(frames) + " frames and " + std::to_string(i * 10) +
+             " ms more");
+        return true;
+      }
+      nap.Wait(10);
     }
     Note("driver: not there in " + std::to_string(frames) + " frames");
     return false;
