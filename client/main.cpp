@@ -14,6 +14,11 @@ CQuboApp theApp;
 [[gnu::used]] static const CRuntimeClass* const kClassesMadeByName[] = {RUNTIME_CLASS(CGameCommThread),
                                                                         RUNTIME_CLASS(CMainFrame)};
 
+// One allocator arena for every thread, set before any global is made (the application's global
+// starts the display thread): each further arena keeps the memory its thread freed, a few hundred
+// KB apiece, while the program's few threads seldom allocate at the same moment.
+[[gnu::constructor(101)]] static void OneAllocatorArena() { mallopt(M_ARENA_MAX, 1); }
+
 int main(int argc, char** argv) {
   // Window buffers, pictures and the copies a paint hands to the display are hundreds of KB to
   // megabytes each and come and go with sizes and paints. Blocks from 128 KiB up are mapped on

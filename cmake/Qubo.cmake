@@ -8,6 +8,11 @@ function(qubo_library target)
   add_library(${target} STATIC ${Q_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${Q_DEPS} PRIVATE ${Q_PRIVATE_DEPS})
+  if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT QUBO_SANITIZE AND NOT QUBO_FUZZ)
+    # Every function and datum in a section of its own, so the program's link can drop what
+    # nothing calls (client/CMakeLists.txt): some 270 KB less code mapped into the running client.
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
 endfunction()
 
 # qubo_test(<name> SOURCES ... [DEPS ...] [CASES ...]): one GoogleTest program, test_<name>, registered with

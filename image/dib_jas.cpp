@@ -5,12 +5,28 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/dib_library.h"
+
 namespace {
 
 const BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 const BYTE kCodeStreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};  // start of code stream, then SIZ
 
 constexpr OPJ_UINT32 kMaxComponents = 64;
+
+// OpenJPEG's calls, looked up when the first JPEG-2000 picture is decoded (image/dib_library.h).
+// clang-format off
+#define QUBO_OPJ_CALLS(X)                                                                          \
+  X(opj_create_decompress) X(opj_decode) X(opj_destroy_codec) X(opj_end_decompress)                \
+  X(opj_image_destroy) X(opj_read_header) X(opj_set_default_decoder_parameters)                    \
+  X(opj_set_error_handler) X(opj_set_info_handler) X(opj_set_warning_handler) X(opj_setup_decoder) \
+  X(opj_stream_create) X(opj_stream_destroy) X(opj_stream_set_read_function)                       \
+  X(opj_stream_set_seek_function) X(opj_stream_set_skip_function) X(opj_stream_set_user_data)      \
+  X(opj_stream_set_user_data_length)
+// clang-format on
+
+// OpjCalls/Opj(): null when OpenJPEG cannot be loaded or lacks one of the calls.
+DIB_LIBRARY_CALLS(OpjCalls, Opj, QUBO_OPJ_CALLS, "libopenjp2.so.7", "libopenjp2.so")
 
 }  // namespace
 
@@ -24,9 +40,9 @@ struct JasDecodeContext {
   char error[256] = {};
 
   ~JasDecodeContext() {
-    if (image != nullptr) opj_image_destroy(image);
-    if (codec != nullptr) opj_destroy_codec(codec);
-    if (stream != nullptr) opj_stream_destroy(stream);
+    if (image != nullptr) Opj()->opj_image_destroy(image);
+    if (codec != nullptr) Opj()->opj_destroy_codec(codec);
+    if (stream != nullptr) Opj()->opj_stream_destroy(stream);
   }
 };
 
@@ -111,26 +127,29 @@ bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
   } else {
     throw "error: unknowm format";
   }
+  if (Opj() == nullptr) throw "error: the OpenJPEG library cannot be loaded";
+  const OpjCalls& opj = *Opj();
 
-  ctx->stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+  ctx->stream = opj.opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
   if (ctx->stream == nullptr) throw "error: cannot open standard input";
-  opj_stream_set_user_data(ctx->stream, ctx, nullptr);
+  opj.opj_stream_set_user_data(ctx->stream, ctx, nullptr);
   const std::int32_t size = file->Size();
-  opj_stream_set_user_data_length(ctx->stream,
-                                  size > ctx->start ? static_cast<OPJ_UINT64>(size - ctx->start) : 0);
-  opj_stream_set_read_function(ctx->stream, ReadStream);
-  opj_stream_set_seek_function(ctx->stream, SeekStream);
-  opj_stream_set_skip_function(ctx->stream, SkipStream);
+  opj.opj_stream_set_user_data_length(ctx->stream,
+                                      size > ctx->start ? static_cast<OPJ_UINT64>(size - ctx->start) : 0);
+  opj.opj_stream_set_read_function(ctx->stream, ReadStream);
+  opj.opj_stream_set_seek_function(ctx->stream, SeekStream);
+  opj.opj_stream_set_skip_function(ctx->stream, SkipStream);
 
-  ctx->codec = opj_create_decompress(codecFormat);
+  ctx->codec = opj.opj_create_decompress(codecFormat);
   if (ctx->codec == nullptr) throw "error: cannot load image data";
-  opj_set_error_handler(ctx->codec, OnError, ctx);
-  opj_set_warning_handler(ctx->codec, OnQuiet, ctx);
-  opj_set_info_handler(ctx->codec, OnQuiet, ctx);
+  opj.opj_set_error_handler(ctx->codec, OnError, ctx);
+  opj.opj_set_warning_handler(ctx->codec, OnQuiet, ctx);
+  opj.opj_set_info_handler(ctx->codec, OnQuiet, ctx);
   opj_dparameters_t parameters;
-  opj_set_default_decoder_parameters(&parameters);
-  if (!opj_setup_decoder(ctx->codec, &parameters) || !opj_read_header(ctx->stream, ctx->codec, &ctx->image) ||
-      ctx->image == nullptr || ctx->image->numcomps == 0) {
+  opj.opj_set_default_decoder_parameters(&parameters);
+  if (!opj.opj_setup_decoder(ctx->codec, &parameters) ||
+      !opj.opj_read_header(ctx->stream, ctx->codec, &ctx->image) || ctx->image == nullptr ||
+      ctx->image->numcomps == 0) {
     throw ctx->error[0] != 0 ? ctx->error : "error: cannot load image data";
   }
   opj_image_t* image = ctx->image;
@@ -148,7 +167,7 @@ bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
     sampleBytes += static_cast<std::uint64_t>(image->comps[c].w) * image->comps[c].h * 4;
   if (sampleBytes > 4 * DibGetLimits().maxPictureBytes) throw "error: cannot allocate memory";
 
-  if (!opj_decode(ctx->codec, ctx->stream, image) || !opj_end_decompress(ctx->codec, ctx->stream))
+  if (!opj.opj_decode(ctx->codec, ctx->stream, image) || !opj.opj_end_decompress(ctx->codec, ctx->stream))
     throw ctx->error[0] != 0 ? ctx->error : "error: cannot load image data";
   // A channel-definition box may reorder the components while decoding: every size is taken now,
   // and each component must hold the samples its size says.

@@ -9,7 +9,23 @@
 #include <new>
 #include <vector>
 
+#include "image/dib_library.h"
+
 namespace {
+
+// libtiff's calls, looked up when the first TIFF picture is decoded (image/dib_library.h).
+// clang-format off
+#define QUBO_TIFF_CALLS(X)                                                                   \
+  X(TIFFClientOpenExt) X(TIFFClose) X(TIFFComputeStrip) X(TIFFComputeTile) X(TIFFGetField)   \
+  X(TIFFGetFieldDefaulted) X(TIFFIsTiled) X(TIFFNumberOfDirectories) X(TIFFOpenOptionsAlloc) \
+  X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR)                               \
+  X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFOpenOptionsSetWarningHandlerExtR)             \
+  X(TIFFReadEncodedStrip) X(TIFFReadEncodedTile) X(TIFFReadRGBAImage) X(TIFFSetDirectory)    \
+  X(TIFFSetField) X(TIFFStripSize64) X(TIFFTileRowSize64) X(TIFFTileSize64)
+// clang-format on
+
+// TiffCalls/Tiff(): null when libtiff cannot be loaded or lacks one of the calls.
+DIB_LIBRARY_CALLS(TiffCalls, Tiff, QUBO_TIFF_CALLS, "libtiff.so.6", "libtiff.so")
 
 // Decode buffers above this size are refused: a page's samples (up to 4 of up to 32 bits) take at
 // most this many times the picture's own pixel bytes.
@@ -113,21 +129,23 @@ void LabToRgb(BYTE lByte, BYTE aByte, BYTE bByte, BYTE* bgr) {
 }  // namespace
 
 tiff* TIFFOpenStream(CDibFile* file, const char* mode) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  const TiffCalls* t = Tiff();
+  if (t == nullptr) return nullptr;
+  TIFFOpenOptions* options = t->TIFFOpenOptionsAlloc();
   if (options == nullptr) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(MaxBuffer()));
-  TIFF* tif = TIFFClientOpenExt("TIFF IMAGE", mode, static_cast<thandle_t>(file), ReadProc, WriteProc,
-                                SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, options);
-  TIFFOpenOptionsFree(options);
+  t->TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
+  t->TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
+  t->TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(MaxBuffer()));
+  TIFF* tif = t->TIFFClientOpenExt("TIFF IMAGE", mode, static_cast<thandle_t>(file), ReadProc, WriteProc,
+                                   SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, options);
+  t->TIFFOpenOptionsFree(options);
   return tif;
 }
 
 CDibImageTIF::~CDibImageTIF() { CloseHandle(); }
 
 void CDibImageTIF::CloseHandle() {
-  if (m_tif != nullptr) TIFFClose(m_tif);
+  if (m_tif != nullptr) Tiff()->TIFFClose(m_tif);  // open only through a loaded library
   m_tif = nullptr;
 }
 
@@ -179,23 +197,25 @@ bool CDibImageTIF::Decode(CDibFile* file) {
 
 bool CDibImageTIF::DecodePage(CDibFile* file) {
   if (file == nullptr) throw "Error encountered while opening TIFF file";
+  if (Tiff() == nullptr) throw "TIFF: the libtiff library cannot be loaded";
+  const TiffCalls& t = *Tiff();
   m_tif = TIFFOpenStream(file, "rb");
   if (m_tif == nullptr) throw "Error encountered while opening TIFF file";
   TIFF* tif = m_tif;
-  m_info.frameCount = static_cast<WORD>(TIFFNumberOfDirectories(tif));
-  if (!TIFFSetDirectory(tif, static_cast<tdir_t>(static_cast<WORD>(m_info.currentFrame))))
+  m_info.frameCount = static_cast<WORD>(t.TIFFNumberOfDirectories(tif));
+  if (!t.TIFFSetDirectory(tif, static_cast<tdir_t>(static_cast<WORD>(m_info.currentFrame))))
     throw "Error: page not present in TIFF file";
 
   std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
   std::uint16_t samples = 1, bits = 1, photometric = 0, orientation = 1, compression = 1;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  t.TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  t.TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  t.TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  t.TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  t.TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  t.TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  t.TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  t.TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
 
   if (m_info.stopWord == -1) {
     if (!SetSizeOnly(width, height, DIBIMAGE_FORMAT_TIF)) throw "";
@@ -204,19 +224,19 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
 
   float xRes = 0, yRes = 0;
   std::uint16_t unit = RESUNIT_INCH;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xRes) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yRes)) {
+  t.TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (t.TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xRes) && t.TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yRes)) {
     SetXDpi(Truncate(unit == RESUNIT_CENTIMETER ? xRes * 2.54 + 0.5 : xRes));
     SetYDpi(Truncate(unit == RESUNIT_CENTIMETER ? yRes * 2.54 + 0.5 : yRes));
   }
   float xPos = 0, yPos = 0;
-  if (TIFFGetField(tif, TIFFTAG_XPOSITION, &xPos)) m_info.xOffset = Truncate(xPos);
-  if (TIFFGetField(tif, TIFFTAG_YPOSITION, &yPos)) m_info.yOffset = Truncate(yPos);
+  if (t.TIFFGetField(tif, TIFFTAG_XPOSITION, &xPos)) m_info.xOffset = Truncate(xPos);
+  if (t.TIFFGetField(tif, TIFFTAG_YPOSITION, &yPos)) m_info.yOffset = Truncate(yPos);
 
   m_info.transIndex = -1;
   if (rowsPerStrip > height) {
     rowsPerStrip = height;
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    t.TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
   }
 
   // RGB with one unassociated (straight) alpha sample, 8 bits, interleaved: the samples are the
@@ -225,8 +245,8 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
   // that turn the picture a quarter stay with the reader.
   std::uint16_t planar = PLANARCONFIG_CONTIG, extraCount = 0;
   std::uint16_t* extraKinds = nullptr;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+  t.TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  t.TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
   const bool straightAlpha = photometric == PHOTOMETRIC_RGB && samples == 4 && bits == 8 &&
                              planar == PLANARCONFIG_CONTIG && extraCount == 1 && extraKinds != nullptr &&
                              extraKinds[0] == EXTRASAMPLE_UNASSALPHA && orientation >= ORIENTATION_TOPLEFT &&
@@ -255,7 +275,7 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
   if (trueColour && !straightAlpha) {
     std::vector<BYTE> raster = Buffer(static_cast<std::uint64_t>(width) * height * 4);
     auto* pixels = reinterpret_cast<std::uint32_t*>(raster.data());
-    if (!TIFFReadRGBAImage(tif, width, height, pixels, 1)) throw "Corrupted TIFF file!";
+    if (!t.TIFFReadRGBAImage(tif, width, height, pixels, 1)) throw "Corrupted TIFF file!";
     for (std::uint32_t row = 0; row < height; ++row) {
       if (m_info.stopWord != 0) throw "Cancelled";
       BYTE* line = RowAddress(static_cast<std::int32_t>(row));
@@ -300,7 +320,7 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
   } else if (photometric == PHOTOMETRIC_PALETTE) {
     std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     // The library holds 2^bits entries per channel.
-    if (TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue && bits <= 24) {
+    if (t.TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue && bits <= 24) {
       const DWORD n = std::min<DWORD>(entries, 1u << bits);
       bool wide = widePalette;
       for (DWORD i = 0; i < n && !wide; ++i) wide = red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
@@ -323,21 +343,21 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
   // Buffers, all sizes in 64 bits.
   const std::uint64_t lineBytes = (static_cast<std::uint64_t>(samples) * bits * width + 7) / 8;
   const std::uint64_t rowSamples = static_cast<std::uint64_t>(samples) * width;
-  const bool tiled = TIFFIsTiled(tif) != 0;
+  const bool tiled = t.TIFFIsTiled(tif) != 0;
   std::uint32_t tileWidth = 0, tileLength = 0;
   std::vector<BYTE> tile;
   std::uint64_t tileRowBytes = 0;
   if (tiled) {
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    t.TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    t.TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
     if (tileWidth == 0 || tileLength == 0) throw "Corrupted tiled TIFF file!";
     rowsPerStrip = tileLength;
-    tileRowBytes = static_cast<std::uint64_t>(TIFFTileRowSize64(tif));
-    tile = Buffer(TIFFTileSize64(tif));
+    tileRowBytes = static_cast<std::uint64_t>(t.TIFFTileRowSize64(tif));
+    tile = Buffer(t.TIFFTileSize64(tif));
     if (tileRowBytes == 0 || tileRowBytes * tileLength > tile.size()) throw "Corrupted tiled TIFF file!";
   }
   if (rowsPerStrip == 0) rowsPerStrip = height;
-  const std::uint64_t stripSize = tiled ? 0 : static_cast<std::uint64_t>(TIFFStripSize64(tif));
+  const std::uint64_t stripSize = tiled ? 0 : static_cast<std::uint64_t>(t.TIFFStripSize64(tif));
   std::vector<BYTE> strip = Buffer(std::max(stripSize, lineBytes * std::min(rowsPerStrip, height)));
   std::vector<BYTE> narrow = Buffer(rowSamples);  // one row of 8-bit samples
   std::vector<std::uint16_t> wide16;
@@ -356,8 +376,8 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
     const std::uint32_t rows = std::min(rowsPerStrip, height - y0);
     if (tiled) {
       for (std::uint32_t tx = 0; tx < width; tx += tileWidth) {
-        const ttile_t index = TIFFComputeTile(tif, tx, y0, 0, 0);
-        if (TIFFReadEncodedTile(tif, index, tile.data(), static_cast<tmsize_t>(tile.size())) < 0)
+        const ttile_t index = t.TIFFComputeTile(tif, tx, y0, 0, 0);
+        if (t.TIFFReadEncodedTile(tif, index, tile.data(), static_cast<tmsize_t>(tile.size())) < 0)
           throw "Corrupted tiled TIFF file!";
         // The last tile of a row reaches past the picture's right edge: only its inside is copied.
         const std::uint64_t at = static_cast<std::uint64_t>(samples) * bits * tx / 8;
@@ -366,8 +386,8 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
                      static_cast<DWORD>(lineBytes), static_cast<DWORD>(tileRowBytes));
       }
     } else {
-      const tstrip_t index = TIFFComputeStrip(tif, y0, 0);
-      if (TIFFReadEncodedStrip(tif, index, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) break;
+      const tstrip_t index = t.TIFFComputeStrip(tif, y0, 0);
+      if (t.TIFFReadEncodedStrip(tif, index, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) break;
     }
 
     for (std::uint32_t r = 0; r < rows; ++r) {
