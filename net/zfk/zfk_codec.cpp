@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -84,11 +85,33 @@ int Inflate(const std::uint8_t* data, std::size_t length, std::vector<std::uint8
   return 1;
 }
 
-// Enciphers head || data, completed with zero bytes to whole blocks, into out (RoundUp16 bytes).
-// The blocks that lie wholly in data are enciphered straight from it; only the few that straddle
-// the head or the end are staged, side by side, so that one call enciphers them together.
+// Where an encoded stream goes: cut into pieces of `piece` bytes, piece k starting at
+// out + k * stride (one piece of unlimited length is a plain buffer).
+struct StreamPieces {
+  std::uint8_t* out;
+  std::size_t piece = SIZE_MAX;
+  std::size_t stride = 0;
+
+  std::uint8_t* At(std::size_t t) const { return out + (t / piece) * stride + t % piece; }
+  // Bytes from stream byte t to the end of its piece.
+  std::size_t Room(std::size_t t) const { return piece - t % piece; }
+  void Put(std::size_t t, const std::uint8_t* p, std::size_t n) const {
+    while (n > 0) {
+      const std::size_t m = std::min(n, Room(t));
+      std::memcpy(At(t), p, m);
+      t += m;
+      p += m;
+      n -= m;
+    }
+  }
+};
+
+// Enciphers head || data, completed with zero bytes to whole blocks, into the stream from byte
+// `at` on (RoundUp16 bytes). The blocks that lie wholly in data and in one piece are enciphered
+// straight from it; only the few that straddle the head, the end or two pieces are staged, side
+// by side, so that one call enciphers them together.
 void EncryptJoined(const CZfkAes& aes, const std::uint8_t* head, std::size_t headLength,
-                   const std::uint8_t* data, std::size_t n, std::uint8_t* out) {
+                   const std::uint8_t* data, std::size_t n, const StreamPieces& to, std::size_t at) {
   const std::size_t total = headLength + n;
   const std::size_t blocks = RoundUp16(total) / 16;
   constexpr std::size_t kStage = 4;
@@ -97,16 +120,17 @@ void EncryptJoined(const CZfkAes& aes, const std::uint8_t* head, std::size_t hea
   std::size_t staged = 0;
   const auto flush = [&] {
     aes.EncryptBlocks(stage, stage, staged);
-    for (std::size_t i = 0; i < staged; ++i) std::memcpy(out + 16 * stagedAt[i], stage + 16 * i, 16);
+    for (std::size_t i = 0; i < staged; ++i) to.Put(at + 16 * stagedAt[i], stage + 16 * i, 16);
     staged = 0;
   };
   const auto stageBlock = [&](std::size_t b) {
     std::uint8_t* block = stage + 16 * staged;
     std::memset(block, 0, 16);
-    const std::size_t from = 16 * b, to = std::min(from + 16, total);
-    if (from < headLength) std::memcpy(block, head + from, std::min(to, headLength) - from);
+    const std::size_t from = 16 * b, stop = std::min(from + 16, total);
+    if (from < headLength) std::memcpy(block, head + from, std::min(stop, headLength) - from);
     const std::size_t dataFrom = std::max(from, headLength);
-    if (dataFrom < to) std::memcpy(block + (dataFrom - from), data + (dataFrom - headLength), to - dataFrom);
+    if (dataFrom < stop)
+      std::memcpy(block + (dataFrom - from), data + (dataFrom - headLength), stop - dataFrom);
     stagedAt[staged++] = b;
     if (staged == kStage) flush();
   };
@@ -114,7 +138,16 @@ void EncryptJoined(const CZfkAes& aes, const std::uint8_t* head, std::size_t hea
   const std::size_t first = RoundUp16(headLength) / 16;
   const std::size_t end = std::max(first, total / 16);
   for (std::size_t b = 0; b < std::min(first, blocks); ++b) stageBlock(b);
-  if (end > first) aes.EncryptBlocks(data + (16 * first - headLength), out + 16 * first, end - first);
+  for (std::size_t b = first; b < end;) {
+    const std::size_t t = at + 16 * b;
+    const std::size_t run = std::min(end - b, to.Room(t) / 16);
+    if (run == 0) {
+      stageBlock(b++);
+      continue;
+    }
+    aes.EncryptBlocks(data + (16 * b - headLength), to.At(t), run);
+    b += run;
+  }
   for (std::size_t b = end; b < blocks; ++b) stageBlock(b);
   if (staged) flush();
 }
@@ -139,7 +172,7 @@ int CZfkEncryptor::Transform(const std::uint8_t* key, int keyBits, const std::ui
   CZfkAes aes;
   if (!aes.SetKey(key, keyBits)) return 0;
   if (flags & ZFK_STEP_ENCODE) {
-    EncryptJoined(aes, nullptr, 0, data, length, output);
+    EncryptJoined(aes, nullptr, 0, data, length, StreamPieces{output}, 0);
     return 1;
   }
   if (flags & ZFK_STEP_DECODE) {
@@ -193,21 +226,52 @@ int CZfkPacketCodec::Transform(std::vector<std::uint8_t>& buffer, int mode) {
 
 int CZfkPacketCodec::Encode(const std::uint8_t* plain, std::size_t n, std::vector<std::uint8_t>& out) {
   if (!plain && n) return 0;
-  if (m_compressionFlags != 0 || !(m_cipherFlags & ZFK_CIPHER_AES)) {
+  const std::size_t size = DirectEncodedSize(n);
+  if (size == 0) {
+    if (m_compressionFlags == 0 && (m_cipherFlags & ZFK_CIPHER_AES)) return 0;  // no usable key
     out.assign(plain, plain + n);
     return CompressionStep(out, ZFK_MODE_ENCODE) && CipherStep(out, ZFK_MODE_ENCODE);
   }
-  // The game's settings: no compression, AES. The compression head and the plain bytes are
-  // enciphered together straight into the output, without first being laid out in between.
-  if (!CipherReady()) return 0;
-  std::uint8_t compressionHead[ZFK_STEP_HEAD_BYTES];
-  PutHead(compressionHead, 0, n, n);
-  const std::size_t input = ZFK_STEP_HEAD_BYTES + n;
-  const std::size_t body = RoundUp16(input);
-  out.resize(ZFK_STEP_HEAD_BYTES + body);
-  PutHead(out.data(), m_cipherFlags, input, body);
-  EncryptJoined(m_aes, compressionHead, ZFK_STEP_HEAD_BYTES, plain, n, out.data() + ZFK_STEP_HEAD_BYTES);
+  out.resize(size);
+  return EncodeInPieces(nullptr, 0, plain, n, out.data(), size, size);
+}
+
+std::size_t CZfkPacketCodec::DirectEncodedSize(std::size_t n) {
+  if (m_compressionFlags != 0 || !(m_cipherFlags & ZFK_CIPHER_AES) || !CipherReady()) return 0;
+  return ZFK_STEP_HEAD_BYTES + RoundUp16(ZFK_STEP_HEAD_BYTES + n);
+}
+
+// The game's settings: no compression, AES. The compression head and the plain bytes are
+// enciphered together straight into the output, without first being laid out in between.
+int CZfkPacketCodec::EncodeInPieces(const std::uint8_t* head, std::size_t headLength,
+                                    const std::uint8_t* data, std::size_t n, std::uint8_t* out,
+                                    std::size_t piece, std::size_t stride) {
+  constexpr std::size_t kLongestHead = 64;
+  if (headLength > kLongestHead || (!head && headLength) || (!data && n) || piece == 0 ||
+      DirectEncodedSize(headLength + n) == 0) {
+    return 0;
+  }
+  // The compression step's head (flags 0: the bytes pass unchanged) and the caller's head are
+  // enciphered in front of the data.
+  std::uint8_t prefix[ZFK_STEP_HEAD_BYTES + kLongestHead];
+  const std::size_t plain = headLength + n;
+  PutHead(prefix, 0, plain, plain);
+  if (headLength) std::memcpy(prefix + ZFK_STEP_HEAD_BYTES, head, headLength);
+  const std::size_t input = ZFK_STEP_HEAD_BYTES + plain;
+  std::uint8_t cipherHead[ZFK_STEP_HEAD_BYTES];
+  PutHead(cipherHead, m_cipherFlags, input, RoundUp16(input));
+  const StreamPieces to{out, piece, stride};
+  to.Put(0, cipherHead, sizeof cipherHead);
+  EncryptJoined(m_aes, prefix, ZFK_STEP_HEAD_BYTES + headLength, data, n, to, ZFK_STEP_HEAD_BYTES);
   return 1;
+}
+
+bool CZfkPacketCodec::DecipherOwn(std::uint32_t flags) {
+  return flags != 0 && (flags & ZFK_CIPHER_AES) && flags == m_cipherFlags && CipherReady();
+}
+
+void CZfkPacketCodec::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const {
+  m_aes.DecryptBlocks(in, out, blocks);
 }
 
 int CZfkPacketCodec::Decode(std::vector<std::uint8_t>& buffer, std::size_t& offset, std::size_t& length) {

@@ -74,6 +74,19 @@ class CZfkPacketCodec {
   int Encode(const std::uint8_t* plain, std::size_t n, std::vector<std::uint8_t>& out);
   int Decode(std::vector<std::uint8_t>& buffer, std::size_t& offset, std::size_t& length);
 
+  // For the game's settings (AES with a usable key, no compression): the size of the encoded
+  // stream of n plain bytes, known before encoding; 0 under any other settings.
+  std::size_t DirectEncodedSize(std::size_t n);
+  // Encode under those settings, with the plain bytes given as a head (at most 64 bytes) followed
+  // by data, and the stream written in pieces: its byte t goes to out + (t / piece) * stride +
+  // t % piece (the packets' payloads). 0 under any other settings.
+  int EncodeInPieces(const std::uint8_t* head, std::size_t headLength, const std::uint8_t* data,
+                     std::size_t n, std::uint8_t* out, std::size_t piece, std::size_t stride);
+  // Whether Decode deciphers a body whose cipher head carries `flags` with this codec's own key
+  // (then DecryptBlocks does what it would).
+  bool DecipherOwn(std::uint32_t flags);
+  void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const;
+
  private:
   int CipherDecode(std::vector<std::uint8_t>& buffer, std::size_t& offset, std::size_t& length);
   int CompressionDecode(std::vector<std::uint8_t>& buffer, std::size_t& offset, std::size_t& length);

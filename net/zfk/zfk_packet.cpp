@@ -15,7 +15,7 @@ const CZfkCrc32& Crc() {
   return crc;
 }
 
-constexpr std::size_t kPlainHeadBytes = 28;  // words 0-5 and the data length
+constexpr std::size_t kPlainHeadBytes = ZFK_PLAIN_HEAD_BYTES;  // words 0-5 and the data length
 
 }  // namespace
 
@@ -91,25 +91,68 @@ void ZfkBuildGreeting(const void* data, std::size_t n, std::vector<std::uint8_t>
   if (data) out.Bytes(data, n);
 }
 
-void ZfkBuildPacket(ZfkPacketHeader header, const std::uint8_t* payload, std::size_t P, bool checksum,
-                    std::vector<std::uint8_t>& wire) {
-  const std::size_t start = wire.size();
-  wire.resize(start + ZFK_PACKET_OVERHEAD + P);
-  std::uint8_t* p = wire.data() + start;
+namespace {
+
+// Writes L, the header and P in front of a payload of P bytes that is in place at p + 60, then,
+// with checksum, the CRC-32 over the whole packet (computed while words 2 and 3 are 0) into word 3
+// and 1 into word 2.
+void SealPacket(std::uint8_t* p, ZfkPacketHeader header, std::size_t P, bool checksum) {
   header.checksumFlag = 0;
   header.checksum = 0;
   platform::ByteWriter(p, 4).U32(static_cast<std::uint32_t>(P + 56));
   header.Write(p + 4);
-  platform::ByteWriter frame(p + 4 + ZFK_HEADER_BYTES, 4 + P);
-  frame.U32(static_cast<std::uint32_t>(P));
-  if (P) frame.Bytes(payload, P);
+  platform::ByteWriter(p + 4 + ZFK_HEADER_BYTES, 4).U32(static_cast<std::uint32_t>(P));
   if (checksum) {
-    // The CRC runs over the packet with words 2 and 3 still 0, then fills them.
     const std::uint32_t crc = Crc().Compute(p, ZFK_PACKET_OVERHEAD + P);
     platform::ByteWriter words(p + 12, 8);
     words.U32(1);
     words.U32(crc);
   }
+}
+
+void WritePlainHead(const ZfkMessage& message, std::uint8_t* head) {
+  platform::ByteWriter out(head, kPlainHeadBytes);
+  out.I32(message.reserved0);
+  out.I32(message.code);
+  for (std::int32_t word : message.words) out.I32(word);
+  out.U32(static_cast<std::uint32_t>(message.length));
+}
+
+bool LargestOk(std::size_t largest) { return largest != 0 && largest <= ZFK_MAX_CHUNK_BYTES; }
+
+// Lays out at the end of wire the packets of an encoded stream of `size` bytes, with their heads
+// still empty: the offset of the first packet.
+std::size_t LayOutPackets(std::size_t size, std::size_t largest, std::vector<std::uint8_t>& wire) {
+  const std::size_t start = wire.size();
+  wire.resize(start + ZfkPacketsBytes(size, largest));
+  return start;
+}
+
+// Copies an encoded stream into the payloads of packets laid out from wire[start] on. Kept apart
+// so the compiler, knowing a payload is at most 4000 bytes, does not inline its copies as string
+// instructions, which take about twice as long as the library's copy here.
+__attribute__((noipa)) void CopyIntoPackets(const std::uint8_t* encoded, std::size_t size,
+                                            std::size_t largest, std::vector<std::uint8_t>& wire,
+                                            std::size_t start) {
+  for (std::size_t at = 0; at < size; at += largest) {
+    const std::size_t packet = start + at / largest * (largest + ZFK_PACKET_OVERHEAD);
+    std::memcpy(wire.data() + packet + ZFK_PACKET_OVERHEAD, encoded + at, std::min(largest, size - at));
+  }
+}
+
+}  // namespace
+
+void ZfkBuildPacket(ZfkPacketHeader header, const std::uint8_t* payload, std::size_t P, bool checksum,
+                    std::vector<std::uint8_t>& wire) {
+  const std::size_t start = wire.size();
+  wire.resize(start + ZFK_PACKET_OVERHEAD + P);
+  std::uint8_t* p = wire.data() + start;
+  if (P) std::memcpy(p + ZFK_PACKET_OVERHEAD, payload, P);
+  SealPacket(p, header, P, checksum);
+}
+
+std::size_t ZfkPacketsBytes(std::size_t size, std::size_t largest) {
+  return size + (size + largest - 1) / largest * ZFK_PACKET_OVERHEAD;
 }
 
 bool ZfkPacketChecksumOk(const std::uint8_t* packet, std::size_t size) {
@@ -131,13 +174,9 @@ int ZfkBuildPlainMessage(const ZfkMessage& message, std::vector<std::uint8_t>& p
   if (message.length < 0 || (message.length > 0 && !message.data)) return 0;
   const std::size_t n = static_cast<std::size_t>(message.length);
   plain.resize(kPlainHeadBytes + n);
-  platform::ByteWriter out(plain.data(), plain.size());
-  out.I32(message.reserved0);
-  out.I32(message.code);
-  for (std::int32_t word : message.words) out.I32(word);
-  out.U32(static_cast<std::uint32_t>(n));
-  if (n) out.Bytes(message.data, n);
-  return out.Ok() ? 1 : 0;
+  WritePlainHead(message, plain.data());
+  if (n) std::memcpy(plain.data() + kPlainHeadBytes, message.data, n);
+  return 1;
 }
 
 int ZfkParsePlainMessage(const std::uint8_t* plain, std::size_t size, ZfkMessagePtr& message) {
@@ -219,17 +258,50 @@ int ZfkBuildPackets(const CByteBuffer& chunks, const ZfkPacketHeader& base,
 int ZfkBuildPacketsFromStream(const std::uint8_t* encoded, std::size_t size, const ZfkPacketHeader& base,
                               std::atomic<std::uint32_t>& serial, bool checksum, std::size_t largest,
                               std::vector<std::uint8_t>& wire) {
-  if (largest == 0 || largest > ZFK_MAX_CHUNK_BYTES || (!encoded && size)) return 0;
+  if (!LargestOk(largest) || (!encoded && size)) return 0;
+  if (size == 0) return 1;
+  const std::size_t start = LayOutPackets(size, largest, wire);
+  CopyIntoPackets(encoded, size, largest, wire, start);
+  return ZfkSealPackets(wire.data() + start, size, base, serial, checksum, largest);
+}
+
+std::size_t ZfkEncodeIntoPackets(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest,
+                                 std::vector<std::uint8_t>& wire) {
+  if (!LargestOk(largest) || message.length < 0 || (message.length > 0 && !message.data)) return 0;
+  const std::size_t n = static_cast<std::size_t>(message.length);
+  const std::size_t size = codec.DirectEncodedSize(kPlainHeadBytes + n);
+  if (size == 0) {
+    // Other settings: the encoded size is known only once encoded.
+    std::vector<std::uint8_t> plain, encoded;
+    if (!ZfkBuildPlainMessage(message, plain) || !codec.Encode(plain.data(), plain.size(), encoded)) return 0;
+    CopyIntoPackets(encoded.data(), encoded.size(), largest, wire,
+                    LayOutPackets(encoded.size(), largest, wire));
+    return encoded.size();
+  }
+  // The game's settings: the message is enciphered straight into the packets' payloads.
+  std::uint8_t head[kPlainHeadBytes];
+  WritePlainHead(message, head);
+  const std::size_t start = LayOutPackets(size, largest, wire);
+  if (!codec.EncodeInPieces(head, sizeof head, message.data, n, wire.data() + start + ZFK_PACKET_OVERHEAD,
+                            largest, largest + ZFK_PACKET_OVERHEAD)) {
+    wire.resize(start);
+    return 0;
+  }
+  return size;
+}
+
+int ZfkSealPackets(std::uint8_t* packets, std::size_t size, const ZfkPacketHeader& base,
+                   std::atomic<std::uint32_t>& serial, bool checksum, std::size_t largest) {
+  if (!LargestOk(largest)) return 0;
   ZfkPacketHeader h = base;
   h.fragment = 0;
-  wire.reserve(wire.size() + size + (size / largest + 1) * ZFK_PACKET_OVERHEAD);
-  for (std::size_t at = 0; at < size;) {
+  for (std::size_t at = 0; at < size; at += largest) {
     const std::size_t n = std::min(largest, size - at);
     h.serial = serial.fetch_add(1) + 1;
     h.fragment += 1;
     h.last = at + n == size ? 1 : 0;
-    ZfkBuildPacket(h, encoded + at, n, checksum, wire);
-    at += n;
+    SealPacket(packets, h, n, checksum);
+    packets += largest + ZFK_PACKET_OVERHEAD;
   }
   return 1;
 }

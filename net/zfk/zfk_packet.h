@@ -127,10 +127,27 @@ int ZfkBuildPacketsFromStream(const std::uint8_t* encoded, std::size_t size, con
                               std::atomic<std::uint32_t>& serial, bool checksum, std::size_t largest,
                               std::vector<std::uint8_t>& wire);
 
+// Wire bytes of the packets that carry an encoded stream of `size` bytes, `largest` a packet.
+std::size_t ZfkPacketsBytes(std::size_t size, std::size_t largest);
+
+// The two halves of ZfkBuildPlainMessage, codec.Encode and ZfkBuildPacketsFromStream together,
+// so the sequence number can be taken once the message is known to encode. The first encodes the
+// message into the payloads of its packets, laid out at the end of wire with their heads empty
+// (with the game's settings it is enciphered straight into them): the encoded stream's size, or 0
+// (wire as it was) when the message is malformed, the codec fails or largest is not 1 to
+// ZFK_MAX_CHUNK_BYTES. The second writes the heads and checksums of those packets, as
+// ZfkBuildPacketsFromStream does, from the first packet's start; the same largest for both.
+std::size_t ZfkEncodeIntoPackets(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest,
+                                 std::vector<std::uint8_t>& wire);
+int ZfkSealPackets(std::uint8_t* packets, std::size_t size, const ZfkPacketHeader& base,
+                   std::atomic<std::uint32_t>& serial, bool checksum, std::size_t largest);
+
 // The CRC-32 test of one received packet (L + 4 bytes from the length field), computed as if
 // words 2 and 3 were 0: true when the packet carries no checksum or a right one.
 bool ZfkPacketChecksumOk(const std::uint8_t* packet, std::size_t size);
 
+// The head of a plain message: words 0-5 and the data length.
+inline constexpr std::size_t ZFK_PLAIN_HEAD_BYTES = 28;
 // Plain message: [words 0-5][u32 length][data]. 0 for a negative length or missing data.
 int ZfkBuildPlainMessage(const ZfkMessage& message, std::vector<std::uint8_t>& plain);
 // Reads a plain message into a new record. 0 when fewer than 28 bytes, a negative length or a

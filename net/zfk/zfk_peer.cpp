@@ -4,14 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "net/base/zfk_log.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/clock.h"
 
 namespace {
-// Reassembly buffers keep their room between messages up to this size.
-constexpr std::size_t kKeepBytes = 256 * 1024;
 // The longest a reply wait sleeps before it looks at the clock again.
 constexpr DWORD kWaitSliceMs = 20;
 
@@ -170,12 +169,14 @@ bool ZfkPeer::OnPacket(const std::uint8_t* packet, std::size_t size) {
                                     : OnReplyPacket(h, frame, frameBytes);
 }
 
-// The reassembly buffers hold the chunks already joined (each packet's payload, whose length the
-// packet checks vouched for), so the stream is decoded where it lies.
-bool ZfkPeer::Decode(const ZfkSource& from, std::vector<std::uint8_t>& joined, ZfkSourcePtr& source,
-                     ZfkMessagePtr& message) {
+void ZfkPeer::Append(CZfkAssembly& assembly, const std::uint8_t* payload, std::size_t n) {
   std::lock_guard lock(m_codecLock);
-  return ZfkDecodeJoined(from, joined, m_codec, source, message) != 0;
+  assembly.Append(payload, n, m_codec);
+}
+
+int ZfkPeer::Finish(CZfkAssembly& assembly, ZfkMessage& message) {
+  std::lock_guard lock(m_codecLock);
+  return assembly.Finish(m_codec, message);
 }
 
 bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes) {
@@ -191,31 +192,35 @@ bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* fram
   } else {
     // Out of order: the partial message is dropped, the connection goes on.
     m_messageSequence = m_messageCount = 0;
-    m_messageFrames.clear();
+    m_message.Clear();
     return true;
   }
   if (h.fragment == 1) {
-    m_messageFrames.clear();
+    m_message.Clear();
     m_messageSource = SourceOf(h);
   }
   // A message beyond the limit breaks the input, as a reply beyond it does: one error notice.
-  if (frameBytes - 4 > ZFK_MAX_MESSAGE_BYTES - m_messageFrames.size()) {
+  if (frameBytes - 4 > ZFK_MAX_MESSAGE_BYTES - m_message.Size()) {
     m_messageSequence = m_messageCount = 0;
-    m_messageFrames.clear();
+    m_message.Clear();
     return Refuse(ZfkRecvError::kMessageTooLarge);
   }
-  m_messageFrames.insert(m_messageFrames.end(), frame + 4, frame + frameBytes);
+  Append(m_message, frame + 4, frameBytes - 4);
   if (h.last) {
+    ZfkMessage record;
     ZfkSourcePtr source;
     ZfkMessagePtr message;
-    if (Decode(m_messageSource, m_messageFrames, source, message)) {
+    if (Finish(m_message, record)) {
+      source.reset(new (std::nothrow) ZfkSource(m_messageSource));
+      message.reset(new (std::nothrow) ZfkMessage(record));
+      if (!message) ZfkFreeMessageData(&record);
+    }
+    if (source && message) {
       if (m_sink) m_sink->OnPeerMessage(std::move(source), std::move(message));
     } else {
       Log("message dropped: cannot decode (sequence %d)", static_cast<int>(m_messageSequence));
     }
     m_messageSequence = m_messageCount = 0;
-    m_messageFrames.clear();
-    if (m_messageFrames.capacity() > kKeepBytes) std::vector<std::uint8_t>().swap(m_messageFrames);
   }
   return true;
 }
@@ -225,7 +230,7 @@ bool ZfkPeer::OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame,
   const auto clear = [this] {
     m_expected = 0;
     m_replyCount = 0;
-    m_replyFrames.clear();
+    m_reply.Clear();
   };
   if (m_expected == 0) return Refuse(ZfkRecvError::kUnexpectedReply);
   if (h.sequence < m_expected) return true;  // a late reply to a request given up
@@ -238,23 +243,18 @@ bool ZfkPeer::OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame,
     clear();
     return Refuse(ZfkRecvError::kReplyFragmentAhead);
   }
-  if (h.fragment == 1) {
-    m_replyFrames.clear();
-    m_replySource = SourceOf(h);
-  }
-  if (frameBytes - 4 > ZFK_MAX_MESSAGE_BYTES - m_replyFrames.size()) {
+  if (h.fragment == 1) m_reply.Clear();
+  if (frameBytes - 4 > ZFK_MAX_MESSAGE_BYTES - m_reply.Size()) {
     clear();
     return Refuse(ZfkRecvError::kReplyTooLarge);
   }
   m_replyCount = h.fragment;
-  m_replyFrames.insert(m_replyFrames.end(), frame + 4, frame + frameBytes);
+  Append(m_reply, frame + 4, frameBytes - 4);
   if (h.last) {
-    ZfkSourcePtr source;
-    ZfkMessagePtr message;
-    if (Decode(m_replySource, m_replyFrames, source, message)) {
+    ZfkMessage record;
+    if (Finish(m_reply, record)) {
       ZfkFreeMessageData(&m_replyRecord);
-      m_replyRecord = *message;
-      message->data = nullptr;  // the record owns the block now
+      m_replyRecord = record;  // the record owns the block now
       clear();
       m_replySequence = h.sequence;
       m_replySignalled = true;
@@ -263,7 +263,6 @@ bool ZfkPeer::OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame,
     } else {
       // Not decodable: the waiting sender runs into its time-out.
       Log("reply dropped: cannot decode (sequence %d)", static_cast<int>(h.sequence));
-      m_replyFrames.clear();
     }
   }
   return true;
@@ -292,11 +291,20 @@ int ZfkPeer::BuildStreamPackets(const std::uint8_t* encoded, std::size_t size, s
   return ZfkBuildPacketsFromStream(encoded, size, h, m_nextSerial, checksum, m_largest.load(), wire);
 }
 
+int ZfkPeer::SealPackets(std::uint8_t* packets, std::size_t size, std::size_t largest, std::int32_t sequence,
+                         bool replyWanted, bool checksum) {
+  ZfkPacketHeader h;
+  h.kind = ZFK_KIND_MESSAGE;
+  h.sequence = sequence;
+  h.replyWanted = replyWanted ? 1 : 0;
+  return ZfkSealPackets(packets, size, h, m_nextSerial, checksum, largest);
+}
+
 void ZfkPeer::ExpectReply(std::int32_t sequence) {
   std::lock_guard lock(m_replyLock);
   m_expected = sequence;
   m_replyCount = 0;
-  m_replyFrames.clear();
+  m_reply.Clear();
   m_replySignalled = false;
   m_replyFlag.store(false);
 }
@@ -338,7 +346,6 @@ int ZfkPeer::WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply
   m_replyRecord = ZfkMessage{};
   m_replySignalled = false;
   m_replyFlag.store(false);
-  if (m_replyFrames.capacity() > kKeepBytes) std::vector<std::uint8_t>().swap(m_replyFrames);
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/base/byte_buffer.h"
+#include "net/zfk/zfk_assembly.h"
 #include "net/zfk/zfk_packet.h"
 #include "platform/base/types.h"
 
@@ -62,7 +63,7 @@ class ZfkPeer {
   ZfkRecvError LastError() const { return m_error; }
   // Bytes held for the packet under way (never more than one packet).
   std::size_t BufferedBytes() const { return m_packet.size(); }
-  std::size_t MessageBytes() const { return m_messageFrames.size(); }
+  std::size_t MessageBytes() const { return m_message.Size(); }
 
   // --- send side: any thread ---
   std::int32_t NextSequence() { return m_nextSequence.fetch_add(1) + 1; }
@@ -76,6 +77,11 @@ class ZfkPeer {
   // The same straight from the encoded stream, cut into chunks of the largest payload.
   int BuildStreamPackets(const std::uint8_t* encoded, std::size_t size, std::int32_t sequence,
                          bool replyWanted, bool checksum, std::vector<std::uint8_t>& wire);
+  // The largest payload per packet, for ZfkEncodeIntoPackets; SealPackets then takes the same.
+  std::size_t LargestPayload() const { return m_largest.load(); }
+  // Writes the heads of the packets of a message that ZfkEncodeIntoPackets laid out.
+  int SealPackets(std::uint8_t* packets, std::size_t size, std::size_t largest, std::int32_t sequence,
+                  bool replyWanted, bool checksum);
 
   // The reply road. ExpectReply sets the awaited sequence (0 = none), empties the reply buffer
   // and clears the reply signal together, under the lock that a delivery takes, so a reply to an
@@ -108,8 +114,9 @@ class ZfkPeer {
   bool OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
   bool OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
   ZfkSource SourceOf(const ZfkPacketHeader& h) const;
-  bool Decode(const ZfkSource& from, std::vector<std::uint8_t>& joined, ZfkSourcePtr& source,
-              ZfkMessagePtr& message);
+  // The codec's work on a message under way, under the codec lock.
+  void Append(CZfkAssembly& assembly, const std::uint8_t* payload, std::size_t n);
+  int Finish(CZfkAssembly& assembly, ZfkMessage& message);
 
   IZfkMessageSink* m_sink;
   mutable std::mutex m_codecLock;
@@ -126,15 +133,14 @@ class ZfkPeer {
   std::int32_t m_messageSequence = 0;  // 0 = none under assembly
   std::int32_t m_messageCount = 0;
   ZfkSource m_messageSource;
-  std::vector<std::uint8_t> m_messageFrames;
+  CZfkAssembly m_message;
 
   // Reply road, all under m_replyLock.
   std::mutex m_replyLock;
   std::condition_variable m_replyCv;
   std::int32_t m_expected = 0;
   std::int32_t m_replyCount = 0;
-  ZfkSource m_replySource;
-  std::vector<std::uint8_t> m_replyFrames;
+  CZfkAssembly m_reply;
   ZfkMessage m_replyRecord;
   std::int32_t m_replySequence = 0;  // the sequence m_replyRecord answers
   bool m_replySignalled = false;

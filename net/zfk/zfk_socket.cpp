@@ -510,18 +510,18 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
       m_sendCipher = cipher;
       m_sendCompression = compression;
     }
-    if (!ZfkBuildPlainMessage(message, m_plain) ||
-        !m_sendCodec.Encode(m_plain.data(), m_plain.size(), m_encoded)) {
-      return FALSE;
-    }
+    // The message is enciphered straight into its packets; their heads follow once it encoded.
+    const std::size_t largest = peer->LargestPayload();
+    m_wire.clear();
+    const std::size_t encoded = ZfkEncodeIntoPackets(message, m_sendCodec, largest, m_wire);
+    if (encoded == 0) return FALSE;
     const std::int32_t sequence = peer->NextSequence();
     awaited = sequence;
     // The expectation and the cleared reply signal are set together before the first packet
     // leaves: a fast reply cannot be missed and a late one cannot be taken for this one.
     if (replyWanted) peer->ExpectReply(sequence);
-    m_wire.clear();
-    if (!peer->BuildStreamPackets(m_encoded.data(), m_encoded.size(), sequence, replyWanted,
-                                  forceChecksum || params.checksum, m_wire)) {
+    if (!peer->SealPackets(m_wire.data(), encoded, largest, sequence, replyWanted,
+                           forceChecksum || params.checksum)) {
       return FALSE;
     }
     const std::size_t sent = SendAll(m_wire.data(), m_wire.size());

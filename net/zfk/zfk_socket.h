@@ -179,8 +179,6 @@ class CZfkSocket : private IZfkMessageSink {
   int m_sendKeyBits = 0;
   std::uint32_t m_sendCipher = 0;
   std::uint32_t m_sendCompression = 0;
-  std::vector<std::uint8_t> m_plain;
-  std::vector<std::uint8_t> m_encoded;
   std::vector<std::uint8_t> m_wire;
   // The receive side: the peer's input, the greeting under way and the receive blocks.
   std::mutex m_recvLock;

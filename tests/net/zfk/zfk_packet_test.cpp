@@ -107,6 +107,58 @@ TEST(ZfkWire, StreamPacketsGiveTheGoldenBytes) {
       "9c925dba10a6acf78f07b24484f6cd533763e7f26d16d377d68b3c3e79a73c333a152cbb41b51fe8f9bd4784fed1bf21");
 }
 
+// A message enciphered straight into its packets gives the bytes of the road in steps (plain
+// message, encoded stream, packets cut from it) for every size around the block and packet
+// edges, every packet size, and the settings that take the steps themselves (compression, no
+// cipher); the serials go on from where they were.
+TEST(ZfkWire, MessagesEncodedIntoTheirPacketsGiveTheBytesOfTheSteps) {
+  struct Settings {
+    std::uint32_t cipher, compression;
+  } settings[] = {{ZFK_CIPHER_AES, 0}, {ZFK_CIPHER_AES, ZFK_COMPRESS_ZLIB}, {0, 0}};
+  for (const Settings& set : settings) {
+    for (std::size_t largest : {1u, 16u, 17u, 20u, 68u, 1000u, 4000u}) {
+      for (std::size_t n : {0u, 1u, 3u, 4u, 19u, 20u, 21u, 100u, 3951u, 3952u, 3953u, 4000u, 8000u, 16384u}) {
+        if (largest < 16 && n > 100) continue;  // thousands of packets tell nothing more
+        Bytes data = zfktest::Pattern(n, static_cast<unsigned>(n + largest));
+        ZfkMessage m = zfktest::MessageOf(229010, data);
+        m.words[1] = -9;
+        CZfkPacketCodec codec(zfktest::TestKey().data(), 128, set.cipher, set.compression);
+        Bytes plain, encoded, steps = {1, 2, 3};
+        std::atomic<std::uint32_t> serialSteps{41}, serialDirect{41};
+        ZfkPacketHeader h;
+        h.kind = ZFK_KIND_MESSAGE;
+        h.sequence = 12;
+        h.replyWanted = 1;
+        ASSERT_EQ(ZfkBuildPlainMessage(m, plain), 1);
+        ASSERT_EQ(codec.Encode(plain.data(), plain.size(), encoded), 1);
+        ASSERT_EQ(
+            ZfkBuildPacketsFromStream(encoded.data(), encoded.size(), h, serialSteps, true, largest, steps),
+            1);
+        Bytes direct = {1, 2, 3};
+        const std::size_t size = ZfkEncodeIntoPackets(m, codec, largest, direct);
+        ASSERT_EQ(size, encoded.size());
+        ASSERT_EQ(direct.size(), 3 + ZfkPacketsBytes(size, largest));
+        ASSERT_EQ(ZfkSealPackets(direct.data() + 3, size, h, serialDirect, true, largest), 1);
+        ASSERT_EQ(direct, steps) << "size " << n << ", packets of " << largest << ", cipher " << set.cipher
+                                 << ", compression " << set.compression;
+        EXPECT_EQ(serialDirect.load(), serialSteps.load());
+      }
+    }
+  }
+  // A malformed message or packet size leaves the wire as it was.
+  CZfkPacketCodec codec(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0);
+  ZfkMessage broken;
+  broken.length = 5;
+  Bytes wire = {9};
+  EXPECT_EQ(ZfkEncodeIntoPackets(broken, codec, 4000, wire), 0u);
+  Bytes data = zfktest::Pattern(5);
+  EXPECT_EQ(ZfkEncodeIntoPackets(zfktest::MessageOf(1, data), codec, 0, wire), 0u);
+  EXPECT_EQ(ZfkEncodeIntoPackets(zfktest::MessageOf(1, data), codec, 4001, wire), 0u);
+  CZfkPacketCodec noKey(nullptr, 128, ZFK_CIPHER_AES, 0);
+  EXPECT_EQ(ZfkEncodeIntoPackets(zfktest::MessageOf(1, data), noKey, 4000, wire), 0u);
+  EXPECT_EQ(wire, Bytes{9});
+}
+
 // Sizes around the checksum words and the largest payload a peer accepts.
 TEST(ZfkWire, ChecksumAndPacketSizeEdges) {
   for (std::size_t n = 16; n < 20; ++n) {
