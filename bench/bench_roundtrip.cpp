@@ -7,11 +7,14 @@
 // which answers each in its own format, so the ratio of BM_RoundTrip to BM_RoundTripReference is
 // what our framing, threads and system calls cost the client beside the bare stream.
 // BM_RoundTripBareTcp (no cipher, no CRC) and BM_RoundTripWork (the protocol work without
-// sockets) show the two halves of the reference's time.
+// sockets) show the two halves of the reference's time. On a loaded machine the two rows, run one
+// after the other, see different loads; BM_RoundTripAlternating runs both in turns and gives the
+// ratio of one run.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -96,7 +99,9 @@ class EchoPeer {
 };
 
 // The server's answer to our connection: it passes over the greeting, takes the requests as a
-// strict peer (every packet checked) and answers each with a reply of code 10 and `size` bytes.
+// strict peer (every packet checked) and answers each with a reply of code 10 and `size` bytes,
+// built by the library's own sending road (enciphered straight into its packets), so it does the
+// protocol's work and no copying besides, as the reference's server does.
 class ProtocolAnswer : private IZfkMessageSink {
  public:
   explicit ProtocolAnswer(std::size_t size)
@@ -133,48 +138,71 @@ class ProtocolAnswer : private IZfkMessageSink {
     reply.code = 10;
     reply.length = static_cast<std::int32_t>(m_data.size());
     reply.data = m_data.data();
-    ZfkBuildPlainMessage(reply, m_plain);
-    m_codec.Encode(m_plain.data(), m_plain.size(), m_encoded);
+    // The reply is enciphered straight into its packets, as the client's requests are.
     ZfkPacketHeader h;
     h.kind = ZFK_KIND_REPLY;
     h.sequence = source->sequence;
-    ZfkBuildPacketsFromStream(m_encoded.data(), m_encoded.size(), h, m_serial, true, ZFK_GAME_LARGEST_PAYLOAD,
-                              *m_out);
+    const std::size_t start = m_out->size();
+    const std::size_t size = ZfkEncodeIntoPackets(reply, m_codec, ZFK_GAME_LARGEST_PAYLOAD, *m_out);
+    ZfkSealPackets(m_out->data() + start, size, h, m_serial, true, ZFK_GAME_LARGEST_PAYLOAD);
   }
 
   ZfkPeer m_peer;
   CZfkPacketCodec m_codec;
-  std::vector<std::uint8_t> m_data, m_greeting, m_plain, m_encoded;
+  std::vector<std::uint8_t> m_data, m_greeting;
   std::atomic<std::uint32_t> m_serial{0};
   std::vector<std::uint8_t>* m_out = nullptr;
 };
 
-void BM_RoundTrip(benchmark::State& state) {
-  const std::size_t size = static_cast<std::size_t>(state.range(0));
-  EchoPeer server(EchoPeer::Shared(std::make_shared<ProtocolAnswer>(size)));
-  if (!server.Start()) return state.SkipWithError("no server");
-  CZfkSocket socket(g_key, 128, 0x100, 0, TRUE, 4000);
-  if (!socket.StartNew("127.0.0.1", server.Port(), 5, nullptr, nullptr, FALSE, ZFK_GREETING,
-                       ZFK_GREETING_LENGTH, 0)) {
-    return state.SkipWithError("no connection");
+// Our side of BM_RoundTrip: a CZfkSocket connected to the protocol server, sending requests of
+// `size` bytes that wait for their replies.
+class ProtocolClient {
+ public:
+  explicit ProtocolClient(std::size_t size)
+      : m_server(EchoPeer::Shared(std::make_shared<ProtocolAnswer>(size))),
+        m_socket(g_key, 128, 0x100, 0, TRUE, 4000),
+        m_payload(size, 0xA5) {
+    m_source.replyWanted = 1;
+    m_message.code = 1;
+    m_message.length = static_cast<std::int32_t>(size);
+    m_message.data = m_payload.data();
   }
-  std::vector<std::uint8_t> payload(size, 0xA5);
-  ZfkSource source;
-  source.replyWanted = 1;
-  ZfkMessage message;
-  message.code = 1;
-  message.length = static_cast<std::int32_t>(size);
-  message.data = payload.data();
-  for (auto _ : state) {
+  ~ProtocolClient() { m_socket.Close(); }
+  // Null, or what went wrong.
+  const char* Start() {
+    if (!m_server.Start()) return "no server";
+    if (!m_socket.StartNew("127.0.0.1", m_server.Port(), 5, nullptr, nullptr, FALSE, ZFK_GREETING,
+                           ZFK_GREETING_LENGTH, 0)) {
+      return "no connection";
+    }
+    return nullptr;
+  }
+  const char* RoundTrip() {
     ZfkMessage reply;
     BOOL timedOut = FALSE;
-    if (!socket.SendRequest(source, message, &reply, &timedOut, 5000)) return state.SkipWithError("no reply");
-    if (reply.length != static_cast<std::int32_t>(size)) return state.SkipWithError("short reply");
+    if (!m_socket.SendRequest(m_source, m_message, &reply, &timedOut, 5000)) return "no reply";
+    const bool whole = reply.length == m_message.length;
     ZfkFreeMessageData(&reply);
+    return whole ? nullptr : "short reply";
   }
-  state.counters["receive_events"] = benchmark::Counter(static_cast<double>(socket.ReceiveEvents()) /
+  const CZfkSocket& Socket() const { return m_socket; }
+
+ private:
+  EchoPeer m_server;
+  CZfkSocket m_socket;
+  std::vector<std::uint8_t> m_payload;
+  ZfkSource m_source;
+  ZfkMessage m_message;
+};
+
+void BM_RoundTrip(benchmark::State& state) {
+  ProtocolClient client(static_cast<std::size_t>(state.range(0)));
+  if (const char* error = client.Start()) return state.SkipWithError(error);
+  for (auto _ : state) {
+    if (const char* error = client.RoundTrip()) return state.SkipWithError(error);
+  }
+  state.counters["receive_events"] = benchmark::Counter(static_cast<double>(client.Socket().ReceiveEvents()) /
                                                         static_cast<double>(state.iterations()));
-  socket.Close();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
@@ -201,36 +229,27 @@ void BM_RoundTripWork(benchmark::State& state) {
   Collect atServer;
   ZfkPeer client(nullptr, params), server(&atServer, params);
   CZfkPacketCodec codec(g_key, 128, 0x100, 0);
-  std::vector<std::uint8_t> payload(size, 0xA5), plain, encoded, wire;
+  std::vector<std::uint8_t> payload(size, 0xA5), wire;
   std::atomic<std::uint32_t> serverSerial{0};
-  const auto pack = [&](std::uint32_t kind, std::int32_t sequence, bool replyWanted) {
-    ZfkMessage m;
-    m.code = 1;
-    m.length = static_cast<std::int32_t>(size);
-    m.data = payload.data();
-    ZfkBuildPlainMessage(m, plain);
-    codec.Encode(plain.data(), plain.size(), encoded);
-    ZfkPacketHeader h;
-    h.kind = kind;
-    h.sequence = sequence;
-    h.replyWanted = replyWanted ? 1 : 0;
-    wire.clear();
-    return ZfkBuildPacketsFromStream(encoded.data(), encoded.size(), h, serverSerial, true, 4000, wire);
-  };
+  ZfkMessage m;
+  m.code = 1;
+  m.length = static_cast<std::int32_t>(size);
+  m.data = payload.data();
+  // Both sides encipher their message straight into its packets, as the socket does.
   for (auto _ : state) {
     const std::int32_t sequence = client.NextSequence();
     client.ExpectReply(sequence);
     wire.clear();
-    ZfkMessage request;
-    request.code = 1;
-    request.length = static_cast<std::int32_t>(size);
-    request.data = payload.data();
-    ZfkBuildPlainMessage(request, plain);
-    codec.Encode(plain.data(), plain.size(), encoded);
-    client.BuildStreamPackets(encoded.data(), encoded.size(), sequence, true, true, wire);
+    const std::size_t requestBytes = ZfkEncodeIntoPackets(m, codec, 4000, wire);
+    client.SealPackets(wire.data(), requestBytes, 4000, sequence, true, true);
     if (!server.Feed(wire.data(), wire.size()) || atServer.sequence != sequence)
       return state.SkipWithError("server");
-    pack(ZFK_KIND_REPLY, sequence, false);
+    wire.clear();
+    ZfkPacketHeader h;
+    h.kind = ZFK_KIND_REPLY;
+    h.sequence = sequence;
+    const std::size_t replyBytes = ZfkEncodeIntoPackets(m, codec, 4000, wire);
+    ZfkSealPackets(wire.data(), replyBytes, h, serverSerial, true, 4000);
     ZfkMessage reply;
     if (!client.Feed(wire.data(), wire.size()) || !client.WaitReply(sequence, 0, &reply)) {
       return state.SkipWithError("client");
@@ -313,45 +332,97 @@ class EchoAnswer {
   std::vector<std::uint8_t> m_message;
 };
 
-// The ping-pong; sealed: each side seals what it sends and opens what it receives.
-void PingPong(benchmark::State& state, bool sealed) {
-  const std::size_t size = static_cast<std::size_t>(state.range(0));
-  std::vector<std::uint8_t> payload(size, 0xA5);
-  Sealer clientSide;
-  // Sealed messages of one payload size are all of one size.
-  const std::size_t wireSize = sealed ? clientSide.Seal(payload.data(), size).size() : size;
-  EchoPeer server(EchoPeer::Shared(std::make_shared<EchoAnswer>(wireSize, sealed)));
-  if (!server.Start()) return state.SkipWithError("no server");
-  SOCKET client = CreateTcpSocket();
-  sockaddr_in address{};
-  ResolveAddressIPv4("127.0.0.1", server.Port(), &address);
-  if (!ConnectWithTimeout(client, address, 5000)) {
-    closesocket(client);
-    return state.SkipWithError("no connection");
+// The client of the ping-pong; sealed: each side seals what it sends and opens what it receives.
+class PingPongClient {
+ public:
+  PingPongClient(std::size_t size, bool sealed)
+      : m_size(size),
+        m_sealed(sealed),
+        m_payload(size, 0xA5),
+        // Sealed messages of one payload size are all of one size.
+        m_wireSize(sealed ? m_sealer.Seal(m_payload.data(), size).size() : size),
+        m_server(EchoPeer::Shared(std::make_shared<EchoAnswer>(m_wireSize, sealed))),
+        m_back(m_wireSize) {}
+  ~PingPongClient() { closesocket(m_client); }
+  const char* Start() {
+    if (!m_server.Start()) return "no server";
+    m_client = CreateTcpSocket();
+    sockaddr_in address{};
+    ResolveAddressIPv4("127.0.0.1", m_server.Port(), &address);
+    if (!ConnectWithTimeout(m_client, address, 5000)) return "no connection";
+    SetSocketNonBlocking(m_client, FALSE);
+    SetSocketNoDelay(m_client, TRUE);
+    return nullptr;
   }
-  SetSocketNonBlocking(client, FALSE);
-  SetSocketNoDelay(client, TRUE);
-  std::vector<std::uint8_t> back(wireSize);
-  for (auto _ : state) {
-    const std::uint8_t* out = payload.data();
-    if (sealed) out = clientSide.Seal(payload.data(), size).data();
-    if (!SendFull(client, out, wireSize) || !RecvWatched(client, back.data(), wireSize)) {
-      state.SkipWithError("echo failed");
-      break;
+  const char* RoundTrip() {
+    const std::uint8_t* out = m_sealed ? m_sealer.Seal(m_payload.data(), m_size).data() : m_payload.data();
+    if (!SendFull(m_client, out, m_wireSize) || !RecvWatched(m_client, m_back.data(), m_wireSize)) {
+      return "echo failed";
     }
     std::size_t offset = 0, length = 0;
-    if (sealed && (!clientSide.Open(back, offset, length) || length != size)) {
-      state.SkipWithError("reply refused");
-      break;
-    }
-    back.resize(wireSize);
+    if (m_sealed && (!m_sealer.Open(m_back, offset, length) || length != m_size)) return "reply refused";
+    m_back.resize(m_wireSize);
+    return nullptr;
   }
-  closesocket(client);
+
+ private:
+  std::size_t m_size;
+  bool m_sealed;
+  std::vector<std::uint8_t> m_payload;
+  Sealer m_sealer;
+  std::size_t m_wireSize;
+  EchoPeer m_server;
+  std::vector<std::uint8_t> m_back;
+  SOCKET m_client = INVALID_SOCKET;
+};
+
+void PingPong(benchmark::State& state, bool sealed) {
+  PingPongClient client(static_cast<std::size_t>(state.range(0)), sealed);
+  if (const char* error = client.Start()) return state.SkipWithError(error);
+  for (auto _ : state) {
+    if (const char* error = client.RoundTrip()) return state.SkipWithError(error);
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
 void BM_RoundTripReference(benchmark::State& state) { PingPong(state, true); }
 void BM_RoundTripBareTcp(benchmark::State& state) { PingPong(state, false); }
+
+// BM_RoundTrip and BM_RoundTripReference in one run, over two connections open side by side, in
+// alternating batches of 20 round trips, so that a change of load on a busy machine falls on both
+// alike: the counters give each one's median time of a round trip (microseconds) and the median
+// of the batches' ratios (reference time / ours), the figure the two rows give on a quiet machine.
+void BM_RoundTripAlternating(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  ProtocolClient ours(size);
+  PingPongClient reference(size, true);
+  if (const char* error = ours.Start()) return state.SkipWithError(error);
+  if (const char* error = reference.Start()) return state.SkipWithError(error);
+  constexpr int kBatch = 20;
+  std::vector<double> oursUs, referenceUs, ratios;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      if (const char* error = ours.RoundTrip()) return state.SkipWithError(error);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      if (const char* error = reference.RoundTrip()) return state.SkipWithError(error);
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    oursUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / kBatch);
+    referenceUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count() / kBatch);
+    ratios.push_back(referenceUs.back() / oursUs.back());
+  }
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["ours_us"] = median(oursUs);
+  state.counters["reference_us"] = median(referenceUs);
+  state.counters["ratio"] = median(ratios);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * kBatch);
+}
 
 }  // namespace
 
@@ -359,3 +430,4 @@ BENCHMARK(BM_RoundTrip)->Arg(64)->Arg(16384)->UseRealTime();
 BENCHMARK(BM_RoundTripWork)->Arg(64)->Arg(16384);
 BENCHMARK(BM_RoundTripReference)->Arg(64)->Arg(16384)->UseRealTime();
 BENCHMARK(BM_RoundTripBareTcp)->Arg(64)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_RoundTripAlternating)->Arg(64)->Arg(16384)->Iterations(1000)->UseRealTime();

@@ -300,8 +300,7 @@ int ZfkSealPackets(std::uint8_t* packets, std::size_t size, const ZfkPacketHeade
     h.serial = serial.fetch_add(1) + 1;
     h.fragment += 1;
     h.last = at + n == size ? 1 : 0;
-    SealPacket(packets, h, n, checksum);
-    packets += largest + ZFK_PACKET_OVERHEAD;
+    SealPacket(packets + at / largest * (largest + ZFK_PACKET_OVERHEAD), h, n, checksum);
   }
   return 1;
 }

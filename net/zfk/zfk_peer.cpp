@@ -324,8 +324,8 @@ int ZfkPeer::WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply
     m_replyCv.wait(lock, ready);
   } else {
     // The time-out runs on the process's tick count (a test's clock when one is installed); the
-    // wait wakes in slices to look at it.
-    const DWORD start = since ? *since : GetTickCount();
+    // wait wakes in slices to look at it. It is not read when the reply is there already.
+    const DWORD start = since ? *since : ready() ? 0 : GetTickCount();
     while (!ready()) {
       const DWORD spent = GetTickCount() - start;
       if (spent >= timeoutMs) break;

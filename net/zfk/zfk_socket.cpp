@@ -279,13 +279,9 @@ int CZfkSocket::ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeout
     if (m_inputOpen.load()) ReadInputLocked();
     if (peer.ReplyArrived() || peer.IsClosing() || m_stopping.load()) break;
     // The watch is a fraction of a millisecond: only its own clock is read meanwhile, and the
-    // time-out (whole milliseconds) is looked at once it is over.
-    if (timeoutMs != 0 && std::chrono::steady_clock::now() < watchUntil) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-      continue;
-    }
+    // time-out (whole milliseconds) is looked at once it is over. Each look is a system call, so
+    // the next follows at once: a pause would only make a reply wait longer to be seen.
+    if (timeoutMs != 0 && std::chrono::steady_clock::now() < watchUntil) continue;
     DWORD slice = kWaitSliceMs;
     if (timeoutMs != INFINITE) {
       const DWORD spent = GetTickCount() - startTick;
@@ -467,8 +463,10 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
   // start tick).
   std::unique_lock<std::timed_mutex> exchange(m_exchangeLock, std::defer_lock);
   if (replyWanted) {
+    // A free exchange is taken without reading the clock that a wait for it needs.
     const bool mine = timeoutMs == INFINITE ? (exchange.lock(), true)
-                                            : exchange.try_lock_for(std::chrono::milliseconds(timeoutMs));
+                                            : exchange.try_lock() ||
+                                                  exchange.try_lock_for(std::chrono::milliseconds(timeoutMs));
     if (!mine) {
       if (timedOut) *timedOut = TRUE;
       return FALSE;
