@@ -10,6 +10,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/resources/image_blitter.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/screen.h"
 #include "platform/gdi/gdi.h"
@@ -21,13 +22,19 @@ constexpr int kHeight = 768;
 constexpr int kEntities = 200;
 constexpr UINT kFillKind = 0x7E57;
 
-// Fills the entity's rectangle with one colour: the cost of a small opaque blit.
+// Fills the entity's rectangle with one colour: the cost of a small opaque blit. Like the
+// engine's painters it keeps to the clip the screen gives when it composes one area.
 class FillPainter : public ScreenKindPainter {
  public:
   void Draw(const ScreenTarget& target, const ScreenItem& item, const EntityPlacement& p, DWORD) override {
-    const int left = std::max(p.viewX - HalfSide(p.w), 0), top = std::max(p.viewY - HalfSide(p.h), 0);
-    const int right = std::min(p.viewX - HalfSide(p.w) + p.w, target.width);
-    const int bottom = std::min(p.viewY - HalfSide(p.h) + p.h, target.height);
+    const RECT clip = (p.drawFlags & DRAW_CLIP)
+                          ? ImageBlitter::ClipRect(BlitTarget{target.pixels, target.width, target.height}, p)
+                          : RECT{0, 0, target.width, target.height};
+    const int left = std::max<int>(p.viewX - HalfSide(p.w), clip.left);
+    const int top = std::max<int>(p.viewY - HalfSide(p.h), clip.top);
+    const int right = std::min<int>(p.viewX - HalfSide(p.w) + p.w, clip.right);
+    const int bottom = std::min<int>(p.viewY - HalfSide(p.h) + p.h, clip.bottom);
+    if (left >= right) return;
     for (int y = top; y < bottom; ++y)
       std::fill(target.pixels + y * target.width + left, target.pixels + y * target.width + right,
                 item.kindData->pictureId);

@@ -190,9 +190,16 @@ void Entity::MoveBy(int dx, int dy) {
 
 void Entity::MoveTo(int x, int y) { MoveBy(x - m_placement.x, y - m_placement.y); }
 
+void Entity::ShapeChanged() {
+  if (m_screen && m_layer != -1) m_screen->ItemShapeChanged(m_layer, m_handle);
+}
+
 void Entity::RotateBy(double d) {
   m_placement.angle += d;
-  if (d != 0.0) m_changed = 1;
+  if (d != 0.0) {
+    m_changed = 1;
+    ShapeChanged();
+  }
   for (const EntityLink& link : m_links)
     if (Follows(link, LINK_ROTATE)) link.child->RotateAbout(m_placement.x, m_placement.y, d);
 }
@@ -200,7 +207,10 @@ void Entity::RotateBy(double d) {
 void Entity::SetAngle(double a) {
   const double d = a - m_placement.angle;
   m_placement.angle = a;
-  if (d != 0.0) m_changed = 1;
+  if (d != 0.0) {
+    m_changed = 1;
+    ShapeChanged();
+  }
   for (const EntityLink& link : m_links)
     if (Follows(link, LINK_ROTATE)) link.child->RotateAbout(m_placement.x, m_placement.y, d);
 }
@@ -234,7 +244,10 @@ void Entity::SetZ(int z) {
 void Entity::ResizeBy(int dw, int dh) {
   m_placement.w += dw;
   m_placement.h += dh;
-  if (dw || dh) m_changed = 1;
+  if (dw || dh) {
+    m_changed = 1;
+    ShapeChanged();
+  }
   for (const EntityLink& link : m_links)
     if (Follows(link, LINK_SIZE)) link.child->ResizeBy(dw, dh);
 }
@@ -243,7 +256,10 @@ void Entity::SetSize(int w, int h) {
   const int dw = w - m_placement.w, dh = h - m_placement.h;
   m_placement.w = w;
   m_placement.h = h;
-  if (dw || dh) m_changed = 1;
+  if (dw || dh) {
+    m_changed = 1;
+    ShapeChanged();
+  }
   for (const EntityLink& link : m_links)
     if (Follows(link, LINK_SIZE)) link.child->ResizeBy(dw, dh);
 }
@@ -251,7 +267,10 @@ void Entity::SetSize(int w, int h) {
 void Entity::ScaleBy(double sx, double sy) {
   m_placement.w = static_cast<int>(m_placement.w * sx);
   m_placement.h = static_cast<int>(m_placement.h * sy);
-  if (!(sx == 1.0 && sy == 1.0)) m_changed = 1;
+  if (!(sx == 1.0 && sy == 1.0)) {
+    m_changed = 1;
+    ShapeChanged();
+  }
   for (const EntityLink& link : m_links)
     if (Follows(link, LINK_SIZE)) link.child->ScaleBy(sx, sy);
 }

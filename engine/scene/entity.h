@@ -168,6 +168,8 @@ class Entity {
   bool Follows(const EntityLink& link, UINT flag) const;
   bool KeyCheck(UINT handle, UINT id) const;
   void FreeKindData();
+  // Tells the layer that the size or angle changed: it tests areas against the live shape.
+  void ShapeChanged();
 
   UINT m_id = 0;
   UINT m_handle = 0;

@@ -283,6 +283,10 @@ void Screen::ForceRedrawItem(int layer, UINT handle) {
   if (ValidLayer(layer)) m_layers[layer].ForceRedraw(handle);
 }
 
+void Screen::ItemShapeChanged(int layer, UINT handle) {
+  if (ValidLayer(layer)) m_layers[layer].ShapeChanged(handle);
+}
+
 int Screen::WorldRectToView(int layer, RECT* rect) const {
   return ValidLayer(layer) ? m_layers[layer].WorldRectToView(rect) : 0;
 }
@@ -479,13 +483,13 @@ int Screen::Render(DWORD frameTime, HDC target) {
   }
 
   const RECT screen{0, 0, m_back.width, m_back.height};
-  std::vector<RECT> clipped;
-  clipped.reserve(m_dirtyRects.size());
+  // Cut to the screen in place (no list is made each frame), dropping what lies off it.
+  std::size_t kept = 0;
   for (const RECT& r : m_dirtyRects) {
     RECT c;
-    if (IntersectRect(&c, &r, &screen)) clipped.push_back(c);
+    if (IntersectRect(&c, &r, &screen)) m_dirtyRects[kept++] = c;
   }
-  m_dirtyRects.swap(clipped);
+  m_dirtyRects.resize(kept);
   if (m_dirtyRects.size() > kMaxDirtyRects) whole = true;  // too many pieces: redraw everything
   for (const RECT& r : m_dirtyRects)
     if (r == screen) whole = true;

@@ -105,6 +105,8 @@ class Screen {
   int SetItemHitTestable(int layer, UINT handle, int flag);
   UINT FindItem(int layer, UINT handle) const;
   void ForceRedrawItem(int layer, UINT handle);
+  // The entity changed its size or angle ahead of its update (the layer tests areas against it).
+  void ItemShapeChanged(int layer, UINT handle);
   int WorldRectToView(int layer, RECT* rect) const;
   ScreenLayer* GetLayer(int layer);
   const ScreenLayer* GetLayer(int layer) const;

@@ -42,6 +42,25 @@ bool TurnedRectMeets(const EntityPlacement& p, const RECT& rect) {
   return Contains(own, back.x, back.y);
 }
 
+// The box an item is tested against areas with (screen coordinates). An unturned entity's is its
+// rectangle one pixel wider and taller; a turned one is drawn inside the square the layer marks
+// dirty for it (the blitters keep to it, also where a nearly unturned picture sits at the
+// square's corner), so that square, not the turned rectangle, decides whether it is redrawn.
+RECT ItemBox(const EntityPlacement& p) {
+  if (p.angle == 0.0) {
+    const int left = p.viewX - HalfSide(p.w), top = p.viewY - HalfSide(p.h);
+    return RECT{left, top, left + p.w + 1, top + p.h + 1};
+  }
+  const int r = p.radius >= 1 ? p.radius : EntityRadius(p.w, p.h);
+  return RECT{p.viewX - r, p.viewY - r, p.viewX + r, p.viewY + r};
+}
+
+// Intersects without branches: a frame tests every item of a layer, and which of them meet a
+// small area follows no pattern a branch predictor could learn.
+bool Overlaps(const RECT& a, const RECT& b) {
+  return static_cast<bool>((a.left < b.right) & (b.left < a.right) & (a.top < b.bottom) & (b.top < a.bottom));
+}
+
 }  // namespace
 
 // --- View ---------------------------------------------------------------------------------------
@@ -141,16 +160,17 @@ void ScreenLayer::Insert(Node& node) {
   const int z = item.copy.z;
   auto it = m_order.begin();
   for (; it != m_order.end(); ++it) {
-    const int other = (*it)->copy.z;
-    if (other > z || (other == z && (*it)->id > item.id)) break;
+    const int other = it->item->copy.z;
+    if (other > z || (other == z && it->item->id > item.id)) break;
   }
-  node.pos = m_order.insert(it, &item);
+  m_order.insert(it, Ordered{ItemBox(*item.placement), &item});
   node.ordered = true;
 }
 
 void ScreenLayer::Unorder(Node& node) {
   if (!node.ordered) return;
-  m_order.erase(node.pos);
+  m_order.erase(
+      std::find_if(m_order.begin(), m_order.end(), [&](const Ordered& o) { return o.item == &node.item; }));
   node.ordered = false;
 }
 
@@ -218,6 +238,7 @@ void ScreenLayer::RemoveItem(UINT handle) {
   Node& node = found->second;
   if (node.item.visible && node.item.inView) MarkDirty(node.item.copy);
   Unorder(node);
+  if (node.item.forced) --m_forcedCount;
   m_items.erase(found);
   m_hitTestable.erase(handle);
   PopModalItem(handle);
@@ -249,12 +270,25 @@ const ScreenItem* ScreenLayer::FindItemRecord(UINT handle) const {
 
 void ScreenLayer::ForceRedraw(UINT handle) {
   auto found = m_items.find(handle);
-  if (found != m_items.end()) found->second.item.forced = 1;
+  if (found == m_items.end() || found->second.item.forced) return;
+  found->second.item.forced = 1;
+  ++m_forcedCount;
+}
+
+void ScreenLayer::ShapeChanged(UINT handle) {
+  auto found = m_items.find(handle);
+  if (found == m_items.end() || !found->second.ordered) return;
+  ScreenItem* item = &found->second.item;
+  for (Ordered& o : m_order) {
+    if (o.item != item) continue;
+    o.box = ItemBox(*item->placement);
+    break;
+  }
 }
 
 std::vector<UINT> ScreenLayer::GetDrawOrder() const {
   std::vector<UINT> ids;
-  for (const ScreenItem* item : m_order) ids.push_back(item->id);
+  for (const Ordered& o : m_order) ids.push_back(o.item->id);
   return ids;
 }
 
@@ -320,42 +354,50 @@ void ScreenLayer::CollectDirtyRects(std::vector<RECT>& list) {
 }
 
 bool ScreenLayer::Meets(const ScreenItem& item, const RECT& rect) const {
-  const EntityPlacement& p = *item.placement;
-  if (p.angle == 0.0) {
-    const int left = p.viewX - HalfSide(p.w), top = p.viewY - HalfSide(p.h);
-    return Intersects(RECT{left, top, left + p.w + 1, top + p.h + 1}, rect);
-  }
-  // A turned entity is drawn inside the square the layer marks dirty for it (the blitters keep
-  // to it, also where a nearly unturned picture sits at the square's corner), so that square,
-  // not the turned rectangle, decides whether it is redrawn for an area.
-  const int r = p.radius >= 1 ? p.radius : EntityRadius(p.w, p.h);
-  return Intersects(RECT{p.viewX - r, p.viewY - r, p.viewX + r, p.viewY + r}, rect);
+  return Overlaps(ItemBox(*item.placement), rect);
 }
 
 void ScreenLayer::BuildDrawList(const std::vector<RECT>& dirty) {
   m_drawList.clear();
-  for (ScreenItem* item : m_order) {
-    if (item->forced) {
+  if (m_order.empty()) return;
+  // An item that meets an area meets the box spanning all of them: most items of a small change
+  // are turned away by that one test.
+  RECT span{0, 0, 0, 0};
+  if (!dirty.empty()) {
+    span = dirty.front();
+    for (const RECT& r : dirty) {
+      span.left = std::min(span.left, r.left);
+      span.top = std::min(span.top, r.top);
+      span.right = std::max(span.right, r.right);
+      span.bottom = std::max(span.bottom, r.bottom);
+    }
+  }
+  const bool anyForced = m_forcedCount > 0, anyArea = !dirty.empty(), oneArea = dirty.size() == 1;
+  if (!anyForced && !anyArea) return;
+  for (const Ordered& o : m_order) {
+    ScreenItem* item = o.item;
+    if (anyForced && item->forced) {
       m_drawList.push_back(*item);
       item->forced = 0;
+      --m_forcedCount;
       continue;
     }
-    for (const RECT& r : dirty) {
-      if (Meets(*item, r)) {
-        m_drawList.push_back(*item);
-        break;
-      }
-    }
+    if (!anyArea) continue;
+    const RECT& box = o.box;
+    if (!Overlaps(box, span)) continue;
+    if (oneArea || std::any_of(dirty.begin(), dirty.end(), [&](const RECT& r) { return Overlaps(box, r); }))
+      m_drawList.push_back(*item);
   }
 }
 
 void ScreenLayer::BuildDrawListAll() {
   m_drawList.clear();
-  for (ScreenItem* item : m_order) {
-    item->forced = 0;
-    m_drawList.push_back(*item);
+  for (const Ordered& o : m_order) {
+    o.item->forced = 0;
+    m_drawList.push_back(*o.item);
   }
   for (auto& [handle, node] : m_items) node.item.forced = 0;
+  m_forcedCount = 0;
 }
 
 // --- Hit tests and the modal stack --------------------------------------------------------------

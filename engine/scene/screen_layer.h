@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <list>
 #include <map>
 #include <vector>
 
@@ -60,6 +59,9 @@ class ScreenLayer {
   UINT FindItem(UINT handle) const;
   const ScreenItem* FindItemRecord(UINT handle) const;
   void ForceRedraw(UINT handle);
+  // The entity's size or angle changed ahead of its update: the box its item is tested against
+  // areas with is taken again from the live placement.
+  void ShapeChanged(UINT handle);
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
 
   void MarkDirty(const EntityPlacement& placement);
@@ -99,7 +101,6 @@ class ScreenLayer {
   struct Node {
     ScreenItem item;
     bool ordered = false;
-    std::list<ScreenItem*>::iterator pos;
   };
 
   // Writes view x and view y into placement; true when it meets the view.
@@ -112,6 +113,7 @@ class ScreenLayer {
   bool Meets(const ScreenItem& item, const RECT& rect) const;
 
   std::vector<ScreenItem> m_drawList;
+  std::size_t m_forcedCount = 0;  // items with the forced flag set: a frame without any reads no item's flag
   int m_halfWidth = 0, m_halfHeight = 0;
   int m_centreX = 0, m_centreY = 0;
   int m_screenWidth = 0, m_screenHeight = 0;
@@ -121,7 +123,17 @@ class ScreenLayer {
   UINT m_modal = 0;
   UINT m_threshold = 0;
   std::map<UINT, Node> m_items;
-  std::list<ScreenItem*> m_order;
+  // A place in the drawing order with the item's box for the area tests (what ItemMeets tests),
+  // so a frame's walk reads no placement. The box follows the live placement: it is taken when
+  // the item enters the order (a placement update takes it out first, as does every change of
+  // the view) and again when the entity's size or angle changes (ShapeChanged); the view point
+  // is written by the layer alone.
+  struct Ordered {
+    RECT box;
+    ScreenItem* item;
+  };
+  // The drawing order; a flat array, so a frame's walk over it reads the items side by side.
+  std::vector<Ordered> m_order;
   std::vector<EntityPlacement> m_dirty;
   std::map<UINT, UINT> m_hitTestable;
   std::vector<UINT> m_modalStack;

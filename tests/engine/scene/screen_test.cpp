@@ -142,6 +142,29 @@ TEST_F(ScreenTest, MovingOneEntityRedrawsExactlyItsOldAndNewRectangles) {
   EXPECT_EQ(target.Pixel(150, 50), kSentinel);  // the other entity was not redrawn
 }
 
+// A frame picks the entities to draw for an area by their live size and angle, also when the
+// entity changed them and was not updated yet: the stretched one is drawn where only its new size
+// reaches, the turned one where only the square its turn may cover reaches.
+TEST_F(ScreenTest, AnEntityResizedOrTurnedBeforeItsUpdateIsDrawnWhereItsNewShapeMeetsAnArea) {
+  Entity& wide = Make(2, 50, 50, 10, 10, kRed);
+  Entity& turned = Make(3, 150, 50, 10, 10, kGreen);
+  Entity& shrunk = Make(1, 100, 20, 30, 10, kGreen);
+  TargetDC target(200, 100);
+  ASSERT_EQ(screen.Render(0, target.dc), 0);
+  painter.drawn.clear();
+
+  wide.SetSize(60, 20);     // reaches x 20-80 now
+  turned.SetAngle(45.0);    // the square of radius 7 round (150, 50): x 143-157
+  shrunk.ResizeBy(-20, 0);  // x 95-105 now
+  screen.Invalidate(70, 45, 74, 55);
+  screen.Invalidate(156, 49, 158, 51);
+  screen.Invalidate(112, 18, 114, 22);
+  ASSERT_EQ(screen.Render(30, target.dc), 0);
+  EXPECT_EQ(painter.drawn, (std::vector<UINT>{wide.GetId(), turned.GetId()}));
+  EXPECT_EQ(target.Pixel(72, 50), kRed);
+  EXPECT_EQ(target.Pixel(113, 20), kBlack) << "the shrunk entity no longer reaches that area";
+}
+
 TEST_F(ScreenTest, HidingOrABlendOfZeroRemovesTheEntityFromTheFrame) {
   Entity& a = Make(1, 50, 50, 20, 20, kRed);
   TargetDC target(200, 100);
