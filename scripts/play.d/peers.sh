@@ -81,9 +81,12 @@ qubo_start_peers() {
 # qubo_table_chair), else 0; sets QUBO_HALL_PID (also remembered for the stop).
 qubo_start_hall() {
   local tree=$1 work=$2
+  # The log is there before the hall starts: whoever follows it (scripts/play's tail) may look
+  # before the background start has opened it.
+  : >"$work/hall.log"
   "$tree/tools/qubo_test_hall" --client "$(realpath "$tree/program/qubo_client")" --port "$QUBO_SERVER_PORT" \
     --notice "127.0.0.1:$QUBO_HTTP_PORT" --seconds "$3" ${QUBO_HALL_CHAIR:+--chair "$QUBO_HALL_CHAIR"} \
-    >"$work/hall.log" 2>&1 &
+    >>"$work/hall.log" 2>&1 &
   QUBO_HALL_PID=$!
   QUBO_PEER_PIDS+=("$QUBO_HALL_PID")
 }
