@@ -3,6 +3,11 @@
 // (BM_PresentFull). Each iteration waits until the display has handed the pixels to X: that wait
 // is a round trip to the server, which BM_PresentWaitOnly measures alone (no pixel changed, nothing
 // presented), so the present's own cost is each row's time less that one.
+//
+// A game does not wait for the server after each frame: the Batched rows present a run of frames
+// and wait once at its end, so each row's time is what its presents cost the client and the
+// server together, the one round trip shared by the run (the comparison of the two kinds of
+// present the machine's scheduling latency does not decide).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +68,29 @@ void Present(benchmark::State& state, const RECT& rect) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A run of kBatch presents of `rect`, each after its block changed, and one wait for the server at
+// its end; an iteration is one run.
+constexpr int kBatch = 32;
+
+void PresentBatched(benchmark::State& state, const RECT& rect) {
+  Screen& screen = TheScreen();
+  if (!screen.window) {
+    state.SkipWithError("no virtual X server or sdl display");
+    return;
+  }
+  std::uint32_t colour = 0xFF000000;
+  for (auto _ : state) {
+    platform::Surface& surface = screen.window->GetSurface();
+    for (int i = 0; i < kBatch; ++i) {
+      colour += 0x010203;
+      for (int y = 512; y < 576; ++y) std::fill_n(surface.Row(y) + 512, 64, colour);
+      screen.window->Present(&rect, 1);
+    }
+    platform::SyncSdlDisplay(screen.display.get());
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
 void BM_PresentWaitOnly(benchmark::State& state) {
   Screen& screen = TheScreen();
   if (!screen.window) {
@@ -76,8 +104,13 @@ void BM_PresentWaitOnly(benchmark::State& state) {
 void BM_PresentDirty(benchmark::State& state) { Present(state, RECT{512, 512, 576, 576}); }
 void BM_PresentFull(benchmark::State& state) { Present(state, RECT{0, 0, kWidth, kHeight}); }
 
+void BM_PresentDirtyBatched(benchmark::State& state) { PresentBatched(state, RECT{512, 512, 576, 576}); }
+void BM_PresentFullBatched(benchmark::State& state) { PresentBatched(state, RECT{0, 0, kWidth, kHeight}); }
+
 BENCHMARK(BM_PresentWaitOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentDirty)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentDirtyBatched)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFullBatched)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
