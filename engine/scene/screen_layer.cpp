@@ -113,6 +113,7 @@ void ScreenLayer::SetInViewBits(EntityPlacement& placement, bool inView) const {
 void ScreenLayer::RetestAll() {
   for (auto& [handle, node] : m_items) node.ordered = false;
   m_order.clear();
+  m_index.Reset(m_screenWidth, m_screenHeight);
   m_dirty.clear();
   for (auto& [handle, node] : m_items) {
     ScreenItem& item = node.item;
@@ -163,14 +164,18 @@ void ScreenLayer::Insert(Node& node) {
     const int other = it->item->copy.z;
     if (other > z || (other == z && it->item->id > item.id)) break;
   }
-  m_order.insert(it, Ordered{ItemBox(*item.placement), &item});
+  const RECT box = ItemBox(*item.placement);
+  m_index.Insert(static_cast<std::size_t>(it - m_order.begin()), box);
+  m_order.insert(it, Ordered{box, &item});
   node.ordered = true;
 }
 
 void ScreenLayer::Unorder(Node& node) {
   if (!node.ordered) return;
-  m_order.erase(
-      std::find_if(m_order.begin(), m_order.end(), [&](const Ordered& o) { return o.item == &node.item; }));
+  const auto it =
+      std::find_if(m_order.begin(), m_order.end(), [&](const Ordered& o) { return o.item == &node.item; });
+  m_index.Erase(static_cast<std::size_t>(it - m_order.begin()));
+  m_order.erase(it);
   node.ordered = false;
 }
 
@@ -279,9 +284,10 @@ void ScreenLayer::ShapeChanged(UINT handle) {
   auto found = m_items.find(handle);
   if (found == m_items.end() || !found->second.ordered) return;
   ScreenItem* item = &found->second.item;
-  for (Ordered& o : m_order) {
-    if (o.item != item) continue;
-    o.box = ItemBox(*item->placement);
+  for (std::size_t i = 0; i < m_order.size(); ++i) {
+    if (m_order[i].item != item) continue;
+    m_order[i].box = ItemBox(*item->placement);
+    m_index.Update(i, m_order[i].box);
     break;
   }
 }
@@ -374,6 +380,16 @@ void ScreenLayer::BuildDrawList(const std::vector<RECT>& dirty) {
   }
   const bool anyForced = m_forcedCount > 0, anyArea = !dirty.empty(), oneArea = dirty.size() == 1;
   if (!anyForced && !anyArea) return;
+  auto take = [&](const Ordered& o) {
+    if (!Overlaps(o.box, span)) return;
+    if (oneArea || std::any_of(dirty.begin(), dirty.end(), [&](const RECT& r) { return Overlaps(o.box, r); }))
+      m_drawList.push_back(*o.item);
+  };
+  if (!anyForced && span.left < span.right && span.top < span.bottom && m_index.Size() == m_order.size()) {
+    // The usual frame: only the places the bands of the areas name are looked at, in order.
+    m_index.ForEachCandidate(span, [&](std::size_t i) { take(m_order[i]); });
+    return;
+  }
   for (const Ordered& o : m_order) {
     ScreenItem* item = o.item;
     if (anyForced && item->forced) {
@@ -382,11 +398,7 @@ void ScreenLayer::BuildDrawList(const std::vector<RECT>& dirty) {
       --m_forcedCount;
       continue;
     }
-    if (!anyArea) continue;
-    const RECT& box = o.box;
-    if (!Overlaps(box, span)) continue;
-    if (oneArea || std::any_of(dirty.begin(), dirty.end(), [&](const RECT& r) { return Overlaps(box, r); }))
-      m_drawList.push_back(*item);
+    if (anyArea) take(o);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/scene/band_index.h"
 #include "engine/scene/entity.h"
 #include "platform/base/types.h"
 
@@ -134,6 +135,7 @@ class ScreenLayer {
   };
   // The drawing order; a flat array, so a frame's walk over it reads the items side by side.
   std::vector<Ordered> m_order;
+  BandIndex m_index;  // the order's boxes by bands of the screen, place for place
   std::vector<EntityPlacement> m_dirty;
   std::map<UINT, UINT> m_hitTestable;
   std::vector<UINT> m_modalStack;
