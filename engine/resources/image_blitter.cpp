@@ -665,13 +665,6 @@ std::vector<std::uint32_t> ImageBlitter::ScaleCopy32(const std::uint32_t* pixels
   return Resample(pixels, pictureWidth, 1, ax, ay, 0, nw, 0, nh);
 }
 
-RECT ImageBlitter::ClipRect(const BlitTarget& target, const EntityPlacement& p) {
-  const LONG dx = p.x - p.viewX, dy = p.y - p.viewY;
-  return RECT{std::max<LONG>(p.clip.left + dx, 0), std::max<LONG>(p.clip.top + dy, 0),
-              std::min<LONG>(p.clip.right + dx, target.width),
-              std::min<LONG>(p.clip.bottom + dy, target.height)};
-}
-
 const BYTE* ImageBlitter::PixelAt(const ImageRecord& image, int x, int y) {
   if (!image.pixels || x < 0 || y < 0 || x >= image.width) return nullptr;
   const std::size_t unit = ImageBytesPerPixel(image);

@@ -9,6 +9,7 @@
 // Every colour mix divides by 256: c = (a * src + (255 - a) * dst) >> 8.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -84,7 +85,13 @@ class ImageBlitter {
   static std::vector<std::uint32_t> ScaleCopy32(const std::uint32_t* pixels, int pictureWidth, int sx, int sy,
                                                 int w, int h, int nw, int nh);
   // The placement's clip rectangle moved by (x - view x, y - view y), cut to the target.
-  static RECT ClipRect(const BlitTarget& target, const EntityPlacement& placement);
+  // Inline: every painter and every area of a frame asks it once an item.
+  static RECT ClipRect(const BlitTarget& target, const EntityPlacement& placement) {
+    const LONG dx = placement.x - placement.viewX, dy = placement.y - placement.viewY;
+    return RECT{std::max<LONG>(placement.clip.left + dx, 0), std::max<LONG>(placement.clip.top + dy, 0),
+                std::min<LONG>(placement.clip.right + dx, target.width),
+                std::min<LONG>(placement.clip.bottom + dy, target.height)};
+  }
   // The pixel (x, y) of the picture, or null outside its buffer.
   static const BYTE* PixelAt(const ImageRecord& image, int x, int y);
   // The row code of the commonest draws: 0 plain, 1 SSE2, 2 AVX2, cut to what the processor

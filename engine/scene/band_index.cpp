@@ -51,23 +51,28 @@ void BandIndex::Erase(std::size_t index) {
   --m_size;
 }
 
-void BandIndex::Update(std::size_t index, const RECT& box) {
+template <typename F>
+void BandIndex::ForEachMaskOf(const RECT& box, F&& f) {
+  // An empty box (a size of 0 or less) is a candidate everywhere: the area tests treat it by its
+  // edges alone.
+  if (box.left >= box.right || box.top >= box.bottom) {
+    f(ApartMask());
+    return;
+  }
+  for (int c = Column(box.left); c <= Column(box.right - 1); ++c) f(static_cast<std::size_t>(c));
+  for (int r = Row(box.top); r <= Row(box.bottom - 1); ++r) f(static_cast<std::size_t>(m_columns + r));
+}
+
+void BandIndex::Update(std::size_t index, const RECT& from, const RECT& to) {
   if (index >= m_size) return;
+  const std::size_t at = index / kWordBits;
   const Word bit = Word{1} << (index % kWordBits);
-  for (std::size_t m = 0; m < MaskCount(); ++m) Mask(m)[index / kWordBits] &= ~bit;
-  SetBits(index, box);
+  ForEachMaskOf(from, [&](std::size_t m) { Mask(m)[at] &= ~bit; });
+  ForEachMaskOf(to, [&](std::size_t m) { Mask(m)[at] |= bit; });
 }
 
 void BandIndex::SetBits(std::size_t index, const RECT& box) {
   const std::size_t at = index / kWordBits;
   const Word bit = Word{1} << (index % kWordBits);
-  auto set = [&](std::size_t m) { Mask(m)[at] |= bit; };
-  // An empty box (a size of 0 or less) is a candidate everywhere: the area tests treat it by its
-  // edges alone.
-  if (box.left >= box.right || box.top >= box.bottom) {
-    set(ApartMask());
-    return;
-  }
-  for (int c = Column(box.left); c <= Column(box.right - 1); ++c) set(static_cast<std::size_t>(c));
-  for (int r = Row(box.top); r <= Row(box.bottom - 1); ++r) set(static_cast<std::size_t>(m_columns + r));
+  ForEachMaskOf(box, [&](std::size_t m) { Mask(m)[at] |= bit; });
 }

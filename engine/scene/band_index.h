@@ -23,8 +23,9 @@ class BandIndex {
   void Insert(std::size_t index, const RECT& box);
   // Frees the place at index, the places after it moving down by one.
   void Erase(std::size_t index);
-  // The place at index has a new box.
-  void Update(std::size_t index, const RECT& box);
+  // The place at index moves from box from (the box it was given last) to box to: only the
+  // bands of the two are touched.
+  void Update(std::size_t index, const RECT& from, const RECT& to);
   // Calls visit(index) in ascending order for every place whose box may meet area: all whose box
   // meets it are among them. area must not be empty.
   template <typename Visit>
@@ -40,6 +41,9 @@ class BandIndex {
   std::size_t MaskCount() const { return static_cast<std::size_t>(m_columns + m_rows) + 1; }
   std::size_t ApartMask() const { return static_cast<std::size_t>(m_columns + m_rows); }
   void SetBits(std::size_t index, const RECT& box);
+  // Calls f(m) for each mask that holds a box's bit.
+  template <typename F>
+  void ForEachMaskOf(const RECT& box, F&& f);
   // The band of a column or row; those before the first band or past the last count as in it
   // (a clamp keeps the order of places, so a box and an area that meet share a band).
   int Column(LONG x) const { return x < 0 ? 0 : static_cast<int>(std::min<LONG>(x / kBand, m_columns - 1)); }

@@ -28,9 +28,35 @@ namespace {
 
 // Fills count pixels with one value at memset's pace: the C library's wide-character fill is
 // its vectorised one, and a wide character is a 32-bit word here.
+// Rows up to this many pixels are filled inline.
+constexpr std::size_t kNarrow = 64;
+
 void FillPixels(std::uint32_t* pixels, std::size_t count, std::uint32_t value) {
   static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
   std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(value), count);
+}
+
+// Fills the rows top to bottom of the columns left to right with one value. A narrow area (a
+// moved sprite's) is filled by an inline loop: a call per row would cost more than its pixels.
+void FillArea(const ScreenTarget& target, const RECT& area, std::uint32_t value) {
+  const std::size_t width = static_cast<std::size_t>(area.right - area.left);
+  std::uint32_t* row = target.pixels + static_cast<std::size_t>(area.top) * target.width + area.left;
+  for (int y = area.top; y < area.bottom; ++y, row += target.width) {
+    if (width <= kNarrow)
+      std::fill_n(row, width, value);
+    else
+      FillPixels(row, width, value);
+  }
+}
+
+// The overlap of a and b into out when they overlap (IntersectRect inline, for the per-item and
+// per-area cuts of a frame).
+bool Overlap(const RECT& a, const RECT& b, RECT* out) {
+  const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  if (r.left >= r.right || r.top >= r.bottom) return false;
+  *out = r;
+  return true;
 }
 
 }  // namespace
@@ -396,8 +422,7 @@ void Screen::RestoreBackground(const RECT& rect) {
   if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundMode == BACKGROUND_IMAGE &&
       m_backgroundCache.empty()) {
     // A picture background keeps no copy of itself: the area is drawn again from the picture.
-    for (int y = rect.top; y < rect.bottom; ++y)
-      FillPixels(m_back.pixels + static_cast<std::size_t>(y) * m_back.width + rect.left, width, 0u);
+    FillArea(m_back, rect, 0u);
     const BackgroundPicture& b = m_backgroundPicture;
     if (m_backgroundPictureCount)
       DrawPictureBackground(m_pictures, b.id, b.sx, b.sy, b.width, b.height, m_back, &rect);
@@ -410,9 +435,7 @@ void Screen::RestoreBackground(const RECT& rect) {
     }
     return;
   }
-  const std::uint32_t fill = platform::ColorToPixel(m_fillColor);
-  for (int y = rect.top; y < rect.bottom; ++y)
-    FillPixels(m_back.pixels + static_cast<std::size_t>(y) * m_back.width + rect.left, width, fill);
+  FillArea(m_back, rect, platform::ColorToPixel(m_fillColor));
 }
 
 void Screen::DrawItem(const ScreenItem& item, const RECT* clipTo) {
@@ -428,7 +451,7 @@ void Screen::DrawItem(const ScreenItem& item, const RECT* clipTo) {
     RECT area = *clipTo;
     if (placement.drawFlags & DRAW_CLIP) {
       const RECT own = ImageBlitter::ClipRect(target, placement);
-      if (!IntersectRect(&area, &area, &own)) return;
+      if (!Overlap(area, own, &area)) return;
     }
     const LONG dx = placement.x - placement.viewX, dy = placement.y - placement.viewY;
     placement.clip = RECT{area.left - dx, area.top - dy, area.right - dx, area.bottom - dy};
@@ -487,7 +510,7 @@ int Screen::Render(DWORD frameTime, HDC target) {
   std::size_t kept = 0;
   for (const RECT& r : m_dirtyRects) {
     RECT c;
-    if (IntersectRect(&c, &r, &screen)) m_dirtyRects[kept++] = c;
+    if (Overlap(r, screen, &c)) m_dirtyRects[kept++] = c;
   }
   m_dirtyRects.resize(kept);
   if (m_dirtyRects.size() > kMaxDirtyRects) whole = true;  // too many pieces: redraw everything
@@ -547,7 +570,7 @@ int Screen::Render(DWORD frameTime, HDC target) {
         BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, m_dc, r.left, r.top, SRCCOPY);
     }
   }
-  for (const RECT& r : m_dirtyRects) UnionRect(&m_composedArea, &m_composedArea, &r);
+  for (const RECT& r : m_dirtyRects) m_composedArea = UnionWithArea(m_composedArea, r);
   m_redrawPending = 1;
   return 0;
 }

@@ -170,13 +170,40 @@ void ScreenLayer::Insert(Node& node) {
   node.ordered = true;
 }
 
+std::size_t ScreenLayer::PlaceOf(const ScreenItem& item) const {
+  const auto it =
+      std::find_if(m_order.begin(), m_order.end(), [&](const Ordered& o) { return o.item == &item; });
+  return static_cast<std::size_t>(it - m_order.begin());
+}
+
 void ScreenLayer::Unorder(Node& node) {
   if (!node.ordered) return;
-  const auto it =
-      std::find_if(m_order.begin(), m_order.end(), [&](const Ordered& o) { return o.item == &node.item; });
-  m_index.Erase(static_cast<std::size_t>(it - m_order.begin()));
-  m_order.erase(it);
+  const std::size_t i = PlaceOf(node.item);
+  m_index.Erase(i);
+  m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(i));
   node.ordered = false;
+}
+
+void ScreenLayer::Reorder(Node& node) {
+  const ScreenItem& item = node.item;
+  if (node.ordered && item.kindData && item.blend > 0.0) {
+    // Insert puts an item before the first other whose key (z of its last update, then id) is
+    // greater: the place it holds is that one when the key before it is not greater and the key
+    // after it is (an equal key after it would take it past that item).
+    auto greater = [&](const ScreenItem& other) {
+      return other.copy.z > item.copy.z || (other.copy.z == item.copy.z && other.id > item.id);
+    };
+    const std::size_t i = PlaceOf(item);
+    if ((i == 0 || !greater(*m_order[i - 1].item)) &&
+        (i + 1 == m_order.size() || greater(*m_order[i + 1].item))) {
+      const RECT box = ItemBox(*item.placement);
+      m_index.Update(i, m_order[i].box, box);
+      m_order[i].box = box;
+      return;
+    }
+  }
+  Unorder(node);
+  Insert(node);
 }
 
 UINT ScreenLayer::AddItem(UINT id, EntityPlacement* placement, double blend, UINT visible,
@@ -208,10 +235,12 @@ void ScreenLayer::UpdateItem(UINT handle, UINT visible, double blend) {
   ScreenItem& item = node.item;
   const UINT nowVisible = visible == 1 ? 1 : visible == 0 ? 0 : item.visible;
   if (item.inView && (item.visible || nowVisible)) MarkDirty(item.copy);
-  if (item.visible && item.inView) Unorder(node);
   item.visible = nowVisible;
   item.blend = blend;
-  if (item.inView && item.visible) Insert(node);
+  if (item.inView && item.visible)
+    Reorder(node);
+  else
+    Unorder(node);
   AfterUpdate(node, visible);
 }
 
@@ -222,10 +251,7 @@ void ScreenLayer::UpdateItemPlacement(UINT handle, UINT visible, double blend, E
   ScreenItem& item = node.item;
   const UINT nowVisible = visible == 1 ? 1 : visible == 0 ? 0 : item.visible;
   const bool inView = InView(*placement);
-  if (item.visible && item.inView) {
-    MarkDirty(item.copy);
-    Unorder(node);
-  }
+  if (item.visible && item.inView) MarkDirty(item.copy);
   if (nowVisible && inView) MarkDirty(*placement);
   item.visible = nowVisible;
   item.inView = inView ? 1 : 0;
@@ -233,7 +259,10 @@ void ScreenLayer::UpdateItemPlacement(UINT handle, UINT visible, double blend, E
   item.copy = *placement;
   item.placement = placement;
   item.blend = blend;
-  if (item.visible && item.inView) Insert(node);
+  if (item.visible && item.inView)
+    Reorder(node);
+  else
+    Unorder(node);
   AfterUpdate(node, visible);
 }
 
@@ -286,8 +315,9 @@ void ScreenLayer::ShapeChanged(UINT handle) {
   ScreenItem* item = &found->second.item;
   for (std::size_t i = 0; i < m_order.size(); ++i) {
     if (m_order[i].item != item) continue;
-    m_order[i].box = ItemBox(*item->placement);
-    m_index.Update(i, m_order[i].box);
+    const RECT box = ItemBox(*item->placement);
+    m_index.Update(i, m_order[i].box, box);
+    m_order[i].box = box;
     break;
   }
 }
@@ -337,11 +367,10 @@ void ScreenLayer::CollectDirtyRects(std::vector<RECT>& list) {
   for (const EntityPlacement& p : m_dirty) {
     const RECT r = DirtyRectOf(p);
     // An empty area has nothing to redraw; in the list it would only cover other rectangles.
-    if (IsRectEmpty(&r)) continue;
+    if (r.right <= r.left || r.bottom <= r.top) continue;
     bool matched = false;
     for (RECT& e : list) {
-      RECT u;
-      if (!UnionRect(&u, &e, &r)) continue;
+      const RECT u = UnionWithArea(e, r);  // r has an area
       if (u == r) {
         e = r;
       } else if (u == e) {

@@ -108,6 +108,10 @@ class ScreenLayer {
   bool InView(EntityPlacement& placement) const;
   void Insert(Node& node);
   void Unorder(Node& node);
+  // After an update that leaves the item drawable: its place for its key and its box again,
+  // the order and the index touched at that place alone when the place stays.
+  void Reorder(Node& node);
+  std::size_t PlaceOf(const ScreenItem& item) const;
   void RetestAll();
   void SetInViewBits(EntityPlacement& placement, bool inView) const;
   void AfterUpdate(Node& node, UINT visibleArg);

@@ -18,5 +18,13 @@ BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);
 // dst = the smallest rectangle holding both; an empty input is ignored; FALSE when both are empty.
 BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b);
 
+// UnionRect's result where b has an area (an empty a counts for nothing), inline for the loops
+// that merge a rectangle a frame.
+inline RECT UnionWithArea(const RECT& a, const RECT& b) {
+  if (a.right <= a.left || a.bottom <= a.top) return b;
+  return RECT{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+              a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 inline LONG RectWidth(const RECT& r) { return r.right - r.left; }
 inline LONG RectHeight(const RECT& r) { return r.bottom - r.top; }

@@ -33,14 +33,14 @@ TEST(BandIndex, AnAreaNamesTheBoxesOfItsBandsAndThoseOfNoSize) {
   EXPECT_EQ(Candidates(index, RECT{-100, 310, -90, 320}), (std::vector<std::size_t>{3, 4}));
   EXPECT_EQ(Candidates(index, RECT{1050, -20, 1060, -10}), (std::vector<std::size_t>{1, 4}));
   index.Erase(0);
-  index.Update(0, RECT{10, 10, 42, 42});
+  index.Update(0, RECT{1000, -30, 1100, 10}, RECT{10, 10, 42, 42});  // the place past the top right
   EXPECT_EQ(Candidates(index, RECT{0, 0, 30, 30}), (std::vector<std::size_t>{0, 3}));
   EXPECT_EQ(index.Size(), 4u);
 }
 
 // Random places taken, freed and moved, more than one word's worth: after each step the
 // candidates of random areas come in ascending order and hold every place whose box meets the
-// area, as a plain list of the boxes says.
+// area, as a plain list of the boxes says; at the end they are those of a fresh index.
 TEST(BandIndex, CandidatesHoldEveryMeetingBoxThroughRandomChanges) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     std::mt19937 random(seed);
@@ -49,8 +49,9 @@ TEST(BandIndex, CandidatesHoldEveryMeetingBoxThroughRandomChanges) {
       const int x = pick(-100, 420), y = pick(-100, 340);
       return RECT{x, y, x + pick(-5, 150), y + pick(-5, 150)};
     };
+    const int width = pick(0, 400), height = pick(0, 300);
     BandIndex index;
-    index.Reset(pick(0, 400), pick(0, 300));
+    index.Reset(width, height);
     std::vector<RECT> boxes;
     for (int step = 0; step < 400; ++step) {
       const int what = boxes.empty() ? 0 : pick(0, 5);
@@ -65,8 +66,9 @@ TEST(BandIndex, CandidatesHoldEveryMeetingBoxThroughRandomChanges) {
           boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(at));
           index.Erase(at);
         } else {
-          boxes[at] = box();
-          index.Update(at, boxes[at]);
+          const RECT moved = box();
+          index.Update(at, boxes[at], moved);
+          boxes[at] = moved;
         }
       }
       ASSERT_EQ(index.Size(), boxes.size());
@@ -76,13 +78,26 @@ TEST(BandIndex, CandidatesHoldEveryMeetingBoxThroughRandomChanges) {
         const std::vector<std::size_t> found = Candidates(index, area);
         ASSERT_TRUE(std::is_sorted(found.begin(), found.end())) << "seed " << seed << " step " << step;
         ASSERT_TRUE(std::adjacent_find(found.begin(), found.end()) == found.end());
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-          if (Overlaps(boxes[i], area))
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+          if (Overlaps(boxes[i], area)) {
             ASSERT_TRUE(std::binary_search(found.begin(), found.end(), i))
                 << "seed " << seed << " step " << step << ": place " << i << " missing";
+          }
+        }
         for (std::size_t i : found) ASSERT_LT(i, boxes.size());
       }
     }
+    // No bit of a box that left its place stays behind: an index made afresh from the same boxes
+    // names the same places for every area.
+    BandIndex fresh;
+    fresh.Reset(width, height);
+    for (std::size_t i = 0; i < boxes.size(); ++i) fresh.Insert(i, boxes[i]);
+    for (int y = -120; y < 380; y += 37)
+      for (int x = -120; x < 460; x += 41) {
+        const RECT area{x, y, x + 30, y + 20};
+        ASSERT_EQ(Candidates(index, area), Candidates(fresh, area))
+            << "seed " << seed << " at " << x << "," << y;
+      }
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/screen.h"
@@ -131,6 +134,91 @@ TEST_F(LayerTest, ZChangesWaitingForTheirUpdateKeepTheOrderSorted) {
   a.Redraw();
   b.Redraw();
   EXPECT_EQ(Layer(2).GetDrawOrder(), (std::vector<UINT>{3, 1, 2}));
+}
+
+// Items of equal z and id are drawn in the order of their last updates: an update, moved or not,
+// puts the item after its equals (the later one covers the earlier where they overlap).
+TEST_F(LayerTest, AnUpdateDrawsAnItemAfterItsEqualsInZAndId) {
+  auto make = [&](std::uint32_t colour) -> Entity& {
+    Entity& e = pool.emplace_back();
+    e.Init(100, 50, 20, 20, 0.0, 2, 1, 1.0);
+    e.SetId(7);
+    MakeFilled(e, colour);
+    e.AddToScreen(&screen, 2);
+    return e;
+  };
+  Entity& red = make(0xFFFF0000u);
+  Entity& green = make(0xFF00FF00u);
+  Make(2, 160, 50, 20, 20, 2, 8);  // a greater id, after them in the order, drawn apart
+  scenetest::TargetDC target(200, 100);
+  const ScreenTarget back = screen.GetBackBuffer();
+  auto top = [&] {
+    screen.SetFullRedraw(1);
+    screen.Render(0, target.dc);
+    screen.SetFullRedraw(0);
+    return back.pixels[50 * back.width + 95];
+  };
+  EXPECT_EQ(top(), 0xFF00FF00u);
+  red.MoveBy(1, 0);  // a placement update
+  red.Redraw();
+  EXPECT_EQ(top(), 0xFFFF0000u);
+  green.Redraw();  // an update without a change
+  EXPECT_EQ(top(), 0xFF00FF00u);
+  green.MoveBy(-1, 0);  // the last of its equals already: it stays
+  green.Redraw();
+  EXPECT_EQ(top(), 0xFF00FF00u);
+  EXPECT_EQ(Layer(2).GetDrawOrder(), (std::vector<UINT>{7, 7, 8}));
+}
+
+// Random moves, z changes, hiding and updates without a change: after each update the drawing
+// order is the one a plain list gives, where an update takes the item out and puts it before the
+// first item whose z (as of its own last update) or, at equal z, id is greater.
+TEST_F(LayerTest, TheDrawingOrderFollowsRandomUpdatesAsAPlainListDoes) {
+  std::mt19937 random(5);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  struct Model {
+    Entity* entity;
+    int z;
+  };
+  std::vector<Model> order;
+  auto key = [](const Model& m) { return std::pair<int, UINT>(m.z, m.entity->GetId()); };
+  auto place = [&](Entity& e) {
+    std::erase_if(order, [&](const Model& m) { return m.entity == &e; });
+    if (!e.IsVisible()) return;
+    const Model added{&e, e.GetZ()};
+    const auto at =
+        std::find_if(order.begin(), order.end(), [&](const Model& m) { return key(m) > key(added); });
+    order.insert(at, added);
+  };
+  std::vector<Entity*> entities;
+  for (int i = 0; i < 24; ++i) {
+    entities.push_back(&Make(2, pick(10, 190), pick(10, 90), 16, 16, pick(0, 2)));
+    place(*entities.back());
+  }
+  for (int step = 0; step < 600; ++step) {
+    Entity& e = *entities[static_cast<std::size_t>(pick(0, 23))];
+    switch (pick(0, 3)) {
+      case 0:
+        e.MoveBy(pick(-5, 5), pick(-5, 5));
+        break;
+      case 1:
+        e.SetZ(pick(0, 2));
+        break;
+      case 2:
+        e.IsVisible() ? e.Hide() : e.Show();
+        break;
+      default:
+        break;
+    }
+    // An entity may stray off the screen: the layer keeps only those in view.
+    if (e.GetLeft() < 0 || e.GetTop() < 0 || e.GetLeft() + 16 > 200 || e.GetTop() + 16 > 100)
+      e.MoveTo(100, 50);
+    e.Redraw();
+    place(e);
+    std::vector<UINT> expected;
+    for (const Model& m : order) expected.push_back(m.entity->GetId());
+    ASSERT_EQ(Layer(2).GetDrawOrder(), expected) << "step " << step;
+  }
 }
 
 TEST_F(LayerTest, ZeroZIsNeverHitWithoutAModalItemAndEdgesAreOutside) {

@@ -17,12 +17,20 @@ TEST(Rect, IntersectAndUnionTable) {
            {{0, 0, 10, 10}, {2, 2, 4, 4}, TRUE, {2, 2, 4, 4}, {0, 0, 10, 10}},
            {{0, 0, 10, 10}, {5, 5, 5, 9}, FALSE, empty, {0, 0, 10, 10}},  // empty b is ignored
            {{3, 3, 3, 3}, {5, 5, 5, 5}, FALSE, empty, empty},
+           {{-20, 4, -2, 9}, {-30, -8, -25, 6}, FALSE, empty, {-30, -8, -2, 9}},  // apart, left of 0
        }) {
     RECT r{1, 1, 1, 1};
     EXPECT_EQ(IntersectRect(&r, &c.a, &c.b), c.intersects);
     EXPECT_EQ(r, c.intersection);
     UnionRect(&r, &c.a, &c.b);
     EXPECT_EQ(r, c.uni);
+    // The inline union agrees wherever its second rectangle has an area, either way round.
+    if (!IsRectEmpty(&c.b)) {
+      EXPECT_EQ(UnionWithArea(c.a, c.b), c.uni);
+    }
+    if (!IsRectEmpty(&c.a)) {
+      EXPECT_EQ(UnionWithArea(c.b, c.a), c.uni);
+    }
   }
 }
 
