@@ -1,12 +1,14 @@
 // Composing a frame of the scene: 200 small entities over a full background at 1024 x 768, once
 // with the whole screen dirty and once with one moved entity, against a plain copy of the back
 // buffer's pixels. Each composes into a bitmap of its own (the frame is then copied there) and,
-// as the game does, in place into the screen's own back buffer (the frame shown).
+// as the game does, in place into the screen's own back buffer (the frame shown). The share rows
+// give the moved frame's share of a full compose measured side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <vector>
 
@@ -116,6 +118,45 @@ void ComposeOneMoved(benchmark::State& state, bool inPlace) {
 void BM_ComposeOneMoved(benchmark::State& state) { ComposeOneMoved(state, false); }
 void BM_ComposeOneMovedInPlace(benchmark::State& state) { ComposeOneMoved(state, true); }
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The moved sprite's frame as a share of a full compose, in one run: a batch of moved frames and
+// one full compose alternate, each timed by the thread's processor clock, so a change in the
+// machine's load falls on both alike (the rows above run one after the other). The figure is
+// the counter share_pct; the time is that of a batch and a full compose.
+void ComposeShare(benchmark::State& state, bool inPlace) {
+  constexpr int kBatch = 200;  // moved frames of about the time of one full compose
+  Scene scene;
+  HDC target = inPlace ? scene.screen.GetBackDC() : scene.dc;
+  Entity& moved = scene.entities[kEntities / 2];
+  DWORD now = 0;
+  int step = 3;
+  double movedSeconds = 0, fullSeconds = 0;
+  for (auto _ : state) {
+    const double start = ThreadSeconds();
+    for (int i = 0; i < kBatch; ++i) {
+      moved.MoveBy(step, 0);
+      step = -step;
+      moved.Redraw();
+      benchmark::DoNotOptimize(scene.screen.Render(now += 30, target));
+    }
+    const double between = ThreadSeconds();
+    scene.screen.InvalidateAll();
+    benchmark::DoNotOptimize(scene.screen.Render(now += 30, target));
+    const double end = ThreadSeconds();
+    movedSeconds += between - start;
+    fullSeconds += end - between;
+  }
+  state.counters["share_pct"] = fullSeconds > 0 ? 100.0 * movedSeconds / kBatch / fullSeconds : 0.0;
+}
+
+void BM_ComposeOneMovedShare(benchmark::State& state) { ComposeShare(state, false); }
+void BM_ComposeOneMovedShareInPlace(benchmark::State& state) { ComposeShare(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_ComposeFull);
@@ -123,3 +164,5 @@ BENCHMARK(BM_ComposeFullInPlace);
 BENCHMARK(BM_ComposeFullReference);
 BENCHMARK(BM_ComposeOneMoved);
 BENCHMARK(BM_ComposeOneMovedInPlace);
+BENCHMARK(BM_ComposeOneMovedShare);
+BENCHMARK(BM_ComposeOneMovedShareInPlace);
