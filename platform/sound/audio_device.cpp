@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "platform/base/text.h"
-#include "platform/sound/mixer_library.h"
+#include "platform/sound/decoders.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
 
@@ -28,8 +28,8 @@ std::mutex g_deviceMutex;
 State g_state = State::kClosed;
 std::string g_driver;
 
-// Ends per channel, counted by SDL_mixer's audio thread; guarded by their own lock so that the
-// callback never waits for anything the other threads hold while they call SDL_mixer.
+// Ends per channel, counted by the mixer's audio thread; guarded by their own lock so that the
+// callback never waits for anything the other threads hold while they call the mixer.
 std::mutex g_finishMutex;
 std::condition_variable g_finished;
 std::array<std::uint64_t, kChannelCount> g_finishCounts{};
@@ -43,29 +43,14 @@ void OnChannelFinished(int channel) {
   g_finished.notify_all();
 }
 
-bool TryOpen() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (mix::OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
-  return true;
-}
-
 bool OpenLocked() {
   if (g_state == State::kOpen) return true;
   if (g_state == State::kNone) return false;
-  const char* why = nullptr;
-  if (!mix::Load(&why)) {
-    Log("sound: %s; sound is silent", why ? why : "no mixer");
-    g_state = State::kNone;
-    return false;
-  }
-  if (!TryOpen()) {
+  if (!mix::Open()) {
     Log("sound: no audio device (%s); sound is silent", SDL_GetError());
     // SDL's silent driver still plays at real-time pace, so sounds end when they should.
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    const bool silent = TryOpen();
+    const bool silent = mix::Open();
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (!silent) {
       Log("sound: the silent audio driver cannot start either: %s", SDL_GetError());
@@ -73,12 +58,8 @@ bool OpenLocked() {
       return false;
     }
   }
-  mix::Init(MIX_INIT_OGG | MIX_INIT_MP3);
-  mix::AllocateChannels(kChannelCount);
-  mix::ReserveChannels(kSystemChannel + 1);
   mix::ChannelFinished(OnChannelFinished);
-  const char* driver = SDL_GetCurrentAudioDriver();
-  g_driver = driver ? driver : "";
+  g_driver = mix::DriverName();
   g_state = State::kOpen;
   return true;
 }
@@ -95,34 +76,29 @@ std::string DriverName() {
   return g_state == State::kOpen ? g_driver : std::string();
 }
 
-Mix_Chunk* LoadChunkFile(const std::string& path) {
-  SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-  Mix_Chunk* chunk = rw ? mix::LoadWAV_RW(rw, 0) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!chunk) Log("sound: cannot play %s: %s", path.c_str(), SDL_GetError());
-  return chunk;
-}
+namespace {
 
-Mix_Chunk* LoadChunkBytes(const void* data, std::size_t size, const char* what) {
-  if (!data || size == 0 || size > 0x7FFFFFFF) {
-    Log("sound: cannot play %s: no sound data", what);
+Chunk* LoadChunk(std::unique_ptr<decode::Stream> stream, const char* what, std::string why) {
+  auto chunk = std::make_unique<Chunk>();
+  if (!stream || !decode::ReadAll(*stream, &chunk->samples, &why)) {
+    Log("sound: cannot play %s: %s", what, why.c_str());
     return nullptr;
   }
-  // The reader is closed here: SDL_mixer does not close it on every failure when asked to.
-  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  Mix_Chunk* chunk = rw ? mix::LoadWAV_RW(rw, 0) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!chunk) Log("sound: cannot play %s: %s", what, SDL_GetError());
-  return chunk;
+  return chunk.release();
 }
 
-std::uint32_t ChunkMilliseconds(const Mix_Chunk* chunk) {
-  int freq = 0, channels = 0;
-  Uint16 format = 0;
-  if (!chunk || !mix::QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0;
-  const std::uint64_t frameBytes = static_cast<std::uint64_t>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
-  if (frameBytes == 0) return 0;
-  return static_cast<std::uint32_t>(chunk->alen / frameBytes * 1000 / static_cast<std::uint64_t>(freq));
+}  // namespace
+
+Chunk* LoadChunkFile(const std::string& path) {
+  std::string why;
+  std::unique_ptr<decode::Stream> stream = decode::OpenFile(path, &why);
+  return LoadChunk(std::move(stream), path.c_str(), std::move(why));
+}
+
+Chunk* LoadChunkBytes(const void* data, std::size_t size, const char* what) {
+  std::string why;
+  std::unique_ptr<decode::Stream> stream = decode::OpenBytes(data, size, &why);
+  return LoadChunk(std::move(stream), what, std::move(why));
 }
 
 std::uint64_t FinishedCount(int channel) {
@@ -179,9 +155,7 @@ void ShutdownAudio() {
   std::lock_guard lock(audio::g_deviceMutex);
   if (audio::g_state == audio::State::kOpen) {
     mix::ChannelFinished(nullptr);
-    mix::CloseAudio();
-    mix::Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mix::Close();
   }
   audio::g_state = audio::State::kClosed;
   audio::g_driver.clear();

@@ -4,29 +4,27 @@
 // in which case everything is accepted and nothing is heard. Internal to platform/sound.
 #pragma once
 
-#include <SDL2/SDL_mixer.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/sound/mixer.h"
+
 namespace platform::audio {
 
-// Mixer channel 0 is the system player's one voice; the others mix effects.
-inline constexpr int kSystemChannel = 0;
-inline constexpr int kChannelCount = 24;
+using mix::Chunk;
+using mix::kChannelCount;
+using mix::kSystemChannel;
 
 // Opens the device when it is not open yet; true when a mixer runs (perhaps a silent one).
 bool Ensure();
 // The SDL driver in use ("alsa", "dummy", "disk", ...), or "" when none is open.
 std::string DriverName();
 
-// A decoded sound from a file (WAV, MP3, OGG) or from bytes; null with one log line naming
-// `what` when it cannot be read. Needs an open device.
-Mix_Chunk* LoadChunkFile(const std::string& path);
-Mix_Chunk* LoadChunkBytes(const void* data, std::size_t size, const char* what);
-// How long the chunk plays, in milliseconds.
-std::uint32_t ChunkMilliseconds(const Mix_Chunk* chunk);
+// A sound decoded whole from a file (WAV, MP3, Ogg Vorbis) or from bytes; null with one log line
+// naming `what` when it cannot be read. Freed by mix::FreeChunk.
+Chunk* LoadChunkFile(const std::string& path);
+Chunk* LoadChunkBytes(const void* data, std::size_t size, const char* what);
 
 // How many sounds have ended on that channel so far (also when stopped early).
 std::uint64_t FinishedCount(int channel);

@@ -1,4 +1,4 @@
-// The effects library over SDL2_mixer (newer interface): loaded samples, each with a few
+// The effects library over the sound layer's mixer (newer interface): loaded samples, each with a few
 // playbacks that mix on the device's effect channels.
 #include "platform/sound/effects_library.h"
 
@@ -12,7 +12,7 @@
 
 #include "platform/base/path.h"
 #include "platform/sound/audio_device.h"
-#include "platform/sound/mixer_library.h"
+#include "platform/sound/mixer.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
 
@@ -26,7 +26,7 @@ using namespace platform::audio;
 constexpr DWORD kMaxPlaybacks = 15;
 
 struct Sample {
-  Mix_Chunk* chunk = nullptr;
+  Chunk* chunk = nullptr;
   DWORD maxPlaybacks = 1;
   std::vector<int> channel;            // per slot: the mixer channel it last played on, or -1
   std::vector<std::uint64_t> started;  // per slot: when it last started (a running count)
@@ -52,7 +52,7 @@ void FreeAllLocked() {
 BOOL Init(int, DWORD, DWORD, void*, void*) { return Ensure() ? TRUE : FALSE; }
 
 BOOL Start() {
-  if (Ensure()) mix::Resume(-1);
+  Ensure();
   return TRUE;
 }
 
@@ -72,7 +72,7 @@ BOOL Free() {
 DWORD SampleLoad(BOOL memory, const void* file, std::uint64_t offset, DWORD length, DWORD maxPlaybacks,
                  DWORD) {
   if (!file || !Ensure()) return 0;
-  Mix_Chunk* chunk = nullptr;
+  Chunk* chunk = nullptr;
   if (memory) {
     chunk = LoadChunkBytes(static_cast<const char*>(file) + offset, length, "a sample in memory");
   } else {

@@ -2,8 +2,8 @@
 // "bass.dll" (LoadLibraryA, GetProcAddress). Two interfaces exist: the older one plays a sample
 // in one call ("BASS_SamplePlayEx"); the newer one takes a playback of the sample first
 // ("BASS_SampleGetChannel") and then plays it ("BASS_ChannelPlay"). Sample and playback handles
-// are non-zero; 0 means failure. The library over SDL2_mixer that RegisterEffectsLibrary makes
-// loadable has the newer interface.
+// are non-zero; 0 means failure. The library over the sound layer's mixer that
+// RegisterEffectsLibrary makes loadable has the newer interface.
 #pragma once
 
 #include <cstdint>

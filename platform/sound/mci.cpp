@@ -1,5 +1,5 @@
 // The music command strings: each open file is a device named by the file's name as the open
-// command gave it; SDL_mixer has one music stream, so one device plays at a time.
+// command gave it; the mixer has one music stream, so one device plays at a time.
 #include <strings.h>
 
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 #include "platform/base/path.h"
 #include "platform/sound/audio_device.h"
-#include "platform/sound/mixer_library.h"
+#include "platform/sound/mixer.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
 
@@ -26,7 +26,7 @@ struct NoCaseLess {
 };
 
 std::mutex g_mutex;
-std::map<std::string, Mix_Music*, NoCaseLess> g_devices;
+std::map<std::string, mix::Music*, NoCaseLess> g_devices;
 std::string g_playing;  // the device that was last started, "" when none
 
 // Splits a command into words; a word in double quotes may hold spaces. False when a quote is
@@ -72,9 +72,10 @@ MCIERROR Open(const std::vector<std::string>& words) {
     platform::audio::Log("sound: no music file %s", name.c_str());
     return MCIERR_FILE_NOT_FOUND;
   }
-  Mix_Music* music = mix::LoadMUS(path.c_str());
+  std::string why;
+  mix::Music* music = mix::LoadMusic(path, &why);
   if (!music) {
-    platform::audio::Log("sound: cannot play music %s: %s", name.c_str(), SDL_GetError());
+    platform::audio::Log("sound: cannot play music %s: %s", name.c_str(), why.c_str());
     return MCIERR_CANNOT_LOAD_DRIVER;
   }
   g_devices[name] = music;
@@ -97,8 +98,8 @@ MCIERROR Run(const std::vector<std::string>& words, std::string* answer) {
     const bool repeat = rest.size() == 1 && Is(rest[0], "repeat");
     if (!rest.empty() && !repeat) return MCIERR_UNRECOGNIZED_KEYWORD;
     if (IsPlaying(device->first)) return 0;  // already playing: goes on from where it is
-    if (mix::PlayMusic(device->second, repeat ? -1 : 1) != 0) {
-      platform::audio::Log("sound: cannot play music %s: %s", device->first.c_str(), SDL_GetError());
+    if (!mix::PlayMusic(device->second, repeat)) {
+      platform::audio::Log("sound: cannot play music %s", device->first.c_str());
       return MCIERR_CANNOT_LOAD_DRIVER;
     }
     g_playing = device->first;

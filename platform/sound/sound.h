@@ -1,8 +1,8 @@
 // Sound for the client: the system player (PlaySoundA, sndPlaySoundA: one voice), the music
-// command strings (mciSendStringA) and the optional effects library, all over SDL2_mixer on one
-// output device. Without an audio device everything is silent but behaves the same: sounds still
-// take their time on SDL's silent driver. A sound that cannot be found or read writes one line
-// to the program's log and plays nothing.
+// command strings (mciSendStringA) and the optional effects library, all mixed by the sound
+// layer onto one SDL output device. Without an audio device everything is silent but behaves the same: sounds
+// still take their time on SDL's silent driver. A sound that cannot be found or read writes one line to the
+// program's log and plays nothing.
 #pragma once
 
 #include <functional>

@@ -8,7 +8,7 @@
 #include "platform/base/path.h"
 #include "platform/resources/resources.h"
 #include "platform/sound/audio_device.h"
-#include "platform/sound/mixer_library.h"
+#include "platform/sound/mixer.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
 
@@ -16,12 +16,14 @@ namespace mix = platform::audio::mix;
 
 namespace {
 
+using platform::audio::Chunk;
+
 std::mutex g_mutex;
-Mix_Chunk* g_current = nullptr;  // what the voice plays or played last
+Chunk* g_current = nullptr;  // what the voice plays or played last
 
 // The bytes of a WAV file in memory: its length comes from its own RIFF header, as the caller
 // hands only a pointer.
-Mix_Chunk* ChunkFromMemory(const char* bytes) {
+Chunk* ChunkFromMemory(const char* bytes) {
   if (std::memcmp(bytes, "RIFF", 4) != 0) {
     platform::audio::Log("sound: the sound in memory is not a WAV file");
     return nullptr;
@@ -31,7 +33,7 @@ Mix_Chunk* ChunkFromMemory(const char* bytes) {
   return platform::audio::LoadChunkBytes(bytes, std::size_t{riffLength} + 8, "a sound in memory");
 }
 
-Mix_Chunk* ChunkFromResource(const char* name, HMODULE module) {
+Chunk* ChunkFromResource(const char* name, HMODULE module) {
   HRSRC resource = FindResourceA(module, name, "WAVE");
   if (!resource) resource = FindResourceA(module, name, "SOUND");
   const int id = static_cast<int>(reinterpret_cast<UINT_PTR>(name));
@@ -44,7 +46,7 @@ Mix_Chunk* ChunkFromResource(const char* name, HMODULE module) {
                                          SizeofResource(module, resource), what.c_str());
 }
 
-Mix_Chunk* ChunkFromFile(const char* name) {
+Chunk* ChunkFromFile(const char* name) {
   const std::string path = platform::ResolvePath(name);
   if (!platform::IsFile(path)) {
     platform::audio::Log("sound: no sound file %s", name);
@@ -91,7 +93,7 @@ BOOL Play(const char* sound, HMODULE module, DWORD flags) {
   }
   if ((flags & SND_NOSTOP) && mix::Playing(kSystemChannel)) return FALSE;
 
-  Mix_Chunk* chunk = nullptr;
+  Chunk* chunk = nullptr;
   if ((flags & SND_RESOURCE) == SND_RESOURCE) {
     if (!IS_INTRESOURCE(sound)) {
       Log("sound: named sound resources do not exist");
@@ -113,14 +115,14 @@ BOOL Play(const char* sound, HMODULE module, DWORD flags) {
     g_current = chunk;
     seen = FinishedCount(kSystemChannel);
     if (mix::PlayChannel(kSystemChannel, chunk, 0) < 0) {
-      Log("sound: the system voice cannot play: %s", SDL_GetError());
+      Log("sound: the system voice cannot play");
       return FALSE;
     }
   }
   // A synchronous sound holds the caller for its length; the margin covers the device's buffer.
   // Under a fake clock the caller's time does not move while it waits, so it returns at once.
   if ((flags & SND_ASYNC) == 0 && !platform::IsFakeTimeSource())
-    WaitFinished(kSystemChannel, seen, ChunkMilliseconds(chunk) + 2000);
+    WaitFinished(kSystemChannel, seen, chunk->Milliseconds() + 2000);
   return TRUE;
 }
 

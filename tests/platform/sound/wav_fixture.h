@@ -37,6 +37,32 @@ inline std::string ToneWav(int ms, double freq = 440.0, int rate = 22050) {
   return b;
 }
 
+// A 16-bit PCM WAV file of the given interleaved samples.
+inline std::string PcmWav(const std::vector<std::int16_t>& samples, int channels, int rate) {
+  std::string b;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    for (int i = 0; i < 2; ++i) b += static_cast<char>(v >> (8 * i));
+  };
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  b += "RIFF";
+  u32(36 + bytes);
+  b += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(static_cast<std::uint16_t>(channels));
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate * channels * 2));
+  u16(static_cast<std::uint16_t>(channels * 2));
+  u16(16);
+  b += "data";
+  u32(bytes);
+  for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
+  return b;
+}
+
 // The little-endian 16-bit samples of raw bytes (every channel in turn).
 inline std::vector<std::int16_t> Samples16(const std::string& bytes, size_t from = 0) {
   std::vector<std::int16_t> out;
