@@ -180,6 +180,15 @@ void CZfkCrc32::Update(const void* data, std::size_t n, std::uint32_t& crc) cons
     p += 8;
     n -= 8;
   }
+  if (n >= 4) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    w ^= c;
+    c = m_table[3][w & 0xFF] ^ m_table[2][(w >> 8) & 0xFF] ^ m_table[1][(w >> 16) & 0xFF] ^
+        m_table[0][w >> 24];
+    p += 4;
+    n -= 4;
+  }
   while (n--) c = m_table[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
   crc = c;
 }

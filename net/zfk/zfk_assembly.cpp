@@ -30,6 +30,7 @@ void CZfkAssembly::Clear() {
   m_joined.clear();
   if (m_joined.capacity() > kKeepBytes) std::vector<std::uint8_t>().swap(m_joined);
   m_carryBytes = 0;
+  m_staged = 0;
 }
 
 void CZfkAssembly::Append(const std::uint8_t* payload, std::size_t n, CZfkPacketCodec& codec) {
@@ -106,21 +107,35 @@ void CZfkAssembly::Decipher(const std::uint8_t* in, std::size_t n, CZfkPacketCod
   if (m_carryBytes > 0) std::memcpy(m_carry, in + 16 * whole, m_carryBytes);
 }
 
-// Blocks of the cipher body from m_bodyAt on: those within the data go into the data block, the
-// one the data ends in is deciphered aside, the padding after it is only counted.
+// Blocks of the cipher body from m_bodyAt on: whole blocks within the data go into the data block
+// in groups of four, the few left over and the one the data ends in are staged, the padding after
+// the data is only counted.
 void CZfkAssembly::DecipherBlocks(const std::uint8_t* in, std::size_t blocks, CZfkPacketCodec& codec) {
   const std::size_t at = m_bodyAt - kPlainStart;  // data offset of the first block
   const std::size_t length = static_cast<std::size_t>(m_message.length);
   m_bodyAt += 16 * blocks;
   if (at >= length) return;
-  const std::size_t whole = std::min(blocks, (length - at) / 16);
-  if (whole > 0) codec.DecryptBlocks(in, m_message.data + at, whole);
-  const std::size_t rest = length - at - 16 * whole;
-  if (whole < blocks && rest > 0) {
-    std::uint8_t block[16];
-    codec.DecryptBlocks(in + 16 * whole, block, 1);
-    std::memcpy(m_message.data + at + 16 * whole, block, std::min<std::size_t>(rest, 16));
+  const std::size_t withData = std::min(blocks, (length - at + 15) / 16);
+  const std::size_t direct = std::min(withData, (length - at) / 16) & ~std::size_t{3};
+  if (direct > 0) codec.DecryptBlocks(in, m_message.data + at, direct);
+  for (std::size_t b = direct; b < withData; ++b) Stage(in + 16 * b, at + 16 * b, codec);
+}
+
+void CZfkAssembly::Stage(const std::uint8_t* block, std::size_t at, CZfkPacketCodec& codec) {
+  if (m_staged == kStageBlocks) FlushStage(codec);
+  std::memcpy(m_stage + 16 * m_staged, block, 16);
+  m_stageAt[m_staged++] = at;
+}
+
+void CZfkAssembly::FlushStage(CZfkPacketCodec& codec) {
+  if (m_staged == 0) return;
+  codec.DecryptBlocks(m_stage, m_stage, m_staged);
+  const std::size_t length = static_cast<std::size_t>(m_message.length);
+  for (std::size_t i = 0; i < m_staged; ++i) {
+    std::memcpy(m_message.data + m_stageAt[i], m_stage + 16 * i,
+                std::min<std::size_t>(length - m_stageAt[i], 16));
   }
+  m_staged = 0;
 }
 
 int CZfkAssembly::Finish(CZfkPacketCodec& codec, ZfkMessage& message) {
@@ -128,6 +143,7 @@ int CZfkAssembly::Finish(CZfkPacketCodec& codec, ZfkMessage& message) {
   if (m_road == Road::kDirect) {
     // The body announced must be exactly what came (so it ended on a whole block).
     if (m_size - kCipherHead == m_body) {
+      FlushStage(codec);
       message = m_message;
       m_message = ZfkMessage{};
       ok = 1;

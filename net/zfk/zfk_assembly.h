@@ -35,6 +35,11 @@ class CZfkAssembly {
   bool StartDirect(const std::uint8_t* payload, std::size_t n, CZfkPacketCodec& codec);
   void Decipher(const std::uint8_t* in, std::size_t n, CZfkPacketCodec& codec);
   void DecipherBlocks(const std::uint8_t* in, std::size_t blocks, CZfkPacketCodec& codec);
+  // The blocks that cannot go straight into the data block in a group of four (one split
+  // between two payloads, the last ones of a payload, the one the data ends in) wait side by
+  // side and are deciphered together: one call for many instead of one call each.
+  void Stage(const std::uint8_t* block, std::size_t at, CZfkPacketCodec& codec);
+  void FlushStage(CZfkPacketCodec& codec);
 
   Road m_road = Road::kNone;
   std::size_t m_size = 0;
@@ -48,4 +53,8 @@ class CZfkAssembly {
   std::size_t m_bodyAt = 0;
   std::uint8_t m_carry[16] = {};
   std::size_t m_carryBytes = 0;
+  static constexpr std::size_t kStageBlocks = 16;
+  std::uint8_t m_stage[16 * kStageBlocks] = {};
+  std::size_t m_stageAt[kStageBlocks] = {};  // data offset of each staged block
+  std::size_t m_staged = 0;
 };

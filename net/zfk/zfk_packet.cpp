@@ -17,13 +17,26 @@ const CZfkCrc32& Crc() {
 
 constexpr std::size_t kPlainHeadBytes = ZFK_PLAIN_HEAD_BYTES;  // words 0-5 and the data length
 
+// A little-endian word at p, read and written byte by byte (the compiler makes one move of it).
+std::uint32_t LoadLe32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+void StoreLe32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
 }  // namespace
 
 ZfkPacketHeader ZfkPacketHeader::Read(const std::uint8_t* p, std::size_t words) {
+  // Every packet's header is read: its words are taken straight, not through a checked reader
+  // (the caller has 4 * words bytes there).
   std::uint32_t w[ZFK_HEADER_WORDS] = {};
   words = std::min(words, ZFK_HEADER_WORDS);
-  platform::ByteReader in(p, 4 * words);
-  for (std::size_t i = 0; i < words; ++i) w[i] = in.U32();
+  for (std::size_t i = 0; i < words; ++i) w[i] = LoadLe32(p + 4 * i);
   ZfkPacketHeader h;
   h.kind = w[0];
   h.serial = w[1];
@@ -55,8 +68,7 @@ void ZfkPacketHeader::Write(std::uint8_t* p) const {
                                              replyWanted,
                                              reserved11,
                                              reserved12};
-  platform::ByteWriter out(p, ZFK_HEADER_BYTES);
-  for (std::uint32_t word : w) out.U32(word);
+  for (std::size_t i = 0; i < ZFK_HEADER_WORDS; ++i) StoreLe32(p + 4 * i, w[i]);
 }
 
 void ZfkFreeMessageData(ZfkMessage* message) {
@@ -162,10 +174,11 @@ bool ZfkPacketChecksumOk(const std::uint8_t* packet, std::size_t size) {
   const std::uint32_t expected = in.U32();
   if (in.Failed()) return false;  // too short to hold the checksum words
   if (flag == 0) return true;
-  static const std::uint8_t zeros[8] = {};
+  // The sum was taken while words 2 and 3 were 0: the packet's first 20 bytes go in so.
+  std::uint8_t head[20] = {};
+  std::memcpy(head, packet, 12);
   std::uint32_t crc = 0xFFFFFFFFu;
-  Crc().Update(packet, 12, crc);
-  Crc().Update(zeros, 8, crc);
+  Crc().Update(head, sizeof head, crc);
   Crc().Update(packet + 20, size - 20, crc);
   return ~crc == expected;
 }
@@ -268,9 +281,7 @@ int ZfkBuildPacketsFromStream(const std::uint8_t* encoded, std::size_t size, con
 std::size_t ZfkEncodeIntoPackets(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest,
                                  std::vector<std::uint8_t>& wire) {
   if (!LargestOk(largest) || message.length < 0 || (message.length > 0 && !message.data)) return 0;
-  const std::size_t n = static_cast<std::size_t>(message.length);
-  const std::size_t size = codec.DirectEncodedSize(kPlainHeadBytes + n);
-  if (size == 0) {
+  if (ZfkDirectPacketsBytes(message, codec, largest) == 0) {
     // Other settings: the encoded size is known only once encoded.
     std::vector<std::uint8_t> plain, encoded;
     if (!ZfkBuildPlainMessage(message, plain) || !codec.Encode(plain.data(), plain.size(), encoded)) return 0;
@@ -278,16 +289,32 @@ std::size_t ZfkEncodeIntoPackets(const ZfkMessage& message, CZfkPacketCodec& cod
                     LayOutPackets(encoded.size(), largest, wire));
     return encoded.size();
   }
+  const std::size_t start = wire.size();
+  wire.resize(start + ZfkDirectPacketsBytes(message, codec, largest));
+  const std::size_t size = ZfkEncodeIntoPacketsAt(message, codec, largest, wire.data() + start);
+  if (size == 0) wire.resize(start);
+  return size;
+}
+
+std::size_t ZfkDirectPacketsBytes(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest) {
+  if (!LargestOk(largest) || message.length < 0 || (message.length > 0 && !message.data)) return 0;
+  const std::size_t size =
+      codec.DirectEncodedSize(kPlainHeadBytes + static_cast<std::size_t>(message.length));
+  return size == 0 ? 0 : ZfkPacketsBytes(size, largest);
+}
+
+std::size_t ZfkEncodeIntoPacketsAt(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest,
+                                   std::uint8_t* packets) {
+  if (ZfkDirectPacketsBytes(message, codec, largest) == 0 || !packets) return 0;
   // The game's settings: the message is enciphered straight into the packets' payloads.
+  const std::size_t n = static_cast<std::size_t>(message.length);
   std::uint8_t head[kPlainHeadBytes];
   WritePlainHead(message, head);
-  const std::size_t start = LayOutPackets(size, largest, wire);
-  if (!codec.EncodeInPieces(head, sizeof head, message.data, n, wire.data() + start + ZFK_PACKET_OVERHEAD,
-                            largest, largest + ZFK_PACKET_OVERHEAD)) {
-    wire.resize(start);
+  if (!codec.EncodeInPieces(head, sizeof head, message.data, n, packets + ZFK_PACKET_OVERHEAD, largest,
+                            largest + ZFK_PACKET_OVERHEAD)) {
     return 0;
   }
-  return size;
+  return codec.DirectEncodedSize(kPlainHeadBytes + n);
 }
 
 int ZfkSealPackets(std::uint8_t* packets, std::size_t size, const ZfkPacketHeader& base,
@@ -295,9 +322,12 @@ int ZfkSealPackets(std::uint8_t* packets, std::size_t size, const ZfkPacketHeade
   if (!LargestOk(largest)) return 0;
   ZfkPacketHeader h = base;
   h.fragment = 0;
+  // The message's packets take their serials together, one after another.
+  const auto packetCount = static_cast<std::uint32_t>((size + largest - 1) / largest);
+  std::uint32_t next = serial.fetch_add(packetCount);
   for (std::size_t at = 0; at < size; at += largest) {
     const std::size_t n = std::min(largest, size - at);
-    h.serial = serial.fetch_add(1) + 1;
+    h.serial = ++next;
     h.fragment += 1;
     h.last = at + n == size ? 1 : 0;
     SealPacket(packets + at / largest * (largest + ZFK_PACKET_OVERHEAD), h, n, checksum);

@@ -139,6 +139,13 @@ std::size_t ZfkPacketsBytes(std::size_t size, std::size_t largest);
 // ZfkBuildPacketsFromStream does, from the first packet's start; the same largest for both.
 std::size_t ZfkEncodeIntoPackets(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest,
                                  std::vector<std::uint8_t>& wire);
+// With the game's settings the packets' bytes are known before encoding: ZfkDirectPacketsBytes
+// gives them (0 under other settings, for a malformed message or a bad largest), and
+// ZfkEncodeIntoPacketsAt encodes as above into that many bytes at `packets`, which a sender keeps
+// between messages (no buffer to lay out or clear each time): the encoded stream's size, or 0.
+std::size_t ZfkDirectPacketsBytes(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest);
+std::size_t ZfkEncodeIntoPacketsAt(const ZfkMessage& message, CZfkPacketCodec& codec, std::size_t largest,
+                                   std::uint8_t* packets);
 int ZfkSealPackets(std::uint8_t* packets, std::size_t size, const ZfkPacketHeader& base,
                    std::atomic<std::uint32_t>& serial, bool checksum, std::size_t largest);
 

@@ -100,6 +100,9 @@ bool ZfkPeer::LengthOk(std::int32_t length) const {
 }
 
 bool ZfkPeer::Feed(const std::uint8_t* data, std::size_t n) {
+  // The codec's work on the messages under way is done under its lock, taken once for the bytes
+  // given rather than once a packet; a delivery to the sink lets it go meanwhile.
+  std::unique_lock codec(m_codecLock);
   while (n > 0) {
     if (m_broken) return true;  // broken input is dropped; its one error was reported
     // Whole packets in the input are taken where they lie.
@@ -108,7 +111,7 @@ bool ZfkPeer::Feed(const std::uint8_t* data, std::size_t n) {
       if (!LengthOk(length)) return Refuse(ZfkRecvError::kBadLength);
       const std::size_t size = static_cast<std::size_t>(length) + 4;
       if (n >= size) {
-        if (!OnPacket(data, size)) return false;
+        if (!OnPacket(data, size, codec)) return false;
         data += size;
         n -= size;
         continue;
@@ -129,7 +132,7 @@ bool ZfkPeer::Feed(const std::uint8_t* data, std::size_t n) {
     if (m_packet.size() == 4 && !LengthOk(LengthWord(m_packet.data())))
       return Refuse(ZfkRecvError::kBadLength);
     if (m_packet.size() > 4 && m_packet.size() == static_cast<std::size_t>(LengthWord(m_packet.data())) + 4) {
-      const bool ok = OnPacket(m_packet.data(), m_packet.size());
+      const bool ok = OnPacket(m_packet.data(), m_packet.size(), codec);
       m_packet.clear();
       if (!ok) return false;
     }
@@ -146,7 +149,7 @@ ZfkSource ZfkPeer::SourceOf(const ZfkPacketHeader& h) const {
   return s;
 }
 
-bool ZfkPeer::OnPacket(const std::uint8_t* packet, std::size_t size) {
+bool ZfkPeer::OnPacket(const std::uint8_t* packet, std::size_t size, std::unique_lock<std::mutex>& codec) {
   const std::size_t body = size - 4;
   if (body != static_cast<std::size_t>(ZFK_SHORT_BODY)) {
     // The sender always writes P = L - 56; anything else would make the frame lie about its size.
@@ -165,21 +168,12 @@ bool ZfkPeer::OnPacket(const std::uint8_t* packet, std::size_t size) {
   if (h.fragment <= 0) return Refuse(ZfkRecvError::kBadFragment);
   const std::uint8_t* frame = packet + 56;  // [P][payload]
   const std::size_t frameBytes = body - 52;
-  return h.kind == ZFK_KIND_MESSAGE ? OnMessagePacket(h, frame, frameBytes)
+  return h.kind == ZFK_KIND_MESSAGE ? OnMessagePacket(h, frame, frameBytes, codec)
                                     : OnReplyPacket(h, frame, frameBytes);
 }
 
-void ZfkPeer::Append(CZfkAssembly& assembly, const std::uint8_t* payload, std::size_t n) {
-  std::lock_guard lock(m_codecLock);
-  assembly.Append(payload, n, m_codec);
-}
-
-int ZfkPeer::Finish(CZfkAssembly& assembly, ZfkMessage& message) {
-  std::lock_guard lock(m_codecLock);
-  return assembly.Finish(m_codec, message);
-}
-
-bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes) {
+bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes,
+                              std::unique_lock<std::mutex>& codec) {
   if (h.fragment == 1) {
     // Fragment 1 always starts a message; one under way that never finished is dropped.
     if (m_messageSequence != 0) Log("message %d dropped unfinished", static_cast<int>(m_messageSequence));
@@ -205,18 +199,23 @@ bool ZfkPeer::OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* fram
     m_message.Clear();
     return Refuse(ZfkRecvError::kMessageTooLarge);
   }
-  Append(m_message, frame + 4, frameBytes - 4);
+  m_message.Append(frame + 4, frameBytes - 4, m_codec);
   if (h.last) {
     ZfkMessage record;
     ZfkSourcePtr source;
     ZfkMessagePtr message;
-    if (Finish(m_message, record)) {
+    if (m_message.Finish(m_codec, record)) {
       source.reset(new (std::nothrow) ZfkSource(m_messageSource));
       message.reset(new (std::nothrow) ZfkMessage(record));
       if (!message) ZfkFreeMessageData(&record);
     }
     if (source && message) {
-      if (m_sink) m_sink->OnPeerMessage(std::move(source), std::move(message));
+      // The sink may set the codec (or do anything else with the peer) while it has the message.
+      if (m_sink) {
+        codec.unlock();
+        m_sink->OnPeerMessage(std::move(source), std::move(message));
+        codec.lock();
+      }
     } else {
       Log("message dropped: cannot decode (sequence %d)", static_cast<int>(m_messageSequence));
     }
@@ -249,10 +248,10 @@ bool ZfkPeer::OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame,
     return Refuse(ZfkRecvError::kReplyTooLarge);
   }
   m_replyCount = h.fragment;
-  Append(m_reply, frame + 4, frameBytes - 4);
+  m_reply.Append(frame + 4, frameBytes - 4, m_codec);
   if (h.last) {
     ZfkMessage record;
-    if (Finish(m_reply, record)) {
+    if (m_reply.Finish(m_codec, record)) {
       ZfkFreeMessageData(&m_replyRecord);
       m_replyRecord = record;  // the record owns the block now
       clear();

@@ -110,13 +110,12 @@ class ZfkPeer {
   int m_logLines = 0;  // receive side only
   bool m_requireChecksum = false;
   bool LengthOk(std::int32_t length) const;
-  bool OnPacket(const std::uint8_t* packet, std::size_t size);
-  bool OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
+  // The packet roads run under the codec lock that Feed holds (taken before the reply lock).
+  bool OnPacket(const std::uint8_t* packet, std::size_t size, std::unique_lock<std::mutex>& codec);
+  bool OnMessagePacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes,
+                       std::unique_lock<std::mutex>& codec);
   bool OnReplyPacket(const ZfkPacketHeader& h, const std::uint8_t* frame, std::size_t frameBytes);
   ZfkSource SourceOf(const ZfkPacketHeader& h) const;
-  // The codec's work on a message under way, under the codec lock.
-  void Append(CZfkAssembly& assembly, const std::uint8_t* payload, std::size_t n);
-  int Finish(CZfkAssembly& assembly, ZfkMessage& message);
 
   IZfkMessageSink* m_sink;
   mutable std::mutex m_codecLock;

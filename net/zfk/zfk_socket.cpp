@@ -179,7 +179,7 @@ void CZfkSocket::Close() {
   if (s != INVALID_SOCKET) ShutdownSocket(s);
   {
     std::unique_lock lock(m_busyLock);
-    m_busyCv.wait_for(lock, kCloseWaitForRequests, [this] { return m_busy == 0; });
+    m_busyCv.wait_for(lock, kCloseWaitForRequests, [this] { return m_busy.load() == 0; });
   }
   m_socket.store(INVALID_SOCKET);
   closesocket(s);
@@ -254,8 +254,8 @@ int CZfkSocket::OnSocketEvent(int event, int error) {
 
 // The end or a failure of the stream is handled here, by whichever thread read it, so the one
 // notice goes out whether the worker or a waiting requester met it.
-int CZfkSocket::ReadInputLocked() {
-  const int result = OnReceive();
+int CZfkSocket::ReadInputLocked(ZfkPeer* peer) {
+  const int result = OnReceive(peer);
   if (result == SOCKET_READ_END) {
     m_watcher.StopInput();
     OnSocketEvent(FD_CLOSE, 0);
@@ -276,7 +276,7 @@ int CZfkSocket::ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeout
                              DWORD startTick) {
   const auto watchUntil = std::chrono::steady_clock::now() + kReplyWatch;
   for (;;) {
-    if (m_inputOpen.load()) ReadInputLocked();
+    if (m_inputOpen.load()) ReadInputLocked(&peer);
     if (peer.ReplyArrived() || peer.IsClosing() || m_stopping.load()) break;
     // The watch is a fraction of a millisecond: only its own clock is read meanwhile, and the
     // time-out (whole milliseconds) is looked at once it is over. Each look is a system call, so
@@ -297,9 +297,12 @@ int CZfkSocket::ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeout
 // the worker's FD_READ. A read that comes back short took all there was: the socket is watched
 // level-triggered, so anything that comes later is reported again. The answer tells the watcher
 // whether the stream ended or failed.
-int CZfkSocket::OnReceive() {
+int CZfkSocket::OnReceive(ZfkPeer* known) {
   if (!m_inputOpen.load()) return SOCKET_READ_DRAINED;
-  PeerPtr peer;  // the sender's address is not looked at; found once bytes came
+  // The sender's address is not looked at: the connection's peer, found once bytes came unless
+  // the requester reading for its reply holds it.
+  PeerPtr found;
+  ZfkPeer* peer = known;
   std::vector<std::uint8_t>& block = m_block;
   block.resize(GetRecvBlockSize() * kBlocksPerRead);
   // A look that finds nothing (a requester watching for its reply) is no receive event.
@@ -310,7 +313,10 @@ int CZfkSocket::OnReceive() {
     if (n < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? SOCKET_READ_DRAINED : SOCKET_READ_FAILED;
     if (!counted) {
       m_receiveEvents.fetch_add(1);
-      peer = FirstPeer();
+      if (!peer) {
+        found = FirstPeer();
+        peer = found.get();
+      }
     }
     counted = true;
     m_totalBytes.fetch_add(static_cast<std::uint32_t>(n));
@@ -440,17 +446,15 @@ std::size_t CZfkSocket::SendAll(const std::uint8_t* data, std::size_t n) {
 BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message, ZfkMessage* reply,
                              BOOL* timedOut, DWORD timeoutMs, std::uint32_t cipherFlags,
                              std::uint32_t compressionFlags, BOOL forceChecksum, const char* host, int port) {
+  // Counted without a lock; the last request out wakes Close only while Close may wait (it sets
+  // m_stopping before it looks at the count under the lock, so the wake cannot be missed).
   struct Busy {
-    explicit Busy(CZfkSocket& s) : socket(s) {
-      std::lock_guard lock(socket.m_busyLock);
-      ++socket.m_busy;
-    }
+    explicit Busy(CZfkSocket& s) : socket(s) { socket.m_busy.fetch_add(1); }
     ~Busy() {
-      {
+      if (socket.m_busy.fetch_sub(1) == 1 && socket.m_stopping.load()) {
         std::lock_guard lock(socket.m_busyLock);
-        --socket.m_busy;
+        socket.m_busyCv.notify_all();
       }
-      socket.m_busyCv.notify_all();
     }
     CZfkSocket& socket;
   } busy(*this);
@@ -509,9 +513,18 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
       m_sendCompression = compression;
     }
     // The message is enciphered straight into its packets; their heads follow once it encoded.
+    // Under the game's settings into the kept buffer, grown when a message needs more.
     const std::size_t largest = peer->LargestPayload();
-    m_wire.clear();
-    const std::size_t encoded = ZfkEncodeIntoPackets(message, m_sendCodec, largest, m_wire);
+    std::size_t bytes = ZfkDirectPacketsBytes(message, m_sendCodec, largest);
+    std::size_t encoded = 0;
+    if (bytes != 0) {
+      if (m_wire.size() < bytes) m_wire.resize(bytes);
+      encoded = ZfkEncodeIntoPacketsAt(message, m_sendCodec, largest, m_wire.data());
+    } else {
+      m_wire.clear();
+      encoded = ZfkEncodeIntoPackets(message, m_sendCodec, largest, m_wire);
+      bytes = m_wire.size();
+    }
     if (encoded == 0) return FALSE;
     const std::int32_t sequence = peer->NextSequence();
     awaited = sequence;
@@ -522,8 +535,8 @@ BOOL CZfkSocket::SendRequest(const ZfkSource& source, const ZfkMessage& message,
                            forceChecksum || params.checksum)) {
       return FALSE;
     }
-    const std::size_t sent = SendAll(m_wire.data(), m_wire.size());
-    if (sent != m_wire.size()) {
+    const std::size_t sent = SendAll(m_wire.data(), bytes);
+    if (sent != bytes) {
       // Nothing of it left: the stream is still in step and the connection may go on. Part of
       // it left: the other side would read the next message as the rest of this one.
       if (sent != 0) BreakConnection();

@@ -116,11 +116,12 @@ class CZfkSocket : private IZfkMessageSink {
   void FreePeers();
 
   // The receive side runs on the worker, or on a requester reading its own reply, one at a time
-  // under m_recvLock. ReadInputLocked reads what is waiting and handles the end of the stream.
-  int ReadInputLocked();
+  // under m_recvLock. ReadInputLocked reads what is waiting and handles the end of the stream;
+  // a requester passes the peer it holds (the connection has one), the worker looks it up.
+  int ReadInputLocked(ZfkPeer* peer = nullptr);
   int ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply, DWORD startTick);
   int OnSocketEvent(int event, int error);
-  int OnReceive();
+  int OnReceive(ZfkPeer* known = nullptr);
   void BreakInput();
   std::size_t ConsumeGreeting(const std::uint8_t* data, std::size_t n);
   void OnError();
@@ -167,7 +168,7 @@ class CZfkSocket : private IZfkMessageSink {
   // Requests under way; Close waits for them.
   std::mutex m_busyLock;
   std::condition_variable m_busyCv;
-  int m_busy = 0;
+  std::atomic<int> m_busy{0};
 
   // One exchange (send and reply wait) at a time among the requests that want a reply: the peer
   // keeps one reply expectation. Taken before m_sendLock.

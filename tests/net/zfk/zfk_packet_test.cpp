@@ -142,6 +142,19 @@ TEST(ZfkWire, MessagesEncodedIntoTheirPacketsGiveTheBytesOfTheSteps) {
         ASSERT_EQ(direct, steps) << "size " << n << ", packets of " << largest << ", cipher " << set.cipher
                                  << ", compression " << set.compression;
         EXPECT_EQ(serialDirect.load(), serialSteps.load());
+        // Into a kept buffer that still holds an earlier message's bytes: every byte is written.
+        const std::size_t bytes = ZfkDirectPacketsBytes(m, codec, largest);
+        if (set.cipher != ZFK_CIPHER_AES || set.compression != 0) {
+          EXPECT_EQ(bytes, 0u);
+          EXPECT_EQ(ZfkEncodeIntoPacketsAt(m, codec, largest, direct.data()), 0u);
+          continue;
+        }
+        ASSERT_EQ(bytes, ZfkPacketsBytes(size, largest));
+        Bytes kept(bytes, 0xEE);
+        std::atomic<std::uint32_t> serialKept{41};
+        ASSERT_EQ(ZfkEncodeIntoPacketsAt(m, codec, largest, kept.data()), size);
+        ASSERT_EQ(ZfkSealPackets(kept.data(), size, h, serialKept, true, largest), 1);
+        ASSERT_EQ(kept, Bytes(steps.begin() + 3, steps.end())) << "size " << n << ", packets of " << largest;
       }
     }
   }
@@ -157,6 +170,11 @@ TEST(ZfkWire, MessagesEncodedIntoTheirPacketsGiveTheBytesOfTheSteps) {
   CZfkPacketCodec noKey(nullptr, 128, ZFK_CIPHER_AES, 0);
   EXPECT_EQ(ZfkEncodeIntoPackets(zfktest::MessageOf(1, data), noKey, 4000, wire), 0u);
   EXPECT_EQ(wire, Bytes{9});
+  EXPECT_EQ(ZfkDirectPacketsBytes(broken, codec, 4000), 0u);
+  EXPECT_EQ(ZfkDirectPacketsBytes(zfktest::MessageOf(1, data), codec, 4001), 0u);
+  EXPECT_EQ(ZfkDirectPacketsBytes(zfktest::MessageOf(1, data), noKey, 4000), 0u);
+  EXPECT_EQ(ZfkEncodeIntoPacketsAt(broken, codec, 4000, wire.data()), 0u);
+  EXPECT_EQ(ZfkEncodeIntoPacketsAt(zfktest::MessageOf(1, data), codec, 4000, nullptr), 0u);
 }
 
 // Sizes around the checksum words and the largest payload a peer accepts.
