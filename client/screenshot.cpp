@@ -232,14 +232,17 @@ int CScreenShot(const char* fileName, int quality) {
     return 0;
   }
   HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, screenWidth, screenHeight, screen, 0, 0, SRCCOPY);
+  // The screen is read here, straight into the copy.
+  const bool read = BitBlt(memory, 0, 0, screenWidth, screenHeight, screen, 0, 0, SRCCOPY) != FALSE;
   // 3.-6. Its rows as a device-independent picture (bottom row first), read a strip at a time
   // while the file is written. Kept as the program always did: a screen of a depth other than 16
   // or 32 bits writes nothing and says nothing.
   BITMAP bm{};
   GetObject(bitmap, &bm);
   int written = 0;
-  if (bm.bmBitsPixel == 32 || bm.bmBitsPixel == 16) {
+  if (!read) {
+    ZfkLogWrite("screenshot %s: the screen cannot be read", fileName ? fileName : "");
+  } else if (bm.bmBitsPixel == 32 || bm.bmBitsPixel == 16) {
     if (fileName && bm.bmWidth > 0 && bm.bmHeight > 0)
       written = WriteScreenRows(fileName, memory, bitmap, bm, quality);
     else

@@ -2,12 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "platform/base/rect.h"
 #include "platform/display/memory/memory_display.h"
 #include "platform/display/sdl/sdl_display.h"
 
@@ -142,6 +144,26 @@ DisplayInput DisplayInput::Geometry(int x, int y, int width, int height) {
 bool CaptureScreen(Surface* out) {
   DisplayBackend* display = GetDisplay();
   return display && display->CaptureScreen(out);
+}
+
+RECT ScreenBlockInside(const RECT& area, SIZE screen, const Surface& into, POINT at) {
+  const RECT whole{0, 0, screen.cx, screen.cy};
+  const RECT target{area.left - at.x, area.top - at.y, area.left - at.x + into.Width(),
+                    area.top - at.y + into.Height()};
+  RECT block;
+  if (!IntersectRect(&block, &area, &whole) || !IntersectRect(&block, &block, &target)) return RECT{};
+  return block;
+}
+
+bool DisplayBackend::CaptureScreenArea(const RECT& area, Surface* into, POINT at) {
+  Surface screen;
+  screen.SetShortLived(true);  // read for a moment
+  if (!into || !CaptureScreen(&screen)) return false;
+  const RECT block = ScreenBlockInside(area, SIZE{screen.Width(), screen.Height()}, *into, at);
+  for (int y = block.top; y < block.bottom; ++y)
+    std::copy(screen.Row(y) + block.left, screen.Row(y) + block.right,
+              into->Row(y - area.top + at.y) + (block.left - area.left + at.x));
+  return true;
 }
 
 bool SaveSurfacePng(const Surface& surface, const std::string& path) {

@@ -119,7 +119,16 @@ class DisplayBackend {
   // A picture of the whole screen as it is shown now (the screenshot); false when the display
   // cannot read its screen.
   virtual bool CaptureScreen(Surface* /*out*/) { return false; }
+  // Copies the block `area` of the screen as it is shown now into `into`, the block's corner at
+  // `at` (the caller sees that the block fits there); only the part of the block that lies on
+  // the screen is written. False when the display cannot read its screen. This one reads the
+  // whole screen with CaptureScreen and copies the block out of it.
+  virtual bool CaptureScreenArea(const RECT& area, Surface* into, POINT at);
 };
+
+// The part of the screen's block `area` that lies on a screen of `screen`'s size and, copied into
+// `into` with the block's corner at `at`, inside `into`; empty when there is none.
+RECT ScreenBlockInside(const RECT& area, SIZE screen, const Surface& into, POINT at);
 
 // The first number CreatePictureCursor gives (system cursors are below it).
 inline constexpr int kFirstPictureCursor = 0x10000;

@@ -182,7 +182,10 @@ HDC platform::CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) 
   return dc;
 }
 
-platform::Surface* platform::GetDCSurface(HDC dc) { return dc ? dc->Target() : nullptr; }
+platform::Surface* platform::GetDCSurface(HDC dc) {
+  TakeLivePicture(dc);
+  return dc ? dc->Target() : nullptr;
+}
 
 BOOL DeleteDC(HDC dc) {
   if (!dc) return FALSE;
@@ -198,9 +201,10 @@ BOOL DeleteDC(HDC dc) {
 HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   auto* bitmap = new GdiBitmap;
-  // A copy of a short-lived picture (the screen read for a screenshot) is made for a moment too.
+  // A copy of the screen's live picture or of a short-lived one (the screen read for a
+  // screenshot) is made for a moment too.
   const platform::Surface* like = reference ? reference->Target() : nullptr;
-  bitmap->surface.SetShortLived(like && like->ShortLived());
+  bitmap->surface.SetShortLived((reference && reference->live) || (like && like->ShortLived()));
   if (!bitmap->surface.Resize(width, height)) {
     delete bitmap;
     return nullptr;
@@ -254,7 +258,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (auto* bitmap = dynamic_cast<GdiBitmap*>(object)) {
     if (bitmap == dc->bitmap) return bitmap;
     // A bitmap lives in one memory DC at a time; a window DC has no bitmap slot.
-    if (dc->external || (bitmap->selectedIn > 0 && !bitmap->stock)) return nullptr;
+    if (dc->external || dc->live || (bitmap->selectedIn > 0 && !bitmap->stock)) return nullptr;
     GdiObject* old = dc->bitmap;
     GdiObject* slot = dc->bitmap;
     Select(slot, bitmap);
@@ -302,14 +306,14 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
   }
   if ((rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) || !src) return FALSE;
   platform::Surface* d = dst->Target();
-  platform::Surface* s = src->Target();
-  if (!d || !s) return TRUE;
+  platform::Surface* s = src->live ? nullptr : src->Target();
+  if (!d || (!s && !src->live)) return TRUE;
   // Work in surface coordinates (64-bit: a corner plus a size or an origin may pass the int
   // range); clip the destination block, then the source block, moving the other by the same
   // amount.
   const std::int64_t dx = std::int64_t{x} + dst->origin.x, dy = std::int64_t{y} + dst->origin.y;
   const std::int64_t ssx = std::int64_t{sx} + src->origin.x, ssy = std::int64_t{sy} + src->origin.y;
-  const RECT dclip = dst->Clip(), sclip = src->Clip();
+  const RECT dclip = dst->Clip(), sclip = src->live ? LiveClip(src) : src->Clip();
   const std::int64_t left = std::max<std::int64_t>({0, dclip.left - dx, sclip.left - ssx});
   const std::int64_t top = std::max<std::int64_t>({0, dclip.top - dy, sclip.top - ssy});
   const std::int64_t right = std::min<std::int64_t>({w, dclip.right - dx, sclip.right - ssx});
@@ -317,8 +321,19 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
   if (left >= right || top >= bottom) return TRUE;
   // Inside both clips now: every coordinate below fits an int.
   const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
-  const int fromX = static_cast<int>(ssx + left), fromY = static_cast<int>(ssy + top);
+  int fromX = static_cast<int>(ssx + left), fromY = static_cast<int>(ssy + top);
   const int toX = static_cast<int>(dx + left), toY = static_cast<int>(dy + top);
+  const bool monoTarget = dst->bitmap && dst->bitmap->monochrome && !dst->external;
+  platform::Surface block;
+  if (src->live) {
+    // The block is read now: a plain copy straight into the destination, anything else from a
+    // picture of the block.
+    const RECT area{fromX, fromY, fromX + width, fromY + height};
+    if (rop == SRCCOPY && !monoTarget) return src->live->Read(area, d, POINT{toX, toY}) ? TRUE : FALSE;
+    if (!block.Resize(width, height) || !src->live->Read(area, &block, POINT{0, 0})) return FALSE;
+    s = &block;
+    fromX = fromY = 0;
+  }
   std::vector<std::uint32_t> copy;
   const bool same = d == s;
   if (same) {  // overlapping blocks of one picture: read everything before writing
@@ -327,7 +342,6 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
       std::copy_n(s->Row(fromY + row) + fromX, width, copy.data() + static_cast<std::size_t>(row) * width);
   }
   const bool monoSource = src->bitmap && src->bitmap->monochrome && !src->external;
-  const bool monoTarget = dst->bitmap && dst->bitmap->monochrome && !dst->external;
   if (rop == SRCCOPY && monoSource == monoTarget) {
     for (int row = 0; row < height; ++row) {
       const std::uint32_t* from =
@@ -364,6 +378,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;
   if (rop != SRCCOPY) return FALSE;
   if (w == sw && h == sh) return BitBlt(dst, x, y, w, h, src, sx, sy, rop);
+  TakeLivePicture(src);
   platform::Surface* d = dst->Target();
   platform::Surface* s = src->Target();
   if (!d || !s) return TRUE;
@@ -452,6 +467,15 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
+  if (dc && dc->live) {  // the one pixel read now
+    platform::Surface one(1, 1);
+    const std::int64_t px = std::int64_t{x} + dc->origin.x, py = std::int64_t{y} + dc->origin.y;
+    const RECT clip = LiveClip(dc);
+    if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) return CLR_INVALID;
+    const RECT area{static_cast<LONG>(px), static_cast<LONG>(py), static_cast<LONG>(px + 1),
+                    static_cast<LONG>(py + 1)};
+    return dc->live->Read(area, &one, POINT{0, 0}) ? platform::PixelToColor(one.Pixel(0, 0)) : CLR_INVALID;
+  }
   platform::Surface* s = dc ? dc->Target() : nullptr;
   POINT p;
   if (!s || !SurfacePoint(dc, x, y, &p)) return CLR_INVALID;

@@ -25,15 +25,16 @@ struct GdiSavedState {
 };
 
 struct GdiDC {
-  platform::Surface* external = nullptr;     // the surface of a window DC
-  std::unique_ptr<platform::Surface> owned;  // the picture of a picture DC (external points at it)
-  int bitsPerPixel = 32;                     // the depth of the device (see CreateCompatibleDC)
+  platform::Surface* external = nullptr;        // the surface of a window DC
+  std::unique_ptr<platform::Surface> owned;     // the picture of a picture DC (external points at it)
+  std::unique_ptr<platform::LivePicture> live;  // the pixels of a live DC (see CreateLiveDC)
+  int bitsPerPixel = 32;                        // the depth of the device (see CreateCompatibleDC)
   POINT origin{};
   RECT clip{};  // in surface coordinates; only for a window DC
   GdiBitmap* bitmap = nullptr;
   GdiPen* pen = nullptr;
   GdiBrush* brush = nullptr;
-  GdiFont* font = nullptr;  // the stock system font until one is selected
+  GdiFont* font = nullptr;        // the stock system font until one is selected
   GdiPalette* palette = nullptr;  // SelectPalette's; none at first
   int bkMode = OPAQUE;
   COLORREF textColor = 0;
@@ -60,3 +61,11 @@ struct GdiDC {
 
 // Lets go of every state SaveDC kept (DeleteDC does this).
 void DropSavedStates(GdiDC* dc);
+
+// A live DC's area that blits may read now (its picture's size, within its clipping), in its
+// surface coordinates.
+RECT LiveClip(GdiDC* dc);
+// For a live DC: its whole picture read now and held, so that what reads the DC's surface sees
+// the picture of this moment (a picture DC's from then on, until the next read). Nothing for
+// other DCs or when the picture cannot be read.
+void TakeLivePicture(GdiDC* dc);

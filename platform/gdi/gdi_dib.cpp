@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -95,6 +96,36 @@ HDC platform::CreatePictureDC(Surface picture, int bitsPerPixel) {
   dc->owned = std::move(owned);
   dc->bitsPerPixel = bitsPerPixel;
   return dc;
+}
+
+HDC platform::CreateLiveDC(std::unique_ptr<LivePicture> picture, int bitsPerPixel) {
+  if (!picture) return nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  dc->live = std::move(picture);
+  dc->bitsPerPixel = bitsPerPixel;
+  return dc;
+}
+
+RECT LiveClip(GdiDC* dc) {
+  const SIZE size = dc->live->Size();
+  RECT r{0, 0, std::max<LONG>(0, size.cx), std::max<LONG>(0, size.cy)};
+  if (dc->hasUserClip && !IntersectRect(&r, &r, &dc->userClip)) return RECT{};
+  return r;
+}
+
+void TakeLivePicture(GdiDC* dc) {
+  if (!dc || !dc->live) return;
+  dc->external = nullptr;  // the last picture read goes
+  dc->owned.reset();
+  const SIZE size = dc->live->Size();
+  auto picture = std::make_unique<platform::Surface>();
+  picture->SetShortLived(true);  // read for a moment
+  if (!picture->Resize(size.cx, size.cy) || picture->Empty()) return;
+  const RECT whole{0, 0, picture->Width(), picture->Height()};
+  if (!dc->live->Read(whole, picture.get(), POINT{0, 0})) return;
+  dc->owned = std::move(picture);
+  dc->external = dc->owned.get();
+  dc->clip = whole;
 }
 
 int platform::GetDCBitsPerPixel(HDC dc) {

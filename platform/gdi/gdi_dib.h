@@ -1,6 +1,9 @@
-// What a bitmap is (GetObject) and its rows in the device-independent layout (GetDIBits), and a
-// DC that owns the picture it draws on (the screen's). Included by gdi.h.
+// What a bitmap is (GetObject) and its rows in the device-independent layout (GetDIBits), a DC
+// that owns the picture it draws on, and one that reads a live picture (the screen's). Included
+// by gdi.h.
 #pragma once
+
+#include <memory>
 
 #include "platform/base/types.h"
 #include "platform/gdi/surface.h"
@@ -60,9 +63,28 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 
 namespace platform {
 
-// A DC that owns `picture` and draws on it (the screen's DC: a picture of the screen and the
-// screen's depth); DeleteDC frees both. Null for an empty picture.
+// A DC that owns `picture` and draws on it; DeleteDC frees both. Null for an empty picture.
 HDC CreatePictureDC(Surface picture, int bitsPerPixel);
+
+// Pixels that a DC reads at the moment they are used instead of holding them (the screen's DC:
+// a blit from it reads the screen as it is shown at that moment).
+class LivePicture {
+ public:
+  virtual ~LivePicture() = default;
+  // The picture's size now.
+  virtual SIZE Size() = 0;
+  // Copies the block `area` of the picture as it is now into `into`, the block's corner at `at`
+  // (the caller sees that the block fits there); only the part of the block that lies inside the
+  // picture now is written. False when the picture cannot be read.
+  virtual bool Read(const RECT& area, Surface* into, POINT at) = 0;
+};
+
+// A DC over `picture` and a device of `bitsPerPixel` (the screen's DC): BitBlt, StretchBlt,
+// PlgBlt and GetPixel from it read the picture when they are called, a copy of a block straight
+// into the destination; GetDCSurface answers a copy of the whole picture read then, which the DC
+// holds until its next read. Drawing into it goes nowhere. Bitmaps made compatible with it are
+// made for a moment (Surface::SetShortLived). DeleteDC frees the picture. Null without one.
+HDC CreateLiveDC(std::unique_ptr<LivePicture> picture, int bitsPerPixel);
 // The depth of the DC's device: the selected bitmap's when it has one, else the DC's own; 32 for
 // a null DC.
 int GetDCBitsPerPixel(HDC dc);

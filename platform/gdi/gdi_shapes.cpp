@@ -96,6 +96,7 @@ BOOL platform::DrawGlyphBits(HDC dst, int x, int y, int w, int h, HDC glyph, int
 
 BOOL PlgBlt(HDC dst, const POINT* points, HDC src, int sx, int sy, int w, int h, HBITMAP mask, int, int) {
   if (!dst || !src || !points || w <= 0 || h <= 0 || mask) return FALSE;
+  TakeLivePicture(src);
   platform::Surface* d = dst->Target();
   platform::Surface* s = src->Target();
   if (!d || !s) return TRUE;

@@ -285,8 +285,9 @@ BOOL UpdateWindow(HWND hwnd);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 // Frees the DC and shows the painted area on the display.
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
-// A DC over the whole client area; ReleaseDC frees it. For the desktop window: a DC over a
-// picture of the whole screen as it is shown now, of the screen's depth (null without a display).
+// A DC over the whole client area; ReleaseDC frees it. For the desktop window: a DC of the
+// screen's depth over the whole screen, which a blit from it reads as it is shown at the blit
+// (null without a display).
 HDC GetDC(HWND hwnd);
 // The same as GetDC: a window here has no frame of its own to draw.
 inline HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }

@@ -1,4 +1,6 @@
-// The desktop window: the whole screen, read as a picture when a DC of it is asked for.
+// The desktop window: the whole screen, whose DC reads the screen when a blit reads it.
+#include <memory>
+
 #include "platform/display/display.h"
 #include "platform/gdi/gdi_palette.h"
 #include "platform/window/window_internal.h"
@@ -8,16 +10,29 @@ namespace {
 // Below the first number a window of the registry gets, so it is never one of theirs.
 const HWND kDesktopWindow = reinterpret_cast<HWND>(std::uintptr_t{0x10});
 
+// The screen of the process-wide display as it is shown at each read (the display asked anew
+// each time: it may be replaced while a DC lives). A copy from the desktop's DC thus reads the
+// screen's block straight into its destination, with no picture of the whole screen between.
+class LiveScreen final : public platform::LivePicture {
+ public:
+  SIZE Size() override {
+    platform::DisplayBackend* display = platform::GetDisplay();
+    return display ? display->GetScreenSize() : SIZE{0, 0};
+  }
+  bool Read(const RECT& area, platform::Surface* into, POINT at) override {
+    platform::DisplayBackend* display = platform::GetDisplay();
+    return display && display->CaptureScreenArea(area, into, at);
+  }
+};
+
 }  // namespace
 
 HWND GetDesktopWindow() { return kDesktopWindow; }
 
 HDC platform::window_detail::DesktopDC() {
   DisplayBackend* display = GetDisplay();
-  Surface screen;
-  screen.SetShortLived(true);  // read for a screenshot and let go right after
-  if (!display || !display->CaptureScreen(&screen)) return nullptr;
-  return CreatePictureDC(std::move(screen), display->GetBitsPerPixel());
+  if (!display) return nullptr;
+  return CreateLiveDC(std::make_unique<LiveScreen>(), display->GetBitsPerPixel());
 }
 
 int GetDeviceCaps(HDC dc, int index) {

@@ -55,7 +55,7 @@ struct ThreadQueue {
   HWND focus = nullptr;
   HWND capture = nullptr;
   HWND mainWindow = nullptr;
-  HWND lastMouse = nullptr;  // the window the last mouse message went to
+  HWND lastMouse = nullptr;   // the window the last mouse message went to
   bool hallIncoming = false;  // the hall link has messages for this thread to run
   std::condition_variable cv;
 };
@@ -129,7 +129,7 @@ void ApplyDisplayGeometry(HWND hwnd);
 void InvalidateLocked(Window* w, const RECT* r, bool erase);
 // Whether input may reach w: it and all its parents are enabled. Lock held.
 bool EnabledLocked(Window* w);
-// The desktop window's DC: a picture of the screen now (window_desktop.cpp; lock not needed).
+// The desktop window's DC: reads the screen at each blit (window_desktop.cpp; lock not needed).
 HDC DesktopDC();
 
 // The hall link (window_remote.cpp). Whether hwnd is a window id of the hall's (lock held or not), and

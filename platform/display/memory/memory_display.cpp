@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/rect.h"
+
 namespace platform {
 namespace {
 
@@ -41,10 +43,12 @@ class MemoryWindow final : public DisplayWindow {
   }
   int PresentCount() const override { return m_presents; }
 
-  // Copies the window into `screen` at its place when it is shown (lock of the display held).
-  void DrawInto(Surface* screen) const;
-  // The part of `screen` the window covers; empty when it is hidden (lock of the display held).
-  RECT ScreenArea(const Surface& screen) const;
+  // Copies the window's part of the screen's block `block` into `into`, a screen point (x, y)
+  // landing at (x + shift.x, y + shift.y), when it is shown (lock of the display held).
+  void DrawInto(Surface* into, const RECT& block, POINT shift) const;
+  // The part of the screen's block `block` the window covers; empty when it is hidden (lock of
+  // the display held).
+  RECT ScreenArea(const RECT& block) const;
 
  private:
   MemoryDisplay* m_display;
@@ -107,32 +111,48 @@ class MemoryDisplay final : public DisplayBackend {
     if (!out) return false;
     std::lock_guard lock(m_mutex);
     out->Resize(m_screen.cx, m_screen.cy);
-    FillUncovered(out);
-    for (const MemoryWindow* window : m_windows) window->DrawInto(out);
+    Compose(RECT{0, 0, out->Width(), out->Height()}, out, POINT{0, 0});
+    return true;
+  }
+  bool CaptureScreenArea(const RECT& area, Surface* into, POINT at) override {
+    if (!into) return false;
+    std::lock_guard lock(m_mutex);
+    Compose(area, into, at);
     return true;
   }
 
-  // The screen's background, black, where no shown window lies (the windows drawn over it cover
-  // the rest), so each pixel of a screen picture is written once more at most.
-  void FillUncovered(Surface* screen) const {
+  // The screen's block `area` as it is shown, drawn into `into` with its corner at `at`: the
+  // shown windows in the order they were made over black (lock held). Only the part of the
+  // block on the screen and inside `into` is written, each of its pixels once more at most.
+  void Compose(const RECT& area, Surface* into, POINT at) const {
+    const POINT shift{at.x - area.left, at.y - area.top};
+    const RECT block = ScreenBlockInside(area, m_screen, *into, at);
+    if (IsRectEmpty(&block)) return;
+    FillUncovered(block, into, shift);
+    for (const MemoryWindow* window : m_windows) window->DrawInto(into, block, shift);
+  }
+
+  // The screen's background, black, where no shown window lies in the block (the windows drawn
+  // over it cover the rest).
+  void FillUncovered(const RECT& block, Surface* into, POINT shift) const {
     std::vector<RECT> shown;
     for (const MemoryWindow* window : m_windows) {
-      const RECT place = window->ScreenArea(*screen);
+      const RECT place = window->ScreenArea(block);
       if (place.left < place.right && place.top < place.bottom) shown.push_back(place);
     }
     std::vector<std::pair<LONG, LONG>> spans;
-    for (int y = 0; y < screen->Height(); ++y) {
+    for (int y = block.top; y < block.bottom; ++y) {
       spans.clear();
       for (const RECT& r : shown)
         if (r.top <= y && y < r.bottom) spans.emplace_back(r.left, r.right);
       std::sort(spans.begin(), spans.end());
-      std::uint32_t* row = screen->Row(y);
-      LONG x = 0;
+      std::uint32_t* row = into->Row(y + shift.y) + shift.x;  // indexed by the screen's x
+      LONG x = block.left;
       for (const auto& [left, right] : spans) {
         if (left > x) std::fill(row + x, row + left, 0xFF000000u);
         x = std::max(x, right);
       }
-      if (x < screen->Width()) std::fill(row + x, row + screen->Width(), 0xFF000000u);
+      if (x < block.right) std::fill(row + x, row + block.right, 0xFF000000u);
     }
   }
 
@@ -170,19 +190,20 @@ void MemoryWindow::SetVisible(bool visible) {
   m_visible = visible;
 }
 
-RECT MemoryWindow::ScreenArea(const Surface& screen) const {
+RECT MemoryWindow::ScreenArea(const RECT& block) const {
   if (!m_visible) return RECT{};
-  return RECT{std::max(0, m_x), std::max(0, m_y), std::min(screen.Width(), m_x + m_surface.Width()),
-              std::min(screen.Height(), m_y + m_surface.Height())};
+  return RECT{std::max<LONG>(block.left, m_x), std::max<LONG>(block.top, m_y),
+              std::min<LONG>(block.right, m_x + m_surface.Width()),
+              std::min<LONG>(block.bottom, m_y + m_surface.Height())};
 }
 
-void MemoryWindow::DrawInto(Surface* screen) const {
-  const RECT area = ScreenArea(*screen);
+void MemoryWindow::DrawInto(Surface* into, const RECT& block, POINT shift) const {
+  const RECT area = ScreenArea(block);
   const int left = area.left, top = area.top, right = area.right, bottom = area.bottom;
   if (left >= right) return;
   for (int y = top; y < bottom; ++y) {
     const std::uint32_t* from = m_surface.Row(y - m_y) + (left - m_x);
-    std::uint32_t* to = screen->Row(y) + left;
+    std::uint32_t* to = into->Row(y + shift.y) + (left + shift.x);
     for (int x = 0; x < right - left; ++x) to[x] = 0xFF000000u | from[x];
   }
 }

@@ -123,6 +123,7 @@ class SdlDisplay final : public DisplayBackend {
   void DestroyPictureCursor(int id) override;
   int CurrentCursor() const override { return m_currentCursor.load(); }
   bool CaptureScreen(Surface* out) override;
+  bool CaptureScreenArea(const RECT& area, Surface* into, POINT at) override;
 
   // Runs `request` on the display's thread, in the order given; never waits.
   void Request(std::function<void(std::map<int, NativeWindow>&)> request);
@@ -131,6 +132,9 @@ class SdlDisplay final : public DisplayBackend {
   X11Presenter* Presenter() const { return m_presenter.get(); }
 
  private:
+  // Whether the screen can be read (SDL shows the windows through X), once the X server has caught
+  // up with what was presented; a line on stderr when not.
+  bool ScreenReadable();
   void Run();
   void RunRequests();
   void Deliver(Uint32 windowId, const DisplayInput& input);
@@ -495,11 +499,16 @@ void SdlDisplay::DestroyPictureCursor(int id) {
   });
 }
 
-bool SdlDisplay::CaptureScreen(Surface* out) {
-  if (!out) return false;
+bool SdlDisplay::CaptureScreen(Surface* out) { return out && ScreenReadable() && CaptureX11Screen(out); }
+
+bool SdlDisplay::CaptureScreenArea(const RECT& area, Surface* into, POINT at) {
+  return into && ScreenReadable() && CaptureX11ScreenArea(area, into, at);
+}
+
+bool SdlDisplay::ScreenReadable() {
   Sync(5000);  // what was presented so far is on the screen
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && std::strcmp(driver, "x11") == 0) return CaptureX11Screen(out);
+  if (driver && std::strcmp(driver, "x11") == 0) return true;
   std::fprintf(stderr, "display: cannot read the screen with the %s video driver\n",
                driver ? driver : "(none)");
   return false;

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/base/rect.h"
+#include "platform/display/display_backend.h"
+
 // Last: X's headers define short macro names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -52,7 +55,13 @@ void KeepX11ErrorsFromEndingTheProgram() {
   });
 }
 
-bool CaptureX11Screen(Surface* out) {
+namespace {
+
+// The root window's block `area` (the part of it on the root window and, placed at `at`, inside
+// `into`) written into `into` with its corner at `at`; for the whole screen, `into` takes the
+// root window's size first and the block is all of it. False (with a line on stderr) when the
+// server cannot be reached or its picture read.
+bool ReadRootBlock(RECT area, Surface* into, POINT at, bool wholeScreen) {
   Display* x = XOpenDisplay(nullptr);
   if (!x) {
     std::fprintf(stderr, "display: cannot reach the X server to read the screen\n");
@@ -61,20 +70,33 @@ bool CaptureX11Screen(Surface* out) {
   const Window root = DefaultRootWindow(x);
   XWindowAttributes attributes;
   XImage* image = nullptr;
-  if (XGetWindowAttributes(x, root, &attributes))
-    image = XGetImage(x, root, 0, 0, static_cast<unsigned>(attributes.width),
-                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   bool ok = false;
-  if (!image) {
+  bool sized = false;
+  RECT block{};
+  if (XGetWindowAttributes(x, root, &attributes)) {
+    if (wholeScreen) {
+      area = RECT{0, 0, attributes.width, attributes.height};
+      sized = into->Resize(attributes.width, attributes.height);
+    } else {
+      sized = true;
+    }
+    block = ScreenBlockInside(area, SIZE{attributes.width, attributes.height}, *into, at);
+    if (sized && !IsRectEmpty(&block))
+      image = XGetImage(x, root, block.left, block.top, static_cast<unsigned>(block.right - block.left),
+                        static_cast<unsigned>(block.bottom - block.top), AllPlanes, ZPixmap);
+    else
+      ok = sized;  // nothing of the block on the screen: nothing to write
+  }
+  if (!image && !ok) {
     std::fprintf(stderr, "display: the X server gave no picture of its screen\n");
-  } else if (out->Resize(image->width, image->height)) {
+  } else if (image) {
     int rs, rb, gs, gb, bs, bb;
     MaskShape(image->red_mask, &rs, &rb);
     MaskShape(image->green_mask, &gs, &gb);
     MaskShape(image->blue_mask, &bs, &bb);
     const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
     for (int py = 0; py < image->height; ++py) {
-      std::uint32_t* row = out->Row(py);
+      std::uint32_t* row = into->Row(block.top - area.top + at.y + py) + (block.left - area.left + at.x);
       const auto* words =
           reinterpret_cast<const std::uint32_t*>(image->data + static_cast<long>(py) * image->bytes_per_line);
       for (int px = 0; px < image->width; ++px) {
@@ -88,6 +110,14 @@ bool CaptureX11Screen(Surface* out) {
   if (image) XDestroyImage(image);
   XCloseDisplay(x);
   return ok;
+}
+
+}  // namespace
+
+bool CaptureX11Screen(Surface* out) { return ReadRootBlock(RECT{}, out, POINT{0, 0}, true); }
+
+bool CaptureX11ScreenArea(const RECT& area, Surface* into, POINT at) {
+  return ReadRootBlock(area, into, at, false);
 }
 
 void RoundTripX11(SDL_Window* window) {

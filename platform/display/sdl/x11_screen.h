@@ -2,6 +2,7 @@
 // its windows through X. Kept apart because X's headers define short macro names.
 #pragma once
 
+#include "platform/base/types.h"
 #include "platform/gdi/surface.h"
 
 struct SDL_Window;
@@ -11,6 +12,9 @@ namespace platform {
 // The root window of DISPLAY, opaque 0xFFRRGGBB; false (with a line on stderr) when the server
 // cannot be reached or its picture read.
 bool CaptureX11Screen(Surface* out);
+// The root window's block `area` as it is now, written into `into` with its corner at `at`: only
+// the part of the block on the root window (and inside `into`). False as above.
+bool CaptureX11ScreenArea(const RECT& area, Surface* into, POINT at);
 
 // Waits until the X server has handled every request SDL sent for `window` (cursor, map, pixels):
 // a flush only hands them to the socket, and other connections may reach the server first.

@@ -529,6 +529,33 @@ TEST_F(SdlDisplayTest, TheScreenPictureHoldsWhatTheWindowsShow) {
   EXPECT_EQ(screen.Height(), DisplayHeight(x, DefaultScreen(x)));
   EXPECT_TRUE(platform::SaveSurfacePng(screen, "sdl_screen.png"));
   EXPECT_EQ(differing, 0) << "first differing pixel " << first.x << "," << first.y;
+
+  // A blit from the desktop's DC reads its block of the X screen straight into the copy: the
+  // whole picture cut there, over the window's corner and past the screen's bottom right corner.
+  HWND desktop = GetDesktopWindow();
+  HDC live = GetDC(desktop);
+  ASSERT_NE(live, nullptr);
+  HDC memory = CreateCompatibleDC(live);
+  HBITMAP bitmap = CreateCompatibleBitmap(live, 200, 150);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const POINT corners[] = {{origin.x + 100, origin.y + 60}, {screen.Width() - 50, screen.Height() - 40}};
+  for (const POINT& from : corners) {
+    BitBlt(memory, 0, 0, 200, 150, nullptr, 0, 0, BLACKNESS);
+    ASSERT_TRUE(BitBlt(memory, 0, 0, 200, 150, live, from.x, from.y, SRCCOPY));
+    int wrong = 0;
+    for (int py = 0; py < 150; ++py)
+      for (int px = 0; px < 200; ++px) {
+        const bool on = from.x + px < screen.Width() && from.y + py < screen.Height();
+        const COLORREF want =
+            on ? platform::PixelToColor(screen.Pixel(from.x + px, from.y + py)) : RGB(0, 0, 0);
+        if (GetPixel(memory, px, py) != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "block at " << from.x << "," << from.y;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(desktop, live);
 }
 
 TEST_F(SdlDisplayTest, KeysFromTheKeyboardCarryTheirDetailsAndAltMakesSystemKeys) {

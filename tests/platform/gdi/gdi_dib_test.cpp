@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -157,6 +158,97 @@ TEST(GdiDib, RefusedRequestsWriteNothing) {
   EXPECT_EQ(GetDIBits(copy.memory, nullptr, 0, 2, bits.data(), &info, DIB_RGB_COLORS), 0);
   EXPECT_EQ(GetDIBits(copy.memory, copy.bitmap, 0, 2, nullptr, &info, DIB_RGB_COLORS), 0);
   EXPECT_EQ(GetDIBits(copy.memory, copy.bitmap, 0, 2, bits.data(), nullptr, DIB_RGB_COLORS), 0);
+}
+
+// A live picture of 10 x 8 whose pixel (x, y) is 0xFF000000 + 16 x + y plus what `bias` holds at
+// the read, keeping each read's block and target.
+struct CountingPicture final : platform::LivePicture {
+  struct Asked {
+    RECT area;
+    const platform::Surface* into;
+    POINT at;
+  };
+  std::vector<Asked>* reads;
+  const std::uint32_t* bias;
+  bool readable = true;
+  CountingPicture(std::vector<Asked>* r, const std::uint32_t* b) : reads(r), bias(b) {}
+  SIZE Size() override { return SIZE{10, 8}; }
+  bool Read(const RECT& area, platform::Surface* into, POINT at) override {
+    reads->push_back({area, into, at});
+    if (!readable) return false;
+    for (LONG y = std::max<LONG>(area.top, 0); y < std::min<LONG>(area.bottom, 8); ++y)
+      for (LONG x = std::max<LONG>(area.left, 0); x < std::min<LONG>(area.right, 10); ++x)
+        into->SetPixel(x - area.left + at.x, y - area.top + at.y, 0xFF000000u + 16 * x + y + *bias);
+    return true;
+  }
+};
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST(GdiDib, ALiveDCIsReadAtEachBlitAndOnlyTheBlocksItNeeds) {
+  std::vector<CountingPicture::Asked> reads;
+  std::uint32_t bias = 0;
+  auto picture = std::make_unique<CountingPicture>(&reads, &bias);
+  CountingPicture* counting = picture.get();
+  HDC live = platform::CreateLiveDC(std::move(picture), 16);
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(platform::CreateLiveDC(nullptr, 32), nullptr);
+  EXPECT_TRUE(reads.empty()) << "nothing is read when the DC is made";
+  EXPECT_EQ(platform::GetDCBitsPerPixel(live), 16);
+  HDC memory = CreateCompatibleDC(live);
+  HBITMAP bitmap = CreateCompatibleBitmap(live, 6, 5);
+  EXPECT_TRUE(bitmap->surface.ShortLived()) << "a copy of the screen is made for a moment";
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const platform::Surface* copy = platform::GetDCSurface(memory);
+
+  // A plain copy reads the block that lands in the copy (here cut at the picture's right edge),
+  // straight into the copy's pixels.
+  ASSERT_TRUE(BitBlt(memory, 1, 0, 6, 5, live, 6, 2, SRCCOPY));
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_TRUE(SameRect(reads[0].area, RECT{6, 2, 10, 7}));
+  EXPECT_EQ(reads[0].into, copy);
+  EXPECT_EQ(reads[0].at.x, 1);
+  EXPECT_EQ(reads[0].at.y, 0);
+  EXPECT_EQ(copy->Pixel(1, 0), 0xFF000000u + 16 * 6 + 2);
+  EXPECT_EQ(copy->Pixel(4, 4), 0xFF000000u + 16 * 9 + 6);
+  EXPECT_EQ(copy->Pixel(5, 0), 0xFF000000u) << "off the picture: the copy's black stays";
+
+  // Each blit reads the picture as it is then.
+  bias = 1;
+  ASSERT_TRUE(BitBlt(memory, 0, 0, 1, 1, live, 0, 0, SRCCOPY));
+  EXPECT_EQ(copy->Pixel(0, 0), 0xFF000001u);
+  EXPECT_EQ(GetPixel(live, 3, 4), platform::PixelToColor(0xFF000000u + 16 * 3 + 4 + 1));
+  EXPECT_TRUE(SameRect(reads.back().area, RECT{3, 4, 4, 5})) << "one pixel read";
+  EXPECT_EQ(GetPixel(live, 10, 0), CLR_INVALID);
+
+  // Other operations read the block into a picture of its own first.
+  reads.clear();
+  ASSERT_TRUE(BitBlt(memory, 0, 0, 2, 2, live, 1, 1, SRCPAINT));
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_TRUE(SameRect(reads[0].area, RECT{1, 1, 3, 3}));
+  EXPECT_NE(reads[0].into, copy);
+  EXPECT_EQ(copy->Pixel(1, 1), 0xFF000000u | (16 * 2 + 2 + 1) | (16 * 6 + 3)) << "ORed with what was there";
+
+  // The whole picture, for whoever needs its pixels held: read now, the DC holds it.
+  bias = 2;
+  const platform::Surface* held = platform::GetDCSurface(live);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->Width(), 10);
+  EXPECT_EQ(held->Pixel(9, 7), 0xFF000000u + 16 * 9 + 7 + 2);
+  EXPECT_TRUE(held->ShortLived());
+
+  // A picture that cannot be read fails the blit.
+  counting->readable = false;
+  EXPECT_FALSE(BitBlt(memory, 0, 0, 2, 2, live, 0, 0, SRCCOPY));
+  EXPECT_FALSE(BitBlt(memory, 0, 0, 2, 2, live, 0, 0, SRCAND));
+  EXPECT_EQ(GetPixel(live, 0, 0), CLR_INVALID);
+  EXPECT_EQ(SelectObject(live, bitmap), nullptr) << "a live DC takes no bitmap";
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  DeleteDC(live);
 }
 
 }  // namespace

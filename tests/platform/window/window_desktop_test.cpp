@@ -1,7 +1,10 @@
-// The desktop window: its DC is a picture of the screen of the display's size and depth.
+// The desktop window: its DC is the screen of the display's size and depth, read when a blit
+// reads it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/display/display.h"
 #include "platform/display/memory/memory_display.h"
@@ -82,6 +85,98 @@ TEST_F(DesktopTest, ItsDCIsTheScreenOfTheDisplaysSizeAndDepth) {
   EXPECT_EQ(GetDeviceCaps(screen, VERTRES), 768);
   EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
   EXPECT_EQ(GetPixel(screen, 10, 5), RGB(0, 0, 0));
+  ReleaseDC(desktop, screen);
+}
+
+// Pixels that differ from their neighbours, so that a block read from a wrong place shows.
+void Paint(platform::DisplayWindow* window, std::uint32_t seed) {
+  platform::Surface& s = window->GetSurface();
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x)
+      s.SetPixel(x, y, ((static_cast<std::uint32_t>(x * 37 + y * 101) + seed) * 2654435761u) >> 8);
+}
+
+// What a blit of `w` x `h` from (sx, sy) of `source` with `rop` leaves in a 24 x 16 bitmap of
+// the source's kind that was filled with a marker colour first, at (dx, dy).
+std::vector<std::uint32_t> Blitted(HDC source, int dx, int dy, int w, int h, int sx, int sy, DWORD rop) {
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP bitmap = CreateCompatibleBitmap(source, 24, 16);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const RECT all{0, 0, 24, 16};
+  HBRUSH marker = CreateSolidBrush(RGB(1, 250, 3));
+  FillRect(memory, &all, marker);
+  DeleteObject(marker);
+  EXPECT_TRUE(BitBlt(memory, dx, dy, w, h, source, sx, sy, rop));
+  const platform::Surface* s = platform::GetDCSurface(memory);
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) pixels.push_back(s->Pixel(x, y));
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return pixels;
+}
+
+TEST_F(DesktopTest, ABlitFromItsDCReadsTheScreensBlockAsItIsAtTheBlit) {
+  ASSERT_TRUE(platform::SetMemoryDisplayScreen(platform::GetDisplay(), 64, 48, 32));
+  platform::DisplayBackend* display = platform::GetDisplay();
+  // One window past the screen's left edge, one over it past the right edge.
+  auto lower = display->CreateWindow(-6, 10, 40, 30);
+  auto upper = display->CreateWindow(30, 4, 50, 20);
+  Paint(lower.get(), 1);
+  Paint(upper.get(), 2);
+  lower->SetVisible(true);
+  upper->SetVisible(true);
+  HWND desktop = GetDesktopWindow();
+  HDC screen = GetDC(desktop);
+  ASSERT_NE(screen, nullptr);
+  // Shown after the DC was taken, before the blits: they read the screen as it is then. It
+  // reaches past the screen's bottom edge.
+  auto late = display->CreateWindow(20, 30, 10, 25);
+  Paint(late.get(), 3);
+  late->SetVisible(true);
+  platform::Surface whole;
+  ASSERT_TRUE(platform::CaptureScreen(&whole));
+  EXPECT_EQ(whole.Pixel(25, 40), 0xFF000000u | late->GetSurface().Pixel(5, 10));
+  // The same blits from a DC over the whole screen's picture: each must leave the same pixels.
+  HDC picture = platform::CreatePictureDC(whole, 32);
+
+  struct Case {
+    const char* what;
+    int dx, dy, w, h, sx, sy;
+    DWORD rop;
+  };
+  const Case cases[] = {
+      {"a block inside the screen", 0, 0, 24, 16, 17, 23, SRCCOPY},
+      {"moved in the copy", 3, 2, 24, 16, 17, 23, SRCCOPY},
+      {"past the right and bottom edges", 0, 0, 24, 16, 50, 40, SRCCOPY},
+      {"before the left and top edges", 0, 0, 24, 16, -5, -3, SRCCOPY},
+      {"larger than the copy", -2, -1, 100, 100, 0, 0, SRCCOPY},
+      {"ANDed", 1, 1, 20, 12, 28, 30, SRCAND},
+      {"ORed past the edge", 0, 0, 24, 16, 45, 35, SRCPAINT},
+  };
+  for (const Case& c : cases) {
+    const auto live = Blitted(screen, c.dx, c.dy, c.w, c.h, c.sx, c.sy, c.rop);
+    EXPECT_EQ(live, Blitted(picture, c.dx, c.dy, c.w, c.h, c.sx, c.sy, c.rop)) << c.what;
+    if (c.rop != SRCCOPY) continue;
+    // The whole picture cut there: the marker where the block lies off the screen or the copy.
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const int fromX = c.sx + x - c.dx, fromY = c.sy + y - c.dy;
+        const bool on = x >= c.dx && y >= c.dy && x < c.dx + c.w && y < c.dy + c.h && fromX >= 0 &&
+                        fromY >= 0 && fromX < 64 && fromY < 48;
+        ASSERT_EQ(live[static_cast<std::size_t>(y) * 24 + x], on ? whole.Pixel(fromX, fromY) : 0xFF01FA03u)
+            << c.what << " at " << x << "," << y;
+      }
+  }
+  EXPECT_EQ(GetPixel(screen, 25, 40), platform::PixelToColor(whole.Pixel(25, 40)));
+  EXPECT_EQ(GetPixel(screen, 64, 0), CLR_INVALID) << "off the screen";
+
+  // Hidden again: the next blit no longer shows it.
+  late->SetVisible(false);
+  const auto after = Blitted(screen, 0, 0, 24, 16, 20, 30, SRCCOPY);
+  EXPECT_EQ(after[10 * 24 + 5], 0xFF000000u) << "black where no window lies now";
+  DeleteDC(picture);
   ReleaseDC(desktop, screen);
 }
 
