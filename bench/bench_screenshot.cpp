@@ -1,8 +1,13 @@
 // A screenshot of a memory screen of w x 3w/4 (BM_ScreenShot/w: the screen read through the
-// desktop's DC, copied, read out as a device-independent picture, turned into RGB rows and
-// written as a JPEG of quality 75) against libjpeg compressing the same RGB rows into the same
-// file directly (BM_ScreenShotReference/w). The player waits on the UI thread for it; the ratio
-// is what capture and conversion add.
+// desktop's DC straight into a compatible bitmap, its rows read out strip by strip as a
+// device-independent picture and written as a JPEG of quality 75) against libjpeg compressing
+// the same RGB rows into the same file directly (BM_ScreenShotReference/w). The player waits on
+// the UI thread for it; the ratio is what capture and conversion add.
+//
+// The rows after them take the shot apart: libjpeg alone on the screen's own 32-bit rows, the
+// layout the shot hands it (BM_ScreenShotReferenceBgrx/w); the copy of the screen made and let
+// go, without the blit (BM_ScreenShotCopy/w/0: a fresh screen-sized picture) and with it (/1);
+// the rows of a standing copy read strip by strip (BM_ScreenShotRows/w).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +21,8 @@
 #include "client/screenshot.h"
 #include "platform/display/display.h"
 #include "platform/display/memory/memory_display.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
 // After the project's TRUE and FALSE, which the library defines only where they are not.
 // clang-format off
 #include <cstdio>
@@ -84,11 +91,13 @@ void BM_ScreenShot(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ScreenShotReference(benchmark::State& state) {
-  Screen screen(static_cast<int>(state.range(0)));
+// libjpeg compressing `pixels` (rows of `components` bytes a pixel in `layout`, top-down) into
+// the screen's file at quality 75, for each round of `state`.
+void CompressEachRound(benchmark::State& state, const Screen& screen, std::vector<BYTE>& pixels,
+                       int components, J_COLOR_SPACE layout) {
   std::vector<JSAMPROW> rows(static_cast<std::size_t>(screen.height));
   for (int y = 0; y < screen.height; ++y)
-    rows[y] = &screen.rgb[static_cast<std::size_t>(y) * screen.width * 3];
+    rows[y] = &pixels[static_cast<std::size_t>(y) * screen.width * components];
   for (auto _ : state) {
     FILE* file = std::fopen(screen.path.c_str(), "wb");
     if (!file) {
@@ -102,8 +111,8 @@ void BM_ScreenShotReference(benchmark::State& state) {
     jpeg_stdio_dest(&cinfo, file);
     cinfo.image_width = static_cast<JDIMENSION>(screen.width);
     cinfo.image_height = static_cast<JDIMENSION>(screen.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = components;
+    cinfo.in_color_space = layout;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 75, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
@@ -115,7 +124,73 @@ void BM_ScreenShotReference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void BM_ScreenShotReference(benchmark::State& state) {
+  Screen screen(static_cast<int>(state.range(0)));
+  CompressEachRound(state, screen, screen.rgb, 3, JCS_RGB);
+}
+
+void BM_ScreenShotReferenceBgrx(benchmark::State& state) {
+  Screen screen(static_cast<int>(state.range(0)));
+  const std::size_t count = static_cast<std::size_t>(screen.width) * screen.height;
+  std::vector<BYTE> bgrx(count * 4);
+  for (std::size_t i = 0; i < count; ++i) {
+    bgrx[i * 4] = screen.rgb[i * 3 + 2];
+    bgrx[i * 4 + 1] = screen.rgb[i * 3 + 1];
+    bgrx[i * 4 + 2] = screen.rgb[i * 3];
+  }
+  CompressEachRound(state, screen, bgrx, 4, JCS_EXT_BGRX);
+}
+
+// The screen's DC, a memory DC and a bitmap of the screen's size selected into it: the shot's
+// copy, let go when it goes.
+struct ScreenCopy {
+  HWND desktop = GetDesktopWindow();
+  HDC screen = GetDC(desktop);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  ScreenCopy(int width, int height)
+      : bitmap(CreateCompatibleBitmap(screen, width, height)), old(SelectObject(memory, bitmap)) {}
+  ~ScreenCopy() {
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    ReleaseDC(desktop, screen);
+  }
+};
+
+void BM_ScreenShotCopy(benchmark::State& state) {
+  Screen screen(static_cast<int>(state.range(0)));
+  const bool blit = state.range(1) != 0;
+  for (auto _ : state) {
+    ScreenCopy copy(screen.width, screen.height);
+    if (blit) BitBlt(copy.memory, 0, 0, screen.width, screen.height, copy.screen, 0, 0, SRCCOPY);
+  }
+}
+
+void BM_ScreenShotRows(benchmark::State& state) {
+  Screen screen(static_cast<int>(state.range(0)));
+  ScreenCopy copy(screen.width, screen.height);
+  BitBlt(copy.memory, 0, 0, screen.width, screen.height, copy.screen, 0, 0, SRCCOPY);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = screen.width;
+  info.bmiHeader.biHeight = screen.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  constexpr int kStrip = 16;  // as the writer reads them
+  std::vector<BYTE> strip(static_cast<std::size_t>(screen.width) * 4 * kStrip);
+  for (auto _ : state) {
+    for (int y = 0; y < screen.height; y += kStrip)
+      GetDIBits(copy.memory, copy.bitmap, static_cast<UINT>(y), kStrip, strip.data(), &info, DIB_RGB_COLORS);
+    benchmark::DoNotOptimize(strip.data());
+  }
+}
+
 BENCHMARK(BM_ScreenShot)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenShotReference)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenShotReferenceBgrx)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenShotCopy)->Args({1024, 0})->Args({1024, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenShotRows)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
