@@ -201,8 +201,7 @@ BOOL DeleteDC(HDC dc) {
 HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   auto* bitmap = new GdiBitmap;
-  // A copy of the screen's live picture or of a short-lived one (the screen read for a
-  // screenshot) is made for a moment too.
+  // A copy of the screen (its live DC, or a picture of it read whole) is made for a moment too.
   const platform::Surface* like = reference ? reference->Target() : nullptr;
   bitmap->surface.SetShortLived((reference && reference->live) || (like && like->ShortLived()));
   if (!bitmap->surface.Resize(width, height)) {

@@ -13,8 +13,8 @@ namespace {
 
 // Pictures of 2 MiB and more (a window's or the screen's worth) get a mapping of their own in
 // 2 MiB pages where the kernel offers them. A fresh picture then costs a few page faults rather
-// than one per 4 KiB page, which on some kernels is most of the cost of a screenshot's two
-// screen-sized pictures or a resized window's buffers. Past the last whole large page a picture
+// than one per 4 KiB page, which on some kernels is most of the cost of a screenshot's
+// screen-sized copy or a resized window's buffers. Past the last whole large page a picture
 // that stays (a window's, a back buffer) takes small pages, so it holds no memory it does not
 // use; a short-lived one takes that last large page whole, up to 2 MiB more for a moment.
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
@@ -42,8 +42,8 @@ void* MapZeroed(std::size_t bytes) {
   return aligned;
 }
 
-// Large pictures made for a moment (the screen read for a screenshot and its copy) are cut one
-// after the other out of one mapping, so that the pictures of one screenshot fault in as few
+// Large pictures made for a moment (a screenshot's copy of the screen, a picture of the screen
+// read whole) are cut one after the other out of one mapping, so that such pictures fault in as few
 // large pages as their pixels fill, and go back to the kernel together, in one unmapping, when
 // the last of them is released: nothing is held once they are all gone. The mapping reserves
 // four times the first picture's size; a picture that does not fit the rest gets a mapping of

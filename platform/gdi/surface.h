@@ -26,7 +26,7 @@ class Surface {
   // the next Resize, UseMemory or the surface's end (a window's picture shared with the X
   // server); the surface's own pixels are freed. False (surface unchanged) for a size out of reach.
   bool UseMemory(std::uint32_t* pixels, int width, int height);
-  // A picture made for a moment (the screen read for a screenshot, its copy) may take the last of
+  // A picture made for a moment (a screenshot's copy of the screen) may take the last of
   // its 2 MiB pages whole from its next Resize on: quicker to make, up to 2 MiB more while it
   // lives. Others take small pages there. A move carries this with the pixels; a copy does not.
   void SetShortLived(bool shortLived) { m_shortLived = shortLived; }
