@@ -26,6 +26,8 @@ class Source {
   // Up to `size` bytes of samples into `out`: the count, 0 at the end, -1 when the stream breaks.
   virtual long Decode(void* out, std::size_t size) = 0;
   virtual bool Rewind() = 0;
+  // How many frames the whole sound holds, 0 when not known before it is read.
+  virtual std::size_t TotalFrames() const { return 0; }
 };
 
 namespace {
@@ -61,15 +63,19 @@ struct VorbisCalls {
   int (*seek)(OggVorbis_File*, ogg_int64_t) = nullptr;
 };
 
-constexpr const char* kMpg123Library = "libmpg123.so.0";
-constexpr const char* kVorbisLibrary = "libvorbisfile.so.3";
+// A decoding library, opened when first needed and kept for the process's life (a stream may be
+// read on the audio thread).
+template <typename Calls>
+struct Library {
+  Library(const char* file, const char* kind) : defaultName(file), what(kind), name(file) {}
+  const char* defaultName;
+  const char* what;
+  std::string name;
+  bool tried = false;
+  const Calls* calls = nullptr;
+};
 
 std::mutex g_libraryMutex;
-std::string g_mpg123Name = kMpg123Library;
-std::string g_vorbisName = kVorbisLibrary;
-bool g_mpg123Tried = false, g_vorbisTried = false;
-const Mpg123Calls* g_mpg123 = nullptr;
-const VorbisCalls* g_vorbis = nullptr;
 
 template <typename F>
 bool Find(void* library, const char* name, F* out) {
@@ -77,46 +83,50 @@ bool Find(void* library, const char* name, F* out) {
   return *out != nullptr;
 }
 
-// Libraries stay loaded for the process's life: a stream may be read on the audio thread.
-const Mpg123Calls* Mpg123(std::string* why) {
-  std::lock_guard lock(g_libraryMutex);
-  if (!g_mpg123Tried) {
-    g_mpg123Tried = true;
-    void* library = dlopen(g_mpg123Name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    Mpg123Calls c;
-    if (library && Find(library, "mpg123_init", &c.init) && Find(library, "mpg123_new", &c.make) &&
-        Find(library, "mpg123_delete", &c.remove) && Find(library, "mpg123_param", &c.param) &&
-        Find(library, "mpg123_open", &c.open) && Find(library, "mpg123_open_feed", &c.openFeed) &&
-        Find(library, "mpg123_feed", &c.feed) && Find(library, "mpg123_close", &c.close) &&
-        Find(library, "mpg123_getformat", &c.getFormat) &&
-        Find(library, "mpg123_format_none", &c.formatNone) && Find(library, "mpg123_format", &c.format) &&
-        Find(library, "mpg123_read", &c.read) && Find(library, "mpg123_seek", &c.seek) &&
-        Find(library, "mpg123_strerror", &c.strerror) && c.init() == MPG123_OK) {
-      static Mpg123Calls calls;
-      calls = c;
-      g_mpg123 = &calls;
-    }
-  }
-  if (!g_mpg123 && why) *why = "the MP3 decoder " + g_mpg123Name + " cannot be loaded";
-  return g_mpg123;
+bool FindAll(void* library, Mpg123Calls* c) {
+  return Find(library, "mpg123_init", &c->init) && Find(library, "mpg123_new", &c->make) &&
+         Find(library, "mpg123_delete", &c->remove) && Find(library, "mpg123_param", &c->param) &&
+         Find(library, "mpg123_open", &c->open) && Find(library, "mpg123_open_feed", &c->openFeed) &&
+         Find(library, "mpg123_feed", &c->feed) && Find(library, "mpg123_close", &c->close) &&
+         Find(library, "mpg123_getformat", &c->getFormat) &&
+         Find(library, "mpg123_format_none", &c->formatNone) && Find(library, "mpg123_format", &c->format) &&
+         Find(library, "mpg123_read", &c->read) && Find(library, "mpg123_seek", &c->seek) &&
+         Find(library, "mpg123_strerror", &c->strerror) && c->init() == MPG123_OK;
 }
 
-const VorbisCalls* Vorbis(std::string* why) {
+bool FindAll(void* library, VorbisCalls* c) {
+  return Find(library, "ov_open_callbacks", &c->open) && Find(library, "ov_fopen", &c->fopen) &&
+         Find(library, "ov_clear", &c->clear) && Find(library, "ov_info", &c->info) &&
+         Find(library, "ov_read", &c->read) && Find(library, "ov_pcm_seek", &c->seek);
+}
+
+Library<Mpg123Calls> g_mpg123("libmpg123.so.0", "MP3 decoder");
+Library<VorbisCalls> g_vorbis("libvorbisfile.so.3", "Ogg Vorbis decoder");
+
+// The library's calls; null with the reason in *why when it cannot be loaded.
+template <typename Calls>
+const Calls* Open(Library<Calls>& library, std::string* why) {
   std::lock_guard lock(g_libraryMutex);
-  if (!g_vorbisTried) {
-    g_vorbisTried = true;
-    void* library = dlopen(g_vorbisName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    VorbisCalls c;
-    if (library && Find(library, "ov_open_callbacks", &c.open) && Find(library, "ov_fopen", &c.fopen) &&
-        Find(library, "ov_clear", &c.clear) && Find(library, "ov_info", &c.info) &&
-        Find(library, "ov_read", &c.read) && Find(library, "ov_pcm_seek", &c.seek)) {
-      static VorbisCalls calls;
-      calls = c;
-      g_vorbis = &calls;
+  if (!library.tried) {
+    library.tried = true;
+    void* handle = dlopen(library.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    Calls c;
+    if (handle && FindAll(handle, &c)) {
+      static Calls kept;
+      kept = c;
+      library.calls = &kept;
     }
   }
-  if (!g_vorbis && why) *why = "the Ogg Vorbis decoder " + g_vorbisName + " cannot be loaded";
-  return g_vorbis;
+  if (!library.calls && why)
+    *why = std::string("the ") + library.what + " " + library.name + " cannot be loaded";
+  return library.calls;
+}
+
+template <typename Calls>
+void Rename(Library<Calls>& library, const std::string& name) {
+  library.name = name.empty() ? library.defaultName : name;
+  library.tried = false;
+  library.calls = nullptr;
 }
 
 // ---- WAV: the whole file through SDL ----
@@ -145,6 +155,10 @@ class WavSource : public Source {
   bool Rewind() override {
     m_at = 0;
     return true;
+  }
+  std::size_t TotalFrames() const override {
+    const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    return frameBytes ? m_length / frameBytes : 0;
   }
 
  private:
@@ -312,13 +326,13 @@ std::unique_ptr<Source> OpenSource(const std::string* path, const void* data, st
       return source->Load(rw, why) ? std::move(source) : nullptr;
     }
     case Kind::kMp3: {
-      const Mpg123Calls* c = Mpg123(why);
+      const Mpg123Calls* c = Open(g_mpg123, why);
       if (!c) return nullptr;
       auto source = std::make_unique<Mp3Source>(c);
       return source->Open(path, data, size, why) ? std::move(source) : nullptr;
     }
     case Kind::kVorbis: {
-      const VorbisCalls* c = Vorbis(why);
+      const VorbisCalls* c = Open(g_vorbis, why);
       if (!c) return nullptr;
       auto source = std::make_unique<VorbisSource>(c);
       return source->Open(path, data, size, why) ? std::move(source) : nullptr;
@@ -377,7 +391,7 @@ std::size_t Stream::Read(std::int16_t* out, std::size_t frames) {
       continue;
     }
     if (m_ended) break;
-    unsigned char block[8192];
+    unsigned char block[2048];  // small blocks keep the converter's work buffers small
     const long n = m_source->Decode(block, sizeof block / sourceFrameBytes * sourceFrameBytes);
     if (n > 0 && SDL_AudioStreamPut(converter, block, static_cast<int>(n)) == 0) {
       m_sourceFrames += static_cast<std::size_t>(n) / sourceFrameBytes;
@@ -398,6 +412,13 @@ std::size_t Stream::Read(std::int16_t* out, std::size_t frames) {
     m_ended = true;
   }
   return got;
+}
+
+std::size_t Stream::ExpectedFrames() const {
+  const std::size_t total = m_source->TotalFrames();
+  if (!m_converter || m_source->rate <= 0) return total;
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(total) * kDeviceRate /
+                                  static_cast<std::uint64_t>(m_source->rate));
 }
 
 bool Stream::Rewind() {
@@ -422,33 +443,41 @@ std::unique_ptr<Stream> OpenBytes(const void* data, std::size_t size, std::strin
 
 bool ReadAll(Stream& stream, std::vector<std::int16_t>* samples, std::string* why) {
   samples->clear();
-  constexpr std::size_t kBlock = 4096;
-  for (;;) {
-    const std::size_t at = samples->size();
-    if (at / kDeviceChannels >= kMaxWholeFrames) {
-      *why = "longer than ten minutes";
-      return false;
+  const std::size_t expected = stream.ExpectedFrames();
+  if (expected > kMaxWholeFrames) {
+    *why = "longer than ten minutes";
+    return false;
+  }
+  if (expected > 0) {
+    // A known length is read into one block of its size: no grown and dropped copies.
+    samples->resize(expected * kDeviceChannels);
+    samples->resize(stream.Read(samples->data(), expected) * kDeviceChannels);
+  } else {
+    constexpr std::size_t kBlock = 4096;
+    for (;;) {
+      const std::size_t at = samples->size();
+      if (at / kDeviceChannels >= kMaxWholeFrames) {
+        *why = "longer than ten minutes";
+        return false;
+      }
+      samples->resize(at + kBlock * kDeviceChannels);
+      const std::size_t got = stream.Read(samples->data() + at, kBlock);
+      samples->resize(at + got * kDeviceChannels);
+      if (got < kBlock) break;
     }
-    samples->resize(at + kBlock * kDeviceChannels);
-    const std::size_t got = stream.Read(samples->data() + at, kBlock);
-    samples->resize(at + got * kDeviceChannels);
-    if (got < kBlock) break;
+    samples->shrink_to_fit();
   }
   if (samples->empty()) {
     *why = "no samples";
     return false;
   }
-  samples->shrink_to_fit();
   return true;
 }
 
 void SetLibraryNamesForTest(const std::string& mp3, const std::string& vorbis) {
   std::lock_guard lock(g_libraryMutex);
-  g_mpg123Name = mp3.empty() ? kMpg123Library : mp3;
-  g_vorbisName = vorbis.empty() ? kVorbisLibrary : vorbis;
-  g_mpg123Tried = g_vorbisTried = false;
-  g_mpg123 = nullptr;
-  g_vorbis = nullptr;
+  Rename(g_mpg123, mp3);
+  Rename(g_vorbis, vorbis);
 }
 
 }  // namespace platform::audio::decode

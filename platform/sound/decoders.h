@@ -30,6 +30,8 @@ class Stream {
   // Up to `frames` frames into `out` (two samples each); fewer only at the end of the sound (a
   // broken stream ends where it breaks).
   std::size_t Read(std::int16_t* out, std::size_t frames);
+  // The frames the whole sound gives when its length is known before reading, else 0.
+  std::size_t ExpectedFrames() const;
   // Back to the beginning; false when the source cannot go back.
   bool Rewind();
 

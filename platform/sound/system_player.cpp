@@ -93,6 +93,14 @@ BOOL Play(const char* sound, HMODULE module, DWORD flags) {
   }
   if ((flags & SND_NOSTOP) && mix::Playing(kSystemChannel)) return FALSE;
 
+  {
+    // A sound that has ended is freed before the next one is read, so the two are not held at once.
+    std::lock_guard lock(g_mutex);
+    if (g_current && !mix::Playing(kSystemChannel)) {
+      mix::FreeChunk(g_current);
+      g_current = nullptr;
+    }
+  }
   Chunk* chunk = nullptr;
   if ((flags & SND_RESOURCE) == SND_RESOURCE) {
     if (!IS_INTRESOURCE(sound)) {
