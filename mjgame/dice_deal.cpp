@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "engine/core/engine_core.h"
+#include "engine/resources/resource_manager.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/picture_entity.h"
 #include "mjgame/game_data.h"
 #include "mjgame/qubo_game.h"
 #include "mjgame/table_applies.h"
+#include "mjgame/table_images.h"
 
 namespace {
 
@@ -49,8 +51,10 @@ void CMJTableGame::QueueDiceRolls(ApplyCallback holdStep) {
   for (int i = 0; i < 4; ++i) {
     const int v = dice[i];
     if (!m_diceEntities[i] || v < 1 || v > 6) continue;
-    AnimationEntity::SetAnimation(m_diceEntities[i], &m_diceAnims[i % 2 == 0 ? v - 1 : v + 5], 1.0,
-                                  kDicePaused);
+    const int strip = i % 2 == 0 ? v - 1 : v + 5;
+    // The strip is decoded now rather than in the frame that first shows it.
+    ResourceManager::Instance().GetImage(GetImage(TIMG_DICE1 + strip));
+    AnimationEntity::SetAnimation(m_diceEntities[i], &m_diceAnims[strip], 1.0, kDicePaused);
   }
   // 4. Per roll: roll step left, roll step right, hold step left, hold step right, on the left and
   // right chains, so the second roll starts when the first one's dice have gone. The last request

@@ -178,6 +178,9 @@ class CMJTableGame : public CMJGame {
   virtual void LoadTileImages(const char* style);
   // Gives the per-style pictures back to the engine; a style change loads them again.
   virtual void ReleaseImages();
+  // Gives back the decoded pixels of the pictures shown only for a moment (the dice strips, the
+  // win sign); their ids stay, and a lookup decodes them again.
+  void UnloadMomentPictures();
   // The general table's GDI pictures and fonts: the entity-drawn table has its own.
   void LoadTableResources() override {}
   void LoadSkinBitmaps() override {}

@@ -106,12 +106,27 @@ void ApplyPictureKey(ImageRecord* image, UINT key) {
   image->flags |= IMGF_TRANSPARENT;
 }
 
+namespace {
+
+void ApplyPictureKeyStep(ImageRecord* image, UINT key) { ApplyPictureKey(image, key); }
+
+}  // namespace
+
 UINT LoadTablePicture(const char* file, const char* name, UINT key) {
   ResourceManager& rm = ResourceManager::Instance();
   // Loaded at once: a missing or broken file takes the fatal road (the installation is broken).
+  // The key goes with the record, so a picture given back comes back keyed at its next lookup.
   const UINT id = rm.RegisterResource(file, name, ".imge", true, 1);
-  if (id) ApplyPictureKey(rm.GetImage(id), key);
+  if (id && key != TABLE_KEY_MAGENTA) rm.SetImageLoadStep(id, &ApplyPictureKeyStep, key);
   return id;
+}
+
+void CMJTableGame::UnloadMomentPictures() {
+  // The dice strips show only while the dice roll, the win sign only at a win.
+  UINT ids[13];
+  for (int i = 0; i < 12; ++i) ids[i] = GetImage(TIMG_DICE1 + i);
+  ids[12] = GetImage(TIMG_WIN);
+  ResourceManager::Instance().UnloadPictures(ids, 13);
 }
 
 // --- CMJTableGame ----------------------------------------------------------------------------------
@@ -199,6 +214,9 @@ void CQuboGame::LoadResources() {
     const UINT id = LoadTablePicture(p.file ? p.file : (small ? "hu800.bmp" : "hu1024.bmp"), p.name, p.key);
     if (p.slot >= 0) SetImageSlot(p.slot, id);
   }
+  // Each was decoded above, so a broken file ends the program at the table's entry; those shown
+  // only for a moment are given back until then (a lookup decodes them again, key and all).
+  UnloadMomentPictures();
   // 2. The two button frames' command arguments.
   m_frameArgs[0] = NewArgBlock(1);
   m_frameArgs[1] = NewArgBlock(1);

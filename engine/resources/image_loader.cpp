@@ -195,20 +195,24 @@ UINT ResourceManager::LoadImage(ResourceRecord& record) {
   image->colorKey = IMAGE_DEFAULT_COLOR_KEY;
   image->flags = IMGF_TRANSPARENT;
 
+  UINT loaded = 0;
   if (record.extType == RESEXT_PPS) {
     std::unique_ptr<BYTE[]> bytes = ReadResourceBytes(record.path, record.offset, &record.length);
     if (!bytes) return 0;
-    return LoadPps(bytes.get(), record.length, image);
+    loaded = LoadPps(bytes.get(), record.length, image);
+  } else {
+    std::string extension = GetFileExtension(record.path);
+    std::vector<char> lowered(extension.begin(), extension.end());
+    lowered.push_back('\0');
+    ToLowerAscii(lowered.data());
+    if (!LoadImageFile(record.path, lowered.data(), image)) {
+      GameLog("图片%s加载失败!", record.path.c_str());
+      return 0;
+    }
+    loaded = 1;
   }
-  std::string extension = GetFileExtension(record.path);
-  std::vector<char> lowered(extension.begin(), extension.end());
-  lowered.push_back('\0');
-  ToLowerAscii(lowered.data());
-  if (!LoadImageFile(record.path, lowered.data(), image)) {
-    GameLog("图片%s加载失败!", record.path.c_str());
-    return 0;
-  }
-  return 1;
+  if (loaded && record.loadStep) record.loadStep(image, record.loadStepArg);
+  return loaded;
 }
 
 UINT ResourceManager::LoadPps(const BYTE* bytes, std::size_t size, ImageRecord* image) {

@@ -1,5 +1,7 @@
 #include "engine/resources/resource_manager.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -340,6 +342,21 @@ void ResourceManager::ReleaseResource(UINT id) {
 void ResourceManager::UnloadResource(UINT id) {
   auto it = m_records.find(id);
   if (it != m_records.end()) DefaultRelease(it->second);
+}
+
+void ResourceManager::UnloadPictures(const UINT* ids, std::size_t count) {
+  for (std::size_t i = 0; ids && i < count; ++i) UnloadResource(ids[i]);
+  // A picture below the allocator's mapping threshold lies inside the heap, where its freed pages
+  // stay with the process until trimmed.
+  malloc_trim(0);
+}
+
+void ResourceManager::SetImageLoadStep(UINT id, ImageLoadStep step, UINT arg) {
+  auto it = m_records.find(id);
+  if (it == m_records.end()) return;
+  it->second.loadStep = step;
+  it->second.loadStepArg = arg;
+  if (step && it->second.image) step(it->second.image.get(), arg);
 }
 
 // --- Memory blocks ---------------------------------------------------------------------------

@@ -65,6 +65,10 @@ struct ImageRecordFree {
   void operator()(ImageRecord* image) const;
 };
 
+// A step its owner runs on a record's picture after each load (a colour key it applies), so that
+// a picture given back and decoded again by a later lookup comes back as it was.
+using ImageLoadStep = void (*)(ImageRecord* image, UINT arg);
+
 // One row of the resource table.
 struct ResourceRecord {
   UINT id = 0;
@@ -79,6 +83,8 @@ struct ResourceRecord {
   // The loaded object: a picture for ".imge", the file's bytes (with a 0 after them) for raw types.
   std::unique_ptr<ImageRecord, ImageRecordFree> image;
   std::unique_ptr<BYTE[]> bytes;
+  ImageLoadStep loadStep = nullptr;  // run on the picture after each load
+  UINT loadStepArg = 0;
 
   void* Object() const { return image ? static_cast<void*>(image.get()) : static_cast<void*>(bytes.get()); }
 };
@@ -110,6 +116,11 @@ class ResourceManager {
   UINT LookupId(const char* nameKey) const;
   UINT FindImageId(const char* pictureName) const;
   bool HasId(UINT id) const { return m_records.count(id) != 0; }
+  // Whether the record under id holds its object now (no load is made to answer).
+  bool IsLoaded(UINT id) const {
+    auto it = m_records.find(id);
+    return it != m_records.end() && it->second.Object() != nullptr;
+  }
   // id when the record under id carries both keys, else 0.
   UINT FindExact(UINT id, UINT key1, UINT key2) const;
   void* GetObjectById(UINT id);
@@ -129,6 +140,11 @@ class ResourceManager {
   void ReleaseResource(UINT id);
   // Frees the record's object and keeps the record; the next lookup loads it again.
   void UnloadResource(UINT id);
+  // Unloads the records under ids (0 and unknown ids are skipped) and hands the heap memory that
+  // frees back to the system: pictures shown only for a while hold nothing in between.
+  void UnloadPictures(const UINT* ids, std::size_t count);
+  // The step run on the picture under id after each of its loads; run at once when it is loaded.
+  void SetImageLoadStep(UINT id, ImageLoadStep step, UINT arg);
   static void DefaultRelease(ResourceRecord& record);
   UINT GetResourceCount() const { return static_cast<UINT>(m_records.size()); }
 

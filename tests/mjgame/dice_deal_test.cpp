@@ -12,12 +12,14 @@
 #include "engine/controls/game_controls.h"
 #include "engine/core/engine_core.h"
 #include "engine/resources/image_blitter.h"
+#include "engine/resources/resource_manager.h"
 #include "engine/scene/canvas_entity.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/picture_entity.h"
 #include "mjgame/qubo_game.h"
 #include "mjgame/table_applies.h"
 #include "mjgame/table_images.h"
+#include "tests/engine/resources/picture_fixtures.h"
 #include "tests/mjgame/kept_game_data.h"
 #include "tests/mjgame/table_harness.h"
 
@@ -482,6 +484,44 @@ TEST_F(DiceDealTest, TheWholeOpeningRunsOnTheFakeClock) {
     EXPECT_EQ(SoundsOf(29101, 0x10), c.diceSounds);
     EXPECT_EQ(SoundsOf(29103, 1), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(game.GetDiceEntity(i)->IsVisible(), 0) << i;
+  }
+}
+
+// The dice strips and the win sign hold no pixels between rolls: the table's entry decodes them
+// (a broken file ends the program there) and gives them back, a roll decodes the strips of its
+// values, keyed as at the entry, and the deal's end gives them back again, also when a move cut
+// the opening short.
+TEST_F(DiceDealTest, TheDiceStripsHoldPixelsOnlyFromTheRollToTheDealsEnd) {
+  ResourceManager& rm = ResourceManager::Instance();
+  auto loadedStrips = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 12; ++i)
+      if (rm.IsLoaded(game.GetImage(TIMG_DICE1 + i))) out.push_back(i);
+    return out;
+  };
+  EXPECT_EQ(loadedStrips(), std::vector<int>{});
+  EXPECT_FALSE(rm.IsLoaded(game.GetImage(TIMG_WIN)));
+  EXPECT_TRUE(rm.IsLoaded(game.GetImage(TIMG_TABLE)));
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut by a move" : "whole");
+    game.stages.clear();
+    game.LayoutAllAreas();
+    SetDice(3, 5, 2, 6);
+    game.RollDiceTwice();
+    // The left die's strips are 1-6, the right die's 7-12.
+    EXPECT_EQ(loadedStrips(), (std::vector<int>{1, 2, 10, 11}));
+    const ImageRecord* strip = rm.GetImage(game.GetImage(TIMG_DICE1 + 2));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(restest::RecordPixel(*strip, 0, 0), 0x000000FFu) << "the blue corner is clear";
+    EXPECT_EQ(restest::RecordPixel(*strip, 8 * 106 + 53, 54) >> 24, 255u);
+    if (cut) {
+      t.Run();
+      game.FinishDealAtOnce();
+    } else {
+      RunUntil(CTL_DEAL_FINISH, 8000);
+      ASSERT_NE(game.At(CTL_DEAL_FINISH), 0u);
+    }
+    EXPECT_EQ(loadedStrips(), std::vector<int>{});
   }
 }
 

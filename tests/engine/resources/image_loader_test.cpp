@@ -67,6 +67,49 @@ TEST_F(LoadTest, MagentaPixelsOfATrueColourBmpBecomeTransparent) {
   EXPECT_EQ(image->flags & IMGF_TRANSPARENT, 0u);
 }
 
+// A picture given back keeps its record: the next lookup decodes it again and runs its owner's load
+// step on it again, so it comes back as it was. Unknown ids and 0 are passed over.
+TEST_F(LoadTest, APictureGivenBackComesBackThroughItsLoadStep) {
+  const int w = 4, h = 2;
+  std::vector<DibColor> px;
+  for (int i = 0; i < w * h; ++i) px.push_back(MakeDibColor(30 * i, 7 * i, 250 - 20 * i));
+  imagetest::InfoHeader info;
+  info.width = w, info.height = h, info.bitCount = 24;
+  Write("step.bmp", imagetest::BmpFile(info, {}, BmpRows24(w, h, px)).Data());
+  const UINT id = rm.RegisterResource("step.bmp", "step", ".imge", true, 1);
+  ASSERT_NE(id, 0u);
+  static int steps;
+  steps = 0;
+  // The step clears the picture's first pixel and keeps its argument as the key.
+  rm.SetImageLoadStep(
+      id,
+      [](ImageRecord* image, UINT arg) {
+        ++steps;
+        image->pixels[3] = 0;
+        image->colorKey = arg;
+      },
+      0x123456);
+  EXPECT_EQ(steps, 1) << "run at once on the loaded picture";
+  const ImageRecord* first = rm.GetImage(id);
+  ASSERT_NE(first, nullptr);
+  const std::vector<BYTE> pixels(first->pixels, first->pixels + first->pixelBytes);
+  EXPECT_EQ(first->colorKey, 0x123456u);
+  EXPECT_EQ(RecordPixel(*first, 0, 0) >> 24, 0u);
+
+  const UINT ids[] = {0, id, id + 1};
+  rm.UnloadPictures(ids, 3);
+  EXPECT_FALSE(rm.IsLoaded(id));
+  EXPECT_TRUE(rm.HasId(id));
+  EXPECT_EQ(steps, 1);
+  const ImageRecord* again = rm.GetImage(id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(rm.IsLoaded(id));
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(again->colorKey, 0x123456u);
+  EXPECT_EQ(std::vector<BYTE>(again->pixels, again->pixels + again->pixelBytes), pixels);
+  EXPECT_TRUE(exitCodes.empty());
+}
+
 TEST_F(LoadTest, IndexedBmpTakesItsMagentaEntryAsTheKey) {
   imagetest::InfoHeader info;
   info.width = 4, info.height = 2, info.bitCount = 8, info.colorsUsed = 3;
