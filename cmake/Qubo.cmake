@@ -1,6 +1,13 @@
 # Helpers for the per-folder CMake files: every library, test, benchmark and fuzz target of the
 # tree is made through these, so flags and labels stay the same everywhere.
 
+# Libraries of windows, forms, panes and requests: their code runs once per message or click, not
+# per pixel or byte, so the release build makes them small rather than fast. A running program has
+# nearly all of its code resident (the kernel maps the pages around each first touch), so smaller
+# code is that much less memory. Hot code (the screen, pictures, codecs, the socket library, the
+# screenshot writer) keeps the release build's speed.
+set(QUBO_SIZE_LIBRARIES qubo_client qubo_platform_window qubo_platform_controls qubo_net_client)
+
 # qubo_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One library per folder; the repository root is the include root ("platform/base/types.h").
 function(qubo_library target)
@@ -12,6 +19,9 @@ function(qubo_library target)
     # Every function and datum in a section of its own, so the program's link can drop what
     # nothing calls (client/CMakeLists.txt): some 270 KB less code mapped into the running client.
     target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+    if(target IN_LIST QUBO_SIZE_LIBRARIES)
+      target_compile_options(${target} PRIVATE -Os)
+    endif()
   endif()
 endfunction()
 
