@@ -138,6 +138,7 @@ void CMJTableGame::FinishDealAtOnce() {
     CancelApplies(die->GetId(), kDiceApplyLevel, CANCEL_FREE_ARG);
     ShowEntity(die, 0);
   }
+  UnloadMomentPictures();
   // What the deal's steps would have shown, silently: the wall, every hand, the flowers.
   SetWallFromGameState();
   PaintWall();

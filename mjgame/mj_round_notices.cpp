@@ -52,7 +52,6 @@ void CQuboGame::OnRoundStart() {
 // --- Deal -----------------------------------------------------------------------------------------
 
 void CMJTableGame::FinishDealSequence() {
-  UnloadMomentPictures();  // the dice have gone, and a win sign of the last round with them
   SortOwnHand();
   ShowTurnState();
   StartClock();

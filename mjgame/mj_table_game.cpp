@@ -106,6 +106,7 @@ int CMJTableGame::OnAnimationCommand(UINT command, void* arg, UINT /*target*/) {
       break;
     case CTL_DEAL_FINISH:
       m_opening = kOpeningNone;
+      UnloadMomentPictures();  // the dice have gone, and a win sign of the last round with them
       FinishDealSequence();
       break;
     default:
