@@ -48,7 +48,9 @@ Screen& TheScreen() {
   return screen;
 }
 
-void Present(benchmark::State& state, const RECT& rect) {
+// An iteration: `batch` presents of `rect`, each after its block changed, then one wait until the
+// display has handed them to the X server.
+void Present(benchmark::State& state, const RECT& rect, int batch) {
   Screen& screen = TheScreen();
   if (!screen.window) {
     state.SkipWithError("no virtual X server or sdl display");
@@ -57,39 +59,20 @@ void Present(benchmark::State& state, const RECT& rect) {
   std::uint32_t colour = 0xFF000000;
   for (auto _ : state) {
     // A changed block, written row by row as the composer writes (not through a checked call a
-    // pixel, which cost as much as a fifth of the block's present), then its present, carried out
-    // to the X server.
-    colour += 0x010203;
+    // pixel, which cost as much as a fifth of the block's present), then its present.
     platform::Surface& surface = screen.window->GetSurface();
-    for (int y = 512; y < 576; ++y) std::fill_n(surface.Row(y) + 512, 64, colour);
-    screen.window->Present(&rect, 1);
-    platform::SyncSdlDisplay(screen.display.get());
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-// A run of kBatch presents of `rect`, each after its block changed, and one wait for the server at
-// its end; an iteration is one run.
-constexpr int kBatch = 32;
-
-void PresentBatched(benchmark::State& state, const RECT& rect) {
-  Screen& screen = TheScreen();
-  if (!screen.window) {
-    state.SkipWithError("no virtual X server or sdl display");
-    return;
-  }
-  std::uint32_t colour = 0xFF000000;
-  for (auto _ : state) {
-    platform::Surface& surface = screen.window->GetSurface();
-    for (int i = 0; i < kBatch; ++i) {
+    for (int i = 0; i < batch; ++i) {
       colour += 0x010203;
       for (int y = 512; y < 576; ++y) std::fill_n(surface.Row(y) + 512, 64, colour);
       screen.window->Present(&rect, 1);
     }
     platform::SyncSdlDisplay(screen.display.get());
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetItemsProcessed(state.iterations() * batch);
 }
+
+// The length of a Batched row's run of frames.
+constexpr int kBatch = 32;
 
 void BM_PresentWaitOnly(benchmark::State& state) {
   Screen& screen = TheScreen();
@@ -101,11 +84,13 @@ void BM_PresentWaitOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_PresentDirty(benchmark::State& state) { Present(state, RECT{512, 512, 576, 576}); }
-void BM_PresentFull(benchmark::State& state) { Present(state, RECT{0, 0, kWidth, kHeight}); }
+constexpr RECT kBlock{512, 512, 576, 576};
+constexpr RECT kWhole{0, 0, kWidth, kHeight};
 
-void BM_PresentDirtyBatched(benchmark::State& state) { PresentBatched(state, RECT{512, 512, 576, 576}); }
-void BM_PresentFullBatched(benchmark::State& state) { PresentBatched(state, RECT{0, 0, kWidth, kHeight}); }
+void BM_PresentDirty(benchmark::State& state) { Present(state, kBlock, 1); }
+void BM_PresentFull(benchmark::State& state) { Present(state, kWhole, 1); }
+void BM_PresentDirtyBatched(benchmark::State& state) { Present(state, kBlock, kBatch); }
+void BM_PresentFullBatched(benchmark::State& state) { Present(state, kWhole, kBatch); }
 
 BENCHMARK(BM_PresentWaitOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentDirty)->Unit(benchmark::kMicrosecond);
