@@ -143,7 +143,12 @@ std::size_t LayOutPackets(std::size_t size, std::size_t largest, std::vector<std
 // Copies an encoded stream into the payloads of packets laid out from wire[start] on. Kept apart
 // so the compiler, knowing a payload is at most 4000 bytes, does not inline its copies as string
 // instructions, which take about twice as long as the library's copy here.
-__attribute__((noipa)) void CopyIntoPackets(const std::uint8_t* encoded, std::size_t size,
+#if defined(__clang__)
+__attribute__((noinline))
+#else
+__attribute__((noipa))
+#endif
+void CopyIntoPackets(const std::uint8_t* encoded, std::size_t size,
                                             std::size_t largest, std::vector<std::uint8_t>& wire,
                                             std::size_t start) {
   for (std::size_t at = 0; at < size; at += largest) {

@@ -292,7 +292,7 @@ std::string Narrow(const std::u16string& text) {
 std::vector<std::string> TwentySkins() {
   std::vector<std::string> folders;
   for (int i = 0; i < 20; ++i) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "s%02d", i);
     folders.push_back(name);
   }

@@ -70,7 +70,9 @@ class MixerTest : public testsupport::SoundLogTest {
     const std::string wav = testsupport::PcmWav(samples, 2, 44100);
     ChunkPtr chunk(audio::LoadChunkBytes(wav.data(), wav.size(), "a test sound"));
     EXPECT_NE(chunk, nullptr) << LogText();
-    if (chunk) EXPECT_EQ(chunk->samples, samples) << "a sound at the device's format is not changed";
+    if (chunk) {
+      EXPECT_EQ(chunk->samples, samples) << "a sound at the device's format is not changed";
+    }
     return chunk;
   }
   // Plays the chunk on the channel and returns when it has ended (all its loops).
