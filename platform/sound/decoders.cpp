@@ -136,14 +136,14 @@ class WavSource : public Source {
   ~WavSource() override { SDL_FreeWAV(m_buffer); }
   // Takes `rw` and closes it.
   bool Load(SDL_RWops* rw, std::string* why) {
-    SDL_AudioSpec spec;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &m_buffer, &m_length)) {
+    SDL_AudioSpec layout;
+    if (!SDL_LoadWAV_RW(rw, 1, &layout, &m_buffer, &m_length)) {
       *why = SDL_GetError();
       return false;
     }
-    format = spec.format;
-    channels = spec.channels;
-    rate = spec.freq;
+    format = layout.format;
+    channels = layout.channels;
+    rate = layout.freq;
     return true;
   }
   long Decode(void* out, std::size_t size) override {
