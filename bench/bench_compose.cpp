@@ -30,7 +30,7 @@ class FillPainter : public ScreenKindPainter {
  public:
   void Draw(const ScreenTarget& target, const ScreenItem& item, const EntityPlacement& p, DWORD) override {
     const RECT clip = (p.drawFlags & DRAW_CLIP)
-                          ? ImageBlitter::ClipRect(BlitTarget{target.pixels, target.width, target.height}, p)
+                          ? ImageBlitter::ClipRect(BlitTarget{target.pixels, target.width, target.height, target.stride}, p)
                           : RECT{0, 0, target.width, target.height};
     const int left = std::max<int>(p.viewX - HalfSide(p.w), clip.left);
     const int top = std::max<int>(p.viewY - HalfSide(p.h), clip.top);
@@ -38,7 +38,7 @@ class FillPainter : public ScreenKindPainter {
     const int bottom = std::min<int>(p.viewY - HalfSide(p.h) + p.h, clip.bottom);
     if (left >= right) return;
     for (int y = top; y < bottom; ++y)
-      std::fill(target.pixels + y * target.width + left, target.pixels + y * target.width + right,
+      std::fill(target.pixels + y * target.Pitch() + left, target.pixels + y * target.Pitch() + right,
                 item.kindData->pictureId);
   }
 };

@@ -208,7 +208,7 @@ void WalkUnturned(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
   const Span v(a);
   if (v.Empty()) return;
   for (int y = v.y0; y < v.y1; ++y) {
-    std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.width;
+    std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.Pitch();
     const int sy = y - a.top;
     for (int x = v.x0; x < v.x1; ++x) {
       const std::uint32_t p = fetch(x - a.left, sy);
@@ -242,7 +242,7 @@ void WalkTurned(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
   long long cs, sn;
   ImageBlitter::TurnConstants(a.angle, 10, &cs, &sn);
   for (int y = q.area.top; y < q.area.bottom; ++y) {
-    std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.width;
+    std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.Pitch();
     const long long oy = q.Oy2(y - a.top);
     for (int x = q.area.left; x < q.area.right; ++x) {
       const long long ox = q.Ox2(x - a.left);
@@ -278,7 +278,7 @@ void WalkSmooth(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
   long long cs, sn;
   ImageBlitter::TurnConstants(a.angle, 16, &cs, &sn);
   for (int y = q.area.top; y < q.area.bottom; ++y) {
-    std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.width;
+    std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.Pitch();
     const long long oy = q.Oy2(y - a.top);
     for (int x = q.area.left; x < q.area.right; ++x) {
       const long long ox = q.Ox2(x - a.left);
@@ -490,8 +490,8 @@ void WalkRows(const BlitArgs& a, RowKernel kernel) {
   const Span v(a);
   if (v.Empty()) return;
   const TrueColourFetch src(a);
-  kernel(a.target.pixels + static_cast<std::size_t>(v.y0) * a.target.width + v.x0,
-         static_cast<std::size_t>(a.target.width), src.base + (v.y0 - a.top) * src.row + (v.x0 - a.left),
+  kernel(a.target.pixels + static_cast<std::size_t>(v.y0) * a.target.Pitch() + v.x0, a.target.Pitch(),
+         src.base + (v.y0 - a.top) * src.row + (v.x0 - a.left),
          src.row, v.x1 - v.x0, v.y1 - v.y0);
 }
 
@@ -644,7 +644,7 @@ void ImageBlitter::CopyRows(const BlitArgs& a) {
   if (v.Empty()) return;
   const TrueColourFetch src(a);
   for (int y = v.y0; y < v.y1; ++y)
-    std::memcpy(a.target.pixels + static_cast<std::size_t>(y) * a.target.width + v.x0,
+    std::memcpy(a.target.pixels + static_cast<std::size_t>(y) * a.target.Pitch() + v.x0,
                 src.base + (y - a.top) * src.row + (v.x0 - a.left),
                 static_cast<std::size_t>(v.x1 - v.x0) * 4);
 }

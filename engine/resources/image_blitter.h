@@ -23,6 +23,8 @@ struct BlitTarget {
   std::uint32_t* pixels = nullptr;
   int width = 0;
   int height = 0;
+  int stride = 0;  // pixels from one row's start to the next; 0: the width
+  std::size_t Pitch() const { return static_cast<std::size_t>(stride > 0 ? stride : width); }
 };
 
 // As a matte colour: no matte, pixels are mixed with the target.

@@ -32,7 +32,7 @@ void DrawCanvas(const ScreenTarget& target, const ScreenItem& item, const Entity
   descriptor.flags = IMGF_ALPHA;
   descriptor.colorKey = canvas->colorKey;
   EntityPlacement p = placement;
-  ImageBlitter::Draw(BlitTarget{target.pixels, target.width, target.height}, p, descriptor, 0, 0,
+  ImageBlitter::Draw(BlitTarget{target.pixels, target.width, target.height, target.stride}, p, descriptor, 0, 0,
                      canvas->width, canvas->height, item.blend, canvas->matte);
 }
 
@@ -45,7 +45,7 @@ void DrawParticles(const ScreenTarget& target, const EntityPlacement& placement,
   const int radius = EntityRadius(burst.width, burst.height);
   const bool alpha = (burst.pictureFlags & IMGF_ALPHA) != 0;
   BlitArgs a;
-  a.target = BlitTarget{target.pixels, target.width, target.height};
+  a.target = BlitTarget{target.pixels, target.width, target.height, target.stride};
   a.clip = (placement.drawFlags & DRAW_CLIP) ? ImageBlitter::ClipRect(a.target, placement)
                                              : RECT{0, 0, target.width, target.height};
   a.pixels = reinterpret_cast<const BYTE*>(burst.source.data());

@@ -5,7 +5,7 @@
 
 namespace {
 
-BlitTarget ToBlit(const ScreenTarget& t) { return BlitTarget{t.pixels, t.width, t.height}; }
+BlitTarget ToBlit(const ScreenTarget& t) { return BlitTarget{t.pixels, t.width, t.height, t.stride}; }
 
 // Frames count as rows below the first.
 long long PictureRows(const ImageRecord& p) {

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <cwchar>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/base/day_log.h"
 #include "engine/resources/image_blitter.h"
 #include "platform/base/rect.h"
@@ -36,17 +40,51 @@ void FillPixels(std::uint32_t* pixels, std::size_t count, std::uint32_t value) {
   std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(value), count);
 }
 
-// Fills the rows top to bottom of the columns left to right with one value. A narrow area (a
-// moved sprite's) is filled by an inline loop: a call per row would cost more than its pixels.
+// A narrow area (a moved sprite's): `rows` rows of `width` pixels, `stride` apart, filled by an
+// inline loop, as a call per row would cost more than its pixels.
+void FillNarrowRows(std::uint32_t* row, std::size_t stride, std::size_t width, int rows, std::uint32_t value) {
+  for (int y = 0; y < rows; ++y, row += stride) std::fill_n(row, width, value);
+}
+
+#if defined(__x86_64__)
+// Eight pixels a store; a row's last store ends at its last pixel, overlapping the one before
+// it, so a row of any width from 8 up takes no pixel-by-pixel tail.
+[[gnu::target("avx2")]] void FillNarrowRowsAvx2(std::uint32_t* row, std::size_t stride, std::size_t width,
+                                                int rows, std::uint32_t value) {
+  if (width < 8) {
+    FillNarrowRows(row, stride, width, rows, value);
+    return;
+  }
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  for (int y = 0; y < rows; ++y, row += stride) {
+    std::size_t x = 0;
+    for (; x + 8 < width; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + width - 8), v);
+  }
+}
+#endif
+
+using NarrowFill = void (*)(std::uint32_t*, std::size_t, std::size_t, int, std::uint32_t);
+
+NarrowFill ChooseNarrowFill() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return &FillNarrowRowsAvx2;
+#endif
+  return &FillNarrowRows;
+}
+
+// Fills the rows top to bottom of the columns left to right with one value.
 void FillArea(const ScreenTarget& target, const RECT& area, std::uint32_t value) {
   const std::size_t width = static_cast<std::size_t>(area.right - area.left);
-  std::uint32_t* row = target.pixels + static_cast<std::size_t>(area.top) * target.width + area.left;
-  for (int y = area.top; y < area.bottom; ++y, row += target.width) {
-    if (width <= kNarrow)
-      std::fill_n(row, width, value);
-    else
-      FillPixels(row, width, value);
+  const std::size_t pitch = target.Pitch();
+  std::uint32_t* row = target.pixels + static_cast<std::size_t>(area.top) * pitch + area.left;
+  if (width <= kNarrow) {
+    static const NarrowFill fill = ChooseNarrowFill();
+    fill(row, pitch, width, area.bottom - area.top, value);
+    return;
   }
+  for (int y = area.top; y < area.bottom; ++y, row += pitch) FillPixels(row, width, value);
 }
 
 // The overlap of a and b into out when they overlap (IntersectRect inline, for the per-item and
@@ -122,12 +160,22 @@ void Screen::SetScreenSize(int width, int height) {
   m_back = ScreenTarget{};
   if (m_dc && width > 0 && height > 0) {
     m_bitmap = CreateCompatibleBitmap(m_dc, width, height);
-    if (m_bitmap) {
+    // A small area drawn anew each frame touches a row apiece: rows that fall on the caches' sets
+    // one after the other keep it in the fastest cache.
+    platform::Surface* surface = m_bitmap ? &m_bitmap->surface : nullptr;
+    if (surface) {
+      surface->SetRowPadding(true);
+      if (surface->Resize(width, height)) surface->Fill(0xFF000000u);  // black, as the bitmap was made
+    }
+    if (surface && surface->Width() == width) {
       m_oldBitmap = SelectObject(m_dc, m_bitmap);
-      m_back = ScreenTarget{m_bitmap->surface.Row(0), width, height};
+      m_back = ScreenTarget{surface->Row(0), width, height, surface->Stride()};
+    } else if (m_bitmap) {
+      DeleteObject(m_bitmap);
+      m_bitmap = nullptr;
     }
   }
-  const std::size_t pixels = static_cast<std::size_t>(m_back.width) * m_back.height;
+  const std::size_t pixels = m_back.Pitch() * m_back.height;
   std::vector<std::uint32_t>().swap(m_backgroundCache);  // made again by the refresh where needed
   m_out16.clear();
   m_out24.clear();
@@ -140,7 +188,7 @@ void Screen::SetDeviceBitsPerPixel(int bits) {
   if (bits != 16 && bits != 24 && bits != 32) return;
   m_deviceBits = bits;
   m_deviceBytes = bits / 8;
-  const std::size_t pixels = static_cast<std::size_t>(m_back.width) * m_back.height;
+  const std::size_t pixels = m_back.Pitch() * m_back.height;
   m_out16.assign(m_deviceBytes == 2 ? pixels : 0, 0);
   m_out24.assign(m_deviceBytes == 3 ? pixels * 3 : 0, 0);
 }
@@ -165,8 +213,8 @@ int Screen::SetBackgroundMode(UINT mode) {
   // without a refresh keeps showing the picture as it was, so the cache is made now.
   if (mode != m_backgroundMode && (m_backgroundFlags & BACKGROUND_CACHED) &&
       m_backgroundMode == BACKGROUND_IMAGE && m_backgroundCache.empty() && m_back.pixels) {
-    m_backgroundCache.assign(static_cast<std::size_t>(m_back.width) * m_back.height, 0);
-    DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height});
+    m_backgroundCache.assign(m_back.Pitch() * m_back.height, 0);
+    DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height, m_back.stride});
   }
   m_backgroundMode = mode;
   return SCREEN_OK;
@@ -210,15 +258,16 @@ int Screen::SetBackgroundImage(UINT id, int sx, int sy, int width, int height, U
 
 void Screen::RefreshBackground() {
   if (!(m_backgroundFlags & BACKGROUND_CACHED)) return;
-  const std::size_t pixels = static_cast<std::size_t>(m_back.width) * m_back.height;
+  const std::size_t pixels = m_back.Pitch() * m_back.height;
   // A picture background needs no copy of itself: its areas are drawn again from the picture,
   // to the same pixels (the blit of an unturned picture gives each pixel from its place alone).
   if (m_backgroundMode == BACKGROUND_IMAGE || pixels == 0) {
     std::vector<std::uint32_t>().swap(m_backgroundCache);
     return;
   }
+  // Laid out as the screen is, so an area is restored from the same offsets.
   m_backgroundCache.assign(pixels, 0);
-  DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height});
+  DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height, m_back.stride});
 }
 
 void Screen::SetWorldSize(int width, int height) {
@@ -406,7 +455,7 @@ void DrawPictureBackground(ScreenPictureSource* pictures, UINT id, int sx, int s
 
 void Screen::DrawBackground(const ScreenTarget& target) {
   if (!target.pixels) return;
-  const std::size_t count = static_cast<std::size_t>(target.width) * target.height;
+  const std::size_t count = target.Pitch() * target.height;  // padding between rows included
   if (m_backgroundMode == BACKGROUND_IMAGE) {
     std::fill_n(target.pixels, count, 0u);
     const BackgroundPicture& b = m_backgroundPicture;
@@ -430,7 +479,7 @@ void Screen::RestoreBackground(const RECT& rect) {
   }
   if (m_backgroundFlags & BACKGROUND_CACHED) {
     for (int y = rect.top; y < rect.bottom; ++y) {
-      const std::size_t at = static_cast<std::size_t>(y) * m_back.width + rect.left;
+      const std::size_t at = static_cast<std::size_t>(y) * m_back.Pitch() + rect.left;
       std::memcpy(m_back.pixels + at, m_backgroundCache.data() + at, width * 4);
     }
     return;
@@ -447,7 +496,7 @@ void Screen::DrawItem(const ScreenItem& item, const RECT* clipTo) {
   if (clipTo) {
     // The painters clip to the placement's rectangle, kept in the layer's coordinates: the area
     // is cut by the entity's own clip and turned into those.
-    const BlitTarget target{m_back.pixels, m_back.width, m_back.height};
+    const BlitTarget target{m_back.pixels, m_back.width, m_back.height, m_back.stride};
     RECT area = *clipTo;
     if (placement.drawFlags & DRAW_CLIP) {
       const RECT own = ImageBlitter::ClipRect(target, placement);
@@ -461,7 +510,7 @@ void Screen::DrawItem(const ScreenItem& item, const RECT* clipTo) {
 }
 
 void Screen::ConvertForDevice() {
-  const std::size_t count = static_cast<std::size_t>(m_back.width) * m_back.height;
+  const std::size_t count = m_back.Pitch() * m_back.height;  // padding between rows included
   // The platform's DCs are 32 bits a pixel: a narrower device's pixels are widened back, so the
   // window shows exactly what such a device would.
   if (m_deviceBytes == 2 && m_out16.size() == count) {

@@ -32,6 +32,8 @@ struct ScreenTarget {
   std::uint32_t* pixels = nullptr;
   int width = 0;
   int height = 0;
+  int stride = 0;  // pixels from one row's start to the next; 0: the width
+  std::size_t Pitch() const { return static_cast<std::size_t>(stride > 0 ? stride : width); }
 };
 
 // Draws the items of one entity kind, and answers pixel hit tests for it.

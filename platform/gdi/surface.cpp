@@ -137,13 +137,20 @@ Surface::Surface(const Surface& other) { *this = other; }
 
 Surface& Surface::operator=(const Surface& other) {
   if (this == &other) return *this;
-  if (!Allocate(other.Count())) {
-    m_width = m_height = 0;
+  const std::size_t rowWords = static_cast<std::size_t>(other.m_width);
+  if (!Allocate(rowWords * static_cast<std::size_t>(other.m_height))) {
+    m_width = m_height = m_stride = 0;
     return *this;
   }
   m_width = other.m_width;
   m_height = other.m_height;
-  if (Count() > 0) std::memcpy(m_data, other.m_data, Count() * sizeof(std::uint32_t));
+  m_stride = other.m_width;  // the copy's rows lie side by side
+  if (rowWords == 0) return *this;
+  if (other.m_stride == other.m_width) {
+    std::memcpy(m_data, other.m_data, Count() * sizeof(std::uint32_t));
+  } else {
+    for (int y = 0; y < m_height; ++y) std::memcpy(Row(y), other.Row(y), rowWords * sizeof(std::uint32_t));
+  }
   return *this;
 }
 
@@ -158,9 +165,11 @@ Surface& Surface::operator=(Surface&& other) noexcept {
   m_mapped = other.m_mapped;
   m_outside = other.m_outside;
   m_shortLived = other.m_shortLived;
+  m_padRows = other.m_padRows;
   m_width = other.m_width;
   m_height = other.m_height;
-  other.m_width = other.m_height = 0;
+  m_stride = other.m_stride;
+  other.m_width = other.m_height = other.m_stride = 0;
   other.m_data = nullptr;
   other.m_ownBytes = 0;
   other.m_mapped = false;
@@ -172,21 +181,23 @@ bool Surface::Resize(int width, int height) {
   // Each side is bounded before the multiply, so the pixel count cannot overflow.
   if (!SizeInReach(width, height)) {
     Release();
-    m_width = m_height = 0;
+    m_width = m_height = m_stride = 0;
     return false;
   }
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const int stride = StrideFor(width);
+  const std::size_t count = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
   // A small picture of the same size keeps its block; a large one takes a fresh mapping, which
   // comes zeroed without touching the old pages.
   const bool sameBlock = !m_outside && m_data && !m_mapped && m_ownBytes == count * sizeof(std::uint32_t);
   if (sameBlock) {
     std::fill_n(m_data, count, 0u);
   } else if (!Allocate(count)) {
-    m_width = m_height = 0;
+    m_width = m_height = m_stride = 0;
     return false;
   }
   m_width = width;
   m_height = height;
+  m_stride = stride;
   return true;
 }
 
@@ -195,6 +206,7 @@ bool Surface::UseMemory(std::uint32_t* pixels, int width, int height) {
   Release();  // the own pixels' memory goes back
   m_width = width;
   m_height = height;
+  m_stride = width;
   m_data = pixels;
   m_outside = true;
   return true;
@@ -210,6 +222,14 @@ void Surface::SetPixel(int x, int y, std::uint32_t value) {
   Row(y)[x] = value;
 }
 
+// The padding between rows is filled too: one run over the block.
 void Surface::Fill(std::uint32_t value) { std::fill_n(m_data, Count(), value); }
+
+int Surface::StrideFor(int width) const {
+  // 16 pixels (a cache line) more shifts each row onto the next set; rows of other lengths
+  // already spread over the sets.
+  constexpr int kRowsOnOneSet = 256;  // pixels: 1 KiB
+  return m_padRows && width > 0 && width % kRowsOnOneSet == 0 ? width + 16 : width;
+}
 
 }  // namespace platform

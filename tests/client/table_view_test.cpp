@@ -302,7 +302,7 @@ TEST_F(TableViewTest, TheWindowShowsEachFrameThoughOnlyItsChangesArePainted) {
   int differing = 0;
   for (int y = 0; y < composed.height; ++y)
     for (int x = 0; x < composed.width; ++x)
-      if ((window->Pixel(x, y) & 0xFFFFFFu) != (composed.pixels[y * composed.width + x] & 0xFFFFFFu))
+      if ((window->Pixel(x, y) & 0xFFFFFFu) != (composed.pixels[y * composed.Pitch() + x] & 0xFFFFFFu))
         ++differing;
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(window->Pixel(200, 150) & 0xFFFFFFu, 0xFF0000u);

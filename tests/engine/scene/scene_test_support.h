@@ -109,7 +109,7 @@ class SolidPictures : public ScreenPictureSource {
          y < std::min<int>({top + h, target.height, static_cast<int>(clip.bottom)}); ++y)
       for (int x = std::max<int>({left, 0, static_cast<int>(clip.left)});
            x < std::min<int>({left + w, target.width, static_cast<int>(clip.right)}); ++x)
-        target.pixels[y * target.width + x] = pictures[id].colour;
+        target.pixels[y * target.Pitch() + x] = pictures[id].colour;
   }
   std::map<UINT, Picture> pictures;
   int draws = 0;

@@ -156,7 +156,7 @@ TEST_F(LayerTest, AnUpdateDrawsAnItemAfterItsEqualsInZAndId) {
     screen.SetFullRedraw(1);
     screen.Render(0, target.dc);
     screen.SetFullRedraw(0);
-    return back.pixels[50 * back.width + 95];
+    return back.pixels[50 * back.Pitch() + 95];
   };
   EXPECT_EQ(top(), 0xFF00FF00u);
   red.MoveBy(1, 0);  // a placement update

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 #include <sstream>
@@ -82,7 +83,7 @@ TEST_F(ScreenTest, AnAreaRedrawsOnlyItsOwnPixelsSoTheEntitiesAboveStayOnTop) {
   TargetDC target(200, 100);
   ASSERT_EQ(screen.Render(0, target.dc), 0);
   const ScreenTarget back = screen.GetBackBuffer();
-  auto at = [&](int x, int y) { return back.pixels[static_cast<std::size_t>(y) * back.width + x]; };
+  auto at = [&](int x, int y) { return back.pixels[static_cast<std::size_t>(y) * back.Pitch() + x]; };
   ASSERT_EQ(at(50, 56), kGreen);
   const std::uint32_t glassOnce = at(150, 50);
 
@@ -378,6 +379,76 @@ TEST_F(ScreenTest, ATargetOfAnotherSizeResizesTheScreen) {
   EXPECT_EQ(screen.GetDirtyRects(), (std::vector<RECT>{{0, 0, 300, 120}}));
   EXPECT_EQ(wide.Pixel(20, 20), kRed);
   EXPECT_EQ(wide.Pixel(299, 119), kBlack);
+}
+
+// A screen 256 pixels wide lays its rows 16 pixels further apart (rows of 1 KiB would fall on the
+// same cache sets). Whole and in part, over each kind of background, it composes what a screen of
+// rows side by side (250 wide) composes from the same entities, in the layers that do not follow
+// the view, so they stand at the same screen points in both.
+TEST(ScreenRows, RowsLaidApartComposeAsRowsSideBySide) {
+  using scenetest::TestPictures;
+  constexpr int kShared = 250, kHeight = 64;
+  enum Background { kPlainFill, kPicture, kCachedPicture, kCachedFill };
+  struct Composed {
+    std::vector<std::uint32_t> shown, back;
+    int stride = 0;
+  };
+  auto compose = [](int width, Background background) {
+    Screen s;
+    s.Create(nullptr, width, kHeight);
+    scenetest::RecordingPainter painter;  // the engine's own: its blitter writes the rows
+    painter.Install(&s);
+    s.SetPictureSource(&painter);
+    if (background != kPlainFill)
+      s.SetBackgroundImage(TestPictures::Solid(0xFF203040u), 0, 0, 1, 1,
+                           background == kPicture ? 0 : BACKGROUND_CACHED);
+    if (background == kCachedFill) s.SetBackgroundMode(BACKGROUND_FILL);  // the cache holds the picture
+    std::deque<Entity> pool;
+    // pictureWidth: 1 for a solid picture, 2 for one solid on its left half only.
+    auto make = [&](int layer, int x, int y, int w, int h, UINT picture, int pictureWidth, double blend) -> Entity& {
+      Entity& e = pool.emplace_back();
+      e.Init(x, y, w, h, 0.0, static_cast<int>(pool.size()), 1, 1.0);
+      e.SetId(static_cast<UINT>(pool.size()));
+      ImageEntity::SetImage(&e, picture, 0, 0, pictureWidth, 1, 0xFF00FF);
+      e.SetBlend(blend);
+      e.AddToScreen(&s, layer);
+      return e;
+    };
+    Entity& red = make(3, 60, 30, 40, 20, TestPictures::Solid(kRed), 1, 1.0);
+    make(3, 70, 35, 30, 30, TestPictures::LeftHalf(kGreen), 2, 1.0);
+    make(4, 100, 40, 20, 20, TestPictures::Solid(0xFF0000FFu), 1, 0.5);
+    Entity& wide = make(4, 150, 10, 100, 10, TestPictures::Solid(0xFFFFFF00u), 1, 1.0);  // wider than a narrow row
+    TargetDC target(width, kHeight);
+    EXPECT_EQ(s.Render(0, target.dc), 0);
+    red.MoveBy(5, 3);
+    red.Redraw();
+    wide.MoveBy(-7, 0);
+    wide.Redraw();
+    EXPECT_EQ(s.Render(30, target.dc), 0);
+    EXPECT_EQ(s.GetDirtyRects().size(), 3u) << "composed in part: the red one's two rectangles, the wide one's";
+    Composed out;
+    const ScreenTarget back = s.GetBackBuffer();
+    out.stride = static_cast<int>(back.Pitch());
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kShared; ++x) {
+        out.shown.push_back(target.Pixel(x, y));
+        out.back.push_back(back.pixels[static_cast<std::size_t>(y) * back.Pitch() + x]);
+      }
+    return out;
+  };
+  for (const Background background : {kPlainFill, kPicture, kCachedPicture, kCachedFill}) {
+    SCOPED_TRACE("background " + std::to_string(background));
+    const Composed apart = compose(256, background), together = compose(kShared, background);
+    EXPECT_EQ(apart.stride, 272);
+    EXPECT_EQ(together.stride, kShared);
+    EXPECT_EQ(apart.shown, together.shown);
+    EXPECT_EQ(apart.back, together.back);
+    if (background != kPicture) {  // an uncached picture is drawn whole, the entities only in the areas
+      EXPECT_EQ(apart.back, apart.shown) << "the frame reaches the target as composed";
+      EXPECT_EQ(together.back, together.shown);
+    }
+    EXPECT_NE(std::count(together.shown.begin(), together.shown.end(), kRed), 0) << "a scene was drawn";
+  }
 }
 
 // Seeded random scenes: after frames of random changes composed through dirty rectangles, the

@@ -362,6 +362,61 @@ TEST(Gdi, SurfacesSmallAndLargeComeZeroedAndKeepTheirPixelsThroughCopiesAndMoves
   }
 }
 
+// A surface asked for padded rows lays rows of a 1 KiB multiple 16 pixels further apart, and
+// every reader and writer goes by that: pixels, fills, copies (whose rows lie side by side),
+// moves, and blits to and from a surface without padding.
+TEST(Gdi, RowsLaidApartKeepEveryPixelThroughFillsCopiesMovesAndBlits) {
+  struct Case {
+    int width, stride;
+  };
+  for (const Case c : {Case{3, 3}, Case{250, 250}, Case{256, 272}, Case{1024, 1040}, Case{1280, 1296}}) {
+    SCOPED_TRACE(std::to_string(c.width));
+    constexpr int kHeight = 5;
+    platform::Surface padded;
+    padded.SetRowPadding(true);
+    ASSERT_TRUE(padded.Resize(c.width, kHeight));
+    EXPECT_EQ(padded.Stride(), c.stride);
+    EXPECT_EQ(padded.Row(1) - padded.Row(0), c.stride);
+    EXPECT_EQ(padded.Pixel(c.width - 1, kHeight - 1), 0u) << "zeroed";
+    auto value = [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x); };
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < c.width; ++x) padded.SetPixel(x, y, value(x, y));
+    auto holds = [&](const platform::Surface& s) {
+      if (s.Width() != c.width || s.Height() != kHeight) return false;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < c.width; ++x)
+          if (s.Pixel(x, y) != value(x, y) || s.Row(y)[x] != value(x, y)) return false;
+      return true;
+    };
+    EXPECT_TRUE(holds(padded));
+
+    platform::Surface copy = padded;
+    EXPECT_EQ(copy.Stride(), c.width) << "a copy's rows lie side by side";
+    EXPECT_TRUE(holds(copy));
+    platform::Surface moved = std::move(padded);
+    EXPECT_EQ(moved.Stride(), c.stride);
+    EXPECT_TRUE(holds(moved));
+
+    // Both ways through BitBlt, against a surface without padding.
+    platform::Surface plain(c.width, kHeight);
+    const RECT all{0, 0, c.width, kHeight};
+    HDC from = platform::CreateSurfaceDC(&moved, POINT{0, 0}, all);
+    HDC to = platform::CreateSurfaceDC(&plain, POINT{0, 0}, all);
+    ASSERT_TRUE(BitBlt(to, 0, 0, c.width, kHeight, from, 0, 0, SRCCOPY));
+    EXPECT_TRUE(holds(plain));
+    moved.Fill(0xFF0A0B0Cu);
+    EXPECT_EQ(moved.Pixel(c.width - 1, kHeight - 1), 0xFF0A0B0Cu);
+    ASSERT_TRUE(BitBlt(from, 0, 0, c.width, kHeight, to, 0, 0, SRCCOPY));
+    EXPECT_TRUE(holds(moved));
+    DeleteDC(from);
+    DeleteDC(to);
+
+    ASSERT_TRUE(moved.Resize(c.width, kHeight));  // the same size again: zeroed, still apart
+    EXPECT_EQ(moved.Stride(), c.stride);
+    EXPECT_EQ(moved.Pixel(c.width - 1, kHeight - 1), 0u);
+  }
+}
+
 // The resident kilobytes of the mapping that holds `address`, from the kernel's own account of
 // this process (-1 when it cannot be read).
 long ResidentKilobytesAround(const void* address) {
