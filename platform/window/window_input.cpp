@@ -201,7 +201,10 @@ void PostKeyLocked(Window* target, const DisplayInput& input) {  // lock held
 void InvalidateTreeLocked(Window* w) {  // lock held
   w->invalid = RECT{0, 0, RectWidth(w->rect), RectHeight(w->rect)};
   w->hasInvalid = !IsRectEmpty(&w->invalid);
-  if (w->hasInvalid) w->queue->cv.notify_all();
+  if (w->hasInvalid) {
+    w->queue->mayPaint = true;
+    w->queue->cv.notify_all();
+  }
   for (HWND child : w->children)
     if (Window* c = Find(child)) InvalidateTreeLocked(c);
 }

@@ -57,6 +57,10 @@ struct ThreadQueue {
   HWND mainWindow = nullptr;
   HWND lastMouse = nullptr;   // the window the last mouse message went to
   bool hallIncoming = false;  // the hall link has messages for this thread to run
+  // A visible window of this thread may hold an invalid area: set whenever one is invalidated or
+  // shown, cleared by a search for WM_PAINT that finds none, so an idle thread's messages skip
+  // that search.
+  bool mayPaint = false;
   std::condition_variable cv;
 };
 
@@ -127,6 +131,9 @@ void ApplyDisplayGeometry(HWND hwnd);
 // Invalidates r (client coordinates of w, clipped to it) in w and in the visible children it
 // overlaps, so what a parent paints over is painted again by the child. Lock held.
 void InvalidateLocked(Window* w, const RECT* r, bool erase);
+// w was shown: the threads of w and of the windows inside it that kept an invalid area while
+// hidden search for WM_PAINT again. Lock held.
+void MarkInvalidInsideLocked(Window* w);
 // Whether input may reach w: it and all its parents are enabled. Lock held.
 bool EnabledLocked(Window* w);
 // The desktop window's DC: reads the screen at each blit (window_desktop.cpp; lock not needed).

@@ -10,12 +10,15 @@ namespace platform::window_detail {
 // their children (a child paints over what its parent painted). It is never removed: WM_PAINT
 // stays until the window is validated.
 bool TakePaintLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max) {
+  if (!q.mayPaint) return false;
+  bool visibleInvalid = false;
   for (auto& [key, w] : Windows()) {
-    if (w->queue.get() != &q || !w->hasInvalid || w->destroying) continue;
+    if (w->queue.get() != &q || !w->hasInvalid || w->destroying || !VisibleLocked(w->handle)) continue;
+    visibleInvalid = true;
     MSG m;
     m.hwnd = w->handle;
     m.message = WM_PAINT;
-    if (!Matches(m, hwnd, min, max) || !VisibleLocked(w->handle)) continue;
+    if (!Matches(m, hwnd, min, max)) continue;
     // An invalid parent of the same thread that the filter takes goes first.
     Window* first = w.get();
     for (Window* p = w->parent ? Find(w->parent) : nullptr; p; p = p->parent ? Find(p->parent) : nullptr) {
@@ -29,7 +32,16 @@ bool TakePaintLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max) {
     *msg = m;
     return true;
   }
+  // A hidden window keeps its invalid area without a paint; it comes back into the search when it
+  // or a window holding it is shown (ShowWindow marks its thread again).
+  if (!visibleInvalid) q.mayPaint = false;
   return false;
+}
+
+void MarkInvalidInsideLocked(Window* w) {
+  if (w->hasInvalid) w->queue->mayPaint = true;
+  for (HWND h : w->children)
+    if (Window* c = Find(h)) MarkInvalidInsideLocked(c);
 }
 
 void InvalidateLocked(Window* w, const RECT* rect, bool erase) {
@@ -43,6 +55,7 @@ void InvalidateLocked(Window* w, const RECT* rect, bool erase) {
     w->invalid = r;
   w->hasInvalid = true;
   w->needErase = w->needErase || erase;
+  w->queue->mayPaint = true;
   w->queue->cv.notify_all();
   for (HWND h : w->children) {
     Window* c = Find(h);

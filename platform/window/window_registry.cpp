@@ -389,7 +389,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
                                  : command == SW_MINIMIZE    ? platform::DisplayWindow::ShowState::kMinimized
                                                              : platform::DisplayWindow::ShowState::kNormal);
     }
-    if (show && !was) InvalidateLocked(w, nullptr, true);  // a window that appears is painted whole
+    if (show && !was) {
+      InvalidateLocked(w, nullptr, true);  // a window that appears is painted whole
+      MarkInvalidInsideLocked(w);          // and so do the invalid areas kept while it was hidden
+    }
     if (!show && was && w->parent)                         // what it covered is painted again by its parent
       if (Window* p = Find(w->parent)) InvalidateLocked(p, &w->rect, true);
   }

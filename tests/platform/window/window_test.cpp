@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <condition_variable>
 #include <functional>
 #include <string>
 #include <vector>
@@ -598,6 +601,61 @@ TEST_F(WindowTest, InvalidationBringsOnePaintOfTheUnitedAreaForVisibleWindows) {
   EXPECT_EQ(s->Pixel(11, 7), 0xFF0080FFu);
   EXPECT_EQ(s->Pixel(12, 8), 0u);
   EXPECT_EQ(s->Pixel(0, 0), 0u);
+}
+
+// An area invalidated while its window cannot be seen is kept without a paint, also after a search
+// for paints found none, and painted once the window holding it is shown: for a child of this
+// thread inside the shown window, and for one that another thread made, lying outside the shown
+// window's client area (so the showing does not invalidate it again).
+TEST_F(WindowTest, AnAreaKeptWhileHiddenIsPaintedOnceTheWindowHoldingItIsShown) {
+  HWND top = Make(20, 20);  // hidden
+  HWND near = CreateWindowEx(0, "TestRecorder", "", WS_CHILD | WS_VISIBLE, 5, 6, 4, 3, top, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(near, nullptr);
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  InvalidateRect(near, nullptr, FALSE);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE)) << "hidden: kept, not painted";
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  enum Stage { kStarting, kKept, kShown, kDone } stage = kStarting;
+  auto await = [&](Stage wanted) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return stage >= wanted; });
+  };
+  auto reach = [&](Stage next) {
+    std::lock_guard lock(mutex);
+    stage = next;
+    changed.notify_all();
+  };
+  bool keptBeforeShow = false, paintedAfterShow = false;
+  CThread other([&] {
+    HWND far = CreateWindowEx(0, "TestRecorder", "", WS_CHILD | WS_VISIBLE, 30, 30, 4, 3, top, nullptr, nullptr,
+                              nullptr);
+    MSG own;
+    while (PeekMessage(&own, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&own);
+    InvalidateRect(far, nullptr, FALSE);
+    keptBeforeShow = far && !PeekMessage(&own, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE);
+    reach(kKept);
+    if (await(kShown)) {
+      paintedAfterShow = PeekMessage(&own, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE) && own.hwnd == far;
+      if (paintedAfterShow) DispatchMessage(&own);
+    }
+    DestroyWindow(far);
+    reach(kDone);
+  });
+  ASSERT_TRUE(await(kKept));
+  ShowWindow(top, SW_SHOW);
+  m_seen.clear();
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  const std::vector<UINT> nearSaw = Messages(near);
+  EXPECT_EQ(std::count(nearSaw.begin(), nearSaw.end(), static_cast<UINT>(WM_PAINT)), 1);
+  reach(kShown);
+  EXPECT_TRUE(await(kDone));
+  other.Join();
+  EXPECT_TRUE(keptBeforeShow) << "another thread's hidden child is kept too";
+  EXPECT_TRUE(paintedAfterShow) << "and painted on its own thread once the window holding it shows";
 }
 
 TEST_F(WindowTest, ChildPaintsIntoItsTopLevelSurfaceAtItsPlace) {
