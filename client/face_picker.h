@@ -30,6 +30,7 @@ class CFacePicker : public CWnd {
   void SetFaceFolder(const std::string& folder) { m_faceFolder = folder; }
   const std::string& GetFaceFolder() const { return m_faceFolder; }
 
+  using CWnd::Create;
   // Makes the hidden window with `parent` as its owner; its creation loads the faces.
   BOOL Create(CWnd* parent);
   int GetFaceCount() const { return m_faceCount; }

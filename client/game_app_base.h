@@ -165,7 +165,7 @@ class CGameApp : public CWinApp, public IGameApp {
   // --- Paths and web addresses (built on demand) --------------------------------------------
   std::string GetModuleDir() const;  // the program's folder, ending with '/'
   std::string GetGameIniPath() const;
-  std::string GetSkinPath() const;  // [SKIN] Path of the game ini
+  std::string GetSkinPath() const override;  // [SKIN] Path of the game ini
   std::string GetTempDir() const;   // made when missing
   std::string GetHallDir() const;   // the hall program's folder (install record), ending with '/'
   std::string GetHallIniPath() const;

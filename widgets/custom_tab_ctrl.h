@@ -147,6 +147,9 @@ class CCustomTabCtrl : public CWnd {
   void PaintTab(HDC dc, const CustomTabItem& tab) const;
   void ScrollStep(int hit);
   void OnPress(UINT message, UINT flags, POINT p);
+  // Handles WM_MOUSEMOVE (button hover states, leave tracking); the base's WM_MOVE handler of
+  // the same name stays in scope beside it.
+  using CWnd::OnMove;
   void OnMove(POINT p);
   void ButtonsUp();
   bool Highlight(int index, bool control);

@@ -90,10 +90,13 @@ class CIconMenu : public CMenu {
   std::vector<std::unique_ptr<CIconMenu>> m_ownedPopups;  // the pop-up objects this menu made
   int m_iconWidth = 16;
   int m_iconHeight = 15;
+  // The transparent colour of toolbar icon bitmaps and the switch that prefers it to the 3-D face
+  // colour: kept for icon sources, which no caller gives (every one passes -1), so unread.
   COLORREF m_bitmapBackground = RGB(192, 192, 192);
-  BOOL m_useBitmapBackground = FALSE;
-  CImageList* m_checkMarks = nullptr;
-  int m_checkMarkOn = -1, m_checkMarkOff = -1;
+  [[maybe_unused]] BOOL m_useBitmapBackground = FALSE;
+  // Check-mark images: none and no bitmap ids, as the menu draws its marks itself; kept unread.
+  [[maybe_unused]] CImageList* m_checkMarks = nullptr;
+  [[maybe_unused]] int m_checkMarkOn = -1, m_checkMarkOff = -1;
   UINT m_defaultItem = 0;
   COLORREF m_disabledColor = RGB(128, 128, 128);
 };

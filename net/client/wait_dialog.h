@@ -30,6 +30,7 @@ class CWaitDlg : public CDialog {
   CWaitDlg();
   ~CWaitDlg() override;
 
+  using CDialog::Create;
   // Makes the dialog modeless and hidden, owned by parent.
   BOOL Create(CWnd* parent);
   // Shows the dialog in front with the text; seconds > 0 hides it again after that many seconds,

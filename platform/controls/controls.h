@@ -100,6 +100,7 @@ class CButton : public CWnd {
   DECLARE_DYNAMIC(CButton)
  public:
   CButton();
+  using CWnd::Create;
   BOOL Create(const char* caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int GetCheck() const { return static_cast<int>(::SendMessage(m_hWnd, BM_GETCHECK, 0, 0)); }
   void SetCheck(int check) { ::SendMessage(m_hWnd, BM_SETCHECK, static_cast<WPARAM>(check), 0); }
@@ -113,6 +114,7 @@ class CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)
  public:
   CStatic();
+  using CWnd::Create;
   BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
   HICON SetIcon(HICON icon) {
     return reinterpret_cast<HICON>(::SendMessage(m_hWnd, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
@@ -129,6 +131,7 @@ class CEdit : public CWnd {
   DECLARE_DYNAMIC(CEdit)
  public:
   CEdit();
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   // Selection in bytes of the UTF-8 text; end -1 means the end of the text.
   void SetSel(int start, int end) { ::SendMessage(m_hWnd, EM_SETSEL, static_cast<WPARAM>(start), end); }
@@ -146,6 +149,7 @@ class CToolTipCtrl : public CWnd {
   DECLARE_DYNAMIC(CToolTipCtrl)
  public:
   CToolTipCtrl();
+  using CWnd::Create;
   BOOL Create(CWnd* parent, DWORD style = 0);
   // Adds a tool: the area (the window's client area when null) of `wnd` with that id.
   BOOL AddTool(CWnd* wnd, const std::string& text, const RECT* area = nullptr, UINT_PTR id = 0);

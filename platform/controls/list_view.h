@@ -203,6 +203,7 @@ class CHeaderCtrl : public CWnd {
   DECLARE_DYNAMIC(CHeaderCtrl)
  public:
   CHeaderCtrl();
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int GetItemCount() const { return static_cast<int>(::SendMessage(m_hWnd, HDM_GETITEMCOUNT, 0, 0)); }
   BOOL GetItem(int index, HDITEM* item) const {
@@ -224,6 +225,7 @@ class CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
  public:
   CListCtrl();
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   // The header window's object: the one tied to it, else a view of it kept by the list; null
   // without a window.

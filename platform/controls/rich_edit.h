@@ -106,6 +106,7 @@ class CRichEditCtrl : public CWnd {
   DECLARE_DYNAMIC(CRichEditCtrl)
  public:
   CRichEditCtrl();
+  using CWnd::Create;
   virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
   long GetTextLength() const { return static_cast<long>(Send(WM_GETTEXTLENGTH, 0, 0)); }

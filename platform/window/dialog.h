@@ -87,6 +87,7 @@ class CDialog : public CWnd {
   // dialog could not be made, IDCANCEL when the program is quitting (WM_QUIT is passed on) or the
   // thread's modal dialogs are ended (platform::SetModalDialogsEnded).
   virtual INT_PTR DoModal();
+  using CWnd::Create;
   // Makes the dialog modeless (shown when the template says WS_VISIBLE); FALSE on failure.
   virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
   // Ends a modal dialog with that result; a modeless one is hidden. Calling it again, or after

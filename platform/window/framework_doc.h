@@ -142,6 +142,7 @@ class CDialogBar : public CDialog {
  public:
   CDialogBar() = default;
   ~CDialogBar() override;
+  using CDialog::Create;
   BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id);
   SIZE m_sizeDefault{};  // the template's size in pixels
   DWORD GetBarStyle() const { return m_barStyle; }

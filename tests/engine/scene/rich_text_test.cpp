@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr COLORREF kRed = 255, kGreen = 65280, kBlue = 0xFF0000, kBlack = 0;
+constexpr COLORREF kBlack = 0;
 // Pixels the colours give on a transparent target under full coverage.
 constexpr std::uint32_t kRedPixel = 0xFFFF0000u, kGreenPixel = 0xFF00FF00u, kBluePixel = 0xFF0000FFu,
                         kBlackPixel = 0xFF000000u;

@@ -27,7 +27,6 @@ struct Seen {
 };
 thread_local std::vector<Seen>* t_seen = nullptr;
 constexpr UINT UM_ANSWER = WM_USER + 1;
-constexpr UINT UM_REFUSE_CREATE = WM_USER + 2;
 bool g_refuseCreate = false;
 
 LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
