@@ -165,7 +165,8 @@ void Screen::SetScreenSize(int width, int height) {
     platform::Surface* surface = m_bitmap ? &m_bitmap->surface : nullptr;
     if (surface) {
       surface->SetRowPadding(true);
-      if (surface->Resize(width, height)) surface->Fill(0xFF000000u);  // black, as the bitmap was made
+      if (surface->StrideFor(width) != surface->Stride() && surface->Resize(width, height))
+        surface->Fill(0xFF000000u);  // black, as the bitmap was made
     }
     if (surface && surface->Width() == width) {
       m_oldBitmap = SelectObject(m_dc, m_bitmap);

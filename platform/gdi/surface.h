@@ -40,6 +40,8 @@ class Surface {
   int Width() const { return m_width; }
   // Pixels from the start of one row to the start of the next.
   int Stride() const { return m_stride; }
+  // The stride a Resize to `width` would give, padding as asked.
+  int StrideFor(int width) const;
   int Height() const { return m_height; }
   bool Empty() const { return m_width == 0 || m_height == 0; }
 
@@ -59,7 +61,6 @@ class Surface {
   }
   // The words the rows span, padding included.
   std::size_t Count() const { return static_cast<std::size_t>(m_stride) * static_cast<std::size_t>(m_height); }
-  int StrideFor(int width) const;
   // Own pixels for `count` words, all 0 (false when the memory cannot be had); the old ones go.
   bool Allocate(std::size_t count);
   // The own pixels go back; the surface draws nowhere until the next Resize or UseMemory.
