@@ -391,7 +391,9 @@ bool CDibImageICO::DecodeBody(CDibFile* file) {
   std::vector<BYTE> entries(static_cast<size_t>(count) * 16);
   if (count != 0 && file->Read(entries.data(), 16, count) != count) throw "Error reading ICO directory";
   if (frame < 0 || frame >= count) return false;
-  platform::ByteReader entry(entries.data() + static_cast<size_t>(frame) * 16, 16);
+  // Read through the whole directory, so an entry past its end reads as zeros, never other memory.
+  platform::ByteReader entry(entries.data(), entries.size());
+  entry.Skip(static_cast<size_t>(frame) * 16);
   const DWORD entryWidth = entry.U8(), entryHeight = entry.U8();
   entry.Skip(10);  // colour count, reserved, planes, bit count, bytes in resource
   const DWORD imageOffset = entry.U32();

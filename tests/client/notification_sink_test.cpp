@@ -528,6 +528,19 @@ TEST_F(NotificationSinkTest, ScoresReachKnownPlayersWithTheLevelNameCutAtACharac
   EXPECT_EQ(platform::GbkToUtf8(wang->levelName), "一二三四五六七");
   EXPECT_EQ(m_app->FindPlayerRecord(kLooker)->score, lookerBefore.score);
   EXPECT_EQ(m_app->FindPlayerRecord(999), nullptr);
+
+  // A record that ends 40 bytes into its second entry: the cut entry is not read, though its
+  // user, score and silver words lie inside the record.
+  std::vector<std::uint8_t> cut = Record(20 + 52 + 40, {{0, 2}});
+  const std::int32_t known[2][5] = {{kWang, 0, 77, 88, 1}, {kLooker, 0, 4321, 8765, 2}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    platform::ByteWriter w(cut.data() + 20 + 52 * i, 20);
+    for (std::int32_t v : known[i]) w.I32(v);
+  }
+  Dispatch(NTF_PLAYER_SCORES, cut);
+  EXPECT_EQ(m_app->FindPlayerRecord(kWang)->score, 77) << "the whole entry is read";
+  EXPECT_EQ(m_app->FindPlayerRecord(kLooker)->score, lookerBefore.score) << "the cut entry is not";
+  EXPECT_EQ(m_app->FindPlayerRecord(kLooker)->silver, lookerBefore.silver);
 }
 
 TEST_F(NotificationSinkTest, ALookOnAskReachesThePlayerListUnlessRefusedOrUnwelcome) {

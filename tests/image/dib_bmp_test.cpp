@@ -719,8 +719,15 @@ TEST(DibIcoTest, FrameSelectionAndMissingFrame) {
   missing.SetFrame(3);
   EXPECT_FALSE(DecodeIcon(missing, file));
   EXPECT_EQ(missing.GetNumFrames(), 3);  // the caller learns the count
+  EXPECT_EQ(missing.GetWidth(), 0u) << "nothing of any frame is decoded";
   missing.SetFrame(-1);
   EXPECT_FALSE(DecodeIcon(missing, file));
+  // Asked only for the size, the frame past the last gives none either.
+  CDibImage sizeOfMissing;
+  sizeOfMissing.SetStopFlag(-1);
+  sizeOfMissing.SetFrame(3);
+  EXPECT_FALSE(DecodeIcon(sizeOfMissing, file));
+  EXPECT_EQ(sizeOfMissing.GetWidth(), 0u);
 
   CDibImage sizeOnly;
   sizeOnly.SetStopFlag(-1);

@@ -309,6 +309,40 @@ TEST(DibGifTest, EightBitFramesComposeAroundTheirTransparentIndex) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(At(image, i % 3, i / 3), expected[i]) << i;
 }
 
+// Frame 0 (no transparent index) is cleared by its disposal 2, which gives the 8-bit canvas an
+// alpha mask; frame 1, with a transparent index, paints three pixels there: those are opaque,
+// the rest stays cleared.
+TEST(DibGifTest, EightBitPixelsPaintedOverAClearedAreaAreOpaque) {
+  std::vector<GifFrame> frames(2);
+  frames[0].control = true;
+  frames[0].disposal = 2;
+  frames[0].width = 3;
+  frames[0].height = 2;
+  frames[0].pixels = {10, 11, 12, 13, 14, 15};
+  frames[1].control = true;
+  frames[1].transIndex = 200;
+  frames[1].width = 3;
+  frames[1].height = 2;
+  frames[1].pixels = {200, 50, 200, 51, 200, 52};
+  Bytes file = GifFile(3, 2, GifTable(256), frames);
+  CDibImage image;
+  image.SetFrame(1);
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+  ASSERT_EQ(image.GetBitCount(), 8);
+  ASSERT_TRUE(image.AlphaIsValid());
+  const int painted[6] = {-1, 50, -1, 51, -1, 52};
+  for (int i = 0; i < 6; ++i) {
+    const int x = i % 3, y = i / 3;
+    const BYTE alpha = image.AlphaGet(x, 1 - y);
+    if (painted[i] < 0) {
+      EXPECT_EQ(alpha, 0) << "cleared " << i;
+    } else {
+      EXPECT_EQ(alpha, 255) << "painted " << i;
+      EXPECT_EQ(At(image, x, y), painted[i]) << i;
+    }
+  }
+}
+
 // Colours of a true-colour picture by letter, rows from the top; '.' is a transparent pixel.
 const std::map<char, DibColor> kLetters = {
     {'R', MakeDibColor(255, 0, 0)},   {'G', MakeDibColor(0, 255, 0)},     {'B', MakeDibColor(0, 0, 255)},

@@ -251,6 +251,32 @@ TEST_F(OwnMovesTest, ADiscardFliesOverTheOutTileAndIsCalledAfter) {
   EXPECT_NE(PixelsOf(flying), flyingPixels);
 }
 
+// A full hand fills records 1-13 (record 0 is the drawn tile's place): its last record is
+// discarded, or played as a flower, as any other.
+TEST_F(OwnMovesTest, TheLastRecordOfAFullHandIsDiscarded) {
+  OwnHand({5, 14, 23, 32, 41, 50, 59, 68, 77, 86, 95, 104, 110});
+  ASSERT_EQ(game.Hand(3, 13).nInHand, 1);
+  const int code = game.Hand(3, 13).nCode;
+  ASSERT_EQ(code, 110);
+  Answer(REQ_DISCARD, RC_OK);
+  std::vector<GameServerRequest> requests;
+  EXPECT_EQ(game.OwnDiscard(13), 1);
+  ASSERT_EQ(Seen(&requests), std::vector<std::int32_t>{REQ_DISCARD});
+  EXPECT_EQ(WordAt(requests[0].data, 26), code);
+  EXPECT_EQ(game.Out(3).nCode, code);
+  EXPECT_EQ(IndexOf(code), -1);
+}
+
+TEST_F(OwnMovesTest, TheLastRecordOfAFullHandIsPlayedAsAFlower) {
+  OwnHand({5, 14, 23, 32, 41, 50, 59, 68, 77, 86, 95, 104, 136});
+  ASSERT_EQ(IndexOf(136), 13);
+  Answer(REQ_FLOWER, RC_OK, WordBytes({0, -1, 0, 0}));
+  EXPECT_EQ(game.OwnFlower(13), 0);
+  EXPECT_EQ(Seen(), std::vector<std::int32_t>{REQ_FLOWER});
+  EXPECT_EQ(game.Flower(3, 0).nCode, 136);
+  EXPECT_EQ(IndexOf(136), -1);
+}
+
 // --- Flower ----------------------------------------------------------------------------------------
 
 TEST_F(OwnMovesTest, AFlowerWithoutReplacementPassesTheTurn) {
@@ -337,6 +363,7 @@ TEST_F(OwnMovesTest, ADrawWithABadWallIndexOrNoOutTileLeavesTheRest) {
   for (int i = 0; i < 136; ++i) EXPECT_EQ(game.Wall(i).nUsed, 1) << i;
   EXPECT_EQ(t.host.sounds, (std::vector<std::pair<int, int>>(3, {29104, 0x11}))) << "each draw sounds";
   EXPECT_TRUE(t.Logged("wall index 500 outside 0-135"));
+  EXPECT_TRUE(t.Logged("wall index 136 outside 0-135")) << "the tile count itself lies outside";
   EXPECT_EQ(game.LastDiscardIndex(0), -1);
   EXPECT_EQ(game.buttons[4], 0);
 }

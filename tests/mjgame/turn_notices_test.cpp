@@ -762,7 +762,7 @@ TEST_F(TurnNoticesTest, AChairAtNoSeatTouchesNoTileAndMovesNoClock) {
   EXPECT_EQ(game.Wall(14).nUsed, 0);
 
   // A wall index outside the wall leaves it as it is; the rest of the draw runs.
-  for (const int index : {MJ_WALL_RECORDS, -1}) {
+  for (const int index : {MJ_WALL_RECORDS, game.GetTileCount(), -1}) {
     game.Hand(0, 0).nUsed = 0;
     const int inUse = WallInUse();
     const Bytes outside = Drawn(kChairOfView[0], 5, index);
@@ -772,6 +772,7 @@ TEST_F(TurnNoticesTest, AChairAtNoSeatTouchesNoTileAndMovesNoClock) {
     EXPECT_EQ(game.GetCountdown(), kTurnSeconds) << index;
   }
   EXPECT_TRUE(t.Logged("wall index 168 outside 0-135"));
+  EXPECT_TRUE(t.Logged("wall index 136 outside 0-135")) << "the tile count itself lies outside";
 }
 
 // Tile codes outside the tile set reach the hands, the rows, the voices and the rule queries

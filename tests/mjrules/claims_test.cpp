@@ -181,6 +181,12 @@ TEST(Claims, ChowOutListStopsAtItsCapacity) {
     EXPECT_EQ(out[last + 1], hand[7]) << capacity;
     EXPECT_EQ(out[last + 2], 77) << capacity;
   }
+  // Room for exactly one pair: the first pair found, nothing past it.
+  std::fill(out.begin(), out.end(), 77);
+  EXPECT_EQ(CheckChow(hand.data(), 8, TileOfKind(5, 0), -1, -1, 0, out.data(), 2), 4);
+  EXPECT_EQ(out[0], hand[0]);
+  EXPECT_EQ(out[1], hand[4]);
+  EXPECT_EQ(out[2], 77);
 }
 
 TEST(Claims, ConcealedKong) {

@@ -33,6 +33,12 @@ TEST(ScriptStatementsTest, ProgramsRunToTheirLocals) {
       // 跳出 from a 如果 inside a loop.
       {"i = 0; 当 (i < 10) { i = i + 1; 如果 (i == 2) { 跳出; } } x = 1;", "", "", {{"i", "2"}, {"x", "1"}}},
       {"从 (i = 0; i < 10; i = i + 1) { 如果 (i > 3) { 跳出; } } x = i;", "", "", {{"x", "4"}}},
+      // A loop that ends by its own condition with a 如果 block inside: the block's end does not
+      // end the loop, and the loop's end goes on after it.
+      {"i = 0; 当 (i < 3) { 如果 (i == 1) { y = 1; } i = i + 1; } x = 1;",
+       "",
+       "",
+       {{"i", "3"}, {"y", "1"}, {"x", "1"}}},
       // Back to a passed label; a jump to a label not yet passed does nothing.
       {"n = 0; 标记 top; n = n + 1; 如果 (n < 3) { 跳转 top; }", "", "", {{"n", "3"}}},
       {"跳转 later; x = 1; 标记 later; y = 2;", "", "", {{"x", "1"}, {"y", "2"}}},

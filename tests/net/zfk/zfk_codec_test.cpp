@@ -129,6 +129,13 @@ TEST(ZfkCodec, EncryptorAnswersLengthAndRefusesWithoutItsFlag) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
   EXPECT_TRUE(std::all_of(back.begin() + 17, back.end(), [](std::uint8_t b) { return b == 0; }))
       << "the last block is completed with zero bytes";
+  // A body of whole 8-byte blocks that is not whole 16-byte blocks cannot be deciphered.
+  const Bytes odd = zfktest::Pattern(24);
+  Bytes into(32);
+  length = into.size();
+  EXPECT_EQ(CZfkEncryptor::Transform(zfktest::TestKey().data(), 128, odd.data(), 24, into.data(), length,
+                                     ZFK_CIPHER_AES | ZFK_STEP_DECODE),
+            0);
 }
 
 TEST(ZfkCodec, CompressionStepRoundTripAndFallback) {
@@ -185,6 +192,11 @@ TEST(ZfkCodec, InflatedBodyIsCappedAndCorruptBodyRefused) {
   EXPECT_EQ(frame.size(), fits.size());
 
   frame = CompressionFrame(zfktest::Pattern(100));
+  EXPECT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 0);
+
+  // A body field one less than the bytes after the head: the frame does not say what it holds.
+  frame = CompressionFrame(Compressed(fits));
+  zfktest::PutU32(frame.data() + 16, static_cast<std::uint32_t>(frame.size() - 20 - 1));
   EXPECT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), 0);
 
   // A finished stream with bytes after its end: the body is not one stream.
