@@ -35,7 +35,7 @@ std::string CallErrorText(int kind, const std::string& script, const std::string
       tail = "失败,参数不合法!";
       break;
     case 30:
-      return "<color=255>调用脚本<rgb=0,0,255;>" + script + "<rgb=255,255,255>失败,串行调用被打断!";
+      return ScriptInterruptedText(script);
     default:
       return "";
   }

@@ -8,7 +8,7 @@ ScriptInstance::ScriptInstance(const ScriptInstance& other)
     : m_completion(other.m_completion ? std::make_unique<ScriptCompletion>(*other.m_completion) : nullptr),
       m_parallelCount(other.m_parallelCount),
       m_paramCount(other.m_paramCount),
-      m_source(other.m_source),
+      m_source(ScriptValue::String(other.m_source.Text())),
       m_caller(other.m_caller),
       m_name(other.m_name),
       m_errorText(other.m_errorText),
@@ -24,6 +24,12 @@ ScriptInstance::ScriptInstance(const ScriptInstance& other)
       m_locals(other.m_locals),
       m_globals(other.m_globals) {
   for (int i = 0; i < kBlockLimit; ++i) m_blocks[i] = other.m_blocks[i];
+}
+
+std::string ScriptInterruptedText(std::string_view script) {
+  return std::string("<color=255>调用脚本<rgb=0,0,255;>")
+      .append(script)
+      .append("<rgb=255,255,255>失败,串行调用被打断!");
 }
 
 bool ScriptInstance::Load(const ScriptValue& compiled) {

@@ -30,6 +30,9 @@ struct ScriptCompletion {
   std::uint32_t target = 0;
 };
 
+// The run time's text for a script whose run was cut short (a call too deep, a text too long).
+std::string ScriptInterruptedText(std::string_view script);
+
 // Variables by name, in byte order of the names.
 using ScriptVariables = std::map<std::string, ScriptValue, std::less<>>;
 
@@ -52,6 +55,7 @@ class ScriptInstance {
 
   // Value stack.
   void PushValue(const ScriptValue& value) { m_values.push_back(value); }
+  void PushValue(ScriptValue&& value) { m_values.push_back(std::move(value)); }
   ScriptValue PopValue();
   int GetValueCount() const { return static_cast<int>(m_values.size()); }
   // A copy, or an empty SVT_UNSET value outside the stack.

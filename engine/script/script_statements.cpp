@@ -223,7 +223,10 @@ int ScriptInstance::StatementPushOut() {
     } else if (!item.empty()) {
       // A local variable gives its value (globals are not looked up); anything else its own text.
       const auto local = m_locals.find(item);
-      PushValue(local != m_locals.end() ? local->second : ScriptValue::String(item));
+      if (local != m_locals.end())
+        PushValue(local->second);
+      else
+        PushValue(ScriptValue::String(item));
     } else if (comma) {
       PushValue(ScriptValue());
     }
@@ -279,7 +282,13 @@ int ScriptInstance::StatementOperate() {
   }
   ClearValues();
   ScriptValue result;
-  if (o == "+") {
+  if ((o == "+" || o == "*") && a.JoinsTexts()) {
+    // Both join texts. One longer than a value may hold stops the script, so a loop that keeps
+    // appending ends instead of copying ever longer texts.
+    if (a.Text().size() + b.Text().size() > kScriptValueTextLimit)
+      return Fail(ScriptInterruptedText(m_name.Text()));
+    result = std::move(a) + b;
+  } else if (o == "+") {
     result = a + b;
   } else if (o == "-") {
     result = a - b;
@@ -315,7 +324,7 @@ int ScriptInstance::StatementOperate() {
   } else {
     return Fail(Format("无法匹配的运算操作符%s!", o));
   }
-  PushValue(result);
+  PushValue(std::move(result));
   return SCRIPT_NEXT;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/script/script_value.h"
 
+#include <string.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -49,12 +51,22 @@ ScriptValue Arithmetic(char op, const ScriptValue& left, const ScriptValue& righ
   if (type == SVT_DOUBLE)
     return ScriptValue(DoubleOp(op, left.ToDouble(), right.ToDouble()), right.GetFlag());
   if (op == '+' || op == '*') {
-    ScriptValue result = ScriptValue::String(left.Text() + right.Text());
+    std::string text;
+    text.reserve(left.Text().size() + right.Text().size());
+    text.append(left.Text()).append(right.Text());
+    ScriptValue result = ScriptValue::TakeString(std::move(text));
     result.SetType(SVT_STRING, left.GetFlag());
     return result;
   }
-  // Text subtraction: the first occurrence of the right text, else the left value unchanged.
-  if (left.Text().find(right.Text()) != std::string::npos) return ScriptValue::String(right.Text());
+  // Text subtraction: the first occurrence of the right text (which is the right text itself),
+  // else the left value unchanged. memmem's search takes time linear in the two lengths.
+  const std::string& l = left.Text();
+  const std::string& r = right.Text();
+  if (r.empty() || memmem(l.data(), l.size(), r.data(), r.size()) != nullptr) {
+    ScriptValue result = right;
+    result.SetType(SVT_STRING, 0);
+    return result;
+  }
   return left;
 }
 
@@ -122,30 +134,62 @@ std::string ScriptDoubleText(double value) {
   return std::string(buffer, result.ptr);
 }
 
-ScriptValue::ScriptValue(int value, std::uint8_t flag)
-    : m_text(ScriptIntText(value)), m_type(SVT_INTEGER), m_flag(flag) {}
-ScriptValue::ScriptValue(bool value, std::uint8_t flag)
-    : m_text(value ? "TRUE" : "FALSE"), m_type(SVT_BOOLEAN), m_flag(flag) {}
-ScriptValue::ScriptValue(double value, std::uint8_t flag)
-    : m_text(ScriptDoubleText(value)), m_type(SVT_DOUBLE), m_flag(flag) {}
-ScriptValue::ScriptValue(unsigned value, std::uint8_t flag)
-    : m_text(ScriptUnsignedText(value)), m_type(SVT_UNSIGNED), m_flag(flag) {}
+ScriptValue::ScriptValue(int value, std::uint8_t flag) : m_type(SVT_INTEGER), m_flag(flag) {
+  SetText(ScriptIntText(value));
+}
+ScriptValue::ScriptValue(bool value, std::uint8_t flag) : m_type(SVT_BOOLEAN), m_flag(flag) {
+  SetText(value ? "TRUE" : "FALSE");
+}
+ScriptValue::ScriptValue(double value, std::uint8_t flag) : m_type(SVT_DOUBLE), m_flag(flag) {
+  SetText(ScriptDoubleText(value));
+}
+ScriptValue::ScriptValue(unsigned value, std::uint8_t flag) : m_type(SVT_UNSIGNED), m_flag(flag) {
+  SetText(ScriptUnsignedText(value));
+}
 
 ScriptValue ScriptValue::String(std::string_view text) {
   ScriptValue value;
-  value.m_text.assign(text);
+  value.SetText(std::string(text));
   value.SetType(SVT_STRING, 0);
   return value;
 }
 
+ScriptValue ScriptValue::TakeString(std::string&& text) {
+  ScriptValue value;
+  value.SetText(std::move(text));
+  value.SetType(SVT_STRING, 0);
+  return value;
+}
+
+const std::string& ScriptValue::EmptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+std::string& ScriptValue::OwnText() {
+  if (!m_text)
+    m_text = std::make_shared<std::string>();
+  else if (m_text.use_count() > 1)
+    m_text = std::make_shared<std::string>(*m_text);
+  return *m_text;
+}
+
+void ScriptValue::SetText(std::string text) {
+  if (text.empty())
+    m_text.reset();
+  else
+    m_text = std::make_shared<std::string>(std::move(text));
+}
+
 void ScriptValue::InferType() {
-  if (m_text.empty()) {
+  const std::string& text = Text();
+  if (text.empty()) {
     m_type = SVT_INTEGER;
     return;
   }
   bool point = false;
-  for (std::size_t i = 0; i < m_text.size(); ++i) {
-    const char c = m_text[i];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c >= '0' && c <= '9') continue;
     if (c == '.') {
       point = true;
@@ -158,71 +202,79 @@ void ScriptValue::InferType() {
   m_type = point ? SVT_DOUBLE : SVT_INTEGER;
 }
 
-int ScriptValue::ToInt() const { return ScriptTextToInt(m_text); }
-double ScriptValue::ToDouble() const { return ScriptTextToDouble(m_text); }
+int ScriptValue::ToInt() const { return ScriptTextToInt(Text()); }
+double ScriptValue::ToDouble() const { return ScriptTextToDouble(Text()); }
 
 int ScriptValue::ToBool() const {
-  if (m_text == "TRUE") return 1;
-  if (m_text == "FALSE") return 0;
+  if (Text() == "TRUE") return 1;
+  if (Text() == "FALSE") return 0;
   return ToInt();
 }
 
 std::size_t ScriptValue::FindOutsideQuotes(char ch, std::size_t start) const {
-  if (start >= m_text.size()) return start;
+  const std::string& text = Text();
+  if (start >= text.size()) return start;
   bool quoted = false;
-  for (std::size_t i = start; i < m_text.size(); ++i) {
-    if (m_text[i] == ch && !quoted) return i;
-    if (m_text[i] == '"') quoted = !quoted;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    if (text[i] == ch && !quoted) return i;
+    if (text[i] == '"') quoted = !quoted;
   }
-  return m_text.size();
+  return text.size();
 }
 
 ScriptValue& ScriptValue::operator=(const char* text) {
-  m_text = text ? text : "";
+  SetText(text ? text : "");
   m_type = SVT_STRING;
   m_flag = 0;
   return *this;
 }
 
 ScriptValue& ScriptValue::operator=(const std::string& text) {
-  m_text = text;
+  SetText(text);
   m_type = SVT_STRING;
   return *this;
 }
 
 ScriptValue& ScriptValue::operator+=(const ScriptValue& right) {
-  m_text += right.m_text;
+  const std::shared_ptr<std::string> appended = right.m_text;  // kept should right be this value
+  if (appended) OwnText() += *appended;
   m_type = right.m_type;
   m_flag = right.m_flag;
   return *this;
 }
 
 ScriptValue& ScriptValue::operator+=(const std::string& text) {
-  m_text += text;
+  OwnText() += text;
   m_type = SVT_STRING;
   return *this;
 }
 
 ScriptValue& ScriptValue::operator+=(int value) {
-  m_text += ScriptIntText(value);
+  OwnText() += ScriptIntText(value);
   m_type = SVT_INTEGER;
   return *this;
 }
 
 ScriptValue& ScriptValue::operator+=(double value) {
-  m_text += ScriptDoubleText(value);
+  OwnText() += ScriptDoubleText(value);
   m_type = SVT_DOUBLE;
   return *this;
 }
 
 ScriptValue& ScriptValue::operator+=(unsigned value) {
-  m_text += ScriptUnsignedText(value);
+  OwnText() += ScriptUnsignedText(value);
   m_type = SVT_UNSIGNED;
   return *this;
 }
 
 ScriptValue operator+(const ScriptValue& left, const ScriptValue& right) {
   return Arithmetic('+', left, right);
+}
+ScriptValue operator+(ScriptValue&& left, const ScriptValue& right) {
+  if (!left.JoinsTexts()) return Arithmetic('+', left, right);
+  left.OwnText() += right.Text();
+  left.SetType(SVT_STRING, left.GetFlag());
+  return std::move(left);
 }
 ScriptValue operator-(const ScriptValue& left, const ScriptValue& right) {
   return Arithmetic('-', left, right);

@@ -1,12 +1,18 @@
 // The one value type of the script language: a text and a type byte that says how operations
 // read the text. Arithmetic and comparisons convert the texts on the spot, the left operand's type
 // deciding; no number is ever held in machine form. Numbers are written and read without regard
-// to the locale.
+// to the locale. Copies share the text until one of them changes it, so handing values between
+// the stack and the variables costs the same whatever their length.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+// The longest text a value built by the script's own arithmetic may hold: the scripts carry
+// dialogue and labels, and a loop that appends without end must stop rather than grow.
+inline constexpr std::size_t kScriptValueTextLimit = 4 * 1024;
 
 enum ScriptValueType : std::uint8_t {
   SVT_UNSET = 0,
@@ -17,6 +23,10 @@ enum ScriptValueType : std::uint8_t {
   SVT_UNSIGNED = 40,
 };
 
+inline bool IsScriptIntegerKind(std::uint8_t type) {
+  return type == SVT_INTEGER || type == SVT_BOOLEAN || type == SVT_UNSIGNED;
+}
+
 class ScriptValue {
  public:
   ScriptValue() = default;
@@ -26,6 +36,8 @@ class ScriptValue {
   explicit ScriptValue(unsigned value, std::uint8_t flag = 0);
   // A text value (SVT_STRING, flag 0): the text built, then typed.
   static ScriptValue String(std::string_view text);
+  // The same from a text it takes over, without copying it.
+  static ScriptValue TakeString(std::string&& text);
 
   std::uint8_t SetType(std::uint8_t type, std::uint8_t flag) {
     m_type = type;
@@ -38,11 +50,13 @@ class ScriptValue {
   std::uint8_t GetType() const { return m_type; }
   std::uint8_t GetFlag() const { return m_flag; }
   bool IsUnset() const { return m_type == SVT_UNSET; }
+  // True when + and * with this value on the left join the two texts (neither number kind).
+  bool JoinsTexts() const { return !IsScriptIntegerKind(m_type) && m_type != SVT_DOUBLE; }
 
-  std::string GetText() const { return m_text; }
-  const std::string& Text() const { return m_text; }
+  std::string GetText() const { return Text(); }
+  const std::string& Text() const { return m_text ? *m_text : EmptyText(); }
   // The byte at index; the terminating zero at the end, and 0 past it.
-  char CharAt(std::size_t index) const { return index < m_text.size() ? m_text[index] : '\0'; }
+  char CharAt(std::size_t index) const { return index < Text().size() ? Text()[index] : '\0'; }
   int ToInt() const;
   double ToDouble() const;
   int ToBool() const;
@@ -61,6 +75,8 @@ class ScriptValue {
   ScriptValue& operator+=(unsigned value);
 
   friend ScriptValue operator+(const ScriptValue& left, const ScriptValue& right);
+  // The same, appending to the left value's own text where the left operand is a text.
+  friend ScriptValue operator+(ScriptValue&& left, const ScriptValue& right);
   friend ScriptValue operator-(const ScriptValue& left, const ScriptValue& right);
   friend ScriptValue operator*(const ScriptValue& left, const ScriptValue& right);
   friend ScriptValue operator/(const ScriptValue& left, const ScriptValue& right);
@@ -71,12 +87,17 @@ class ScriptValue {
   friend bool operator<(const ScriptValue& left, const ScriptValue& right);
   friend bool operator>=(const ScriptValue& left, const ScriptValue& right) { return !(left < right); }
   // Against a plain string the texts compare byte for byte, whatever the type.
-  friend bool operator==(const ScriptValue& left, const char* right) { return left.m_text == right; }
-  friend bool operator!=(const ScriptValue& left, const char* right) { return left.m_text != right; }
+  friend bool operator==(const ScriptValue& left, const char* right) { return left.Text() == right; }
+  friend bool operator!=(const ScriptValue& left, const char* right) { return left.Text() != right; }
   friend bool operator>(const ScriptValue& left, double right) { return left.ToDouble() > right; }
 
  private:
-  std::string m_text;
+  static const std::string& EmptyText();
+  // The text for changing: a copy of its own first when another value shares it.
+  std::string& OwnText();
+  void SetText(std::string text);
+
+  std::shared_ptr<std::string> m_text;  // null for the empty text
   std::uint8_t m_type = SVT_UNSET;
   std::uint8_t m_flag = 0;
 };
@@ -87,6 +108,3 @@ double ScriptTextToDouble(std::string_view text);
 std::string ScriptIntText(int value);
 std::string ScriptUnsignedText(unsigned value);
 std::string ScriptDoubleText(double value);
-inline bool IsScriptIntegerKind(std::uint8_t type) {
-  return type == SVT_INTEGER || type == SVT_BOOLEAN || type == SVT_UNSIGNED;
-}

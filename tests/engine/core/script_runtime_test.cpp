@@ -225,6 +225,13 @@ TEST_F(ScriptRuntimeTest, ScriptsThatCallOrStartThemselvesStopAtTheCapWithOneMes
   EXPECT_EQ(host->GetRunningCount(), before + 1);  // only the run that was refused
 }
 
+TEST_F(ScriptRuntimeTest, ALoopThatKeepsAppendingStopsWithOneMessage) {
+  EXPECT_EQ(Run("s = \"s\"; 当 (1) { s = s + \"0123456789\"; }"), SCRIPT_ERROR);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"<color=255>调用脚本<rgb=0,0,255;>" + scriptName +
+                                              "<rgb=255,255,255>失败,串行调用被打断!"});
+  EXPECT_EQ(host->GetRunningCount(), 1);
+}
+
 TEST_F(ScriptRuntimeTest, ResumeCommandsRunOnlyInstancesStillRunning) {
   Load("脚本开始 等(); 等待(100); 记录(醒); 脚本结束;");
   EXPECT_EQ(host->StartScript("等", ""), SCRIPT_WAIT);

@@ -149,6 +149,23 @@ TEST(ScriptStatementsTest, ErrorsStopTheScriptWithTheirTexts) {
   }
 }
 
+TEST(ScriptStatementsTest, ALoopThatKeepsJoiningTextsStopsAtTheLongestText) {
+  // Each loop reaches the longest text exactly (1 + 15 * 4369 and 2 ^ 16 bytes); the join after
+  // that fails with the run time's message for a run cut short.
+  const char* cases[] = {
+      "s = \"s\"; 当 (1) { s = s + \"0123456789abcde\"; }",
+      "s = \"s\"; 当 (1) { s = s + s; }",
+      "字符; s = \"s\"; 当 (1) { s = s * \"0123456789abcde\"; }",
+  };
+  for (const char* body : cases) {
+    ScriptRunner run;
+    ASSERT_TRUE(run.Compile(ScriptRunner::Source(body))) << body;
+    EXPECT_EQ(run.Run(), SCRIPT_ERROR) << body;
+    EXPECT_EQ(run.instance.GetErrorText(), ScriptInterruptedText("t")) << body;
+    EXPECT_EQ(run.Local("s").size(), kScriptValueTextLimit) << body;
+  }
+}
+
 TEST(ScriptStatementsTest, AGlobalIsSharedAndASecondRunThatDefinesItFails) {
   ScriptRunner first;
   // Globals are read by name (匹配, 如果, 函数 @), not by 传出.

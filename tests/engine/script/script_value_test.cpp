@@ -107,6 +107,7 @@ TEST(ScriptValueTest, ArithmeticFollowsTheLeftType) {
       {Typed("1", SVT_DOUBLE), '/', Typed("4", SVT_INTEGER), "0.250000", SVT_DOUBLE, 0},
   };
   for (const auto& c : cases) {
+    const std::string leftText = c.left.Text();
     ScriptValue r;
     switch (c.op) {
       case '+':
@@ -125,6 +126,15 @@ TEST(ScriptValueTest, ArithmeticFollowsTheLeftType) {
     EXPECT_EQ(r.Text(), c.text) << c.left.Text() << c.op << c.right.Text();
     EXPECT_EQ(r.GetType(), c.type) << c.left.Text() << c.op << c.right.Text();
     EXPECT_EQ(r.GetFlag(), c.flag) << c.left.Text() << c.op << c.right.Text();
+    if (c.op == '+') {
+      // A left value given up to the sum gives the same; the copy it shared its text with keeps it.
+      ScriptValue left = c.left;
+      const ScriptValue moved = std::move(left) + c.right;
+      EXPECT_EQ(moved.Text(), c.text) << c.left.Text() << c.op << c.right.Text();
+      EXPECT_EQ(moved.GetType(), c.type) << c.left.Text() << c.op << c.right.Text();
+      EXPECT_EQ(moved.GetFlag(), c.flag) << c.left.Text() << c.op << c.right.Text();
+    }
+    EXPECT_EQ(c.left.Text(), leftText);
   }
   const ScriptValue mixed = "ab" + Typed("1", SVT_INTEGER, 9);
   EXPECT_EQ(mixed.Text(), "ab1");
@@ -172,6 +182,24 @@ TEST(ScriptValueTest, AssignmentsAndAppends) {
   EXPECT_EQ(v.GetFlag(), 2);
   EXPECT_EQ(v.CharAt(0), 'y');
   EXPECT_EQ(v.CharAt(v.Text().size()), '\0');
+}
+
+TEST(ScriptValueTest, CopiesKeepTheirTextWhenOneOfThemChanges) {
+  const ScriptValue original = ScriptValue::String("ab");
+  ScriptValue appended = original, doubled = original, assigned = original, number = original;
+  appended += std::string("c");
+  doubled += doubled;
+  assigned = "z";
+  number += 5;
+  ScriptValue joined = original;
+  joined = std::move(joined) + joined;
+  EXPECT_EQ(original.Text(), "ab");
+  EXPECT_EQ(appended.Text(), "abc");
+  EXPECT_EQ(doubled.Text(), "abab");
+  EXPECT_EQ(assigned.Text(), "z");
+  EXPECT_EQ(number.Text(), "ab5");
+  EXPECT_EQ(joined.Text(), "abab");
+  EXPECT_EQ(ScriptValue().Text(), "");
 }
 
 TEST(ScriptValueTest, FindOutsideQuotesSkipsQuotedStretches) {
