@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "engine/base/day_log.h"
@@ -22,6 +23,20 @@ struct ImageBuffers {
 
 // Colour entries an own palette block always holds, so that any index byte reads inside it.
 constexpr std::size_t kPaletteEntries = 256;
+
+// One frame's header and planes, read from in; false when they run past the file's end.
+bool ReadFrame(platform::ByteReader& in, PpsFrameHeader* frame, std::span<const std::uint8_t>* plane1,
+               std::span<const std::uint8_t>* plane2) {
+  frame->flags = in.U16();
+  in.Skip(2);
+  frame->value = in.U32();
+  frame->plane1Size = in.U32();
+  frame->plane2Size = in.U32();
+  frame->decodedSize = in.U32();
+  *plane1 = in.Take(frame->plane1Size);
+  *plane2 = in.Take(frame->plane2Size);
+  return !in.Failed();
+}
 
 }  // namespace
 
@@ -122,6 +137,20 @@ UINT PpsDecoder::Parse(const BYTE* bytes, std::size_t size, ImageRecord* image) 
     std::memcpy(buffers.palette.get(), colours.data(), std::size_t{paletteCount} * 3);
   }
 
+  // The frames and the trailer must all lie in the file, and the frames fit the pixel buffer,
+  // before anything is made: a few bytes can claim tens of megabytes.
+  platform::ByteReader walk = in;
+  std::size_t claimed = 0;
+  for (WORD i = 0; i < header.frameCount; ++i) {
+    if (walk.Remaining() < PPS_FRAME_HEADER_SIZE) return Refuse(PpsError::kFrameHeaderPastEnd);
+    PpsFrameHeader frame;
+    std::span<const std::uint8_t> plane1, plane2;
+    if (!ReadFrame(walk, &frame, &plane1, &plane2)) return Refuse(PpsError::kPlanePastEnd);
+    if (frame.decodedSize > header.decodedSize - claimed) return Refuse(PpsError::kFrameSizeTooLarge);
+    claimed += frame.decodedSize;
+  }
+  if ((header.flags & IMGF_TRAILER) && walk.Remaining() < 4) return Refuse(PpsError::kTrailerPastEnd);
+
   if (header.flags & IMGF_FRAME_VALUES) {
     buffers.frameValues.reset(new (std::nothrow) UINT[header.frameCount]());
     if (!buffers.frameValues) return Refuse(PpsError::kNoMemory);
@@ -131,30 +160,19 @@ UINT PpsDecoder::Parse(const BYTE* bytes, std::size_t size, ImageRecord* image) 
     if (!buffers.pixels) return Refuse(PpsError::kNoMemory);
   }
 
+  // The walk above has checked every frame against the file and the buffer.
   std::size_t position = 0;
   for (WORD i = 0; i < header.frameCount; ++i) {
-    if (in.Remaining() < PPS_FRAME_HEADER_SIZE) return Refuse(PpsError::kFrameHeaderPastEnd);
     PpsFrameHeader frame;
-    frame.flags = in.U16();
-    in.Skip(2);
-    frame.value = in.U32();
-    frame.plane1Size = in.U32();
-    frame.plane2Size = in.U32();
-    frame.decodedSize = in.U32();
-    const auto plane1 = in.Take(frame.plane1Size);
-    const auto plane2 = in.Take(frame.plane2Size);
-    if (in.Failed()) return Refuse(PpsError::kPlanePastEnd);
-    if (frame.decodedSize > header.decodedSize - position) return Refuse(PpsError::kFrameSizeTooLarge);
+    std::span<const std::uint8_t> plane1, plane2;
+    ReadFrame(in, &frame, &plane1, &plane2);
     DecodeFrame(plane1.data(), plane1.size(), plane2.data(), plane2.size(), frame, header,
                 buffers.pixels.get() + position, frame.decodedSize);
     position += frame.decodedSize;
     if (buffers.frameValues) buffers.frameValues[i] = frame.value;
   }
   UINT trailer = 0;
-  if (header.flags & IMGF_TRAILER) {
-    if (in.Remaining() < 4) return Refuse(PpsError::kTrailerPastEnd);
-    trailer = in.U32();
-  }
+  if (header.flags & IMGF_TRAILER) trailer = in.U32();
 
   ImageRecord filled;
   filled.id = image->id;

@@ -314,6 +314,43 @@ TEST_F(PpsDecoderTest, DamagedFilesAreRefused) {
   }
 }
 
+TEST_F(PpsDecoderTest, AFileThatCannotHoldItsFramesIsRefusedBeforeAnyFrameIsDecoded) {
+  // Two zlib frames, the first one's colour plane broken, the file cut inside the second frame's
+  // header: nothing is decoded (no zlib line), as nothing is made for a claim the file cannot hold.
+  Bytes file = ppswriter::WritePps(TrueColourTile(2), {PPS_METHOD_ZLIB});
+  auto u32At = [&](std::size_t at) {
+    return std::uint32_t{file[at]} | std::uint32_t{file[at + 1]} << 8 | std::uint32_t{file[at + 2]} << 16 |
+           std::uint32_t{file[at + 3]} << 24;
+  };
+  const std::size_t f1 = PPS_HEADER_SIZE;
+  const std::size_t f2 = f1 + PPS_FRAME_HEADER_SIZE + u32At(f1 + 8) + u32At(f1 + 12);
+  file[f1 + PPS_FRAME_HEADER_SIZE] ^= 0xFF;
+  file.resize(f2 + 10);
+  // An 89-byte file whose header claims 170 frames of 256 x 1536 (64 MiB) after a palette name.
+  const Bytes claim = [] {
+    const char* hex =
+        "707073030200fbebaa0000010006007070730339000000040f0600000004020000000a710000d5d5d5d5d5d5d5d5d5d5"
+        "d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d5d500000000da0000000000000000000104000000";
+    Bytes b;
+    for (const char* h = hex; h[0] && h[1]; h += 2)
+      b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(h, 2), nullptr, 16)));
+    return b;
+  }();
+  ASSERT_EQ(claim.size(), 89u);
+  const struct {
+    const Bytes& bytes;
+    PpsError error;
+  } cases[] = {{file, PpsError::kFrameHeaderPastEnd}, {claim, PpsError::kPlanePastEnd}};
+  for (const auto& c : cases) {
+    ImageRecord image;
+    PpsDecoder decoder;
+    EXPECT_EQ(decoder.Parse(c.bytes.data(), c.bytes.size(), &image), 0u);
+    EXPECT_EQ(decoder.Error(), c.error) << PpsErrorName(decoder.Error());
+    EXPECT_EQ(image.pixels, nullptr);
+  }
+  EXPECT_EQ(Log().find("平面解压失败"), std::string::npos) << Log();
+}
+
 TEST_F(PpsDecoderTest, APaletteLongerThan256EntriesKeeps256) {
   PpsPicture p = IndexedTile(false);
   p.palette.resize(300 * 3, 0x44);
