@@ -47,6 +47,7 @@ std::atomic<std::uint64_t> g_maxPictureBytes{DibLimits{}.maxPictureBytes};
 std::atomic<std::uint64_t> g_maxKeptFrameBytes{DibLimits{}.maxKeptFrameBytes};
 std::atomic<std::int32_t> g_maxFrames{DibLimits{}.maxFrames};
 std::atomic<std::uint64_t> g_maxComposedPixels{DibLimits{}.maxComposedPixels};
+std::atomic<std::int32_t> g_maxTiles{DibLimits{}.maxTiles};
 
 void ZeroInfo(DibInfo& info) { std::memset(static_cast<void*>(&info), 0, sizeof info); }
 
@@ -64,6 +65,7 @@ DibLimits DibGetLimits() {
   limits.maxKeptFrameBytes = g_maxKeptFrameBytes.load();
   limits.maxFrames = g_maxFrames.load();
   limits.maxComposedPixels = g_maxComposedPixels.load();
+  limits.maxTiles = g_maxTiles.load();
   return limits;
 }
 
@@ -72,6 +74,7 @@ void DibSetLimits(const DibLimits& limits) {
   g_maxKeptFrameBytes = limits.maxKeptFrameBytes;
   g_maxFrames = limits.maxFrames;
   g_maxComposedPixels = limits.maxComposedPixels;
+  g_maxTiles = limits.maxTiles;
 }
 
 // ---- construction ----

@@ -54,6 +54,9 @@ struct DibLimits {
   // Screen pixels times frames of one animation: the work of composing it, bounded before any
   // of it is done (a few kilobytes can claim a huge screen and hundreds of frames).
   std::uint64_t maxComposedPixels = 1ull << 28;
+  // Tiles a JPEG-2000 code stream may declare: the library sets up each one's coding parameters
+  // as it reads the header.
+  std::int32_t maxTiles = 4096;
 };
 DibLimits DibGetLimits();
 void DibSetLimits(const DibLimits& limits);

@@ -101,6 +101,69 @@ inline OPJ_INT32 SampleAt(const opj_image_t* image, OPJ_UINT32 c, OPJ_UINT32 x, 
   return comp.data[static_cast<size_t>(cy) * comp.w + cx];
 }
 
+std::uint32_t Big32(const BYTE* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// The code stream's start within a JP2 file: the contents of its first contiguous code-stream
+// box; -1 when the boxes do not lead to one (the library then says what is wrong).
+std::int64_t FindCodeStream(CDibFile* file, std::int64_t start) {
+  const std::int64_t end = file->Size();
+  std::int64_t at = start;
+  while (end - at >= 8) {
+    BYTE box[16];
+    if (!file->Seek(static_cast<std::int32_t>(at), 0) || file->Read(box, 1, 8) != 8) return -1;
+    std::uint64_t length = Big32(box);
+    std::int64_t header = 8;
+    if (length == 1) {  // a 64-bit length follows the type
+      if (end - at < 16 || file->Read(box + 8, 1, 8) != 8) return -1;
+      length = std::uint64_t{Big32(box + 8)} << 32 | Big32(box + 12);
+      header = 16;
+    } else if (length == 0) {  // the box runs to the end of the file
+      length = static_cast<std::uint64_t>(end - at);
+    }
+    if (std::memcmp(box + 4, "jp2c", 4) == 0) return at + header;
+    if (length < static_cast<std::uint64_t>(header) || length > static_cast<std::uint64_t>(end - at))
+      return -1;
+    at += static_cast<std::int64_t>(length);
+  }
+  return -1;
+}
+
+// Refuses a code stream whose size segment declares more tiles, components or samples than the
+// library's limits, before OpenJPEG reads it: the library sets up every tile's coding parameters
+// while it reads the header, so a few hundred bytes could keep it busy for seconds. A segment
+// that cannot be read is left to the library to report.
+void CheckSizeSegment(CDibFile* file, std::int64_t at) {
+  constexpr DWORD kFixed = 42;  // the start marker, the size marker and the fields up to Csiz
+  BYTE siz[kFixed + 3 * kMaxComponents];
+  if (at < 0 || at > 0x7FFFFFFF || !file->Seek(static_cast<std::int32_t>(at), 0) ||
+      file->Read(siz, 1, kFixed) != kFixed ||
+      std::memcmp(siz, kCodeStreamStart, sizeof kCodeStreamStart) != 0)
+    return;
+  const std::uint32_t width = Big32(siz + 8), height = Big32(siz + 12);
+  const std::uint32_t left = Big32(siz + 16), top = Big32(siz + 20);
+  const std::uint32_t tileWidth = Big32(siz + 24), tileHeight = Big32(siz + 28);
+  const std::uint32_t tileLeft = Big32(siz + 32), tileTop = Big32(siz + 36);
+  const DWORD components = static_cast<DWORD>(siz[40]) << 8 | siz[41];
+  if (tileWidth == 0 || tileHeight == 0 || width <= left || height <= top || tileLeft > left || tileTop > top)
+    return;
+  const std::uint64_t tiles = CeilDiv(width - tileLeft, tileWidth) * CeilDiv(height - tileTop, tileHeight);
+  if (tiles > static_cast<std::uint64_t>(DibGetLimits().maxTiles)) throw "error: too many tiles";
+  if (components > kMaxComponents) throw "error: too many components";
+  if (file->Read(siz + kFixed, 3, components) != components) return;
+  // Every sample is held as a 32-bit integer while decoding: four bytes each against the limit.
+  std::uint64_t sampleBytes = 0;
+  for (DWORD c = 0; c < components; ++c) {
+    const BYTE dx = siz[kFixed + 3 * c + 1], dy = siz[kFixed + 3 * c + 2];
+    if (dx == 0 || dy == 0) return;
+    sampleBytes += (CeilDiv(width, dx) - CeilDiv(left, dx)) * (CeilDiv(height, dy) - CeilDiv(top, dy)) * 4;
+  }
+  if (sampleBytes > 4 * DibGetLimits().maxPictureBytes) throw "error: too many samples";
+}
+
 }  // namespace
 
 bool CDibImageJAS::Decode(CDibFile* file, DWORD) {
@@ -127,15 +190,18 @@ bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
   } else {
     throw "error: unknowm format";
   }
+  CheckSizeSegment(file, id == DIBIMAGE_FORMAT_JP2 ? FindCodeStream(file, ctx->start) : ctx->start);
+  file->Seek(ctx->start, 0);
   if (Opj() == nullptr) throw "error: the OpenJPEG library cannot be loaded";
   const OpjCalls& opj = *Opj();
 
-  ctx->stream = opj.opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+  const std::int32_t size = file->Size();
+  const OPJ_UINT64 length = size > ctx->start ? static_cast<OPJ_UINT64>(size - ctx->start) : 0;
+  // The library's read buffer need not be larger than the file.
+  ctx->stream = opj.opj_stream_create(std::clamp<OPJ_UINT64>(length, 1, OPJ_J2K_STREAM_CHUNK_SIZE), OPJ_TRUE);
   if (ctx->stream == nullptr) throw "error: cannot open standard input";
   opj.opj_stream_set_user_data(ctx->stream, ctx, nullptr);
-  const std::int32_t size = file->Size();
-  opj.opj_stream_set_user_data_length(ctx->stream,
-                                      size > ctx->start ? static_cast<OPJ_UINT64>(size - ctx->start) : 0);
+  opj.opj_stream_set_user_data_length(ctx->stream, length);
   opj.opj_stream_set_read_function(ctx->stream, ReadStream);
   opj.opj_stream_set_seek_function(ctx->stream, SeekStream);
   opj.opj_stream_set_skip_function(ctx->stream, SkipStream);

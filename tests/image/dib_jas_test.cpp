@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/image/image_bytes.h"
 #include "tests/image/j2k_bytes.h"
 
 namespace {
@@ -206,6 +207,77 @@ TEST(DibJasTest, GarbageAndTruncatedFilesFail) {
         EXPECT_FALSE(broken.IsValid());
       }
     }
+  }
+}
+
+// The file with its size segment's image and tile sizes replaced (big-endian, at offsets 8, 12, 24
+// and 28 from the start of the code stream).
+std::vector<std::uint8_t> WithSizes(std::vector<std::uint8_t> file, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t tileWidth, std::uint32_t tileHeight) {
+  const std::uint8_t start[4] = {0xFF, 0x4F, 0xFF, 0x51};
+  for (size_t at = 0; at + 40 <= file.size(); ++at) {
+    if (std::memcmp(file.data() + at, start, sizeof start) != 0) continue;
+    const std::pair<size_t, std::uint32_t> fields[] = {
+        {8, width}, {12, height}, {24, tileWidth}, {28, tileHeight}};
+    for (const auto& [offset, value] : fields)
+      for (int i = 0; i < 4; ++i) file[at + offset + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    return file;
+  }
+  return {};
+}
+
+TEST(DibJasTest, ASizeSegmentPastTheLimitsIsRefusedBeforeTheLibraryReadsIt) {
+  const struct {
+    const char* name;
+    std::uint32_t width, height, tileWidth, tileHeight;
+    const char* error;
+  } cases[] = {
+      // 16,393 tiles of 16 x 8: seconds in the library's header reader.
+      {"tiles", 262282, 8, 16, 8, "error: too many tiles"},
+      // One tile whose three components hold 4.8 billion samples.
+      {"samples", 40000, 40000, 40000, 40000, "error: too many samples"},
+  };
+  J2kPicture picture;
+  for (bool jp2 : {true, false}) {
+    picture.jp2 = jp2;
+    for (const auto& c : cases) {
+      std::vector<std::uint8_t> file =
+          WithSizes(J2kFile(picture, Rgb), c.width, c.height, c.tileWidth, c.tileHeight);
+      ASSERT_FALSE(file.empty());
+      CDibImage probe;
+      probe.SetStopFlag(-1);
+      EXPECT_FALSE(Decode(probe, file, DIBIMAGE_FORMAT_JP2)) << c.name;
+      EXPECT_STREQ(probe.LastErrorText(), c.error) << c.name << (jp2 ? " jp2" : " code stream");
+      CDibImage image;
+      EXPECT_FALSE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << c.name;
+      EXPECT_STREQ(image.LastErrorText(), c.error) << c.name << (jp2 ? " jp2" : " code stream");
+      EXPECT_FALSE(image.IsValid());
+    }
+  }
+}
+
+TEST(DibJasTest, TilesUpToTheLimitDecode) {
+  J2kPicture picture;
+  picture.tileWidth = 4;
+  picture.tileHeight = 4;  // 16 x 8 in eight tiles
+  for (bool jp2 : {true, false}) {
+    picture.jp2 = jp2;
+    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
+    DibLimits limits;
+    limits.maxTiles = 8;
+    {
+      const imagetest::ScopedLimits scoped(limits);
+      CDibImage image;
+      ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+      EXPECT_EQ(Visual(image, 13, 6),
+                MakeDibColor(static_cast<BYTE>(Rgb(0, 13, 6)), static_cast<BYTE>(Rgb(1, 13, 6)),
+                             static_cast<BYTE>(Rgb(2, 13, 6))));
+    }
+    limits.maxTiles = 7;
+    const imagetest::ScopedLimits scoped(limits);
+    CDibImage image;
+    EXPECT_FALSE(Decode(image, file, DIBIMAGE_FORMAT_JP2));
+    EXPECT_STREQ(image.LastErrorText(), "error: too many tiles");
   }
 }
 

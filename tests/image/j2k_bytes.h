@@ -20,7 +20,8 @@ struct J2kPicture {
   std::uint32_t width = 16, height = 8;
   std::vector<J2kComponent> components{{}, {}, {}};
   OPJ_COLOR_SPACE colorSpace = OPJ_CLRSPC_SRGB;
-  bool jp2 = true;  // false: a bare code stream
+  bool jp2 = true;                              // false: a bare code stream
+  std::uint32_t tileWidth = 0, tileHeight = 0;  // 0: the whole picture one tile
 };
 
 struct J2kSink {
@@ -81,6 +82,11 @@ std::vector<std::uint8_t> J2kFile(const J2kPicture& picture, Sample sample) {
   cp.irreversible = 0;
   cp.numresolution = 2;
   cp.tcp_mct = 0;
+  if (picture.tileWidth != 0) {
+    cp.tile_size_on = OPJ_TRUE;
+    cp.cp_tdx = static_cast<int>(picture.tileWidth);
+    cp.cp_tdy = static_cast<int>(picture.tileHeight);
+  }
   opj_codec_t* codec = opj_create_compress(picture.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   opj_setup_encoder(codec, &cp, image);
   J2kSink sink;
