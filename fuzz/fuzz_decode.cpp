@@ -17,6 +17,7 @@ void LowerLimits() {
   limits.maxKeptFrameBytes = 1u << 17;
   limits.maxFrames = 64;
   limits.maxComposedPixels = 1u << 16;
+  limits.maxTiles = 64;  // pictures this small come in a few tiles
   DibSetLimits(limits);
 }
 

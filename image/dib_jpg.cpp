@@ -1,5 +1,6 @@
 #include "image/dib_jpg.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <csetjmp>
@@ -509,6 +510,7 @@ struct JpegStreamAdapter {
   jpeg_source_mgr pub;
   CDibFile* file;
   JOCTET* buffer;
+  DWORD bufferSize;
   boolean startOfFile;
 };
 
@@ -531,7 +533,7 @@ void InitSource(j_decompress_ptr cinfo) {
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   JpegStreamAdapter* src = reinterpret_cast<JpegStreamAdapter*>(cinfo->src);
-  const DWORD n = src->file->Read(src->buffer, 1, kSourceBufferSize);
+  const DWORD n = src->file->Read(src->buffer, 1, src->bufferSize);
   if (n == 0) {
     if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     WARNMS(cinfo, JWRN_JPEG_EOF);
@@ -604,7 +606,11 @@ void SetResolution(CDibImageJPG* image, const DibExifInfo& exif, const jpeg_deco
 // with a destructor: a library error jumps back to the setjmp below.
 bool ReadJpeg(JpegDecodeContext* ctx) {
   CDibImageJPG* image = ctx->image;
-  ctx->source.buffer = static_cast<JOCTET*>(std::malloc(kSourceBufferSize));
+  // A file shorter than the buffer needs no more than its own bytes.
+  const std::int32_t here = ctx->file->Tell(), size = ctx->file->Size();
+  const std::int64_t rest = here >= 0 && size > here ? std::int64_t{size} - here : 0;
+  ctx->source.bufferSize = static_cast<DWORD>(std::clamp<std::int64_t>(rest, 1, kSourceBufferSize));
+  ctx->source.buffer = static_cast<JOCTET*>(std::malloc(ctx->source.bufferSize));
   if (ctx->source.buffer == nullptr) {
     image->SetLastErrorText("can't allocate memory");
     return false;
