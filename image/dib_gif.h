@@ -62,7 +62,9 @@ class CDibImageGIF : public CDibImage {
   std::int16_t NextByte(CDibFile* file);
   // Reads the next 16383 bytes into the input buffer when it is used up; false at the end.
   bool FillBuffer(CDibFile* file);
+  // The code reader's state for a frame's data; ClearTables zeroes the tables a decode reads.
   void InitTables(std::int16_t minimumCodeSize);
+  void ClearTables();
   std::int16_t PutLine(CDibImage* target, BYTE* line, std::int32_t length);
   void StartRows(CDibImage* target, bool interlaced, std::int32_t height);
   // Puts the stream after the data just decoded.
@@ -114,7 +116,7 @@ class CDibImageGIF : public CDibImage {
   std::int32_t m_bitCount = 0;
 
   // Tables: the output stack, and per code its last character, its prefix code and its length.
-  // Zeroed by InitTables at the start of each frame's data.
+  // Zeroed at the start of each frame's data that is decoded (skipped data reads none of them).
   BYTE m_stack[4096];
   BYTE m_suffix[4096];
   WORD m_prefix[4096];

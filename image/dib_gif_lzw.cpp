@@ -34,6 +34,9 @@ void CDibImageGIF::InitTables(std::int16_t size) {
   m_blockLeft = 0;
   m_bitBuffer = 0;
   m_bitCount = 0;
+}
+
+void CDibImageGIF::ClearTables() {
   std::memset(m_stack, 0, sizeof m_stack);
   std::memset(m_suffix, 0, sizeof m_suffix);
   std::memset(m_prefix, 0, sizeof m_prefix);
@@ -132,9 +135,10 @@ std::int16_t CDibImageGIF::DecodeLzw(CDibFile* file, CDibImage* target, std::int
   InitTables(size);
   const std::int32_t width = static_cast<WORD>(lineWidth);
   if (target == nullptr || width == 0) {
-    SkipLzw(file, size, badCodes);
+    SkipLzw(file, size, badCodes);  // reads no table
     return 0;
   }
+  ClearTables();
   if (static_cast<std::uint64_t>(width) * target->GetHeight() <= m_frameBufferLimit) {
     return DecodeIntoBuffer(file, target, size, width, badCodes);
   }
