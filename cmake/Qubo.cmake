@@ -25,6 +25,11 @@ function(qubo_library target)
   endif()
 endfunction()
 
+# Test code only sets up and checks; the code under test keeps the build's flags in its libraries.
+# Unoptimised, a test file compiles about three times faster under the sanitizers and twice as fast
+# in release, and test files are most of what a clean build compiles.
+set(QUBO_TEST_CODE_OPTIONS -O0)
+
 # qubo_test(<name> SOURCES ... [DEPS ...] [CASES ...]): one GoogleTest program, test_<name>, registered with
 # CTest under the label of its top folder (platform, engine, net, ...).
 function(qubo_test name)
@@ -32,6 +37,7 @@ function(qubo_test name)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" label "${rel}")
   add_executable(test_${name} ${Q_SOURCES})
+  target_compile_options(test_${name} PRIVATE ${QUBO_TEST_CODE_OPTIONS})
   target_link_libraries(test_${name} PRIVATE ${Q_DEPS} qubo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   # With CASES each case is a CTest entry <name>_<case> of its own process (tests named *.<case>).
   set(entries)
@@ -67,7 +73,12 @@ function(qubo_fuzz parser)
     target_compile_options(fuzz_${parser} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${parser} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(fuzz_${parser} ${Q_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/fuzz_main.cpp)
+    # The corpus player is the same for every target: compiled once.
+    if(NOT TARGET qubo_fuzz_main)
+      add_library(qubo_fuzz_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/fuzz_main.cpp)
+    endif()
+    add_executable(fuzz_${parser} ${Q_SOURCES})
+    target_link_libraries(fuzz_${parser} PRIVATE qubo_fuzz_main)
     add_test(NAME fuzz_${parser}_corpus
              COMMAND fuzz_${parser} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${parser})
     set_tests_properties(fuzz_${parser}_corpus PROPERTIES LABELS "fuzz" TIMEOUT 120)
