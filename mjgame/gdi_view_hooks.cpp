@@ -67,6 +67,14 @@ void CMJGame::RunAutoTimer(UINT_PTR id) {
   const int seat = TC_GetPointTo() / 2;
   if (seat == kOwnView || seat < 0 || seat >= MJ_SEATS) return;
   const bool drawn = HasDrawnTile(seat) != FALSE;
-  if (id == kAutoDrawTimer && !drawn) SendAutoDraw();
-  if (id == kAutoDiscardTimer && drawn) SendAutoDiscard();
+  if (id == kAutoDrawTimer ? drawn : !drawn) return;
+  // The request stops its timer: one automatic draw or discard a turn, whatever the server does
+  // next. The turn's next notice kills the timers and lets the next one be armed.
+  CMJGameHost* host = GetMJGameHost();
+  if (host) host->KillGameTimer(id);
+  (id == kAutoDrawTimer ? m_timer10 : m_timer11) = 0;
+  if (id == kAutoDrawTimer)
+    SendAutoDraw();
+  else
+    SendAutoDiscard();
 }

@@ -274,8 +274,11 @@ void CMJTableGame::NextSkinStyle() {
   for (int bar = 0; bar < 2; ++bar) {
     BUTTONFRAME* frame = bar == 0 ? m_opBar : m_systemBarFrame;
     if (!frame) continue;
+    // Each bar keeps its visibility: the claim bar stays out of sight on a table with no claim.
+    Entity* e = FindEntity(frame->FrameEntity());
+    const int shown = e ? e->IsVisible() : 0;
     frame->SetCount(-1, reinterpret_cast<const int*>(GetBarDescription(bar)), 0);
-    if (Entity* e = FindEntity(frame->FrameEntity())) ShowEntity(e, 1);
+    if (e) ShowEntity(e, shown);
   }
   RepaintAreaKind(100);
   InvalidateAll();

@@ -27,9 +27,12 @@ constexpr std::size_t kSnapshotWords = MJ_START_BLOCK_WORDS - MJ_START_SNAPSHOT_
 static_assert(TABLE_SNAPSHOT_BYTES <= kSnapshotWords * 4, "the table snapshot lies inside the start block");
 static_assert(MJ_FLOWER_ROW_RECORDS == MJ_DISCARD_ROW_RECORDS, "one row type for both snapshot lists");
 
-// The face pictures of the lying tiles by view position, and the backs.
+// The face pictures of the lying tiles by orientation (0 top to the left, 1 upright, 2 top to the
+// right, 3 turned), and the backs by view position. A row's tiles face their own seat, as its
+// melds and laid-down hand do: view v reads the faces of orientation (v + 2) mod 4.
 const char* const kFaceUp[MJ_SEATS] = {"正面中图0", "正面中图1", "正面中图2", "正面中图3"};
 const char* const kFaceDown[MJ_SEATS] = {"背面0", "背面1", "背面0", "背面1"};
+const char* FacingSeat(int view) { return kFaceUp[(view + 2) % MJ_SEATS]; }
 
 // The snapshot's word at a byte offset (the offsets of game_notices.h all lie inside it).
 std::int32_t SnapshotWord(const std::int32_t* snapshot, std::size_t byteOffset) {
@@ -157,7 +160,7 @@ void CMJTableGame::PaintDiscardRow(int view, bool tintWild) {
     const SIZE frame = LyingTileFrame(r.nRow);
     GetDiscardAreaRect(r.nRow, &area);
     const bool faceUp = r.nFace != 0;
-    Entity* e = ShowAreaTile(r, MJ_AREA_DISCARD, view, i, faceUp ? kFaceUp[r.nRow] : kFaceDown[r.nRow],
+    Entity* e = ShowAreaTile(r, MJ_AREA_DISCARD, view, i, faceUp ? FacingSeat(r.nRow) : kFaceDown[r.nRow],
                              faceUp ? TileImageIndex(r.nCode) * frame.cx : 0, frame,
                              POINT{area.left + r.nX, area.top + r.nY});
     if (e && tintWild && faceUp && WildTintApplies(r, r.nRow)) {
@@ -260,7 +263,7 @@ void CMJTableGame::ShowFlowerRecords(int view) {
     if (!r.nUsed || r.nObject || r.nRow < 0 || r.nRow >= MJ_SEATS) continue;
     const SIZE frame = LyingTileFrame(r.nRow);
     GetFlowerAreaRect(r.nRow, &area);
-    ShowAreaTile(r, MJ_AREA_FLOWER, view, i, kFaceUp[r.nRow], TileImageIndex(r.nCode) * frame.cx, frame,
+    ShowAreaTile(r, MJ_AREA_FLOWER, view, i, FacingSeat(r.nRow), TileImageIndex(r.nCode) * frame.cx, frame,
                  POINT{area.left + r.nX, area.top + r.nY});
   }
 }

@@ -20,6 +20,7 @@ struct TableSnapshotList;
 struct RoundEndRecord;
 struct DiscardNotice;
 struct WinChanceNotice;
+struct MeldNotice;
 
 // A tile picture's dimensions: {step along the row, extent across, thickness}.
 struct MJTileDims {
@@ -229,6 +230,9 @@ class CMJGame : public GameBase, public IMJGame {
   virtual void AddExposedKongMeld(int p, const std::int32_t* msg);
   virtual void AddConcealedKongMeld(int p, const std::int32_t* msg);
   virtual void AddAddedKongMeld(int p, const std::int32_t* msg);
+  // Row p already holds a group with every tile of the message (words 5-8, -1 left out): the
+  // meld is on the table, as when a server echoes the own meld laid from its reply.
+  bool MeldOnTable(int p, const std::int32_t* msg) const;
   // Taking the meld's tiles out of the claimer's hand.
   virtual void TakePungChowTiles(int p, const std::int32_t* msg);
   virtual void TakeExposedKongTiles(int p, const std::int32_t* msg);
@@ -383,6 +387,8 @@ class CMJGame : public GameBase, public IMJGame {
   void KongSteps(std::int32_t id, const std::uint8_t* data, std::size_t length, bool everyKongVoiced);
   void WinChanceSteps(const std::uint8_t* data, std::size_t length, bool claimTimeOnPung);
   void OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length);
+  // A meld notice of view v for a meld already on the table (logged): the notice changes nothing.
+  bool EchoesLaidMeld(int v, const MeldNotice& rec);
   // The round end's steps after its sound: the buttons off, the marks cleared and every chair's
   // hand laid down face up from the game data, a winner's with the winning tile apart
   // (MarkWinningSeat).
@@ -631,7 +637,8 @@ class CMJGame : public GameBase, public IMJGame {
   // its discards, the draw sound, the wall tile taken.
   void TakeDrawReply(const std::int32_t* reply);
   // The automatic draw (10) or discard (11) when its timer is kept, the table's clock runs, this
-  // client plays and the clock points at another seat without / with a drawn tile.
+  // client plays and the clock points at another seat without / with a drawn tile; the timer is
+  // killed as its request goes.
   void RunAutoTimer(UINT_PTR id);
   // This client plays at a table whose clock timer runs.
   bool PlaysAtRunningTable() const;

@@ -203,6 +203,28 @@ bool CMJGame::NextMeldGroup(int p, MeldGroup& out) {
   return true;
 }
 
+bool CMJGame::MeldOnTable(int p, const std::int32_t* msg) const {
+  if (!RowOk(p) || !msg) return false;
+  if (msg[5] < 0) return false;
+  const MJTileRecord* row = m_hand[p];
+  for (int idx : kGroupStarts) {
+    if (!row[idx].nUsed || row[idx].nMeld == 0) continue;
+    // Tile codes name physical tiles, so a group holding all of them is this meld.
+    bool all = true;
+    for (int w = 5; w <= 8 && all; ++w) {
+      if (msg[w] < 0) continue;
+      bool found = false;
+      for (int k = 0; k < 4 && !found; ++k) {
+        const MJTileRecord& r = row[idx - k];
+        found = r.nUsed && r.nMeld != 0 && r.nInHand == 0 && r.nCode == msg[w];
+      }
+      all = found;
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
 void CMJGame::AddPungMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kPung); }
 
 void CMJGame::AddChowMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kChow); }

@@ -478,8 +478,12 @@ void CMJTableGame::UpdateBarText(const char* text) {
   tip->Show();
   const POINT m = MousePosition();
   const int height = board.height ? board.height : tip->GetHeight();
-  // The entity is placed by its centre; the board's top-left follows the mouse.
-  tip->MoveTo(m.x + tip->GetWidth() / 2, m.y - height / 2 + tip->GetHeight() / 2);
+  // The entity is placed by its centre; the board's top-left follows the mouse, moved back where
+  // the board would pass the view's right or bottom edge (the system bar's last buttons).
+  int left = m.x, top = m.y - height / 2;
+  if (const int w = GetScreenWidth(); w > 0) left = std::max(0, std::min(left, w - tip->GetWidth()));
+  if (const int h = GetScreenHeight(); h > 0) top = std::max(0, std::min(top, h - tip->GetHeight()));
+  tip->MoveTo(left + tip->GetWidth() / 2, top + tip->GetHeight() / 2);
   CanvasEntity::Clear(*tip);
   if (board.id)
     CanvasEntity::DrawImage(*tip, 0, 0, board, board.width, board.height, 0.0, 1.0, BLIT_NO_MATTE);

@@ -212,11 +212,22 @@ void CMJGame::OnFlower(const std::uint8_t* data, std::size_t length) {
   ResetOperationButtons();
 }
 
+bool CMJGame::EchoesLaidMeld(int v, const MeldNotice& rec) {
+  if (!ViewOk(v)) return false;
+  std::int32_t msg[16];
+  MeldNoticeWords(rec, msg);
+  if (!MeldOnTable(v, msg)) return false;
+  // Some servers send the own meld back to its seat: it was laid from the reply already.
+  Log("turn notice: a meld already on the table is not laid again");
+  return true;
+}
+
 void CMJGame::OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length) {
   MeldNotice rec;
   if (!ParseMeldNotice(id, data, length, &rec)) return;
-  KillAutoTimers();
   const int v = ChairToView(rec.chair), d = ChairToView(rec.fromChair);
+  if (EchoesLaidMeld(v, rec)) return;
+  KillAutoTimers();
   if (ViewOk(v)) {
     std::int32_t msg[16];
     MeldNoticeWords(rec, msg);
@@ -250,6 +261,7 @@ void CMJGame::KongSteps(std::int32_t id, const std::uint8_t* data, std::size_t l
   MeldNotice rec;
   if (!ParseMeldNotice(id, data, length, &rec)) return;
   const int v = ChairToView(rec.chair);
+  if (EchoesLaidMeld(v, rec)) return;
   CMJGameData* game = GetGameData();
   const int turnSeconds = game ? game->GetTurnSeconds() : 0;
   std::int32_t msg[16];

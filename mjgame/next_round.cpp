@@ -30,9 +30,12 @@ void CQuboGame::PrepareNextRound() {
   }
   // 5. Automatic play ends with the round.
   if (m_autoPlaySign && m_autoPlaySign->IsVisible()) ToggleAutoPlay();
-  // 6. The treasure tile belongs to the round that ended.
+  // 6. The treasure tile belongs to the round that ended; so do the wind discs (the next round's
+  // banker places them again), and the own one would show through the start button.
   for (Entity* treasure : {m_wildCaption, m_wildTileCanvas})
     if (treasure) ShowEntity(treasure, 0);
+  for (Entity* marker : m_windMarkers)
+    if (marker) ShowEntity(marker, 0);
 }
 
 void CQuboGame::ResetForNewRound() {

@@ -635,6 +635,42 @@ TEST_F(BarActionsTest, AnotherStyleRedrawsTheTilesFromItsOwnPictures) {
   EXPECT_EQ(TilePixels(2), classic);
 }
 
+// A table with no round: the claim bar's buttons stand unlit (or the bar is out of sight), and a
+// style switch leaves them so; the bar's pixels before and after differ only by the new style.
+TEST_F(BarActionsTest, AStyleSwitchLeavesTheClaimBarAsItWas) {
+  Enter();
+  game.ShowAllOperationButtons(0);
+  t.Run(60);
+  struct Look {
+    int visible;
+    double blend;
+  };
+  const auto looks = [&] {
+    std::vector<Look> out;
+    for (int n = 1; n <= 5; ++n) {
+      ControlRecord* button = game.GetOperationButton(n);
+      Entity* e = button && button->entityId ? game.Engine().FindEntity(button->entityId) : nullptr;
+      out.push_back(e ? Look{e->IsVisible(), e->GetBlend()} : Look{-1, -1});
+    }
+    return out;
+  };
+  const std::vector<Look> before = looks();
+  game.StyleNames()[0] = "Classic";
+  game.StyleNames()[1] = "Rosewood";
+  game.StyleNames()[2] = "Classic";
+  Press(CTL_SKIN_STYLE);
+  ASSERT_EQ(game.GetSkinStyle(), 1);
+  t.Run(60);
+  const std::vector<Look> after = looks();
+  for (int n = 0; n < 5; ++n) {
+    SCOPED_TRACE(n + 1);
+    EXPECT_EQ(after[n].visible, before[n].visible);
+    EXPECT_EQ(after[n].blend, before[n].blend);
+  }
+  EXPECT_FALSE(t.SaveFrame("mjgame-style-switch-no-round").empty());
+}
+
+// --- Sort --------------------------------------------------------------------------------------------
 // --- Sort --------------------------------------------------------------------------------------------
 
 TEST_F(BarActionsTest, SortRunsTheSparkleAcrossTheRowThenSortsIt) {

@@ -380,7 +380,7 @@ TEST_F(AreaPaintTest, DiscardsShowTheirFaceOrBackAndTheWildKindTinted) {
   EXPECT_EQ(e->GetY(), area.top + up.nY + 19);
   EXPECT_EQ(e->GetZ(), up.nZ);
   const ImageInfo* info = ImageEntity::Info(e);
-  EXPECT_EQ(info->resourceId, Picture("正面中图1"));
+  EXPECT_EQ(info->resourceId, Picture("正面中图3")) << "the opposite seat's discards face it: turned";
   EXPECT_EQ(info->sx, game().TileImageIndex(10) * 26);
   EXPECT_EQ(info->width, 26);
   EXPECT_EQ(info->height, 36);
@@ -424,7 +424,7 @@ TEST_F(AreaPaintTest, FlowersSoundOnlyWhereThereAreFlowers) {
   EXPECT_EQ(t.host.sounds, (std::vector<std::pair<int, int>>{{29103, 5}}));
   Entity* e = EntityOf(game().Flower(0, 0));
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(ImageEntity::Info(e)->resourceId, Picture("正面中图0"));
+  EXPECT_EQ(ImageEntity::Info(e)->resourceId, Picture("正面中图2")) << "the left seat's flowers face it";
   EXPECT_EQ(ImageEntity::Info(e)->sx, game().TileImageIndex(138) * 33);
   RECT area{};
   game().GetFlowerAreaRect(0, &area);

@@ -415,7 +415,10 @@ TEST_F(GdiOwnMovesTest, TheTimeOutArmsThePlayForTheSeatBeforeTheOwnAndTimerEleve
   EXPECT_EQ(host().timers.back(), "set 11 5000");
   EXPECT_TRUE(link.Seen().empty());
 
-  // The timer's tick discards for the next chair (chair 1, the seat at view 0).
+  // The timer's tick discards for the next chair (chair 1, the seat at view 0), once: the request
+  // stops the timer, so a server slow to move the seat gets no second one.
+  game.OnTimer(CMJGame::kAutoDiscardTimer);
+  EXPECT_EQ(host().timers.back(), "kill 11");
   game.OnTimer(CMJGame::kAutoDiscardTimer);
   std::vector<GameServerRequest> sent;
   EXPECT_EQ(link.Seen(&sent), (Ids{REQ_DISCARD}));

@@ -572,6 +572,68 @@ TEST_F(OwnMovesTest, AnExposedKongTakesItsReplacementWithoutAPause) {
   EXPECT_TRUE(Seen().empty());
 }
 
+// Some servers send the own meld's notice back to its seat after the reply that laid it: the
+// meld stays laid once, the hand keeps its tiles and the turn's clock and buttons stay as they are.
+TEST_F(OwnMovesTest, AServerEchoOfTheOwnMeldChangesNothing) {
+  const auto echo = [&](std::int32_t id, int from, std::vector<std::int32_t> tiles, int replacement,
+                        int wall) {
+    MeldNotice rec{};
+    rec.chair = 0;
+    rec.fromChair = from;
+    for (int i = 0; i < 4; ++i) rec.tiles[i] = i < static_cast<int>(tiles.size()) ? tiles[i] : -1;
+    rec.replacement = replacement;
+    rec.replacementWall = wall;
+    Bytes bytes(MELD_NOTICE_BYTES);
+    bytes.resize(WriteMeldNotice(rec, bytes.data(), bytes.size()));
+    const std::vector<int> hand = HandCodes();
+    const int countdown = game.GetCountdown();
+    const std::map<int, int> buttons = game.buttons;
+    game.calls.clear();
+    if (id == NTF_PUNG)
+      game.OnPung(bytes.data(), bytes.size());
+    else
+      game.OnKong(id, bytes.data(), bytes.size());
+    EXPECT_EQ(HandCodes(), hand);
+    EXPECT_EQ(game.GetCountdown(), countdown);
+    EXPECT_EQ(game.buttons, buttons);
+    EXPECT_TRUE(game.calls.empty()) << game.calls.front();
+    EXPECT_TRUE(t.Logged("already on the table"));
+  };
+
+  OwnHand({5, 14, 67, 49, 58, 77});
+  SetEntry(CLAIM_ENTRY_PUNG, 2, 40, {49, 58});
+  ShowOutTile(1, 40);
+  Answer(REQ_PUNG, RC_OK);
+  ASSERT_EQ(game.OwnPung(), 1);
+  Seen();
+  game.SetOperationButton(4, 1);
+  {
+    SCOPED_TRACE("pung");
+    echo(NTF_PUNG, 2, {40, 49, 58}, -1, -1);
+    EXPECT_EQ(CountMeld(1), 3);
+  }
+
+  Answer(REQ_CLAIM_KONG, RC_OK, WordBytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  Answer(REQ_KONG_ADDED, RC_OK, WordBytes({0, 78, 121, 0}));
+  ASSERT_EQ(game.OwnKongOnPung(67), 1);
+  Seen();
+  {
+    SCOPED_TRACE("kong onto the pung");
+    echo(NTF_KONG_ON_PUNG, 0, {67}, 78, 121);
+    EXPECT_EQ(CountMeld(2), 4);
+  }
+
+  OwnHand({2, 11, 20, 29, 77});
+  Answer(REQ_KONG_CONCEALED, RC_OK, WordBytes({0, 79, 120, 0}));
+  ASSERT_EQ(game.OwnKongFromHand(11), 1);
+  Seen();
+  {
+    SCOPED_TRACE("kong of four own tiles");
+    echo(NTF_KONG_FROM_HAND, 0, {11, 2, 20, 29}, 79, 120);
+    EXPECT_EQ(CountMeld(2), 8) << "the two kongs, each laid once";
+  }
+}
+
 // --- Checks ----------------------------------------------------------------------------------------
 
 TEST_F(OwnMovesTest, TheOwnKongCheckLightsTheKongButton) {

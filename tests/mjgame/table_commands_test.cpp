@@ -225,15 +225,27 @@ TEST_F(SeatLeftPlayTest, Timers10And11PlayTheCurrentSeat) {
   game.SetSeatLeft(1, 1);
   game.PointClockAt(2);
   game.ArmSeatAutoPlay(2);  // rank 1, no drawn tile: timer 10
+  host.timers.clear();
   game.OnTimer(10);
   EXPECT_EQ(game.calls, (Calls{"SendAutoDraw"}));
+  EXPECT_EQ(host.timers, (std::vector<std::string>{"kill 10"})) << "the request stops its timer";
+  EXPECT_EQ(game.GetTimer10(), 0u);
   game.calls.clear();
+  // A server that has not moved the seat yet gets no second request this turn.
+  for (int tick = 0; tick < 3; ++tick) game.OnTimer(10);
   game.OnTimer(11);  // not armed
+  EXPECT_TRUE(game.calls.empty());
+  game.ArmSeatAutoPlay(2);
+  EXPECT_EQ(game.GetTimer10(), 0u) << "the latch holds until the turn moves on";
+  game.KillAutoTimers();
+  game.ArmSeatAutoPlay(2);
   game.Hand(2, 0).nUsed = 1;
   game.OnTimer(10);  // armed, but the seat holds a drawn tile now
   EXPECT_TRUE(game.calls.empty());
+  EXPECT_NE(game.GetTimer10(), 0u);
   game.KillAutoTimers();
   game.ArmSeatAutoPlay(2);
+  game.OnTimer(11);
   game.OnTimer(11);
   EXPECT_EQ(game.calls, (Calls{"SendAutoDiscard"}));
 }

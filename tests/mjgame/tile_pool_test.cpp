@@ -362,7 +362,8 @@ TEST_F(TilePoolTest, PictureHoverRaisesAnOwnTileAndABarButtonShowsItsTooltip) {
   table.Run(900);
   EXPECT_EQ(tip->IsVisible(), 1);
   EXPECT_DOUBLE_EQ(tip->GetBlend(), 0.8);
-  EXPECT_EQ(tip->GetLeft(), 920);
+  // At the mouse, moved back so that its 120 pixels end at the view's right edge.
+  EXPECT_EQ(tip->GetLeft(), std::min(920, game.GetScreenWidth() - 120));
   EXPECT_EQ(tip->GetTop(), 710 - 20);
   const std::string path = table.SaveFrame("mjgame-bar-tooltip");
   EXPECT_FALSE(path.empty());
@@ -394,6 +395,20 @@ TEST_F(TilePoolTest, PictureHoverRaisesAnOwnTileAndABarButtonShowsItsTooltip) {
   table.Run(200);
   EXPECT_EQ(tip->IsVisible(), 0);
   EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+  // A button at the view's right or bottom edge: the board moves back to lie wholly in the view.
+  const int viewW = game.GetScreenWidth(), viewH = game.GetScreenHeight();
+  for (const POINT at : {POINT{viewW - 10, 710}, POINT{600, viewH - 5}, POINT{viewW - 1, viewH - 1}}) {
+    SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+    table.MoveMouse(at.x, at.y);
+    char text[] = "截屏";
+    game.OnCommand(CTL_BAR_HOVER, text, 0);
+    table.Run(60);
+    EXPECT_EQ(tip->IsVisible(), 1);
+    EXPECT_GE(tip->GetLeft(), 0);
+    EXPECT_LE(tip->GetLeft() + tip->GetWidth(), viewW);
+    EXPECT_LE(tip->GetTop() + tip->GetHeight(), viewH);
+    EXPECT_EQ(tip->GetLeft(), std::min<int>(at.x, viewW - 120));
+  }
 }
 
 // The view repaints only when the game hands it the redraw flag: set by an invalidation or a
