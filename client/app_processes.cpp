@@ -104,7 +104,7 @@ BOOL OpenInBrowser(const char* url, HWND mainWindow,
     ++Threads().running;
   }
   std::thread([job = std::move(job)]() mutable {
-    platform::GetShell().OpenWebAddress(job->url);
+    job->opened = platform::GetShell().OpenWebAddress(job->url);
     BrowserJob* done = job.release();
     if (!done->window || !PostMessage(done->window, UM_BROWSER_DONE, reinterpret_cast<WPARAM>(done), 0))
       delete done;  // nobody to hand it to

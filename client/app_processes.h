@@ -42,11 +42,12 @@ BOOL RelaunchSelf(LaunchState& state);
 // The same with the caller's arguments (at most 1024 characters) after the program's path.
 BOOL RelaunchWithArgs(LaunchState& state, const char* args);
 
-// What OpenInBrowser hands to its thread: the window told when the browser started (or null)
-// and the address.
+// What OpenInBrowser hands to its thread: the window told when the browser started (or null),
+// the address, and whether the browser command could start.
 struct BrowserJob {
   HWND window = nullptr;
   char url[260] = {};
+  bool opened = false;
 };
 // Opens an http or https address (under 260 bytes) in the browser on a short thread of its own:
 // shows the wait text "正在打开%s..." (the address's first 32 characters) for 20 seconds through

@@ -394,6 +394,7 @@ void CMJGameChatView::OnTableReady() {
 void CMJGameChatView::AppendRoundInfo() {
   CGameApp* app = GetGameApp();
   CMJGameData* data = app ? app->GetGameData() : nullptr;
+  m_readyChairs = 0;  // the next ready of every chair belongs to the next round
   if (!data) return;
   const std::string banker = app->GetChairPlayerName(data->GetBankerChair());
   AppendLine(data->GetRoundStartText(banker.c_str()));
@@ -421,7 +422,16 @@ void CMJGameChatView::AppendReadyLine(const std::uint8_t* data, std::size_t leng
   }
   CGameApp* app = GetGameApp();
   if (!app) return;
-  AppendLine("<c=" + std::to_string(kReadyColor) + "> " + app->GetUserLabel(user) + " 已经开始\r\n");
+  std::int32_t chair = -1;
+  if (!ReadWord(data, length, 3, chair) || chair < 0 || chair >= kReadyChairs) chair = -1;
+  if (chair >= 0) {
+    const unsigned bit = 1u << chair;
+    if (m_readyChairs & bit) return;
+    m_readyChairs |= bit;
+  }
+  std::string label = app->GetUserLabel(user);
+  if (label.empty() && chair >= 0) label = app->GetChairPlayerLabel(chair);
+  AppendLine("<c=" + std::to_string(kReadyColor) + "> " + label + " 已经开始\r\n");
 }
 
 void CMJGameChatView::AppendLookOnPermitLine(const std::uint8_t* data, std::size_t length) {

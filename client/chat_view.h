@@ -127,7 +127,9 @@ class CMJGameChatView : public CGameChatView {
   virtual void AppendRoundInfo();
   // The lines the notification sink and the player list ask for (the records valid only during
   // the call). Virtual here so that tests can see the calls.
-  // Word 0 the user who is ready.
+  // Word 0 the user who is ready, word 3 the chair. One line per chair between two round starts
+  // (the own ready shows at once and comes back from the server); a user id that names no player
+  // is told by the chair's player.
   virtual void AppendReadyLine(const std::uint8_t* data, std::size_t length);
   // Word 0 the permitting user, word 4 the looker-on, word 5 allow.
   virtual void AppendLookOnPermitLine(const std::uint8_t* data, std::size_t length);
@@ -137,6 +139,10 @@ class CMJGameChatView : public CGameChatView {
  protected:
   void OnInitialUpdate() override;
   void OnTableReady() override;
+
+ private:
+  static constexpr int kReadyChairs = 4;
+  unsigned m_readyChairs = 0;  // a bit per chair whose ready line is in the log this round
 };
 
 // The plain white pane (template 138) beside the chat pane, or in its place without one.

@@ -100,7 +100,7 @@ class WakeWindow : public CWnd {
     if (HWND main = MainWindowOf(m_app)) {
       ++g_signalCount;
       std::fprintf(stderr, "qubo_client: signal %d: closing the main window\n", static_cast<int>(wParam));
-      ::PostMessage(main, WM_CLOSE, 0, 0);
+      ::PostMessage(main, WM_CLOSE, CLOSE_BY_SIGNAL, 0);
     }
     return TRUE;
   }
@@ -110,7 +110,7 @@ class WakeWindow : public CWnd {
     platform::SetModalDialogsEnded(FALSE);
     if (!m_closePending) return;
     m_closePending = false;
-    if (HWND main = MainWindowOf(m_app)) ::PostMessage(main, WM_CLOSE, 0, 0);
+    if (HWND main = MainWindowOf(m_app)) ::PostMessage(main, WM_CLOSE, CLOSE_BY_SIGNAL, 0);
   }
 
  private:

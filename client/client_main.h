@@ -10,6 +10,12 @@
 
 #include <string>
 
+#include "platform/base/types.h"
+
+// WM_CLOSE's wParam when a signal asks for the close: the main window ends any dialog that is up
+// and takes the close road without asking (other windows see a plain WM_CLOSE).
+inline constexpr WPARAM CLOSE_BY_SIGNAL = 0x5349474E;
+
 // Runs the application's start, loop and exit; the exit code (1 without an application object or
 // when a signal ended the start). The handlers of SIGTERM and SIGINT are restored on return, and
 // the fatal road's end goes back to its default.

@@ -1,14 +1,18 @@
 // CGameFrameWnd: the frame's platform layer.
 #include <cstdio>
+#include <memory>
 
+#include "client/client_main.h"
 #include "client/countdown_box.h"
 #include "client/frame_panes.h"
 #include "client/main_frame.h"
 #include "engine/core/game_base.h"
+#include "mjgame/chat_lines.h"
 #include "net/client/game_connection.h"
 #include "net/client/zfk_window_target.h"
 #include "platform/base/clock.h"
 #include "platform/skin/skin.h"
+#include "platform/window/dialog.h"
 
 IMPLEMENT_DYNAMIC(CGameFrameWnd, CFrameWnd)
 
@@ -213,6 +217,20 @@ int CGameFrameWnd::ConfirmExit() {
              : 0;
 }
 
+void CGameFrameWnd::CloseBySignal() {
+  m_closeBySignal = true;
+  // No dialog waits on a person any more: each one that is up ends as cancelled.
+  platform::SetModalDialogsEnded(TRUE);
+  // A dialog's loop is on the stack (the frame is its disabled owner): the close runs once the
+  // loops have unwound, not inside them. The count bounds a frame disabled for another reason.
+  if ((m_confirming || !IsWindowEnabled()) && m_signalReposts < kMaxSignalReposts) {
+    ++m_signalReposts;
+    PostMessage(WM_CLOSE, CLOSE_BY_SIGNAL);
+    return;
+  }
+  OnClose();
+}
+
 void CGameFrameWnd::OnClose() {
   // A WM_CLOSE that comes while the confirmation's dialog runs is held, not run inside it.
   if (m_confirming) {
@@ -221,12 +239,13 @@ void CGameFrameWnd::OnClose() {
   }
   CGameApp* app = GetClientApp();
   CGameConnection* connection = app ? app->GetConnection() : nullptr;
-  if (app && connection && !app->IsLookOn() && connection->LeaveTable()) {
+  // A signal's close tells the server too, but asks nobody whether to leave.
+  if (app && connection && !app->IsLookOn() && connection->LeaveTable() && !m_closeBySignal) {
     m_confirming = true;
     m_closeHeld = false;
     const int leave = ConfirmExit();
     m_confirming = false;
-    if (!leave) {
+    if (!leave && !m_closeBySignal) {
       // The held close asks again now that the question is answered.
       if (m_closeHeld) {
         m_closeHeld = false;
@@ -266,9 +285,22 @@ LRESULT CGameFrameWnd::OnNoticeReady(WPARAM wParam) {
 }
 
 LRESULT CGameFrameWnd::OnBrowserDone(WPARAM wParam) {
-  delete reinterpret_cast<BrowserJob*>(wParam);
+  const std::unique_ptr<BrowserJob> job(reinterpret_cast<BrowserJob*>(wParam));
   CGameApp::ShowWaitText("", FALSE);
+  // No browser could be started (none installed, no desktop): the player learns where the page
+  // is instead of seeing nothing happen.
+  if (job && !job->opened)
+    AppendChatLine(FormatChatLine("<c=%d>[系统]<c=%d>无法启动浏览器，请自行打开网页：%s\r\n",
+                                  CHAT_SYSTEM_TAG_COLOR, CHAT_SYSTEM_TEXT_COLOR, job->url));
   return 0;
+}
+
+LRESULT CGameFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE && wParam == CLOSE_BY_SIGNAL) {
+    CloseBySignal();
+    return 0;
+  }
+  return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
 BOOL CGameFrameWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -33,8 +33,13 @@ int CMJGameFrameWnd::OnCreate(CREATESTRUCT* cs) {
 
 BOOL CMJGameFrameWnd::CreateDialogBar() {
   RegisterFramePaneTemplates();
-  return m_dialogBar.Create(this, IDD_DIALOG_BAR, CBRS_TOP | CBRS_BORDER_BOTTOM | CBRS_TOOLTIPS | CBRS_FLYBY,
-                            IDD_DIALOG_BAR);
+  if (!m_dialogBar.Create(this, IDD_DIALOG_BAR, CBRS_TOP | CBRS_BORDER_BOTTOM | CBRS_TOOLTIPS | CBRS_FLYBY,
+                          IDD_DIALOG_BAR))
+    return FALSE;
+  // The bar holds no control, and no skin of this game gives it a picture: a blank strip along
+  // the top would show. It stays as the skin menu's owner, out of sight and out of the layout.
+  m_dialogBar.ShowWindow(SW_HIDE);
+  return TRUE;
 }
 
 CMJGameData* CMJGameFrameWnd::GetGameData() {

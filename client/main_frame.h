@@ -97,6 +97,7 @@ class CGameFrameWnd : public CFrameWnd, public IHallRecordSink {
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
   void OnClose() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   LRESULT OnRoomData();
@@ -113,6 +114,9 @@ class CGameFrameWnd : public CFrameWnd, public IHallRecordSink {
   void StopTableClock();
   // The close road's steps after the confirmation.
   void CloseRoad();
+  // A signal's close (WM_CLOSE with CLOSE_BY_SIGNAL): every dialog ends, then the close road runs
+  // without the question, whatever the server answers to the leave.
+  void CloseBySignal();
 
   UINT_PTR m_timer1 = 0, m_timer2 = 0, m_timer3 = 0, m_timer4 = 0, m_timer5 = 0;
   std::unique_ptr<CNoticeDownloads> m_notices;
@@ -121,6 +125,9 @@ class CGameFrameWnd : public CFrameWnd, public IHallRecordSink {
   // A close confirmation is running; a WM_CLOSE that comes meanwhile waits for it.
   bool m_confirming = false;
   bool m_closeHeld = false;
+  bool m_closeBySignal = false;
+  static constexpr int kMaxSignalReposts = 8;
+  int m_signalReposts = 0;
 };
 
 class CMJGameFrameWnd : public CGameFrameWnd {

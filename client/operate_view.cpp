@@ -34,6 +34,9 @@ void CMJOperateView::OnInitialUpdate() {
   SetScrollSizes(MM_TEXT, SIZE{0, 0});
   for (int i = 0; i < 4; ++i)
     if (!m_buttons[i].m_hWnd) m_buttons[i].SubclassDlgItem(IDC_OPERATE_RULES + i, this);
+  // The spare button has no caption, no picture and no command: it keeps its place in the row
+  // but is not shown.
+  if (HWND spare = ::GetDlgItem(m_hWnd, IDC_OPERATE_SPARE)) ::ShowWindow(spare, SW_HIDE);
 }
 
 void CMJOperateView::OnSkinChanged() {

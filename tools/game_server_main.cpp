@@ -1,7 +1,7 @@
 // The test game server as a program, for people and scripts:
 //   qubo_game_server [--port N] [--portfile FILE] [--script FILE] [--key HEX] [--seconds N]
 //                    [--table FILE [--step-ms N] [--first-ms N]]
-// It listens on 127.0.0.1 (port 0: the system picks one), prints the port and writes it to the
+// It listens on 127.0.0.1 (port 0: the system picks one), says where and writes the port to the
 // port file, answers from the script (one rule a line, see ParseGameServerRule) with the game's
 // key table (or the one given) and ends after the given seconds (60 by default).
 // With --table it plays a round of the test table from a round script (see test_table.h) for the
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::printf("%d\n", server.Port());
+  std::printf("game server: listening on 127.0.0.1:%d\n", server.Port());
   std::fflush(stdout);
   if (!portFile.empty()) std::ofstream(portFile) << server.Port() << "\n";
   if (!round) {

@@ -393,6 +393,8 @@ bool HallTable::UpdatePlayerValues(std::int32_t userId, std::int32_t silver, std
   p->silver = silver;
   p->score = score;
   p->word21 = word21;
+  // A record without a level name leaves the player's level as it was.
+  if (levelName.empty()) return true;
   char field[16];
   platform::WriteGbkField(levelName, field, sizeof field);
   p->levelName.assign(field, strnlen(field, sizeof field));

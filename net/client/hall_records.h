@@ -192,8 +192,8 @@ class HallTable {
     return const_cast<PlayerRecord*>(static_cast<const HallTable*>(this)->FindPlayer(userId));
   }
   // The player-scores notice's values into the record FindPlayer finds: silver, score, word 21
-  // and the level name (UTF-8, into its 16-byte field cut at a character and NUL-ended). False,
-  // nothing changed, when the user has no record.
+  // and the level name (UTF-8, into its 16-byte field cut at a character and NUL-ended; an empty
+  // one keeps the level the record has). False, nothing changed, when the user has no record.
   bool UpdatePlayerValues(std::int32_t userId, std::int32_t silver, std::int32_t score, std::int32_t word21,
                           const std::string& levelName);
   std::int32_t GetPlayerChair(std::int32_t userId) const;  // -1 when absent

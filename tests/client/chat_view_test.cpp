@@ -371,6 +371,42 @@ TEST_F(ChatViewTest, EachLineWriterWritesItsExactLine) {
   EXPECT_NE(pane->GetLogText().find("A[a]说: \xEF\xBF\xBC\n"), std::string::npos) << "face 2 as a picture";
 }
 
+// The ready notices of a round as servers send them: the own one shown at once and echoed by the
+// server, others' with the user word 0 (only the chair names the player). One line per chair and
+// round, each naming the chair's player.
+TEST_F(ChatViewTest, ReadyLinesNameEachChairsPlayerOncePerRound) {
+  RecordingChatView* pane = MakeFrame();
+  ASSERT_NE(pane, nullptr);
+  struct Step {
+    const char* what;
+    std::int32_t user, chair;  // chair -1: a round starts
+    std::vector<std::string> lines;
+  };
+  const std::string grey = "<c=8421504> ";
+  const Step steps[] = {
+      {"own, shown at once", kOwn, 1, {grey + "B[b] 已经开始\r\n"}},
+      {"own, the server's echo", kOwn, 1, {}},
+      {"chair 0 without its user", 0, 0, {grey + "A[a] 已经开始\r\n"}},
+      {"chair 3 with its user", kD, 3, {grey + "D 已经开始\r\n"}},
+      {"chair 3 again", kD, 3, {}},
+      {"a chair out of the table", 0, 7, {grey + " 已经开始\r\n"}},
+      {"the round starts", 0, -1, {}},
+      {"own, next round", kOwn, 1, {grey + "B[b] 已经开始\r\n"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    pane->appended.clear();
+    if (step.chair < 0) {
+      pane->AppendRoundInfo();
+      pane->appended.clear();
+      continue;
+    }
+    const auto r = Record(32, {{0, step.user}, {3, step.chair}});
+    pane->AppendReadyLine(r.data(), r.size());
+    EXPECT_EQ(pane->appended, step.lines);
+  }
+}
+
 TEST_F(ChatViewTest, TableEntryWelcomesFetchesTheNoticeOnceAndTellsTheRoundInPlay) {
   HttpPeerReply notice;
   notice.body = "<notify>今晚有比赛";
@@ -652,6 +688,29 @@ TEST_F(ChatViewTest, NoticesMayBeLargeWithLinksAndALinkOpensInTheBrowser) {
   Drain();
   auto& shell = static_cast<platform::RecordingShell&>(platform::GetShell());
   EXPECT_EQ(shell.addresses, std::vector<std::string>{"http://example.com/x"});
+}
+
+// Where no browser can be started (none installed, no desktop) the chat tells the player so and
+// gives the address; an address that opens adds nothing.
+TEST_F(ChatViewTest, APageNoBrowserCanOpenIsToldInTheChatWithItsAddress) {
+  RecordingChatView* pane = MakeFrame();
+  ASSERT_NE(pane, nullptr);
+  auto& shell = static_cast<platform::RecordingShell&>(platform::GetShell());
+  const std::string page = "http://www.example.test/rules/qubo.html";
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens);
+    shell.openResult = opens;
+    pane->appended.clear();
+    ASSERT_TRUE(m_app->OpenInBrowser(page));
+    ASSERT_TRUE(WaitForBrowserJobs(5000));
+    Drain();
+    if (opens) {
+      EXPECT_TRUE(pane->appended.empty());
+      continue;
+    }
+    ASSERT_EQ(pane->appended.size(), 1u);
+    EXPECT_EQ(pane->appended[0], "<c=255>[系统]<c=4953725>无法启动浏览器，请自行打开网页：" + page + "\r\n");
+  }
 }
 
 // The pane in the frame as a person sees it: the welcome line, a notice, chats with faces of the

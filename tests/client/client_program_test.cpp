@@ -1,8 +1,8 @@
 // The real qubo_client as a child on the memory display, started with the hall's command line
 // against the test game server and the test hall of this process: it reaches the table, and
-// SIGTERM takes the close box's road (the closed record, exit code 0); a start held by the box of
-// a missing picture is ended by SIGTERM with the fatal code, without a crash.
-// Every wait is bounded; on failure the child is killed by its pid and what the peers saw is told.
+// SIGTERM takes the close box's road (the closed record, exit code 0), also while the exit-request
+// dialog is up; a start held by the box of a missing picture is ended by SIGTERM with the fatal code, without
+// a crash. Every wait is bounded; on failure the child is killed by its pid and what the peers saw is told.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -181,6 +181,9 @@ class ClientProgramTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  void StartAtTable(std::int32_t leaveCode);
+  void ExpectCloseRoad();
+
   CTestGameServer m_server;
   CTestHall m_hall;
   pid_t m_child = -1;
@@ -190,7 +193,8 @@ class ClientProgramTest : public ::testing::Test {
   std::string m_fileText;  // the last file WaitForFileText read
 };
 
-TEST_F(ClientProgramTest, SigtermAfterTheStartTakesTheCloseRoad) {
+// The program at the table: the server answers the leave with leaveCode.
+void ClientProgramTest::StartAtTable(std::int32_t leaveCode) {
   GameServerRule version;
   version.code = RC_OK;
   version.data = WordBytes({17, 0, 0, 0, 0, 0, 0});
@@ -199,7 +203,7 @@ TEST_F(ClientProgramTest, SigtermAfterTheStartTakesTheCloseRoad) {
   entry.code = 200500;
   m_server.SetRule(REQ_ENTER_TABLE, entry);
   GameServerRule leave;
-  leave.code = 10;
+  leave.code = leaveCode;
   m_server.SetRule(REQ_LEAVE_TABLE, leave);
   ASSERT_TRUE(m_server.Start());
   ASSERT_TRUE(m_hall.Start());
@@ -212,9 +216,11 @@ TEST_F(ClientProgramTest, SigtermAfterTheStartTakesTheCloseRoad) {
 
   ASSERT_TRUE(WaitForRequest(REQ_VERSION_CHECK));
   ASSERT_TRUE(WaitForHall(HALL_MSG_GAME_READY));
+}
 
-  ASSERT_EQ(::kill(m_child, SIGTERM), 0);
-  m_seen.push_back("test: SIGTERM sent");
+// After SIGTERM: the closed record to the hall, exit code 0, and the seat given back after the
+// leave was asked.
+void ClientProgramTest::ExpectCloseRoad() {
   HallGameClosedRecord closed;
   platform::HallMessage raw;
   ASSERT_TRUE(WaitForHall(0, &closed, &raw));
@@ -224,14 +230,52 @@ TEST_F(ClientProgramTest, SigtermAfterTheStartTakesTheCloseRoad) {
   EXPECT_EQ(closed.chair, 1);
   EXPECT_EQ(closed.gameId, 7);
   EXPECT_EQ(WaitForExit(STEP_MS), 0);
-  // The close road asked to leave and gave the seat back before it told the hall.
-  EXPECT_TRUE(WaitForRequest(REQ_LEAVE_TABLE));
+  ASSERT_TRUE(WaitForRequest(REQ_LEAVE_TABLE));
+  // The seat request that follows the leave: the own user at its own table and chair.
   GameServerRequest seat;
-  ASSERT_TRUE(WaitForRequest(REQ_SEAT_USER, &seat));
+  bool afterLeave = false;
+  for (const GameServerRequest& r : m_requests) {
+    if (r.code == REQ_LEAVE_TABLE) afterLeave = true;
+    if (afterLeave && r.code == REQ_SEAT_USER) {
+      seat = r;
+      break;
+    }
+  }
+  GameServerRequest next;
+  while (seat.code != REQ_SEAT_USER && m_server.WaitRequest(next, STEP_MS)) {
+    m_seen.push_back("server: request " + std::to_string(next.code));
+    m_requests.push_back(next);
+    if (next.code == REQ_SEAT_USER) seat = next;
+  }
+  ASSERT_EQ(seat.code, REQ_SEAT_USER);
   ASSERT_GE(seat.data.size(), 32u);
   EXPECT_EQ(Word(seat.data, 0), 102);  // the user
   EXPECT_EQ(Word(seat.data, 2), 2);    // the table
   EXPECT_EQ(Word(seat.data, 3), 1);    // the chair
+}
+
+TEST_F(ClientProgramTest, SigtermAfterTheStartTakesTheCloseRoad) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTable(RC_OK));
+  ASSERT_EQ(::kill(m_child, SIGTERM), 0);
+  m_seen.push_back("test: SIGTERM sent");
+  ExpectCloseRoad();
+}
+
+// A player left (hall kind 6): three seconds later the table closes, the server answers the leave
+// with "the game runs", and the exit-request dialog waits on a person. SIGTERM ends it and takes
+// the close road all the same.
+TEST_F(ClientProgramTest, SigtermWhileTheExitRequestDialogIsUpTakesTheCloseRoad) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTable(RC_LEAVE_OK));
+  HallTableUser left;
+  left.hallWindow = m_hall.WindowId();
+  left.userId = 1003;
+  left.table = 2;
+  left.value = 2;
+  ASSERT_TRUE(m_hall.SendTableUser(left));
+  ASSERT_TRUE(WaitForRequest(REQ_LEAVE_TABLE));
+  ASSERT_EQ(::kill(m_child, SIGTERM), 0);
+  m_seen.push_back("test: SIGTERM sent");
+  ExpectCloseRoad();
 }
 
 // The start loads the table's pictures; one is missing, so its box ("...请重新下载游戏!") holds the

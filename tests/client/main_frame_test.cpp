@@ -263,6 +263,13 @@ TEST_F(MainFrameTest, ThePanesAt1024x768) {
   EXPECT_NE(frame->GetChatView(), nullptr);
   EXPECT_EQ(frame->GetLargeTableView(), frame->GetTableView());
   EXPECT_EQ(frame->GetInnerSplitter().GetDrawMode(), CSkinSplitterWnd::kBitmapBars);
+  // The empty dialog bar takes no strip along the top: the panes start at the client's top.
+  EXPECT_FALSE(frame->GetDialogBar()->IsWindowVisible());
+  RECT panes, client;
+  frame->GetOuterSplitter().GetWindowRect(&panes);
+  frame->ScreenToClient(&panes);
+  frame->GetClientRect(&client);
+  EXPECT_EQ(panes.top, client.top);
   RECT window;
   frame->GetWindowRect(&window);
   EXPECT_EQ(RectWidth(window), 1024);

@@ -213,7 +213,9 @@ TEST_F(OperateViewTest, RulesSettingsAndTheSpareButton) {
   EXPECT_EQ(dialogs.size(), 2u);
   EXPECT_EQ(m_app->GetSilence(), 0);
   EXPECT_EQ(m_app->GetRejectKanPaiAsk(), 1);
-  // 1003: nothing.
+  // 1003: nothing, and not shown: it has neither caption nor picture.
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(m_paneWindow, IDC_OPERATE_SPARE)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_paneWindow, IDC_OPERATE_LEAVE)));
   Press(IDC_OPERATE_SPARE);
   EXPECT_EQ(dialogs.size(), 2u);
   EXPECT_EQ(shell.addresses.size(), 1u);

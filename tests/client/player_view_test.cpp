@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -464,6 +465,14 @@ TEST_P(PlayerRoundEndTest, WritesTheChairsValuesIntoRecordsAndRows) {
   // A short record changes nothing.
   Pane()->UpdateRoundScores(bytes.data(), ROUND_END_HEAD_BYTES - 1);
   EXPECT_EQ(Rows(Pane()->GetList()), rows);
+  // A server that sends no level names: the levels stay, the values change.
+  for (int i = 0; i < 4; ++i) std::fill_n(&round.head[RE_LEVEL_NAMES + 4 * i], 4, 0);
+  round.head[RE_SCORE_CHANGE] = 5;
+  ASSERT_EQ(WriteRoundEnd(round, bytes.data(), bytes.size()), bytes.size());
+  Pane()->UpdateRoundScores(bytes.data(), bytes.size());
+  EXPECT_EQ(Pane()->GetList().GetItemText(0, 2), "一段");
+  EXPECT_EQ(Pane()->GetList().GetItemText(0, 3), "105");
+  EXPECT_EQ(platform::GbkToUtf8(zhao->levelName), "四段");
 }
 
 INSTANTIATE_TEST_SUITE_P(Chairs, PlayerRoundEndTest, ::testing::Values(false, true),
