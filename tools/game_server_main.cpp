@@ -1,6 +1,6 @@
 // The test game server as a program, for people and scripts:
 //   qubo_game_server [--port N] [--portfile FILE] [--script FILE] [--key HEX] [--seconds N]
-//                    [--table FILE [--step-ms N] [--first-ms N]]
+//                    [--table FILE [--step-ms N] [--first-ms N] [--garble SEED [--garble-notices N]]]
 // It listens on 127.0.0.1 (port 0: the system picks one), says where and writes the port to the
 // port file, answers from the script (one rule a line, see ParseGameServerRule) with the game's
 // key table (or the one given) and ends after the given seconds (60 by default).
@@ -9,7 +9,9 @@
 // deal take about 5.5 s), each further one step-ms later (600). It prints one line per event
 // (request, notice, the round's end with its winner) and ends a second after the client has left
 // the table (its leave request) once the round is over, or after the given seconds (600 by default
-// with a table): the client shows the round's result as long as its player likes. A script error prints
+// with a table): the client shows the round's result as long as its player likes. With --garble the
+// client is first sent garbled notices (200, or the number given) from that seed as it enters the
+// table, as a broken server would; the round is then played as scripted. A script error prints
 // "FILE:LINE: message" and ends the program with 2.
 #include <algorithm>
 #include <atomic>
@@ -27,10 +29,12 @@
 #include "net/client/game_ids.h"
 #include "net/client/game_keys.h"
 #include "tools/game_server.h"
+#include "tools/notice_garbler.h"
 #include "tools/test_table.h"
 
 int main(int argc, char** argv) {
-  int port = 0, seconds = -1, stepMs = 600, firstMs = 6000;
+  int port = 0, seconds = -1, stepMs = 600, firstMs = 6000, garbleNotices = 200;
+  long long garbleSeed = -1;
   std::string portFile, scriptFile, keyHex, tableFile;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
@@ -50,6 +54,10 @@ int main(int argc, char** argv) {
       stepMs = std::max(0, std::atoi(value.c_str()));
     else if (option == "--first-ms")
       firstMs = std::max(0, std::atoi(value.c_str()));
+    else if (option == "--garble")
+      garbleSeed = std::max(0LL, std::atoll(value.c_str()));
+    else if (option == "--garble-notices")
+      garbleNotices = std::clamp(std::atoi(value.c_str()), 2, 100000);
     else {
       std::fprintf(stderr, "unknown option %s\n", option.c_str());
       return 2;
@@ -114,6 +122,13 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       if (e.kind == TableEvent::Kind::kRequest && e.id == REQ_LEAVE_TABLE) left = true;
     });
+  }
+  if (garbleSeed >= 0) {
+    if (!round) {
+      std::fprintf(stderr, "--garble wants a --table\n");
+      return 2;
+    }
+    round->SendOnEntry(GarbleNotices(static_cast<std::uint32_t>(garbleSeed), garbleNotices));
   }
   if (seconds < 0) seconds = round ? 600 : 60;
   if (!server.Start()) {

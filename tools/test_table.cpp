@@ -136,4 +136,5 @@ bool CTestTable::WaitRequestsHandled(int n, DWORD timeoutMs) const {
 void CTestTable::SetEventSink(std::function<void(const TableEvent&)> sink) {
   m_impl->SetEventSink(std::move(sink));
 }
+void CTestTable::SendOnEntry(std::vector<GarbledNotice> notices) { m_impl->SendOnEntry(std::move(notices)); }
 void CTestTable::StartPacing(DWORD firstMs, DWORD stepMs) { m_impl->StartPacing(firstMs, stepMs); }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "tools/notice_garbler.h"
 
 class CTestGameServer;
 
@@ -126,6 +127,9 @@ class CTestTable {
   bool WaitRequestsHandled(int n, DWORD timeoutMs) const;
   // Called with every event as it happens (on the thread that made it), for the program's output.
   void SetEventSink(std::function<void(const TableEvent&)> sink);
+  // Notices pushed once, right after the client enters the table before its round and ahead of
+  // everything else (the garbled notices of a broken server; the round then plays as scripted).
+  void SendOnEntry(std::vector<GarbledNotice> notices);
 
   // Paces the moves by themselves: the first firstMs after the round start, each further one
   // stepMs after the one before. A claim offer the client leaves unanswered for the claim seconds

@@ -204,6 +204,10 @@ class CTestTable::Impl {
     std::unique_lock lock(m_lock);
     return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests >= n; });
   }
+  void SendOnEntry(std::vector<GarbledNotice> notices) {
+    std::lock_guard lock(m_lock);
+    m_onEntry = std::move(notices);
+  }
   void SetEventSink(std::function<void(const TableEvent&)> sink) {
     std::lock_guard lock(m_lock);
     m_sink = std::move(sink);
@@ -345,6 +349,7 @@ class CTestTable::Impl {
   bool m_answered = false;
   std::vector<TableEvent> m_events;
   std::function<void(const TableEvent&)> m_sink;
+  std::vector<GarbledNotice> m_onEntry;
   std::chrono::steady_clock::time_point m_roundStart{};
   std::thread m_pacer;
 };

@@ -27,6 +27,8 @@ void CTestTable::Impl::OnRequest(const GameServerRequest& r) {
         // as the client's chair sees it, and the client rebuilds it.
         if (m_phase == Phase::kBeforeRound) {
           Answer(r, Own(), RC_ENTER_OK);
+          for (GarbledNotice& n : m_onEntry) Push(n.id, -1, std::move(n.data));
+          m_onEntry.clear();
           break;
         }
         std::vector<std::int32_t> view(CQuboRuleTable::VIEW_STATE_SIZE / 4);

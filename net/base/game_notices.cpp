@@ -69,6 +69,8 @@ bool IsMeldNotice(std::int32_t id) {
 
 }  // namespace
 
+std::span<const GameNoticeLength> GameNoticeTable() { return kNotices; }
+
 const GameNoticeLength* FindGameNotice(std::int32_t id) {
   for (const GameNoticeLength& n : kNotices)
     if (n.id == id) return &n;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Notification ids.
 inline constexpr std::int32_t NTF_ROUND_START = 211040;
@@ -53,6 +54,8 @@ struct GameNoticeLength {
   bool entriesRequired;
 };
 
+// The table: every game notice once (what test peers and fuzzers pick ids from).
+std::span<const GameNoticeLength> GameNoticeTable();
 // The table's entry for an id; null when the id is not a game notice.
 const GameNoticeLength* FindGameNotice(std::int32_t id);
 // The bytes a notice of that id must hold, given what came (a count that cannot be read yet
