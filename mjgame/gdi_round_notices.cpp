@@ -118,14 +118,19 @@ void CMJGame::LayDownRoundEnd(const RoundEndRecord& rec) {
   ClearHandMarks();
   CMJGameData* gameData = GetGameData();
   const int players = std::clamp(GetPlayerCount(), 0, MJ_SEATS);
+  // A winning tile that is no tile is shown nowhere: a winner's hand is laid without it.
+  const bool winTileShown = IsShownCode(head[RE_WIN_TILE]);
   for (int c = 0; c < players; ++c) {
     const int v = ChairToView(c);
     if (!ViewOk(v)) continue;
     int list[MJ_CODE_LIST_WORDS];
     ClearCodeList(list);
     if (gameData) gameData->GetRoundEndHand(c, list);
+    DropUnshownCodes(list, "round end: a hand");
+    if (head[RE_WINNER_MARKS + c] > 0 && !winTileShown)
+      Log("round end: the winning tile is no tile; left out");
     // Every winner is shown with the winning tile apart (several may win on one discard).
-    if (head[RE_WINNER_MARKS + c] > 0) {
+    if (head[RE_WINNER_MARKS + c] > 0 && winTileShown) {
       MarkWinningSeat(v, head[RE_WIN_TILE]);
       if (gameData && gameData->IsWinTileApart()) RemoveCodeFromList(list, head[RE_WIN_TILE]);
       SetHandWithDrawnTile(v, list);

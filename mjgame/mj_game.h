@@ -199,6 +199,11 @@ class CMJGame : public GameBase, public IMJGame {
   static int ClearCodeList(int* list);
   static int CountCodes(const int* list);
   static void RemoveCodeFromList(int* list, int code);
+  // True for a code a tile record may show: a tile of the full set or the back of a hidden one.
+  static bool IsShownCode(int code);
+  // Every code of a list that no record may show becomes -1 (each list from the server passes
+  // here before its codes reach the records); how many did, logged with what the list is.
+  int DropUnshownCodes(int* list, const char* what);
   // Stores the codes of a list into records 1, 2, ... (0, 1, ... for StoreHandCodes); at most
   // record 13 (a surplus is logged and left out). The number stored.
   virtual int StoreHandCodesFrom1(int p, const int* list);

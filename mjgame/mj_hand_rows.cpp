@@ -5,6 +5,7 @@
 
 #include "engine/scene/entity.h"
 #include "mjgame/mj_table_game.h"
+#include "mjrules/tiles.h"
 
 namespace {
 
@@ -27,6 +28,23 @@ int CMJGame::CountCodes(const int* list) {
 
 void CMJGame::RemoveCodeFromList(int* list, int code) {
   std::replace(list, list + MJ_CODE_LIST_WORDS, code, -1);
+}
+
+bool CMJGame::IsShownCode(int code) { return IsValidTileId(code) || code == TileFaceDown; }
+
+int CMJGame::DropUnshownCodes(int* list, const char* what) {
+  int dropped = 0;
+  for (int i = 0; i < MJ_CODE_LIST_WORDS; ++i)
+    if (list[i] != -1 && !IsShownCode(list[i])) {
+      list[i] = -1;
+      ++dropped;
+    }
+  if (dropped) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s: %d codes that are no tile left out", what, dropped);
+    Log(text);
+  }
+  return dropped;
 }
 
 namespace {

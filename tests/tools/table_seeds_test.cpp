@@ -1,0 +1,286 @@
+// The seeds of fuzz_table_notices, made from the test table: the round of
+// scripts/play.d/round.table played whole by a client that draws, discards what it drew and so
+// passes every offer, its notices as one input for each table class; and one input per notice
+// kind, the round's start and deal before it; and the faults the fuzzer found, named after the
+// field they break. The committed corpus must be what the table plays now; QUBO_WRITE_SEEDS=1
+// writes it afresh.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/table_notice_input.h"
+#include "net/base/game_notices.h"
+#include "net/base/game_requests.h"
+#include "net/client/game_ids.h"
+#include "net/zfk/zfk_socket.h"
+#include "tools/game_server.h"
+#include "tools/test_table.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kKey[128] = {9, 8, 7};
+constexpr int kOwn = 1;  // the script's own chair
+const std::filesystem::path kCorpus = std::filesystem::path(QUBO_SOURCE_DIR) / "fuzz/corpus/table_notices";
+
+std::int32_t Word(const Bytes& b, std::size_t i) {
+  if (b.size() < 4 * (i + 1)) return -1;
+  std::uint32_t w = 0;
+  for (int k = 3; k >= 0; --k) w = (w << 8) | b[4 * i + static_cast<std::size_t>(k)];
+  return static_cast<std::int32_t>(w);
+}
+
+GameReqHead Head() { return {1001 + kOwn, 12, 3, kOwn}; }
+
+// The client's side of the connection: requests and their replies, nothing else.
+class SeedClient {
+ public:
+  explicit SeedClient(int port) : m_socket(kKey, 128, 0x100, 0, TRUE, 4000) {
+    m_connected = m_socket.StartNew("127.0.0.1", port, 5, nullptr, m_queue, FALSE, ZFK_GREETING,
+                                    ZFK_GREETING_LENGTH, 0);
+  }
+  bool Connected() const { return m_connected; }
+  // The reply's code and data; code 0 when none came within 5 s.
+  std::pair<std::int32_t, Bytes> Request(std::int32_t id, const Bytes& data, bool wait = true) {
+    ZfkSource source;
+    source.replyWanted = wait ? 1 : 0;
+    ZfkMessage message;
+    message.code = id;
+    message.length = static_cast<std::int32_t>(data.size());
+    message.data = const_cast<std::uint8_t*>(data.data());
+    ZfkMessage reply;
+    BOOL timedOut = FALSE;
+    std::pair<std::int32_t, Bytes> out{0, {}};
+    if (m_socket.SendRequest(source, message, wait ? &reply : nullptr, &timedOut, 5000) && wait) {
+      out.first = reply.code;
+      if (reply.length > 0) out.second.assign(reply.data, reply.data + reply.length);
+      ZfkFreeMessageData(&reply);
+    }
+    return out;
+  }
+
+ private:
+  std::shared_ptr<CZfkThreadQueue> m_queue = std::make_shared<CZfkThreadQueue>();
+  CZfkSocket m_socket;
+  bool m_connected = false;
+};
+
+Bytes HeadBytes(std::size_t size = 32) {
+  Bytes b(size);
+  WriteGameReqHead(Head(), b.data(), b.size());
+  return b;
+}
+
+Bytes DrawBytes() {
+  DrawRequestRecord rec;
+  rec.head = Head();
+  rec.ownChair = kOwn;
+  Bytes b(DRAW_REQUEST_BYTES);
+  WriteDrawRequest(rec, b.data(), b.size());
+  return b;
+}
+
+Bytes DiscardBytes(int tile) {
+  DiscardRequestRecord rec;
+  rec.head = Head();
+  rec.ownChair = kOwn;
+  rec.ownDiscard = 1;
+  rec.count = 1;
+  rec.tiles[0] = tile;
+  Bytes b(DiscardRequestLength(1));
+  WriteDiscardRequest(rec, b.data(), b.size());
+  return b;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The round's notices of the game's notice table, in the order the table pushed them.
+std::vector<TableEvent> PlayRoundTable() {
+  const std::string text = ReadFile(std::filesystem::path(QUBO_SOURCE_DIR) / "scripts/play.d/round.table");
+  TableScript script;
+  TableScriptError error;
+  EXPECT_TRUE(ParseTableScript(text, script, error)) << error.line << ": " << error.message;
+  EXPECT_EQ(script.ownChair, kOwn);
+  CTestGameServer::Options options;
+  options.key = kKey;
+  CTestGameServer server(options);
+  EXPECT_TRUE(server.Start());
+  CTestTable table(server, script);
+  SeedClient client(server.Port());
+  EXPECT_TRUE(client.Connected());
+  EXPECT_EQ(client.Request(REQ_VERSION_CHECK, Bytes(8)).first, RC_OK);
+  EXPECT_EQ(client.Request(REQ_ENTER_TABLE, HeadBytes(64)).first, RC_ENTER_OK);
+  const int before = table.RequestsHandled();
+  client.Request(REQ_READY, HeadBytes(), false);
+  EXPECT_TRUE(table.WaitRequestsHandled(before + 1, 5000));
+  for (int turn = 0; turn < 200 && !table.RoundOver(); ++turn) {
+    table.RunToClientDecision();
+    if (table.RoundOver() || !table.WaitingOnClient()) continue;
+    // The own draw (a pass of an open offer too), then the drawn tile discarded.
+    const auto draw = client.Request(REQ_DRAW, DrawBytes());
+    if (draw.first != RC_OK) break;
+    client.Request(REQ_DISCARD, DiscardBytes(Word(draw.second, 1)));
+  }
+  EXPECT_TRUE(table.RoundOver());
+  std::vector<TableEvent> notices;
+  for (const TableEvent& e : table.Events())
+    if (e.kind == TableEvent::Kind::kNotice && tablefuzz::NoticeIndex(e.id) >= 0) notices.push_back(e);
+  return notices;
+}
+
+template <class R>
+Bytes Record(const R& rec, std::size_t (*write)(const R&, void*, std::size_t)) {
+  Bytes out(4096);
+  out.resize(write(rec, out.data(), out.size()));
+  return out;
+}
+
+// A notice of each kind as a sane server sends it at chair 1's table (chair 2 the banker).
+std::map<std::int32_t, Bytes> OneOfEachKind(const std::vector<TableEvent>& round) {
+  std::map<std::int32_t, Bytes> kinds;
+  for (const TableEvent& e : round) kinds.emplace(e.id, e.data);
+  MeldNotice meld{};
+  meld.chair = 3;
+  meld.fromChair = 2;
+  meld.tiles[0] = 40;
+  meld.tiles[1] = 41;
+  meld.tiles[2] = 42;
+  meld.tiles[3] = -1;
+  meld.replacement = -1;
+  meld.replacementWall = -1;
+  kinds.emplace(NTF_PUNG, Record(meld, WriteMeldNotice));
+  MeldNotice chow = meld;
+  chow.tiles[0] = 45;
+  chow.tiles[1] = 46;
+  chow.tiles[2] = 47;
+  kinds.emplace(NTF_CHOW, Record(chow, WriteMeldNotice));
+  MeldNotice kong = meld;
+  kong.tiles[3] = 43;
+  kong.replacement = 100;
+  kong.replacementWall = 135;
+  kinds.emplace(NTF_KONG_EXPOSED, Record(kong, WriteMeldNotice));
+  kong.fromChair = 3;
+  kinds.emplace(NTF_KONG_FROM_HAND, Record(kong, WriteMeldNotice));
+  kinds.emplace(NTF_KONG_ON_PUNG, Record(kong, WriteMeldNotice));
+  kinds.emplace(NTF_PUNG_ANNOUNCE, Record(ActionNotice{3}, WriteActionNotice));
+  kinds.emplace(NTF_CHOW_ANNOUNCE, Record(ActionNotice{3}, WriteActionNotice));
+  kinds.emplace(NTF_FLOWER, Record(FlowerNotice{3, 136, 60, 134}, WriteFlowerNotice));
+  WinChanceNotice chance{};
+  chance.kongChair = 3;
+  chance.ownerChair = 3;
+  chance.tile = 43;
+  chance.kongForm = 2;
+  chance.claimFlags[kOwn] = 0x8;
+  kinds.emplace(NTF_WIN_CHANCE, Record(chance, WriteWinChance));
+  kinds.emplace(NTF_TURN_TIMEOUT, Bytes(GameNoticeMinLength(NTF_TURN_TIMEOUT, nullptr, 0), 0));
+  kinds.emplace(NTF_LOOKON_PERMISSION,
+                Record(LookOnPermissionNotice{kOwn, 1001 + kOwn, 0}, WriteLookOnPermission));
+  kinds.emplace(NTF_PLAYER_STATE, Record(PlayerStateNotice{3, PLAYER_STATE_GONE, -1}, WritePlayerState));
+  return kinds;
+}
+
+// Word w of a record set to v (the record grown to hold it).
+Bytes WithWord(Bytes record, std::size_t w, std::int32_t v) {
+  if (record.size() < 4 * (w + 1)) record.resize(4 * (w + 1), 0);
+  for (int b = 0; b < 4; ++b)
+    record[4 * w + static_cast<std::size_t>(b)] =
+        static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b));
+  return record;
+}
+
+// The faults the fuzzer found, each a seed named after the field it breaks: the round's start and
+// deal, then the broken notice, on either table class.
+std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kinds) {
+  struct Fault {
+    const char* name;
+    std::int32_t id;
+    Bytes record;
+  };
+  const Bytes& end = kinds.at(NTF_ROUND_END);
+  Bytes badHands = end;
+  for (std::size_t i = 0; i < 4 * 32; i += 5) badHands = WithWord(badHands, RE_HANDS + i, i % 2 ? 999 : -7);
+  badHands = WithWord(WithWord(badHands, RE_WINNER_MARKS + kOwn, 1), RE_WIN_TILE, 4242);
+  const Fault faults[] = {
+      {"round_end_hand_codes_of_no_tile", NTF_ROUND_END, badHands},
+  };
+  std::map<std::string, Bytes> seeds;
+  for (const Fault& f : faults)
+    for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
+      Bytes input{setup};
+      tablefuzz::AddNoticeStep(input, NTF_ROUND_START, kinds.at(NTF_ROUND_START));
+      tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, kinds.at(NTF_DEAL_HAND));
+      tablefuzz::AddAdvanceStep(input, 120);
+      tablefuzz::AddNoticeStep(input, f.id, f.record);
+      tablefuzz::AddAdvanceStep(input, 20);
+      seeds[std::string(f.name) + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
+    }
+  return seeds;
+}
+
+// A notice's short name for its seed file.
+std::string KindName(std::int32_t id) {
+  const GameNoticeLength* n = FindGameNotice(id);
+  std::string name = n ? n->name : std::to_string(id);
+  for (char& c : name)
+    if (c == ' ' || c == '-') c = '_';
+  return name;
+}
+
+TEST(TableNoticeSeeds, TheCorpusHoldsTheWholeRoundAndOneNoticeOfEachKind) {
+  const std::vector<TableEvent> round = PlayRoundTable();
+  ASSERT_FALSE(round.empty());
+  ASSERT_EQ(round.front().id, NTF_ROUND_START);
+  ASSERT_EQ(round.back().id, NTF_ROUND_END);
+
+  std::map<std::string, Bytes> seeds;
+  // The whole round, a second of the clock after each notice, for either table class.
+  for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
+    Bytes input{setup};
+    for (const TableEvent& e : round) {
+      tablefuzz::AddNoticeStep(input, e.id, e.data);
+      tablefuzz::AddAdvanceStep(input, 20);
+    }
+    seeds[setup & tablefuzz::kSetupGdiTable ? "round_table_whole_gdi" : "round_table_whole"] = input;
+  }
+  // One of each kind after the round's start and deal.
+  const std::map<std::int32_t, Bytes> kinds = OneOfEachKind(round);
+  ASSERT_EQ(static_cast<int>(kinds.size()), tablefuzz::NoticeKinds());
+  for (const auto& [id, record] : kinds) {
+    Bytes input{kOwn};
+    tablefuzz::AddNoticeStep(input, NTF_ROUND_START, kinds.at(NTF_ROUND_START));
+    tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, kinds.at(NTF_DEAL_HAND));
+    tablefuzz::AddAdvanceStep(input, 120);
+    tablefuzz::AddNoticeStep(input, id, record);
+    tablefuzz::AddAdvanceStep(input, 20);
+    seeds["kind_" + KindName(id)] = input;
+  }
+
+  seeds.merge(FaultSeeds(kinds));
+
+  const char* write = std::getenv("QUBO_WRITE_SEEDS");
+  for (const auto& [name, input] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = kCorpus / name;
+    if (write && *write == '1') {
+      std::filesystem::create_directories(kCorpus);
+      std::ofstream(file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    }
+    const std::string committed = ReadFile(file);
+    EXPECT_EQ(committed, std::string(input.begin(), input.end()))
+        << "the committed seed differs from what the table plays now (QUBO_WRITE_SEEDS=1 writes it)";
+  }
+}
+
+}  // namespace
