@@ -44,6 +44,11 @@ constexpr int kGdiWidth = 796, kGdiHeight = 632;
 constexpr UINT_PTR kClockTimer = 5000;
 // Bounds that keep one input quick: steps, and the time the clock may move in all.
 constexpr int kMaxSteps = 400;
+// The general class repaints its regions through a picture of the whole view each time, and its
+// round start blocks for the dice and the deal with dozens of them: its inputs end sooner, and
+// take a few round starts at most (the rest are read and left out).
+constexpr int kMaxGdiSteps = 60;
+constexpr int kMaxGdiRoundStarts = 3;
 constexpr int kMaxAdvanceMs = 60000;
 // The clock moves in steps of this much: every second of the turn clock still ticks on its own.
 constexpr int kFrameStepMs = 250;
@@ -159,6 +164,8 @@ class FuzzApp : public IGameApp {
 // them, and the live timers kept for the invariants.
 class FuzzHost : public FakeGameHost {
  public:
+  // The GDI view's background is left as it is: the regions are repainted over it.
+  void PaintGdiTableBackground(HDC) override {}
   FuzzHost() {
     realTimers = true;
     clockTimerId = kClockTimer;
@@ -224,6 +231,7 @@ void CheckTable(Game& game, const FuzzHost& host, bool threePlayers) {
   };
   const int tiles = std::min(game.GetTileCount(), MJ_WALL_RECORDS);
   for (int i = 0; i < MJ_WALL_RECORDS; ++i) {
+    checkCode(game.Wall()[i], "a wall tile is no tile", i);
     if (i >= tiles && game.Wall()[i].nUsed) Fail("a wall record past the game's tiles in use", i);
   }
   const int rowCapacity = std::min(game.GetHandRowCapacity(), MJ_HAND_ROW_RECORDS);
@@ -597,11 +605,14 @@ void PlayGdi(std::uint8_t setup, Reader& in) {
     game.LayoutAllAreas();
     game.SetLogFlag(0);  // the lines of dropped records would fill the disk in a long run
     CheckTable(game, t.host, t.threePlayers);
-    for (int step = 0; step < kMaxSteps && !in.Done(); ++step) {
+    int roundStarts = 0;
+    for (int step = 0; step < kMaxGdiSteps && !in.Done(); ++step) {
       switch (in.Byte() % tablefuzz::kStepKinds) {
         case tablefuzz::kStepNotice: {
           const std::int32_t id = tablefuzz::NoticeIdAt(in.Byte());
-          Deliver(game, t.data, t.host, id, ReadNotice(in, id));
+          const std::vector<std::uint8_t> record = ReadNotice(in, id);
+          if (id == NTF_ROUND_START && ++roundStarts > kMaxGdiRoundStarts) break;
+          Deliver(game, t.data, t.host, id, record);
           Drain(nullptr);
           break;
         }

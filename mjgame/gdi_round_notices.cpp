@@ -94,6 +94,7 @@ void CMJGame::OnDealHand(const std::uint8_t* data, std::size_t length) {
   int list[MJ_CODE_LIST_WORDS];
   ClearCodeList(list);
   std::copy(notice.codes, notice.codes + notice.count, list);
+  DropUnshownCodes(list, "deal");
   SetSeatHand(kOwnView, list);
   SortDealtHand();
   ApplyHandData(kOwnView);

@@ -284,20 +284,49 @@ void CMJGame::FillRowsFromSnapshot(const TableSnapshotList& list, MJTileRecord (
     const int v = ChairToView(c);
     if (v < 0 || v >= MJ_SEATS) continue;  // a chair that maps to no seat
     const int n = SnapshotCount(snapshot, list, c);
+    // A code that is no tile is left out (logged); the row's tiles still follow each other.
+    int at = 0, dropped = 0;
     for (int i = 0; i < n; ++i) {
       const std::int32_t code = SnapshotWord(snapshot, SnapshotEntryOffset(list, c, i));
       if (code == -1) break;
-      rows[v][i].nUsed = 1;
-      rows[v][i].nCode = code;
+      if (!IsShownCode(code)) {
+        ++dropped;
+        continue;
+      }
+      rows[v][at].nUsed = 1;
+      rows[v][at].nCode = code;
+      ++at;
+    }
+    if (dropped) {
+      char text[96];
+      std::snprintf(text, sizeof text, "table snapshot: chair %d: %d codes that are no tile left out", c,
+                    dropped);
+      Log(text);
     }
   }
 }
 
 void CMJGame::SetDiscardsFromGameState() { FillRowsFromSnapshot(SNAPSHOT_DISCARDS, m_discard); }
 
-// Flowers beyond GetFlowerCount are marked used as the snapshot gives them, though only the
-// first GetFlowerCount places are laid out.
-void CMJGame::SetFlowersFromGameState() { FillRowsFromSnapshot(SNAPSHOT_FLOWERS, m_flower); }
+// Only the first GetFlowerCount places of a row are laid out and counted: flowers the snapshot gives
+// past them are not put in the row (logged), where they would lie unplaced and uncounted.
+void CMJGame::SetFlowersFromGameState() {
+  FillRowsFromSnapshot(SNAPSHOT_FLOWERS, m_flower);
+  const int places = std::clamp(GetFlowerCount(), 0, MJ_FLOWER_ROW_RECORDS);
+  int cut = 0;
+  for (auto& row : m_flower)
+    for (int i = places; i < MJ_FLOWER_ROW_RECORDS; ++i)
+      if (row[i].nUsed) {
+        row[i].nUsed = 0;
+        ++cut;
+      }
+  if (cut) {
+    char text[96];
+    std::snprintf(text, sizeof text, "table snapshot: %d flowers past the %d flower places left out", cut,
+                  places);
+    Log(text);
+  }
+}
 
 void CMJGame::RebuildAreas() {
   // The hands as face-down rows of 13; a looker-on's own row shows backs.

@@ -342,9 +342,11 @@ void CMJGame::SetWallFromGameState() {
   const int t = std::min(GetTileCount(), MJ_WALL_RECORDS);
   const int indicator = data->GetWildIndicatorIndex();
   if (data->HasWildIndicator()) {
-    if (indicator >= 0 && indicator < t) {
+    if (indicator >= 0 && indicator < t && IsShownCode(data->GetWildIndicatorTile())) {
       m_wall[indicator].nFace = 1;
       m_wall[indicator].nCode = data->GetWildIndicatorTile();
+    } else if (indicator >= 0 && indicator < t) {
+      Log("wall: the wild indicator is no tile; it stays face down");
     } else if (!m_badIndicatorLogged) {
       // A bad record from the server: nothing outside the wall is written.
       m_badIndicatorLogged = true;

@@ -153,12 +153,19 @@ void CMJGame::SetOwnRowFromGameData() {
   const bool lookOn = host && host->IsLookOn();
   int list[MJ_CODE_LIST_WORDS];
   ClearCodeList(list);
-  if (!lookOn) data->GetStartList(list);
+  if (!lookOn) {
+    data->GetStartList(list);
+    DropUnshownCodes(list, "own hand from the game data");
+  }
+  // A place of the list that holds no tile (empty, or no tile at all) gives no record.
+  int at = start;
   for (int k = 0; k < n; ++k) {
-    MJTileRecord& r = row[start + k];
+    const int code = lookOn ? 200 : list[k];  // a looker-on sees backs
+    if (code == -1) continue;
+    MJTileRecord& r = row[at++];
     r.nUsed = 1;
     r.nInHand = 1;
-    r.nCode = lookOn ? 200 : list[k];  // a looker-on sees backs
+    r.nCode = code;
   }
 }
 

@@ -9,6 +9,7 @@
 // so, and its time-out at the turn's end is its own.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "mjgame/qubo_game.h"
@@ -42,6 +43,21 @@ bool ViewOk(int v) { return v >= 0 && v < MJ_SEATS; }
 bool LooksOn() {
   const CMJGameHost* host = GetMJGameHost();
   return host && host->IsLookOn();
+}
+
+// False, with a log line, when a code of a record is no tile a record may show (a tile of the set
+// or a back): the record cannot be applied and is dropped whole. -1 stands for "none" where a
+// record may name no tile.
+bool CodesShown(CMJGame& game, const char* notice, std::initializer_list<std::int32_t> codes) {
+  for (std::int32_t code : codes)
+    if (code != -1 && !CMJGame::IsShownCode(code)) {
+      char text[112];
+      std::snprintf(text, sizeof text, "turn notice: %s names %d, which is no tile; dropped", notice,
+                    static_cast<int>(code));
+      game.Log(text);
+      return false;
+    }
+  return true;
 }
 
 void PlayNoticeVoice(CMJGame& game, int view, int kind) {
@@ -87,6 +103,10 @@ void CMJGame::HideOutTile(int view) {
 void CMJGame::TileDrawnSteps(const std::uint8_t* data, std::size_t length, bool onlyShownOutTile) {
   TileDrawnNotice rec;
   if (!ParseTileDrawn(data, length, &rec)) return;
+  if (rec.tile == -1 || !CodesShown(*this, "a draw", {rec.tile})) {
+    if (rec.tile == -1) Log("turn notice: a draw names no tile; dropped");
+    return;
+  }
   KillAutoTimers();
   const int v = ChairToView(rec.chair);
   // The own draw request has laid the tile already.
@@ -131,6 +151,10 @@ void CMJTableGame::OnTileDrawn(const std::uint8_t* data, std::size_t length) {
 void CMJGame::OnDiscard(const std::uint8_t* data, std::size_t length) {
   DiscardNotice rec;
   if (!ParseDiscardNotice(data, length, &rec)) return;
+  if (rec.tile == -1 || !CodesShown(*this, "a discard", {rec.tile})) {
+    if (rec.tile == -1) Log("turn notice: a discard names no tile; dropped");
+    return;
+  }
   KillAutoTimers();
   const int v = ChairToView(rec.chair), t = rec.tile;
   const bool lookOn = LooksOn();
@@ -178,6 +202,10 @@ void CMJTableGame::OnTurnTimeout(const std::uint8_t* /*data*/, std::size_t /*len
 void CMJGame::OnFlower(const std::uint8_t* data, std::size_t length) {
   FlowerNotice rec;
   if (!ParseFlowerNotice(data, length, &rec)) return;
+  if (rec.flower == -1 || !CodesShown(*this, "a flower", {rec.flower, rec.replacement})) {
+    if (rec.flower == -1) Log("turn notice: a flower names no tile; dropped");
+    return;
+  }
   KillAutoTimers();
   const int v = ChairToView(rec.chair);
   PlayNoticeVoice(*this, v, kVoiceFlower);
@@ -225,6 +253,7 @@ bool CMJGame::EchoesLaidMeld(int v, const MeldNotice& rec) {
 void CMJGame::OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length) {
   MeldNotice rec;
   if (!ParseMeldNotice(id, data, length, &rec)) return;
+  if (!CodesShown(*this, "a meld", {rec.tiles[0], rec.tiles[1], rec.tiles[2]})) return;
   const int v = ChairToView(rec.chair), d = ChairToView(rec.fromChair);
   if (EchoesLaidMeld(v, rec)) return;
   KillAutoTimers();
@@ -260,6 +289,8 @@ void CMJGame::KongSteps(std::int32_t id, const std::uint8_t* data, std::size_t l
   }
   MeldNotice rec;
   if (!ParseMeldNotice(id, data, length, &rec)) return;
+  if (!CodesShown(*this, "a kong", {rec.tiles[0], rec.tiles[1], rec.tiles[2], rec.tiles[3], rec.replacement}))
+    return;
   const int v = ChairToView(rec.chair);
   if (EchoesLaidMeld(v, rec)) return;
   CMJGameData* game = GetGameData();

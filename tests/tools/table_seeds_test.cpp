@@ -211,8 +211,41 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
   Bytes badHands = end;
   for (std::size_t i = 0; i < 4 * 32; i += 5) badHands = WithWord(badHands, RE_HANDS + i, i % 2 ? 999 : -7);
   badHands = WithWord(WithWord(badHands, RE_WINNER_MARKS + kOwn, 1), RE_WIN_TILE, 4242);
+  MeldNotice meld{};
+  meld.chair = 3;
+  meld.fromChair = 2;
+  meld.tiles[0] = 600;
+  meld.tiles[1] = 41;
+  meld.tiles[2] = 42;
+  meld.tiles[3] = -1;
+  meld.replacement = -1;
+  meld.replacementWall = -1;
+  MeldNotice kong = meld;
+  kong.tiles[0] = 40;
+  kong.tiles[3] = 9999;
+  kong.replacement = 100;
+  kong.replacementWall = 135;
+  MeldNotice ownKong = kong;
+  ownKong.chair = kOwn;
+  ownKong.fromChair = kOwn;
+  ownKong.tiles[3] = 43;
+  ownKong.replacement = 7777;
+  DealHandNotice deal{};
+  deal.chair = kOwn;
+  deal.count = 13;
+  for (int i = 0; i < 13; ++i) deal.codes[i] = i == 5 ? 300 : 4 * i;
+  const Bytes& start = kinds.at(NTF_ROUND_START);
   const Fault faults[] = {
       {"round_end_hand_codes_of_no_tile", NTF_ROUND_END, badHands},
+      {"tile_drawn_tile_of_no_kind", NTF_DRAW, Record(TileDrawnNotice{kOwn, 999, 60}, WriteTileDrawn)},
+      {"discard_tile_of_no_kind", NTF_DISCARD, WithWord(kinds.at(NTF_DISCARD), 21, 777)},
+      {"flower_of_no_kind", NTF_FLOWER, Record(FlowerNotice{3, 5000, -1, -1}, WriteFlowerNotice)},
+      {"pung_tile_of_no_kind", NTF_PUNG, Record(meld, WriteMeldNotice)},
+      {"exposed_kong_fourth_tile_of_no_kind", NTF_KONG_EXPOSED, Record(kong, WriteMeldNotice)},
+      {"kong_from_hand_replacement_of_no_kind", NTF_KONG_FROM_HAND, Record(ownKong, WriteMeldNotice)},
+      {"deal_code_of_no_kind", NTF_DEAL_HAND, Record(deal, WriteDealHand)},
+      {"round_start_wild_indicator_of_no_kind", NTF_ROUND_START,
+       WithWord(WithWord(start, RS_WILD_INDICATOR_INDEX, 10), RS_WILD_INDICATOR_TILE, 5555)},
   };
   std::map<std::string, Bytes> seeds;
   for (const Fault& f : faults)
@@ -244,15 +277,16 @@ TEST(TableNoticeSeeds, TheCorpusHoldsTheWholeRoundAndOneNoticeOfEachKind) {
   ASSERT_EQ(round.back().id, NTF_ROUND_END);
 
   std::map<std::string, Bytes> seeds;
-  // The whole round, a second of the clock after each notice, for either table class.
-  for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
-    Bytes input{setup};
-    for (const TableEvent& e : round) {
-      tablefuzz::AddNoticeStep(input, e.id, e.data);
-      tablefuzz::AddAdvanceStep(input, 20);
-    }
-    seeds[setup & tablefuzz::kSetupGdiTable ? "round_table_whole_gdi" : "round_table_whole"] = input;
+  // The whole round, a second of the clock after each notice; the general class, whose inputs end
+  // sooner, its notices one after the other.
+  Bytes whole{kOwn}, gdi{kOwn | tablefuzz::kSetupGdiTable};
+  for (const TableEvent& e : round) {
+    tablefuzz::AddNoticeStep(whole, e.id, e.data);
+    tablefuzz::AddAdvanceStep(whole, 20);
+    tablefuzz::AddNoticeStep(gdi, e.id, e.data);
   }
+  seeds["round_table_whole"] = whole;
+  seeds["round_table_gdi"] = gdi;
   // One of each kind after the round's start and deal.
   const std::map<std::int32_t, Bytes> kinds = OneOfEachKind(round);
   ASSERT_EQ(static_cast<int>(kinds.size()), tablefuzz::NoticeKinds());
