@@ -828,4 +828,59 @@ TEST_F(ClientRound, TheBankersDiscardDuringTheDiceStaysOfferedAfterTheDeal) {
   EXPECT_EQ(code, 0);
 }
 
+// A broken server first: as the client enters the table it is sent 300 garbled notices (every
+// kind, chairs off the table, tiles of no kind, counts past their lists, a round's start and end
+// among them), which it takes without harm; the result of the garbled round end is closed, and on
+// the same connection the first round then plays as a sane server deals it, to the own win.
+TEST_F(ClientRound, GarbledNoticesThenTheWholeRoundOnTheSameConnection) {
+  UseScript(kFirstRoundScript);
+  const std::vector<GarbledNotice> garbled = GarbleNotices(20261214, 300);
+  m_table->SendOnEntry(garbled);
+  const int code = Run(m_server->Port(), [&] {
+    // The last garbled notice is a round end: once the game data keeps its head, every notice
+    // before it has been taken.
+    const std::vector<std::uint8_t>& last = garbled.back().data;
+    ASSERT_TRUE(Delivered([&] {
+      const std::int32_t* kept = m_app->GetGameData()->GetRoundEndBlock();
+      for (std::size_t i = 0; i < 64; ++i)
+        if (kept[i] != Word(last, i)) return false;
+      CResultDlg* dlg = m_app->GetResultDlg();
+      return dlg && dlg->IsShown();
+    })) << "the garbled notices taken";
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(Frame());
+    SaveScreen("round_garbled.png");
+    // The garbled round's result closed: the table is readied for the next round.
+    ASSERT_TRUE(OnUi([&] { m_app->GetResultDlg()->OnOK(); }));
+
+    StartAndDeal();
+    if (HasFatalFailure()) return;
+    ExpectTableMatches("the deal after the garbled notices", 2);
+    const int nine = BankerDiscardOffered();
+    ASSERT_GE(nine, 0) << "the pung offer";
+    ASSERT_TRUE(ClickControl(Game()->GetOperationButton(kPung)));
+    ASSERT_TRUE(
+        FramesUntil([&] { return AnswerTo(REQ_PUNG) == RC_OK && Shown(CHAIR).melds.size() == 3; }, 200))
+        << "the pung";
+    const int dragon = ClickOwnTile(35);
+    ASSERT_GE(dragon, 0);
+    ASSERT_TRUE(FramesUntil([&] { return AnswerTo(REQ_DISCARD) == RC_OK; }, 200)) << "the own discard";
+    ASSERT_EQ(m_table->Release(1), 1);
+    ASSERT_TRUE(Delivered([&] { return Shown(3).melds.size() == 3 && Shown(CHAIR).discards.empty(); }))
+        << "chair 3's pung";
+    ASSERT_EQ(m_table->RunToClientDecision(), 3);
+    ASSERT_TRUE(FramesUntil([&] { return ButtonLit(kWin); }, 1500)) << "the own draw and the win offer";
+    ExpectTableMatches("the own draw", CHAIR);
+    ASSERT_TRUE(ClickControl(Game()->GetOperationButton(kWin)));
+    ASSERT_TRUE(RoundEndShown()) << "the round end and its result";
+    EXPECT_EQ(m_table->Winner(), CHAIR);
+    const std::vector<std::uint8_t> end = LastNotice(NTF_ROUND_END);
+    ASSERT_GE(end.size(), 1652u);
+    ExpectResultShows(end, 2, "自摸", -1);
+    ExpectHandsLaidDown(end);
+    SaveScreen("round_after_garbled.png");
+    ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(code, 0);
+}
+
 }  // namespace
