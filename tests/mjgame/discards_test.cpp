@@ -188,14 +188,25 @@ TEST_F(AreaRecordsTest, TheSnapshotFillsTheRowsItNamesAndNoMore) {
          SetSnapshotList(data, SNAPSHOT_DISCARDS, 2, -5, {8, 8});
        },
        [&] { EXPECT_EQ(game.LastDiscardIndex(1), -1); }},
-      {"flowers, beyond the eight places too",
+      {"flowers past the eight places left out",
        [&] {
          SetSnapshotList(data, SNAPSHOT_FLOWERS, 0, 10, {136, 137, 138, 139, 140, 141, 142, 143, 144, 145});
        },
        [&] {
          EXPECT_EQ(game.Flower(3, 0).nCode, 136);
-         EXPECT_EQ(game.Flower(3, 9).nUsed, 1);
+         EXPECT_EQ(game.Flower(3, 7).nUsed, 1);
+         EXPECT_EQ(game.Flower(3, 8).nUsed, 0);
+         EXPECT_EQ(game.Flower(3, 9).nUsed, 0);
          EXPECT_EQ(game.CountFlowerRecords(3), 8);
+       }},
+      {"codes of no tile left out, the row's tiles following each other",
+       [&] {
+         SetSnapshotList(data, SNAPSHOT_DISCARDS, 1, 4, {5, 999, -7, 6});
+       },
+       [&] {
+         EXPECT_EQ(game.Discard(0, 0).nCode, 5);
+         EXPECT_EQ(game.Discard(0, 1).nCode, 6);
+         EXPECT_EQ(game.LastDiscardIndex(0), 1);
        }},
       {"a pung of chair 2",
        [&] {
