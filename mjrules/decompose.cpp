@@ -236,6 +236,19 @@ int TakeWilds(std::int32_t* savedA, std::int32_t* savedB, std::int32_t* a, std::
   return taken;
 }
 
+bool TakeKinds(std::int32_t* counts, std::span<const int> kinds) {
+  for (std::size_t taken = 0; taken < kinds.size(); ++taken) {
+    const int kind = kinds[taken];
+    if (!IsTableKind(kind) || counts[kind] <= 0) {
+      // Put back what was taken before this position: a kind may repeat, so by position.
+      for (std::size_t undo = 0; undo < taken; ++undo) ++counts[kinds[undo]];
+      return false;
+    }
+    --counts[kind];
+  }
+  return true;
+}
+
 int RestoreWildCounts(std::int32_t savedA, std::int32_t savedB, std::int32_t* a, std::int32_t* b) {
   *a = savedA;
   *b = savedB;

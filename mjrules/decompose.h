@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "mjrules/tiles.h"
 
@@ -88,6 +89,9 @@ int DecomposeMelds(std::int32_t* counts, std::int32_t w1Count, std::int32_t w2Co
 int CountFlowers(const std::int32_t* counts, TileId wild1, TileId wild2, RuleFlags rules);
 std::int32_t SumWildCounts(std::int32_t a, std::int32_t b);
 int TakeWilds(std::int32_t* savedA, std::int32_t* savedB, std::int32_t* a, std::int32_t* b, int n);
+// Takes one tile of each listed kind (a kind may be listed more than once): true when all were
+// there; otherwise false with the counts as they were.
+bool TakeKinds(std::int32_t* counts, std::span<const int> kinds);
 int RestoreWildCounts(std::int32_t savedA, std::int32_t savedB, std::int32_t* a, std::int32_t* b);
 std::int32_t TakeOneWild(std::int32_t* a, std::int32_t* b, std::int32_t nameA, std::int32_t nameB);
 

@@ -137,16 +137,7 @@ int CQuboRuleTable::SearchWinStep(SearchState& s, WinRecord scratch, int pairDon
   // Takes the kinds and `nWilds` wilds, records the group, recurses, and puts everything back.
   auto attempt = [&](std::initializer_list<int> kinds, int nWilds, int type, int groupKind, int wildPosition,
                      int variant, int pair) -> int {
-    for (int kind : kinds) {
-      if (!IsTableKind(kind) || s.counts[kind] <= 0) {
-        for (int undo : kinds) {
-          if (undo == kind) break;
-          ++s.counts[undo];
-        }
-        return 0;
-      }
-      --s.counts[kind];
-    }
+    if (!TakeKinds(s.counts, kinds)) return 0;
     std::int32_t sa = s.w1, sb = s.w2;
     if (nWilds > 0 && TakeWilds(&sa, &sb, &s.w1, &s.w2, nWilds) != nWilds) {
       RestoreWildCounts(sa, sb, &s.w1, &s.w2);

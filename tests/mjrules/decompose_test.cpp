@@ -356,9 +356,9 @@ TEST(Decompose, EntryZeroAndOversizedTables) {
                           &record, 0),
             8);
   mjtest::CountTable spread = Counts({1, 2, 4, 5, 7, 8, 11, 13, 14, 16, 17, 19, 22});
-  EXPECT_EQ(DecomposeHand(spread.data(), 2, 2, TileOfKind(29), TileOfKind(28), 0, RULE_HONOUR_CHOWS, 0,
-                          &record, 0),
-            0);
+  EXPECT_EQ(
+      DecomposeHand(spread.data(), 2, 2, TileOfKind(29), TileOfKind(28), 0, RULE_HONOUR_CHOWS, 0, &record, 0),
+      0);
   // Nine pungs cannot be recorded in eight groups: refused rather than cut.
   mjtest::CountTable big = Counts({1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4,  4,  5,  5,  5,  6, 6,
                                    6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 11, 11, 11, 12, 12, 12});
@@ -431,6 +431,35 @@ TEST(Decompose, RecordHelpers) {
   EXPECT_EQ(CountFlowers(f.data(), -1, -1, 0), 3);
   ScopedRuleHooks game(GameRuleHooks());
   EXPECT_EQ(CountFlowers(f.data(), -1, -1, 0), 0);
+}
+
+// A group's tiles are taken all or none: a group that is missing a tile leaves the counts as they
+// were, also when the missing tile repeats a kind taken before it.
+TEST(Decompose, TakeKindsTakesAGroupWholeOrNotAtAll) {
+  struct Case {
+    const char* name;
+    std::vector<int> hand, group;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"pung there", {5, 5, 5, 7}, {5, 5, 5}, true},
+      {"pung short of its third", {5, 5, 7}, {5, 5, 5}, false},
+      {"pair short of its second", {31, 32}, {31, 31}, false},
+      {"chow short of its last", {1, 2, 2}, {1, 2, 3}, false},
+      {"chow short of its first", {2, 3}, {1, 2, 3}, false},
+      {"honour chow there", {31, 32, 34}, {31, 32, 34}, true},
+      {"kind outside the table", {5}, {5, 64}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mjtest::CountTable before = Counts(c.hand);
+    mjtest::CountTable counts = before;
+    EXPECT_EQ(TakeKinds(counts.data(), c.group), c.taken);
+    mjtest::CountTable expected = before;
+    if (c.taken)
+      for (int kind : c.group) --expected[kind];
+    EXPECT_EQ(counts, expected);
+  }
 }
 
 // Every one-suit hand of up to 14 tiles: the search agrees with an independent enumeration of all
