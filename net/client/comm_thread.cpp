@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "net/base/zfk_log.h"
 #include "net/client/wait_dialog.h"
@@ -31,6 +32,13 @@ void RegisterDrops() {
 std::mutex g_lock;
 std::unique_ptr<CGameCommThread> g_thread;
 std::function<void()> g_lateHook;
+
+// A thread that did not end even after the second wait stays running with its object: the
+// object is kept here (never destroyed, since destroying it would wait for the thread again).
+void KeepRunningThread(std::unique_ptr<CGameCommThread> thread) {
+  static auto* const kept = new std::vector<std::unique_ptr<CGameCommThread>>;
+  kept->push_back(std::move(thread));
+}
 
 // A heap copy of the text with two NULs after it (the length the thread message carries).
 char* HeapText(const char* text) {
@@ -150,7 +158,7 @@ BOOL StartCommThread(const CRuntimeClass* cls) {
   return TRUE;
 }
 
-void StopCommThread(DWORD waitMs) {
+void StopCommThread(DWORD waitMs, DWORD lateWaitMs) {
   std::unique_ptr<CGameCommThread> thread;
   std::function<void()> late;
   {
@@ -166,6 +174,13 @@ void StopCommThread(DWORD waitMs) {
     ZfkLogWrite("communication thread %lu has not ended %lu ms after it was asked to; waiting for it",
                 static_cast<unsigned long>(thread->m_nThreadID), static_cast<unsigned long>(waitMs));
     if (late) late();
+    if (thread->WaitForExit(lateWaitMs) != WAIT_OBJECT_0) {
+      // Closing the program must not hang on it: it is left running, still never killed.
+      ZfkLogWrite("communication thread %lu has still not ended %lu ms later; left running",
+                  static_cast<unsigned long>(thread->m_nThreadID), static_cast<unsigned long>(lateWaitMs));
+      KeepRunningThread(std::move(thread));
+      return;
+    }
   }
   thread->Join();
 }

@@ -18,8 +18,10 @@ inline constexpr UINT UM_COMM_TARGET = 0x903D;  // wParam: the relay target wind
 // wParam: a heap text (new char[], the thread frees it) to show, or 0 to hide the dialog;
 // lParam: seconds after which the shown text hides again (0: it stays).
 inline constexpr UINT UM_WAIT_TEXT = 0x9051;
-// How long StopCommThread waits before it reports a thread that does not end.
+// How long StopCommThread waits before it reports a thread that does not end, and how much longer
+// it then waits before it leaves the thread running.
 inline constexpr DWORD COMM_STOP_WAIT_MS = 1000;
+inline constexpr DWORD COMM_STOP_LATE_WAIT_MS = 5000;
 
 class CWaitDlg;
 class IZfkNotifyTarget;
@@ -62,9 +64,10 @@ class CGameCommThread : public CWinThread {
 // answers FALSE: start-up ends. TRUE at once when one is already running.
 BOOL StartCommThread(const CRuntimeClass* cls = RUNTIME_CLASS(CGameCommThread));
 // Posts UM_COMM_QUIT, waits up to waitMs for the thread to end; a thread that has not ended by
-// then is reported in the day log and waited for until it does (it is never killed). Then the
-// thread object is deleted and forgotten. Nothing when no thread runs.
-void StopCommThread(DWORD waitMs = COMM_STOP_WAIT_MS);
+// then is reported in the day log and waited for up to lateWaitMs more (it is never killed). An
+// ended thread's object is deleted; one still running after both waits is reported again and left
+// running with its object. Either way the thread is forgotten. Nothing when no thread runs.
+void StopCommThread(DWORD waitMs = COMM_STOP_WAIT_MS, DWORD lateWaitMs = COMM_STOP_LATE_WAIT_MS);
 // The running thread (null when none); for the connection's delivery target and for tests.
 CGameCommThread* GetCommThread();
 DWORD GetCommThreadId();

@@ -349,6 +349,32 @@ TEST_F(CommThreadTest, StopWaitsForALateThreadAndLeavesNothingQueued) {
   }
 }
 
+// A thread still stalled after the second wait as well: the stop reports it twice and returns,
+// forgetting the thread without killing it; released later, the thread ends by itself.
+TEST_F(CommThreadTest, StopLeavesAThreadStillStalledAfterTheSecondWaitRunning) {
+  testsupport::TempProgramDir dir;
+  platform::FakeClock clock;
+  clock.SetLocalTime(2026, 12, 12, 23, 0, 0);
+  platform::ScopedTimeSource time(&clock);
+  ZfkLogInit("Comm", ZFK_LOG_DEFAULT_FLAGS);
+  stalled_.Reset();
+  release_.Reset();
+  ASSERT_TRUE(StartCommThread(RUNTIME_CLASS(StallingCommThread)));
+  CGameCommThread* thread = GetCommThread();
+  ASSERT_TRUE(PostThreadMessage(GetCommThreadId(), kStallMessage, 0, 0));
+  ASSERT_EQ(stalled_.Wait(kWaitMs), WAIT_OBJECT_0);
+
+  StopCommThread(20, 20);
+  const std::string log = dir.Read("Comm20261212.log");
+  EXPECT_NE(log.find("has not ended 20 ms after it was asked to"), std::string::npos);
+  EXPECT_NE(log.find("has still not ended 20 ms later; left running"), std::string::npos);
+  EXPECT_EQ(GetCommThread(), nullptr);
+  EXPECT_EQ(thread->WaitForExit(0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the thread was not left running";
+
+  release_.Set();
+  EXPECT_EQ(thread->WaitForExit(kWaitMs), static_cast<DWORD>(WAIT_OBJECT_0));
+}
+
 // A class that cannot be a communication thread fails the start with its message; a running
 // thread is not started twice.
 TEST_F(CommThreadTest, StartFailsWithItsMessageAndRunsOnce) {
