@@ -462,6 +462,12 @@ bool CDibImageICO::DecodeBody(CDibFile* file) {
       }
     }
     hadAlpha = true;
+  } else if (bits == 16) {
+    // 5-5-5 pixels in rows padded to 4 bytes, read into the start of the 24-bit rows and widened
+    // there: the 24-bit size would run into the AND mask.
+    const std::uint64_t bytes = static_cast<std::uint64_t>((width + 1) / 2) * 4 * height;
+    if (file->Read(m_bits, static_cast<DWORD>(bytes), 1) != 1) throw "Error reading ICO image";
+    ExpandBitFields(m_bits, 0x7C00, 0x3E0, 0x1F, 16);
   } else if (file->Read(m_bits, m_head.imageSize, 1) != 1) {
     // Exactly the picture's rows, whatever the header's image size says; short data is refused
     // rather than shown half filled (see README).

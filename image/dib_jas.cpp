@@ -90,6 +90,16 @@ inline BYTE Sample8(const opj_image_comp_t& c, OPJ_INT32 sample) {
   return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// A value of 0 to upper (a precision's largest sample) spread over 0 to 255.
+inline BYTE Spread8(int v, int upper) { return static_cast<BYTE>(upper >= 255 ? v : v * 255 / upper); }
+
+// A colour or opacity sample as an 8-bit intensity: precisions below 8 bits are spread over the
+// whole byte, so that their largest sample is full intensity.
+inline BYTE Intensity8(const opj_image_comp_t& c, OPJ_INT32 sample) {
+  const BYTE v = Sample8(c, sample);
+  return c.prec >= 8 ? v : Spread8(v, (1 << c.prec) - 1);
+}
+
 // The sample of component c that covers pixel (x, y) of component 0 (chroma may be subsampled).
 inline OPJ_INT32 SampleAt(const opj_image_t* image, OPJ_UINT32 c, OPJ_UINT32 x, OPJ_UINT32 y) {
   const opj_image_comp_t& base = image->comps[0];
@@ -273,14 +283,11 @@ bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
           const int rgb[3] = {yv + static_cast<int>(1.402 * cr),
                               yv - static_cast<int>(0.344 * cb + 0.714 * cr),
                               yv + static_cast<int>(1.772 * cb)};
-          for (int i = 0; i < 3; ++i) {
-            const int v = std::clamp(rgb[i], 0, upper);
-            line[2 - i] = static_cast<BYTE>(v);
-          }
+          for (int i = 0; i < 3; ++i) line[2 - i] = Spread8(std::clamp(rgb[i], 0, upper), upper);
         } else {
-          line[2] = Sample8(comps[0], SampleAt(image, 0, x, y));
-          line[1] = Sample8(comps[1], SampleAt(image, 1, x, y));
-          line[0] = Sample8(comps[2], SampleAt(image, 2, x, y));
+          line[2] = Intensity8(comps[0], SampleAt(image, 0, x, y));
+          line[1] = Intensity8(comps[1], SampleAt(image, 1, x, y));
+          line[0] = Intensity8(comps[2], SampleAt(image, 2, x, y));
         }
       }
     }
@@ -295,7 +302,7 @@ bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
       for (OPJ_UINT32 y = 0; y < height; ++y)
         for (OPJ_UINT32 x = 0; x < width; ++x)
           AlphaSet(static_cast<std::int32_t>(x), static_cast<std::int32_t>(height - 1 - y),
-                   Sample8(comps[alpha], SampleAt(image, alpha, x, y)));
+                   Intensity8(comps[alpha], SampleAt(image, alpha, x, y)));
     }
     return true;
   }

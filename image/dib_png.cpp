@@ -142,20 +142,22 @@ bool ReadPng(PngDecodeContext* ctx) {
   png_color_16p transColor = nullptr;
   if (png_get_tRNS(png, info, &transAlpha, &transCount, &transColor) != 0) {
     const int shift = depth == 16 ? 8 : 0;
-    if (transCount == 1) {
-      if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        image->SetTransIndex(transColor != nullptr ? transColor->index : 0);
-      } else if (transColor != nullptr) {
-        image->SetTransIndex(transColor->gray >> shift);
+    if (colorType == PNG_COLOR_TYPE_PALETTE && transCount >= 1 && transAlpha != nullptr) {
+      // The alpha of the first entries. One entry of 0 makes index 0 the transparent index, one
+      // of 255 leaves the picture opaque; anything else becomes the palette's alpha.
+      if (transCount == 1 && transAlpha[0] == 0) {
+        image->SetTransIndex(0);
+      } else if (transCount > 1 || transAlpha[0] != 255) {
+        const DWORD colors = image->GetNumColors();
+        for (DWORD i = 0; i < colors; ++i) {
+          const DibColor c = image->GetPaletteColor(static_cast<BYTE>(i));
+          const BYTE alpha = i < static_cast<DWORD>(transCount) ? transAlpha[i] : 255;
+          image->SetPaletteEntry(static_cast<BYTE>(i), c.red, c.green, c.blue, alpha);
+        }
+        image->SetPaletteAlpha(true);
       }
-    } else if (transCount > 1 && transAlpha != nullptr) {
-      const DWORD colors = image->GetNumColors();
-      for (DWORD i = 0; i < colors; ++i) {
-        const DibColor c = image->GetPaletteColor(static_cast<BYTE>(i));
-        const BYTE alpha = i < static_cast<DWORD>(transCount) ? transAlpha[i] : 255;
-        image->SetPaletteEntry(static_cast<BYTE>(i), c.red, c.green, c.blue, alpha);
-      }
-      image->SetPaletteAlpha(true);
+    } else if (transCount == 1 && transColor != nullptr) {
+      image->SetTransIndex(transColor->gray >> shift);
     }
     if (channels == 3 && transColor != nullptr) {
       image->SetTransColor(MakeDibColor(static_cast<BYTE>(transColor->red >> shift),

@@ -300,7 +300,15 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
   if (widePalette && bits > 24) throw "Too big palette to handle";
   // Samples are unpacked up to 32 bits wide; the library accepts any width it is given.
   if (bits == 0 || bits > 32) throw "Unsupported bits per sample in TIFF file";
-  const DWORD entries = widePalette ? 1u << bits : std::max(2u, 1u << std::min<int>(bits, 8));
+  // A palette page's colours come from its colour map, which the library holds with 2^bits entries
+  // per channel. A wide palette is a lookup table of that map, sized by the bits per sample and
+  // checked against the limits before it is made; without a map every index is black and one
+  // entry serves.
+  std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  const bool hasMap = photometric == PHOTOMETRIC_PALETTE && bits <= 24 &&
+                      t.TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue;
+  const DWORD entries = widePalette ? (hasMap ? 1u << bits : 1u) : std::max(2u, 1u << std::min<int>(bits, 8));
+  if (static_cast<std::uint64_t>(entries) * sizeof(DibColor) > MaxBuffer()) throw "Too big palette to handle";
   std::vector<DibColor> palette;
   try {
     palette.resize(entries);
@@ -317,20 +325,16 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
         palette[i] = MakeDibColor(v, v, v);
       }
     }
-  } else if (photometric == PHOTOMETRIC_PALETTE) {
-    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    // The library holds 2^bits entries per channel.
-    if (t.TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue && bits <= 24) {
-      const DWORD n = std::min<DWORD>(entries, 1u << bits);
-      bool wide = widePalette;
-      for (DWORD i = 0; i < n && !wide; ++i) wide = red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
-      for (DWORD i = 0; i < n; ++i) {
-        palette[i] = wide ? MakeDibColor(static_cast<BYTE>(red[i] * 255u / 65535u),
-                                         static_cast<BYTE>(green[i] * 255u / 65535u),
-                                         static_cast<BYTE>(blue[i] * 255u / 65535u))
-                          : MakeDibColor(static_cast<BYTE>(red[i]), static_cast<BYTE>(green[i]),
-                                         static_cast<BYTE>(blue[i]));
-      }
+  } else if (hasMap) {
+    const DWORD n = std::min<DWORD>(entries, 1u << bits);
+    bool wide = widePalette;
+    for (DWORD i = 0; i < n && !wide; ++i) wide = red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
+    for (DWORD i = 0; i < n; ++i) {
+      palette[i] = wide ? MakeDibColor(static_cast<BYTE>(red[i] * 255u / 65535u),
+                                       static_cast<BYTE>(green[i] * 255u / 65535u),
+                                       static_cast<BYTE>(blue[i] * 255u / 65535u))
+                        : MakeDibColor(static_cast<BYTE>(red[i]), static_cast<BYTE>(green[i]),
+                                       static_cast<BYTE>(blue[i]));
     }
   }
   if (!widePalette) SetPaletteQuads(palette.data(), std::min<DWORD>(entries, GetNumColors()));

@@ -670,6 +670,27 @@ TEST(DibIcoTest, ThirtyTwoBitIconKeepsItsAlpha) {
       EXPECT_EQ(image.AlphaGet(x, 2 - y), Border(x, y) ? 0u : value(x, y) >> 24) << x << "," << y;
 }
 
+// 16-bit icon pixels are 5-5-5 words in rows padded to 4 bytes, with the AND mask right after them.
+TEST(DibIcoTest, SixteenBitIconReadsFiveBitsPerChannelAndItsMask) {
+  const int width = 5, height = 4;
+  auto red = [](int x, int y) { return static_cast<std::uint32_t>(x * 3 + y) % 32; };
+  auto green = [](int x, int) { return static_cast<std::uint32_t>(31 - x); };
+  auto blue = [](int, int y) { return static_cast<std::uint32_t>(y * 7 + 1) % 32; };
+  auto word = [&](int x, int y) { return red(x, y) << 10 | green(x, y) << 5 | blue(x, y); };
+  auto widen = [](std::uint32_t five) { return five << 3 | five >> 2; };  // 31 becomes 255
+  Bytes file = IconFile({{width, height, 0, 1, 16, IconImage(16, width, height, {}, word, Border)}});
+  CDibImage image;
+  ASSERT_TRUE(DecodeIcon(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetBitCount(), 24);
+  ASSERT_TRUE(image.AlphaIsValid());  // the masked pixels differ in colour
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      ASSERT_EQ(Rgb(image, x, y), widen(red(x, y)) << 16 | widen(green(x, y)) << 8 | widen(blue(x, y)))
+          << x << "," << y;
+      ASSERT_EQ(image.AlphaGet(x, height - 1 - y), Border(x, y) ? 0 : 255) << x << "," << y;
+    }
+}
+
 TEST(DibIcoTest, MaskRules) {
   auto value = [](int x, int y) { return static_cast<std::uint32_t>(x + 4 * y); };
   auto allOnes = [](int, int) { return 1u; };

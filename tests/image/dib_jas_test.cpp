@@ -170,6 +170,43 @@ TEST(DibJasTest, SyccWithSubsampledChromaBecomesRgb) {
   }
 }
 
+// Colour of fewer than 8 bits fills the whole byte (the largest sample is full intensity), in the
+// sYCC road as in the RGB one: otherwise such a picture comes out dark.
+TEST(DibJasTest, ColourBelowEightBitsIsSpreadOverTheByte) {
+  struct Case {
+    const char* name;
+    OPJ_COLOR_SPACE space;
+    std::uint32_t prec;
+  };
+  for (const Case& c : {Case{"sYCC, 4 bits", OPJ_CLRSPC_SYCC, 4}, Case{"sRGB, 5 bits", OPJ_CLRSPC_SRGB, 5}}) {
+    SCOPED_TRACE(c.name);
+    J2kPicture picture;
+    picture.colorSpace = c.space;
+    picture.components = {{1, 1, c.prec, false}, {1, 1, c.prec, false}, {1, 1, c.prec, false}};
+    const int upper = (1 << c.prec) - 1;
+    const bool sycc = c.space == OPJ_CLRSPC_SYCC;
+    auto level = [upper](int x, int y) { return (x + y * 16) % (upper + 1); };
+    // sYCC: a luma ramp with neutral chroma (gray); RGB: red rises, green falls, blue full.
+    auto sample = [&](int comp, int x, int y) {
+      if (sycc) return comp == 0 ? level(x, y) : 1 << (c.prec - 1);
+      return comp == 0 ? level(x, y) : comp == 1 ? upper - level(x, y) : upper;
+    };
+    std::vector<std::uint8_t> file = J2kFile(picture, sample);
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+    ASSERT_EQ(image.GetBitCount(), 24);
+    auto spread = [upper](int v) { return static_cast<BYTE>(v * 255 / upper); };
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const int v = level(x, y);
+        const DibColor expected = sycc ? MakeDibColor(spread(v), spread(v), spread(v))
+                                       : MakeDibColor(spread(v), spread(upper - v), 255);
+        ASSERT_EQ(Visual(image, x, y), expected) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(DibJasTest, SizeOnlyFromTheHeader) {
   J2kPicture picture;
   picture.width = 20;

@@ -234,6 +234,28 @@ TEST(DibPngTest, Transparency) {
   EXPECT_EQ(alpha.GetPaletteColor(255).alpha, 255);
   ExpectMatchesReference(alpha, bytes);
 
+  // A single entry is index 0's alpha as well: only 0 makes it transparent.
+  struct Single {
+    std::uint8_t alpha;
+    int transIndex;
+    bool paletteAlpha;
+  };
+  for (const Single& c : {Single{0, 0, false}, Single{255, -1, false}, Single{128, -1, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.alpha));
+    PngFixture single = one;
+    single.transAlpha = {c.alpha};
+    bytes = EncodePng(single);
+    CDibImage decoded;
+    ASSERT_TRUE(DecodePng(decoded, bytes)) << decoded.LastErrorText();
+    EXPECT_EQ(decoded.GetTransIndex(), c.transIndex);
+    EXPECT_EQ(decoded.GetPaletteAlpha(), c.paletteAlpha);
+    if (c.paletteAlpha) {
+      EXPECT_EQ(decoded.GetPaletteColor(0).alpha, c.alpha);
+      EXPECT_EQ(decoded.GetPaletteColor(1).alpha, 255);
+    }
+    ExpectMatchesReference(decoded, bytes);
+  }
+
   // RGB with a tRNS colour.
   PngFixture rgb;
   rgb.width = rgb.height = 1;

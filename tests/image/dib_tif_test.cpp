@@ -463,6 +463,38 @@ TEST(DibTifTest, FourBitGrayAndTwoSamples) {
   EXPECT_EQ(alpha.AlphaGet(1, 0), 200);
 }
 
+// A palette page wider than 8 bits looks its pixels up in a table of 2^bits colours made from its
+// colour map. Under limits too low for the map, libtiff drops the map (and with it the palette):
+// the page is read as gray, and no table is made.
+TEST(DibTifTest, WidePalettePagesLookTheirColoursUpInTheirMap) {
+  TiffPage p;
+  p.width = 2;
+  p.height = 1;
+  p.bits = 16;
+  p.photometric = PHOTOMETRIC_PALETTE;
+  p.red.assign(65536, 0);
+  p.green.assign(65536, 0);
+  p.blue.assign(65536, 0);
+  p.red[0x0303] = 65535;
+  p.blue[0xFEFE] = 65535;
+  p.rows = {0x03, 0x03, 0xFE, 0xFE};
+  std::vector<std::uint8_t> file = TiffFile({p});
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetPixelColor(0, 0, false), MakeDibColor(255, 0, 0));
+  EXPECT_EQ(image.GetPixelColor(1, 0, false), MakeDibColor(0, 0, 255));
+
+  const DibLimits saved = DibGetLimits();
+  DibLimits low = saved;
+  low.maxPictureBytes = 32 * 1024;  // libtiff may allocate 128 KiB at once: the map takes 384 KiB
+  DibSetLimits(low);
+  CDibImage gray;
+  const bool decoded = Decode(gray, file);
+  DibSetLimits(saved);
+  ASSERT_TRUE(decoded) << gray.LastErrorText();
+  EXPECT_EQ(gray.GetBitCount(), 8);
+}
+
 TEST(DibTifTest, FailuresAndSizeOnly) {
   std::vector<std::uint8_t> garbage = {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
   CDibImage image;
