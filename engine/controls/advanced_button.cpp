@@ -16,9 +16,12 @@
 
 namespace {
 
-// The snapshot word of a mouse or key event, 0 when the event carries none.
-std::int32_t SnapshotWord(const ControlEvent* event, int word) {
-  return event->data ? static_cast<const std::int32_t*>(event->data)[word] : 0;
+// The words of the mouse snapshot a mouse or key event carries; null for any other data: only a
+// block the engine made as a snapshot is read so (any other argument may be shorter).
+const std::int32_t* Snapshot(const EngineCore* core, const ControlEvent* event) {
+  return core && event->data && core->IsMouseSnapshot(event->data)
+             ? static_cast<const std::int32_t*>(event->data)
+             : nullptr;
 }
 
 }  // namespace
@@ -192,7 +195,8 @@ void AdvancedButton::Click() {
   const UINT captionId = m_captionEntity;
   const bool deleteParent = m_deleteParent != 0;
   const bool deleteAfter = m_deleteOnClick;
-  core->FireControlCommand(SystemCallback{m_command, m_commandArg, m_commandTarget}, 0);
+  // The button keeps its command's arg for the next click: it is lent, never handed over.
+  core->FireLentCommand(SystemCallback{m_command, m_commandArg, m_commandTarget}, 0);
   if (!deleteAfter) return;
   Entity* caption = core->FindEntity(captionId);
   if (!caption) return;
@@ -226,18 +230,18 @@ int AdvancedButton::OnEvent(ControlEvent* event) {
       if (m_core) Click();  // the button may be gone now
       return 1;
     case MEV_LEFT_DRAG:
-      if (event->data) MoveTo(SnapshotWord(event, MouseInput::kX), SnapshotWord(event, MouseInput::kY));
+      if (const std::int32_t* s = Snapshot(m_core, event)) MoveTo(s[MouseInput::kX], s[MouseInput::kY]);
       return 1;
     case CEV_REFRESH:
       Refresh();
       return 1;
     case MEV_KEY_DOWN: {
       const Entity* e = CaptionEntity();
-      if (m_hotKey != 0 && event->data &&
-          static_cast<UINT>(SnapshotWord(event, MouseInput::kKeyDown)) == m_hotKey && m_record &&
+      const std::int32_t* s = Snapshot(m_core, event);
+      if (m_hotKey != 0 && s && static_cast<UINT>(s[MouseInput::kKeyDown]) == m_hotKey && m_record &&
           m_record->IsClickable() && e && e->IsVisible()) {
         PlaySound(m_pressSound);
-        m_core->FireControlCommand(SystemCallback{m_command, m_commandArg, m_commandTarget}, 0);
+        m_core->FireLentCommand(SystemCallback{m_command, m_commandArg, m_commandTarget}, 0);
       }
       return 1;
     }

@@ -313,8 +313,8 @@ void BUTTONFRAME::ResetButtons() {
     record->SetEnabled(1);
     ControlRecord* again = m_core->FindControl(id);
     const ControlEventSlot* leave = again ? again->GetEventSlot(MEV_LEAVE) : nullptr;
-    if (leave)
-      m_core->FireControlCommand(SystemCallback{static_cast<UINT>(leave->command), leave->arg, leave->target},
-                                 0);
+    if (leave)  // the slot keeps its arg
+      m_core->FireLentCommand(SystemCallback{static_cast<UINT>(leave->command), leave->arg, leave->target},
+                              0);
   }
 }

@@ -419,13 +419,20 @@ int EngineCore::FireControlCommand(const SystemCallback& record, int mode) {
   return SendControlCommand(record.target, record.command, record.arg, 0);
 }
 
+int EngineCore::FireLentCommand(const SystemCallback& record, int mode) {
+  // Queued without a target or in mode 1, else delivered now: as FireControlCommand.
+  return SendCommand(record.target, record.command, ArgBlock::Borrowed(record.arg), mode == 1 ? 1 : 0);
+}
+
 // --- Argument blocks --------------------------------------------------------------------------
 
 ArgBlock EngineCore::ClassifyArg(void* arg) const {
   if (!arg) return ArgBlock{};
   if (IsMouseSnapshot(arg)) return ArgBlock{arg, kMouseSnapshotSize, ArgRelease::kSnapshot};
-  if (ResourceManager::Instance().HoldsMemRes(arg)) return ArgBlock{arg, 0, ArgRelease::kMemRes};
-  return ArgBlock{arg, 0, ArgRelease::kHeap};
+  const ResourceManager& manager = ResourceManager::Instance();
+  if (manager.HoldsMemRes(arg)) return ArgBlock{arg, manager.MemResSize(arg), ArgRelease::kMemRes};
+  // Nothing marks it as handed over: whatever it is, the sender keeps it.
+  return ArgBlock::Borrowed(arg);
 }
 
 void EngineCore::ReleaseArg(const ArgBlock& arg) {

@@ -110,10 +110,14 @@ class EngineCore : public ApplyHost {
   int SendControlCommand(UINT target, UINT command, void* arg, int mode);
   int SendCommand(UINT target, UINT command, const ArgBlock& arg, int mode);
   int FireControlCommand(const SystemCallback& record, int mode) override;
+  // The same for a record whose arg stays with its sender (a control slot's, a button's, a
+  // repeated request's): the arg is lent to this firing and never released by it.
+  int FireLentCommand(const SystemCallback& record, int mode) override;
 
   // Argument blocks. What a plain pointer is: an engine-made snapshot, a block of the resource
-  // manager (which must get it back, so that its final release does not free it again), or
-  // else a plain heap block (malloc).
+  // manager (which must get it back, so that its final release does not free it again), or else
+  // borrowed: a pointer nothing marked as handed over is never freed (a heap block to free goes
+  // as an explicit ArgBlock).
   ArgBlock ClassifyArg(void* arg) const;
   // Releases the block as its kind says (nothing for a borrowed pointer).
   void ReleaseArg(const ArgBlock& arg);

@@ -1,6 +1,7 @@
 // The frame pump, the engine's own commands 31-96, composition and the debug overlay.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "engine/core/game_base.h"
 #include "engine/core/mouse_input.h"
@@ -22,6 +23,7 @@ struct Snapshot {
 
 constexpr UINT kFireSlot = 25;
 constexpr int kEdge = 10;
+constexpr std::size_t kCursorNameBytes = MAX_PATH - 1;  // a cursor's name is a resource file name
 
 }  // namespace
 
@@ -30,7 +32,7 @@ void GameBase::PumpCallbacks() {
     if (r.target != 0) {
       m_engine.SendCommand(r.target, r.command, r.arg, 0);  // delivered now; an unknown target drops it
     } else if (r.command >= 31 && r.command <= 96) {
-      m_engine.FinishCommand(r.arg, OnSystemCallback(r.command, r.arg.data, 0));
+      m_engine.FinishCommand(r.arg, OnSystemCallback(r.command, r.arg, 0));
     } else {
       m_engine.FinishCommand(r.arg, OnCommand(r.command, r.arg.data, 0));
     }
@@ -60,10 +62,11 @@ int GameBase::DefaultLook(UINT command, void* arg) {
       entity->Redraw();
       break;
     case SYSCB_FIRE:
-      // Through the slot table only: a disabled control or an empty slot fires nothing.
+      // Through the slot table only: a disabled control or an empty slot fires nothing. The
+      // slot keeps its arg for the next click.
       if (const ControlEventSlot* slot = record->GetEventSlot(kFireSlot))
-        m_engine.FireControlCommand(SystemCallback{static_cast<UINT>(slot->command), slot->arg, slot->target},
-                                    0);
+        m_engine.FireLentCommand(SystemCallback{static_cast<UINT>(slot->command), slot->arg, slot->target},
+                                 0);
       break;
     case SYSCB_DRAG:
       entity->MoveBy(s.Dx(), s.Dy());
@@ -100,7 +103,12 @@ void GameBase::EdgeScroll(void* arg) {
   }
 }
 
-int GameBase::OnSystemCallback(UINT command, void* arg, UINT /*target*/) {
+int GameBase::OnSystemCallback(UINT command, void* arg, UINT target) {
+  return OnSystemCallback(command, m_engine.ClassifyArg(arg), target);
+}
+
+int GameBase::OnSystemCallback(UINT command, const ArgBlock& typed, UINT /*target*/) {
+  void* const arg = typed.data;
   if (command >= 35 && command <= 65) return DefaultLook(command, arg);
   if (command >= 66 && command <= 68) {
     if (command == SYSCB_BAR_RESET) ResetButtonFrameButtons(arg);
@@ -134,8 +142,9 @@ int GameBase::OnSystemCallback(UINT command, void* arg, UINT /*target*/) {
       if (m_input) m_input->RefreshHover();
       return 0;
     case SYSCB_SET_CURSOR:
-      SetCursorImage(static_cast<const char*>(arg));
-      return 0;
+      // The name is read within its block; a name handed over is released after the call.
+      SetCursorImage(std::string(ArgText(typed, kCursorNameBytes)).c_str());
+      return 1;
     case SYSCB_EDGE_SCROLL:
       if (m_engine.IsMouseSnapshot(arg)) EdgeScroll(arg);
       return 1;
@@ -143,7 +152,8 @@ int GameBase::OnSystemCallback(UINT command, void* arg, UINT /*target*/) {
     case 87:
       return 0;
     case SYSCB_MESSAGE_BOX:
-      ShowMessageBox(arg ? static_cast<const char*>(arg) : "", 1, 1000, -1000, -1000, 100, 80, 0, 0, 0);
+      ShowMessageBox(std::string(ArgText(typed, EngineMessageBox::kTextBytes)).c_str(), 1, 1000, -1000, -1000,
+                     100, 80, 0, 0, 0);
       return 1;
     case SYSCB_USER_CALLBACK:
       return OnUserCallback(arg);

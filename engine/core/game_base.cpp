@@ -16,12 +16,17 @@ constexpr int kBackgroundBlack = 4;
 void SetChatLineSink(ChatLineSink sink) { g_chatSink = sink; }
 ChatLineSink GetChatLineSink() { return g_chatSink; }
 
-GameBase::GameBase() = default;
+GameBase::GameBase() {
+  // The manager is made before this object is complete, so it is destroyed after it: a game
+  // object of static storage (the application's member) still finds it when it is destroyed.
+  ResourceManager::Instance();
+}
 
 GameBase::~GameBase() {
   // Destroyed without Cleanup: the manager must not keep this object's reference, nor a
-  // pointer to the script host that the core is about to delete.
-  LeaveResourceManager(OwnScriptHost());
+  // pointer to the script host that the core is about to delete. A game that never started (or
+  // was cleaned up) has nothing there and does not touch the manager.
+  if (m_initialized) LeaveResourceManager(OwnScriptHost());
   m_trackedEntities.clear();
   FreeBuffer(m_back);
   FreeBuffer(m_overlay);

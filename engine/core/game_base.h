@@ -170,8 +170,10 @@ class GameBase : public EngineObject {
 
   // --- Frame loop ----------------------------------------------------------------------------
   void PumpCallbacks();
-  // The engine's own commands 31-96; non-zero lets the pump free arg.
+  // The engine's own commands 31-96; non-zero lets the pump free arg. A plain arg is typed as
+  // EngineCore::ClassifyArg types it; the pump passes the typed arg it queued.
   int OnSystemCallback(UINT command, void* arg, UINT target);
+  int OnSystemCallback(UINT command, const ArgBlock& arg, UINT target);
   int IsFrameDue() { return m_engine.FrameDue(); }
   void Compose();
   int DrawDebugOverlay();

@@ -382,7 +382,7 @@ void GameBase::ShowSystemInfo() {
                         m_engine.GetObjectCount(),
                         static_cast<int>(resources.GetMemResBytes()),
                         m_engine.GetSystemCallbackCount(),
-                        0,  // loaded sounds: the sound object keeps no count
+                        static_cast<int>(resources.Audio().SampleCount()),
                         scripts ? scripts->GetScriptCount() : 0,
                         scripts ? scripts->GetRunningCount() : 0};
   static const char* const kNames[] = {"实体",     "控件", "动画申请", "资源",     "调色板",  "核心类",

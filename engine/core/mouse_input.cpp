@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/engine_core.h"
+#include "engine/resources/resource_manager.h"
 #include "engine/scene/screen.h"
 
 namespace {
@@ -19,8 +20,13 @@ void MouseInput::OnCreate() { std::memset(m_state, 0, sizeof m_state); }
 int MouseInput::Fire(const ControlRecord* record, int k) {
   const ControlEventSlot* slot = record ? record->GetEventSlot(k) : nullptr;
   if (!slot) return 0;
-  void* arg = slot->arg ? slot->arg : m_core->NewMouseSnapshot(m_state, sizeof m_state);
-  m_core->FireControlCommand(SystemCallback{static_cast<UINT>(slot->command), arg, slot->target}, 0);
+  // The slot's own arg stays with the slot for the next event; a fresh snapshot is handed over.
+  if (slot->arg) {
+    m_core->FireLentCommand(SystemCallback{static_cast<UINT>(slot->command), slot->arg, slot->target}, 0);
+  } else {
+    void* snapshot = m_core->NewMouseSnapshot(m_state, sizeof m_state);
+    m_core->FireControlCommand(SystemCallback{static_cast<UINT>(slot->command), snapshot, slot->target}, 0);
+  }
   return 1;
 }
 
@@ -247,6 +253,8 @@ void MouseInput::SetSystemCursor(int id) {
 
 void MouseInput::SetCursorImage(const char* name) {
   m_cursorImage = name ? name : "";
+  // A name the manager's table does not hold keeps the cursor shown now.
+  if (HCURSOR found = ResourceManager::Instance().FindCursor(m_cursorImage.c_str())) m_cursor = found;
   m_cursorSet = true;
   ::SetCursor(m_cursor);
 }

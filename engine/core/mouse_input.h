@@ -67,7 +67,7 @@ class MouseInput : public EngineObject {
   // The host's WM_SETCURSOR: shows the current cursor once one has been set.
   void OnSetCursor();
   void SetSystemCursor(int id) override;
-  // A cursor of the resource manager by name; the name is kept while no such cursor exists.
+  // A cursor of the resource manager by name; a name it does not hold keeps the current cursor.
   void SetCursorImage(const char* name) override;
   void SetHoverDelay(int ms) { m_hoverDelay = ms; }
 

@@ -430,6 +430,10 @@ HCURSOR__* ResourceManager::FindCursor(const char* name) const {
   return it == m_cursors.end() ? nullptr : it->second;
 }
 
+void ResourceManager::AddCursor(const char* name, HCURSOR__* cursor) {
+  if (name && cursor) m_cursors[name] = cursor;
+}
+
 void ResourceManager::ForgetScriptSink(ScriptTextSink* sink) {
   if (m_scriptSink != sink) return;
   m_scriptSink = nullptr;

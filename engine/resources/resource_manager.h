@@ -198,6 +198,11 @@ class ResourceManager {
   void FreeAllMemRes();
   UINT GetMemResBytes() const;
   bool HoldsMemRes(const void* data) const { return m_memIndex.count(data) != 0; }
+  // The size a block of the manager was made with; 0 for any other pointer.
+  UINT MemResSize(const void* data) const {
+    const auto found = m_memIndex.find(data);
+    return found == m_memIndex.end() ? 0 : found->second->size;
+  }
   std::size_t MemResCount() const { return m_memList.size(); }
 
   // --- Ids, folders, slots -----------------------------------------------------------------
@@ -225,8 +230,10 @@ class ResourceManager {
   void SetTextRenderer(RichText* renderer) { m_textRenderer = renderer; }
   RichText* GetTextRenderer() const { return m_textRenderer; }
 
-  // The cursor table: nothing adds to it, so every name answers null.
+  // The cursor table: the engine adds nothing to it, so every name answers null unless a host
+  // put a cursor under that name.
   HCURSOR__* FindCursor(const char* name) const;
+  void AddCursor(const char* name, HCURSOR__* cursor);
 
   // The effects library and its samples (the process's one AudioLibrary): the last release
   // unloads it. Its record route reads ".sound" records of this table.

@@ -33,6 +33,8 @@ class ApplyHost {
   virtual ~ApplyHost() = default;
   // Delivers or queues a command as the core does (mode 0: a command with a target now).
   virtual int FireControlCommand(const SystemCallback& record, int mode) = 0;
+  // The same for a record fired again later: its arg is lent to this firing, never released.
+  virtual int FireLentCommand(const SystemCallback& record, int mode) = 0;
   virtual UINT GetFrameInterval() const = 0;
 };
 

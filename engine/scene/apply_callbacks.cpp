@@ -169,9 +169,14 @@ int RepeatCommandTick(Entity* /*owner*/, ApplyParams* p, ApplyHost* core, DWORD 
   std::int32_t* w = p->w;
   if (w[1] == 0) return 1;
   --w[1];
-  // The same record (and arg) goes out on every step, so its arg must not be a block that the
-  // handler frees.
-  if (core) core->FireControlCommand(p->completion, 0);
+  // The same record (and arg) goes out on every step: its arg is lent to each firing but the
+  // last, which hands it over as its sender made it.
+  if (core) {
+    if (w[1] == 0)
+      core->FireControlCommand(p->completion, 0);
+    else
+      core->FireLentCommand(p->completion, 0);
+  }
   // After the last firing the record is emptied, so the Apply's completion (the same record)
   // does not fire once more when it finishes.
   if (w[1] == 0) p->completion.command = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/controls/game_controls.h"
 #include "engine/core/game_base.h"
 #include "engine/core/mouse_input.h"
+#include "engine/resources/resource_manager.h"
 #include "engine/scene/canvas_entity.h"
 #include "platform/display/display_backend.h"
 #include "platform/gdi/surface.h"
@@ -30,6 +32,12 @@ class CountedButton : public AdvancedButton {
  public:
   ~CountedButton() override { ++deleted; }
   static inline int deleted = 0;
+};
+
+// A button that stays on screen after a click, as the game's bar buttons do.
+class KeptButton : public CountedButton {
+ public:
+  KeptButton() { m_deleteOnClick = false; }
 };
 
 class AdvancedButtonTest : public enginetest::LoggedTest {
@@ -232,6 +240,50 @@ TEST_F(AdvancedButtonTest, ARefreshKeepsTheDimLookAndTheButtonsOwnMatte) {
 
 // The hot key fires through the focus control's key-down event only for a clickable, visible
 // button and only for its own key; the button stays (no click, no deletion).
+// The button's command arg is its own: every click, and the hot key, fire it again, and it is
+// never freed by a delivery, whatever it is and whatever the target answers.
+TEST_F(AdvancedButtonTest, TheCommandArgStaysWithTheButtonAcrossClicks) {
+  std::int32_t word = 5;
+  void* block = EngineObject::NewArgBlock(6);
+  for (void* arg : {block, static_cast<void*>(&word)}) {
+    auto* button = NewControl<KeptButton>(game.Engine());
+    button->CreateShown(target->GetControlId(), kFire, arg, 50, 50, 60, 30, 1);
+    button->BindEvent(MEV_KEY_DOWN, 0, nullptr);
+    button->SetHotKey('Y');
+    button->TakeFocus();
+    std::vector<void*> fired;
+    target->onEvent = [&](ControlEvent* event) { fired.push_back(event->data); };
+    for (int click = 0; click < 2; ++click) {
+      input->OnMouseMove(50, 50, 0);
+      input->OnLButtonDown(50, 50, 0);
+      input->OnLButtonUp(50, 50, 0);
+      for (int tick = 0; tick < 10; ++tick) input->OnTick();  // past the double-click time
+    }
+    input->OnKeyDown('Y', 1, 0);
+    input->OnKeyUp('Y', 1, 0);
+    target->onEvent = nullptr;
+    EXPECT_EQ(fired, (std::vector<void*>{arg, arg, arg}));
+    button->Destroy();
+    input->OnMouseLeave();
+    DrainCommands();
+  }
+  EXPECT_TRUE(ResourceManager::Instance().HoldsMemRes(block));
+}
+
+// Mouse and key words are read only from a snapshot the engine made: any other data of a drag or
+// key event (here a single word) is not read past its end and moves or fires nothing.
+TEST_F(AdvancedButtonTest, EventDataThatIsNoSnapshotIsNotReadAsOne) {
+  CountedButton* button = Button();
+  button->SetHotKey('Y');
+  const int x = button->CaptionEntity()->GetX(), y = button->CaptionEntity()->GetY();
+  std::int32_t word = 'Y';
+  for (UINT code : {MEV_LEFT_DRAG, MEV_KEY_DOWN})
+    EXPECT_EQ(game.Engine().SendControlCommand(button->GetControlId(), code, &word, 0), 1);
+  EXPECT_EQ(button->CaptionEntity()->GetX(), x);
+  EXPECT_EQ(button->CaptionEntity()->GetY(), y);
+  EXPECT_TRUE(target->events.empty());
+}
+
 TEST_F(AdvancedButtonTest, HotKeyFiresTheCommand) {
   CountedButton* button = Button();
   button->BindEvent(MEV_KEY_DOWN, 0, nullptr);

@@ -13,6 +13,7 @@
 #include "engine/core/mouse_input.h"
 #include "engine/scene/canvas_entity.h"
 #include "tests/engine/controls/controls_test_support.h"
+#include "tests/engine/resources/fake_effects_library.h"
 
 namespace {
 
@@ -283,6 +284,22 @@ TEST_F(GameServicesTest, Planes) {
   EXPECT_EQ(game.WritePlaneText(9999, 0, 0, "x", nullptr), 0);
   EXPECT_EQ(game.DrawPlaneImage(9999, 0, 0, 1, 1, bar, 0, 0, 1, 1, 0, 0.0, 1.0, 0, 0), 0);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"写平面错误,目标不存在!", "画平面错误,目标不存在!"}));
+}
+
+// The statistics box counts the sounds the effects library holds.
+TEST_F(GameServicesTest, StatisticsCountTheLoadedSounds) {
+  m_dir.Write("bass.dll", "");
+  fakebass::Register(fakebass::Kind::kNewer);
+  AudioLibrary& audio = ResourceManager::Instance().Audio();
+  ASSERT_NE(audio.LoadAudioDll(), nullptr);
+  EXPECT_NE(audio.LoadSample("hu.wav"), 0u);
+  EXPECT_NE(audio.LoadSample("gang.wav"), 0u);
+  game.ShowSystemInfo();
+  audio.UnloadAudioDll();
+  platform::UnregisterModule("bass.dll");
+  ASSERT_EQ(game.boxes.size(), 1u);
+  EXPECT_NE(game.boxes[0].text.find(" 音效：<color=255>2<color=16777215;break>"), std::string::npos)
+      << game.boxes[0].text;
 }
 
 TEST_F(GameServicesTest, InformationBoxes) {

@@ -295,6 +295,25 @@ TEST_F(EngineCoreTest, TypedArgumentsFollowOneReleaseRule) {
   rm.ReleaseAll();
 }
 
+// A plain pointer that no allocator of the engine marked is the sender's: it is never freed,
+// whatever the handler answers, delivered now or through the queue.
+TEST_F(EngineCoreTest, PointersNothingMarkedStayWithTheirSender) {
+  RecordingObject* owner = nullptr;
+  ControlRecord* record = Control(nullptr, 0, &owner);
+  std::int32_t word = 7;
+  static char text[] = "constant";
+  void* heap = std::malloc(16);
+  for (void* arg : {static_cast<void*>(&word), static_cast<void*>(text), heap}) {
+    EXPECT_EQ(core.ClassifyArg(arg).release, ArgRelease::kNone);
+    EXPECT_EQ(core.SendControlCommand(record->id, 610, arg, 0), 1);
+    EXPECT_EQ(core.SendControlCommand(record->id, 611, arg, 1), 1);
+    const QueuedCommand queued = core.PopCommand();
+    core.SendCommand(queued.target, queued.command, queued.arg, 0);
+  }
+  EXPECT_EQ(owner->events.size(), 6u);
+  std::free(heap);  // still the sender's to free
+}
+
 TEST_F(EngineCoreTest, EngineSnapshotsAreFreedAfterDeliveryAndForAMissingTarget) {
   RecordingObject* owner = nullptr;
   ControlRecord* record = Control(nullptr, 0, &owner);

@@ -193,6 +193,56 @@ TEST_F(FrameLoopTest, DefaultLooksChangeTheEntityAndFireSlot25) {
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnCommand 4000"}));
 }
 
+// The click command kept in slot 25 is fired with the slot's own arg on every click: the arg stays
+// with the slot, whatever the game answers.
+TEST_F(FrameLoopTest, DefaultLookFireLendsTheSlotsArgToEveryClick) {
+  ControlRecord* record = ControlWithEntity();
+  const UINT id = record->id;
+  void* slotArg = EngineObject::NewArgBlock(25);
+  record->SetEventCommand(25, 4000, 0, slotArg);
+  for (int click = 0; click < 2; ++click) {
+    Core().PushSystemCallback(SYSCB_FIRE, Snapshot(id));
+    game.PumpCallbacks();
+  }
+  EXPECT_EQ(game.commandArgs, (std::vector<void*>{slotArg, slotArg}));
+  EXPECT_TRUE(Held(slotArg));
+}
+
+// The texts of commands 85 and 88 are read within their blocks, also a block without its closing
+// NUL; a block handed over goes back after the call, a borrowed text stays.
+TEST_F(FrameLoopTest, CursorAndMessageTextsAreReadWithinTheirBlocksAndGoBack) {
+  struct Case {
+    const char* name;
+    UINT command;
+    bool closed;  // the block ends with a NUL
+  } cases[] = {
+      {"cursor name", SYSCB_SET_CURSOR, true},
+      {"cursor name without its NUL", SYSCB_SET_CURSOR, false},
+      {"message", SYSCB_MESSAGE_BOX, true},
+      {"message without its NUL", SYSCB_MESSAGE_BOX, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* block = static_cast<char*>(ResourceManager::Instance().NewMemRes(c.closed ? 5 : 4));
+    std::memcpy(block, "wxyz", 4);
+    game.boxes.clear();
+    Core().PushSystemCallback(c.command, block);
+    game.PumpCallbacks();
+    EXPECT_FALSE(Held(block));
+    if (c.command == SYSCB_MESSAGE_BOX) {
+      ASSERT_EQ(game.boxes.size(), 1u);
+      EXPECT_EQ(game.boxes[0].text, "wxyz");
+    } else {
+      EXPECT_EQ(game.GetMouseInput()->CursorImage(), "wxyz");
+    }
+  }
+  static char constant[] = "arrow.cur";
+  Core().PushSystemCallback(SYSCB_SET_CURSOR, constant);
+  game.PumpCallbacks();
+  EXPECT_EQ(game.GetMouseInput()->CursorImage(), "arrow.cur");
+  EXPECT_STREQ(constant, "arrow.cur");  // borrowed: not freed
+}
+
 // The click command kept in slot 25 fires only through the slot table: not from a disabled
 // control, not from an empty or negative slot.
 TEST_F(FrameLoopTest, DefaultLookFireNeedsAnEnabledBoundSlot25) {

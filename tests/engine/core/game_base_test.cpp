@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,21 @@ TEST(GameObjectLife, DestroyedWithoutCleanupGivesBackWhatInitTook) {
   }
   EXPECT_EQ(rm.RefCount(), refs);
   rm.ReleaseAll();
+}
+
+// The application holds its game object in static storage, made before anything asked for the
+// resource manager: at exit the game, started and never cleaned up, gives its reference back to a
+// manager that still exists (the sanitizer build sees a walk of the manager's freed table).
+TEST(GameObjectLife, AGameOfStaticStorageStillFindsTheManagerAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no manager made yet
+  EXPECT_EXIT(
+      {
+        static RecordingGame game;
+        game.Init();
+        ResourceManager::Instance().RegisterResource("table.bmp", nullptr, ".imge", false, 0);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HostTest, DestroyingTheViewCleansUpOnce) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_base.h"
+#include "engine/resources/resource_manager.h"
 #include "tests/engine/core/engine_test_support.h"
 
 namespace {
@@ -252,6 +254,46 @@ TEST_F(MouseInputTest, AControlDeletedByItsClickIsNotTouchedAgain) {
   EXPECT_EQ(game.Engine().FindControl(a), nullptr);
   input->RefreshHover();  // the entity went with its control (mode 144): nothing hovered
   EXPECT_EQ(input->GetState()[MouseInput::kHovered], 0);
+}
+
+// A slot with an arg of its own fires that arg with every event; the arg stays with the slot,
+// whatever the control answers.
+TEST_F(MouseInputTest, ASlotsOwnArgGoesWithEveryClickAndStays) {
+  EngineCore& core = game.Engine();
+  void* slotArg = EngineObject::NewArgBlock(8);
+  core.FindControl(a)->SetEventCommand(MEV_CLICK, MEV_CLICK, a, slotArg);
+  std::vector<void*> clicks;
+  owners[0]->onEvent = [&](ControlEvent* event) {
+    if (event->code == MEV_CLICK) clicks.push_back(event->data);
+  };
+  for (int i = 0; i < 2; ++i) {
+    input->OnMouseMove(50, 50, 0);
+    input->OnLButtonDown(50, 50, 0);
+    input->OnLButtonUp(50, 50, 0);
+    Ticks(10);  // past the double-click time
+  }
+  EXPECT_EQ(clicks, (std::vector<void*>{slotArg, slotArg}));
+  EXPECT_TRUE(ResourceManager::Instance().HoldsMemRes(slotArg));
+  Global();
+}
+
+// A cursor the resource manager holds under the name replaces the one shown; a name it does not
+// hold keeps the cursor shown.
+TEST_F(MouseInputTest, CursorImagesAreLookedUpByName) {
+  const HCURSOR arrow = input->GetCursor();
+  const HCURSOR hand = LoadCursor(nullptr, reinterpret_cast<const char*>(static_cast<std::uintptr_t>(32649)));
+  ASSERT_NE(hand, arrow);
+  ResourceManager::Instance().AddCursor("hand.cur", hand);
+  struct Case {
+    const char* name;
+    HCURSOR shown;
+  } cases[] = {{"missing.cur", arrow}, {"hand.cur", hand}, {"missing.cur", hand}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input->SetCursorImage(c.name);
+    EXPECT_EQ(input->CursorImage(), c.name);
+    EXPECT_EQ(input->GetCursor(), c.shown);
+  }
 }
 
 // Every snapshot is a 120-byte copy of the state made by the core.

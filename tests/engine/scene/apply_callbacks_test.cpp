@@ -16,11 +16,18 @@ class RecordingHost : public ApplyHost {
   int FireControlCommand(const SystemCallback& record, int mode) override {
     fired.push_back(record);
     modes.push_back(mode);
+    lent.push_back(false);
+    return 1;
+  }
+  int FireLentCommand(const SystemCallback& record, int mode) override {
+    FireControlCommand(record, mode);
+    lent.back() = true;
     return 1;
   }
   UINT GetFrameInterval() const override { return 30; }
   std::vector<SystemCallback> fired;
   std::vector<int> modes;
+  std::vector<bool> lent;  // fired with the arg lent, not handed over
 };
 
 Entity At(int x, int y, int w = 10, int h = 10) {
@@ -259,6 +266,8 @@ TEST(RepeatCommandTickTest, FiresOncePerStepAndEmptiesTheRecordAfterTheLast) {
     EXPECT_EQ(r.target, 6u);
   }
   EXPECT_EQ(host.modes, (std::vector<int>{0, 0, 0}));
+  // The arg goes out again after each firing but the last: only the last may release it.
+  EXPECT_EQ(host.lent, (std::vector<bool>{true, true, false}));
   EXPECT_EQ(p.completion.command, 0u);  // the finish fires nothing more
   EXPECT_EQ(RepeatCommandTick(nullptr, &p, &host, 0), 1);
   EXPECT_EQ(host.fired.size(), 3u);

@@ -232,6 +232,7 @@ TEST_F(PictureEntityTest, FrameAnimationModes) {
   FramedPicture pic(7, 8, 8, {100, 200, 100, 100});
   struct Host : ApplyHost {
     int FireControlCommand(const SystemCallback&, int) override { return 1; }
+    int FireLentCommand(const SystemCallback&, int) override { return 1; }
     UINT GetFrameInterval() const override { return 30; }
   } host;
   {
