@@ -71,6 +71,8 @@ void FakeClock::Advance(std::uint64_t ms) {
   m_epochMs.fetch_add(static_cast<std::int64_t>(ms));
 }
 
+bool IsSystemTimeSource() { return g_source.load() == &g_systemSource; }
+
 bool IsFakeTimeSource() { return dynamic_cast<FakeClock*>(g_source.load()) != nullptr; }
 
 ScopedTimeSource::ScopedTimeSource(TimeSource* source) : m_previous(g_source.exchange(source)) {}

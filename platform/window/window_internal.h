@@ -11,9 +11,11 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/window/idle.h"
 #include "platform/window/window.h"
 
 // A cursor handle: a system cursor's number or a picture cursor's number from the display.
@@ -61,6 +63,8 @@ struct ThreadQueue {
   // shown, cleared by a search for WM_PAINT that finds none, so an idle thread's messages skip
   // that search.
   bool mayPaint = false;
+  std::vector<std::pair<platform::IdleFunction, void*>> idle;  // AddIdleFunction
+  bool inIdle = false;  // the idle functions run: one of them peeking does not run them again
   std::condition_variable cv;
 };
 

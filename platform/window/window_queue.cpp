@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/base/fake_time.h"
 #include "platform/hall/hall_channel.h"
 #include "platform/window/window_internal.h"
 
@@ -39,36 +40,79 @@ bool TakeMessageLocked(ThreadQueue& q, MSG* msg, HWND hwnd, UINT min, UINT max, 
   return TakeTimerLocked(q, msg, hwnd, min, max, remove);
 }
 
+// Runs the thread's idle functions with the lock released; false when it has none (or they are
+// running already further up this thread's stack).
+bool RunIdleLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q) {
+  if (q.idle.empty() || q.inIdle) return false;
+  const auto functions = q.idle;
+  q.inIdle = true;
+  for (const auto& entry : functions) {
+    // One of them may have removed a later one (its owner went).
+    if (std::find(q.idle.begin(), q.idle.end(), entry) == q.idle.end()) continue;
+    lock.unlock();
+    entry.first(entry.second);
+    lock.lock();
+  }
+  q.inIdle = false;
+  return true;
+}
+
 }  // namespace
 
 }  // namespace platform::window_detail
 
 using namespace platform::window_detail;
 
+void platform::AddIdleFunction(IdleFunction function, void* context) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  auto& idle = CurrentQueueLocked()->idle;
+  if (std::find(idle.begin(), idle.end(), std::pair{function, context}) == idle.end())
+    idle.emplace_back(function, context);
+}
+
+void platform::RemoveIdleFunction(IdleFunction function, void* context) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  std::erase(CurrentQueueLocked()->idle, std::pair{function, context});
+}
+
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
   if (!msg) return FALSE;
   std::unique_lock<std::mutex> lock(Mutex());
   std::shared_ptr<ThreadQueue> q = CurrentQueueLocked();
-  while (HandleSentLocked(lock, *q) || RunHallIncomingLocked(lock, *q)) {
+  const bool take = (remove & PM_REMOVE) != 0;
+  for (bool idleRan = false;; idleRan = true) {
+    while (HandleSentLocked(lock, *q) || RunHallIncomingLocked(lock, *q)) {
+    }
+    if (TakeMessageLocked(*q, msg, hwnd, min, max, take)) return TRUE;
+    if (idleRan || !RunIdleLocked(lock, *q)) return FALSE;
   }
-  return TakeMessageLocked(*q, msg, hwnd, min, max, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
   if (!msg) return FALSE;
   std::unique_lock<std::mutex> lock(Mutex());
   std::shared_ptr<ThreadQueue> q = CurrentQueueLocked();
+  bool idleRan = false;
   for (;;) {
     if (HandleSentLocked(lock, *q)) continue;
     if (RunHallIncomingLocked(lock, *q)) continue;
     if (TakeMessageLocked(*q, msg, hwnd, min, max, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-    // The tick count may come from a test's clock, which moves without waking anyone: with
-    // timers pending, look again at least every 20 ms.
+    if (!idleRan && RunIdleLocked(lock, *q)) {
+      idleRan = true;  // once per wait: what it made due is taken first
+      continue;
+    }
+    idleRan = false;
     long wait = NextTimerWait(*q, hwnd, min, max);
-    if (wait < 0)
+    if (wait < 0) {
       q->cv.wait(lock);
-    else
+    } else if (platform::IsSystemTimeSource()) {
+      // The system clock wakes the wait when the timer comes due; waking before would cost the
+      // thread a wake-up for nothing.
+      q->cv.wait_for(lock, std::chrono::milliseconds(std::max<long>(wait, 1)));
+    } else {
+      // Any other clock (a test's) moves without waking anyone: look again every 20 ms at most.
       q->cv.wait_for(lock, std::chrono::milliseconds(std::min<long>(std::max<long>(wait, 1), 20)));
+    }
   }
 }
 

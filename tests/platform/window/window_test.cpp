@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/display/display.h"
 #include "platform/thread/sync.h"
+#include "platform/window/idle.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -535,6 +536,52 @@ TEST_F(WindowTest, AFilteredWaitIsNotShortenedByTimersTheFilterLeaves) {
   KillTimer(nullptr, threadTimer);
 }
 
+// A thread's idle functions run only when its queue holds nothing to take, once per look, and
+// what they post is taken at once: by PeekMessage, and by GetMessage without waiting.
+TEST_F(WindowTest, IdleFunctionsRunWhenTheQueueIsEmptyAndWhatTheyPostIsTakenAtOnce) {
+  struct State {
+    HWND hwnd = nullptr;
+    int calls = 0;
+    int posts = 0;
+  } state;
+  state.hwnd = Make();
+  const platform::IdleFunction idle = [](void* context) {
+    auto* s = static_cast<State*>(context);
+    ++s->calls;
+    if (s->posts <= 0) return;
+    --s->posts;
+    PostMessage(s->hwnd, WM_USER + 40, 0, 0);
+  };
+  platform::AddIdleFunction(idle, &state);
+  platform::AddIdleFunction(idle, &state);  // the same pair is kept once
+  MSG m;
+  state.posts = 1;
+  PostMessage(state.hwnd, WM_USER + 41, 0, 0);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER + 41u);
+  EXPECT_EQ(state.calls, 0) << "a message was there";
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER + 40u);
+  EXPECT_EQ(state.calls, 1);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(state.calls, 2);
+  // A filter that takes nothing there still lets them run; what they post waits for its taker.
+  state.posts = 1;
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  state.posts = 0;
+  ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, WM_USER + 40u);
+  state.posts = 1;
+  ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));  // would wait for ever without the idle function
+  EXPECT_EQ(m.message, WM_USER + 40u);
+
+  platform::RemoveIdleFunction(idle, &state);
+  const int calls = state.calls;
+  state.posts = 1;
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(state.calls, calls);
+}
+
 TEST_F(WindowTest, TimersFollowTheClockAndIdZeroIsATimer) {
   platform::FakeClock clock;
   clock.SetTicks(1000);
@@ -630,8 +677,8 @@ TEST_F(WindowTest, AnAreaKeptWhileHiddenIsPaintedOnceTheWindowHoldingItIsShown) 
   };
   bool keptBeforeShow = false, paintedAfterShow = false;
   CThread other([&] {
-    HWND far = CreateWindowEx(0, "TestRecorder", "", WS_CHILD | WS_VISIBLE, 30, 30, 4, 3, top, nullptr, nullptr,
-                              nullptr);
+    HWND far = CreateWindowEx(0, "TestRecorder", "", WS_CHILD | WS_VISIBLE, 30, 30, 4, 3, top, nullptr,
+                              nullptr, nullptr);
     MSG own;
     while (PeekMessage(&own, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&own);
     InvalidateRect(far, nullptr, FALSE);
