@@ -52,6 +52,8 @@ BOOL CKWGameTableView::OnMouseWheel(UINT flags, short delta, CPoint point) {
   return TRUE;
 }
 
+void CKWGameTableView::OnMouseLeave() { m_host.OnMouseLeaveMessage(); }
+
 void CKWGameTableView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   m_host.OnInputMessage(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
   CGameTableView::OnKeyDown(key, repeat, flags);

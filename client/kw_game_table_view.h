@@ -51,6 +51,8 @@ class CKWGameTableView : public CGameTableView {
   void OnMButtonDown(UINT flags, CPoint point) override;
   void OnMButtonUp(UINT flags, CPoint point) override;
   BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+  // The pointer left the view (the hover timer tracks it so while the pointer rests inside).
+  void OnMouseLeave() override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnKeyUp(UINT key, UINT repeat, UINT flags) override;
   // The engine's mouse input sets its cursor; FALSE, without the default cursor.

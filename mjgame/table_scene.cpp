@@ -36,6 +36,7 @@ constexpr int kSignLetters[3] = {255, 240, 200};
 constexpr int kSignColourMs = 100;
 // The level of the engine's own requests, which a cancel of the ready-made Applies reaches.
 constexpr UINT kSignApplyLevel = 2;
+constexpr UINT kSignSuspended = 1;  // the resume word the switch uses too
 
 // A fresh entity of the table's scene; Place puts it on a layer of the screen once its kind is
 // set up (an entity without its kind data cannot be drawn).
@@ -182,8 +183,10 @@ void CMJTableGame::BuildTableSprites() {
   if (m_autoPlaySign) {
     ApplyParams p = m_engine.MakeApplyParams(kSignColourMs, 0, nullptr, 0);
     std::copy(kSignLetters, kSignLetters + 3, p.w + 7);
-    m_autoPlaySignApply =
-        RequestApply(m_autoPlaySign->GetId(), &p, RandomColourCallback, 0, 0, 0, kSignApplyLevel);
+    // The colours change only while the sign shows: its Apply starts suspended, as the switch
+    // leaves it, so a hidden sign keeps no frames running (the switch restarts it).
+    m_autoPlaySignApply = RequestApply(m_autoPlaySign->GetId(), &p, RandomColourCallback, 0, 0,
+                                       kSignSuspended, kSignApplyLevel);
   }
   // 2. The tooltip canvas, the size of the tooltip board, above everything of its layer.
   const ImageRecord* note = ResourceManager::Instance().GetImage(GetImage(TIMG_NOTE));

@@ -60,6 +60,13 @@ Apply* EngineCore::FindActive(UINT id) {
 
 const Apply* EngineCore::FindApply(UINT id) const { return const_cast<EngineCore*>(this)->FindActive(id); }
 
+bool EngineCore::HasRunningApplies() const {
+  if (!m_incoming.empty()) return true;
+  for (const Apply& a : m_active)
+    if (a.id == 0 || !a.suspended) return true;
+  return false;
+}
+
 int EngineCore::HasApplyWithContext(UINT tag) const {
   for (const Apply& a : m_active)
     if (a.id != 0 && a.tag == tag) return 1;

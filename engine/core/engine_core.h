@@ -138,6 +138,8 @@ class EngineCore : public ApplyHost {
 
   // Frame gate.
   int FrameDue();
+  // True while the gate last opened less than one frame interval ago (by the engine clock now).
+  bool IsFrameGateShut() { return m_clock.Update() - m_lastFrame < m_frameInterval; }
   void SetFrameInterval(UINT ms) { m_frameInterval = ms; }
   UINT GetFrameInterval() const override { return m_frameInterval; }
   DWORD CurrentTime() const { return m_now; }
@@ -159,6 +161,11 @@ class EngineCore : public ApplyHost {
   // Hands the queue over, then steps every due Apply once; 0 when no Apply was active.
   int RunApplies();
   bool HasPendingWork() const { return !m_active.empty() || !m_incoming.empty(); }
+  // Whether a run would do anything: records wait in the incoming queue, or an active Apply is
+  // not suspended (a cancelled one waits to be finished). Suspended Applies wait for a restart,
+  // which comes from outside the run.
+  bool HasRunningApplies() const;
+  bool HasQueuedCommands() const { return !m_queue.empty(); }
   int GetIncomingCount() const { return static_cast<int>(m_incoming.size()); }
   // 1 while a live active Apply carries tag.
   int HasApplyWithContext(UINT tag) const;

@@ -179,6 +179,18 @@ int GameBase::OnSystemCallback(UINT command, const ArgBlock& typed, UINT /*targe
   }
 }
 
+bool GameBase::NeedsFrames() {
+  if (m_engine.HasQueuedCommands() || m_engine.HasRunningApplies() || HasFrameWork()) return true;
+  SoundObject& sound = m_engine.GetSound();
+  if (sound.IsMusicPlaying() && sound.IsMusicLooping()) return true;  // the pump watches for its end
+  Screen* screen = m_engine.GetScreen();
+  // A dirty area to compose, or a composition (the screen's first, a resize's) not yet shown.
+  if (!m_back.dc || !screen || !(screen->HasPendingRedraw() || screen->HasComposedArea())) return false;
+  // Nothing is composed while the main window is hidden: its dirty areas wait until it shows.
+  HWND main = GetMainWindow();
+  return !main || IsWindowVisible(main);
+}
+
 void GameBase::Compose() {
   HWND main = GetMainWindow();
   if (main && !IsWindowVisible(main)) return;  // nothing is drawn while the window is hidden

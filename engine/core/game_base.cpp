@@ -162,6 +162,8 @@ void GameBase::OnMouseTick(UINT_PTR) {
   if (m_input) m_input->OnTick();
 }
 
+bool GameBase::NeedsMouseTicks() { return m_input && m_input->HasTiming(); }
+
 // --- Life cycle ------------------------------------------------------------------------------
 
 void GameBase::Init() {

@@ -155,6 +155,12 @@ class GameBase : public EngineObject {
   virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
   virtual void OnKeyUp(UINT key, UINT repeat, UINT flags);
   virtual void OnMouseTick(UINT_PTR timerId);
+  // Whether the game's per-frame logic (OnFrame) has work of its own on the next frames; while it
+  // answers true the host's frame timer keeps running. The base has none.
+  virtual bool HasFrameWork() { return false; }
+  // Whether OnMouseTick still has work while the pointer rests in the window; the base: the
+  // input's timing. Without, the host's hover timer may stop until the pointer moves or leaves.
+  virtual bool NeedsMouseTicks();
 
   // --- Life cycle ----------------------------------------------------------------------------
   void Init();
@@ -175,6 +181,11 @@ class GameBase : public EngineObject {
   int OnSystemCallback(UINT command, void* arg, UINT target);
   int OnSystemCallback(UINT command, const ArgBlock& arg, UINT target);
   int IsFrameDue() { return m_engine.FrameDue(); }
+  // Whether a frame tick has work to do: a queued command, an Apply to run (or a request or Event
+  // to hand over), a dirty area to compose or a composition to show while the main window shows,
+  // looping music to watch, or the game's own frame work. While none, the host may let its frame
+  // timer sleep.
+  bool NeedsFrames();
   void Compose();
   int DrawDebugOverlay();
 

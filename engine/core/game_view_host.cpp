@@ -6,6 +6,7 @@
 #include "engine/core/mouse_input.h"
 #include "engine/resources/resource_manager.h"
 #include "platform/base/rect.h"
+#include "platform/window/idle.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void GameViewHost::FrameTimerProc(HWND hwnd, UINT /*message*/, UINT_PTR id, DWOR
 
 GameViewHost::~GameViewHost() {
   ForgetCallbackHost(this);
+  if (m_idleAdded) platform::RemoveIdleFunction(&GameViewHost::Idle, this);
   if (m_game) m_game->SetHost(nullptr);
 }
 
@@ -73,9 +75,28 @@ void GameViewHost::OnInitialUpdate() {
 void GameViewHost::OnTableReady() {
   if (!m_attached || m_cleanedUp) return;
   if (!m_screenAtInitialUpdate) MakeScreen();
+  m_timerCallbackMode = !EngineClock::IsTickCountMode();
+  StartFrameTimer();
+  // A second table entry must not leave the first hover timer running: its ticks would reach
+  // the game's OnTimer as a timer of the game's own.
+  if (m_hoverTimer) KillTimer(m_view, m_hoverTimer);
+  // The hover id comes from the engine's unique ids (19840323 first), far above the small ids of
+  // the game's own timers, which reach the game's OnTimer.
+  m_hoverTimer = ResourceManager::Instance().NewUniqueId();
+  m_hoverCheck = true;  // where the pointer is, is not known yet
+  m_hoverTimerOn = false;
+  StartHoverTimer();
+  if (!m_idleAdded) platform::AddIdleFunction(&GameViewHost::Idle, this);
+  m_idleAdded = true;
+  m_game->InitGameData();
+  m_game->OnGameBegin();
+  m_started = true;
+  if (m_screenAtInitialUpdate) m_game->OnResized();
+}
+
+void GameViewHost::StartFrameTimer() {
   // On the tick count (the game's mode) the frame timer is a plain 1 ms window timer; otherwise
   // a 5 ms timer callback that runs the due Applies first on every tick.
-  m_timerCallbackMode = !EngineClock::IsTickCountMode();
   if (m_timerCallbackMode) {
     if (std::find(CallbackHosts().begin(), CallbackHosts().end(), this) == CallbackHosts().end())
       CallbackHosts().push_back(this);
@@ -83,17 +104,37 @@ void GameViewHost::OnTableReady() {
   } else {
     SetTimer(m_view, kFrameTimerId, 1, nullptr);
   }
-  // A second table entry must not leave the first hover timer running: its ticks would reach
-  // the game's OnTimer as a timer of the game's own.
-  if (m_hoverTimer) KillTimer(m_view, m_hoverTimer);
-  // The hover id comes from the engine's unique ids (19840323 first), far above the small ids of
-  // the game's own timers, which reach the game's OnTimer.
-  m_hoverTimer = ResourceManager::Instance().NewUniqueId();
+  m_frameTimerOn = true;
+}
+
+void GameViewHost::StartHoverTimer() {
+  if (m_hoverTimerOn || !m_hoverTimer) return;
   SetTimer(m_view, m_hoverTimer, 100, nullptr);
-  m_game->InitGameData();
-  m_game->OnGameBegin();
-  m_started = true;
-  if (m_screenAtInitialUpdate) m_game->OnResized();
+  m_hoverTimerOn = true;
+}
+
+void GameViewHost::OnIdle() {
+  if (!m_started || m_cleanedUp) return;
+  const bool frames = m_game->NeedsFrames();
+  if (frames && !m_frameTimerOn) {
+    StartFrameTimer();
+    // Work that came while the timer slept is not left waiting a timer period: the first tick
+    // is taken as soon as the thread looks at its queue again.
+    PostMessage(m_view, WM_TIMER, kFrameTimerId, 0);
+  } else if (!frames && m_frameTimerOn && !m_game->Engine().IsFrameGateShut()) {
+    // It sleeps only once the gate is open again: what comes before is drawn the moment the gate
+    // opens, on the ticks of a timer that never stopped.
+    KillTimer(m_view, kFrameTimerId);
+    m_frameTimerOn = false;
+  }
+  // The input's timing moves only with ticks while the pointer is inside.
+  const bool hover = m_hoverCheck || (m_inside && m_game->NeedsMouseTicks());
+  if (hover) {
+    StartHoverTimer();
+  } else if (m_hoverTimerOn) {
+    KillTimer(m_view, m_hoverTimer);
+    m_hoverTimerOn = false;
+  }
 }
 
 void GameViewHost::OnTimer(UINT_PTR id) {
@@ -109,8 +150,12 @@ void GameViewHost::OnTimer(UINT_PTR id) {
 
 void GameViewHost::FrameTick() {
   EngineCore& engine = m_game->Engine();
+  const bool due = m_game->NeedsFrames();  // a command the pump runs now counts
   if (m_timerCallbackMode && engine.HasPendingWork()) engine.RunApplies();
   m_game->PumpCallbacks();
+  // A tick with nothing to run or draw leaves the gate as it is: no empty frame shuts it, so work
+  // that comes later is drawn as soon as the gate allows.
+  if (!due && !m_game->NeedsFrames()) return;
   if (!m_game->IsFrameDue()) return;
   const DWORD t0 = m_clock.Update();
   m_game->OnFrame();
@@ -141,6 +186,23 @@ void GameViewHost::HoverTick() {
     m_inside = false;
     m_game->OnMouseLeave();
   }
+  m_hoverCheck = false;
+  // Resting inside, the pointer's leaving comes as WM_MOUSELEAVE, so no tick need watch for it.
+  // After that message, with no mouse message since, the pointer is over no part of the view
+  // (a child, a window in front, or off the program's windows) although its last known point
+  // lies inside: the next mouse message to the view looks again.
+  if (m_inside && !m_leaveTracked && !m_leftView && !m_cleanedUp) {
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = m_view;
+    m_leaveTracked = TrackMouseEvent(&track) != FALSE;
+  }
+}
+
+void GameViewHost::OnMouseLeaveMessage() {
+  m_leaveTracked = false;
+  m_leftView = true;
+  m_hoverCheck = true;
 }
 
 void GameViewHost::OnSize(int cx, int cy) {
@@ -169,6 +231,11 @@ BOOL GameViewHost::OnSetCursor() {
 
 bool GameViewHost::OnInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!m_game || !m_game->IsScreenReady() || m_cleanedUp) return false;
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+    // The pointer is over the view: the hover tick looks unless it knows it inside and tracked.
+    m_leftView = false;
+    if (!m_inside || !m_leaveTracked) m_hoverCheck = true;
+  }
   const UINT flags = static_cast<UINT>(wParam);
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   switch (message) {
@@ -231,6 +298,9 @@ void GameViewHost::OnDestroy() {
 }
 
 void GameViewHost::KillTimers() {
+  if (m_idleAdded) platform::RemoveIdleFunction(&GameViewHost::Idle, this);
+  m_idleAdded = false;
+  m_frameTimerOn = m_hoverTimerOn = false;
   if (!m_view) return;
   KillTimer(m_view, kFrameTimerId);
   ForgetCallbackHost(this);
@@ -265,6 +335,9 @@ LRESULT GameViewHost::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_SETCURSOR:
       return OnSetCursor();
+    case WM_MOUSELEAVE:
+      OnMouseLeaveMessage();
+      return 0;
     case WM_DESTROY:
       OnDestroy();
       return 0;

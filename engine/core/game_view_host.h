@@ -40,14 +40,25 @@ class GameViewHost : public GameHostLink {
   // UM_TABLE_READY: screen (if not made), frame timer (id 0, 1 ms), hover timer (100 ms; a
   // second table entry replaces the first one's), InitGameData, OnGameBegin, started.
   void OnTableReady();
+  // Before the UI thread waits for its next message: the frame timer runs while the game has
+  // frame work (NeedsFrames) and sleeps while it has none; starting again, its first tick is
+  // posted at once. The hover timer runs while an entering or leaving is to be seen (after a
+  // mouse message or WM_MOUSELEAVE), or the input still times something with the pointer
+  // inside; resting inside, its leaving is tracked by WM_MOUSELEAVE instead.
+  void OnIdle();
+  bool FrameTimerRunning() const { return m_frameTimerOn; }
+  bool HoverTimerRunning() const { return m_hoverTimerOn; }
   // WM_TIMER: the frame tick, the hover tick, or the game's own timer.
   void OnTimer(UINT_PTR id);
-  // The frame tick: the pump on every tick, the frame when the gate opens. In the timer-callback
-  // mode the due Applies run first, on every tick.
+  // The frame tick: the pump on every tick, the frame when the gate opens and the game has frame
+  // work (NeedsFrames, before or after the pump). In the timer-callback mode the due Applies run
+  // first, on every tick.
   void FrameTick();
   void OnSize(int cx, int cy);
   // WM_PAINT.
   void OnPaint();
+  // WM_MOUSELEAVE: the pointer left the view, which the next hover tick tells the game.
+  void OnMouseLeaveMessage();
   // WM_SETCURSOR: always FALSE, without default processing.
   BOOL OnSetCursor();
   // Mouse and key messages: forwarded while the screen is ready; true when forwarded.
@@ -74,7 +85,10 @@ class GameViewHost : public GameHostLink {
   void MakeScreen();
   void WriteWindowPosition();
   void HoverTick();
+  void StartFrameTimer();
+  void StartHoverTimer();
   static void FrameTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+  static void Idle(void* host) { static_cast<GameViewHost*>(host)->OnIdle(); }
 
   HWND m_view = nullptr;
   GameBase* m_game = nullptr;
@@ -87,6 +101,12 @@ class GameViewHost : public GameHostLink {
   bool m_screenMade = false;
   bool m_cleanedUp = false;
   bool m_timerCallbackMode = false;
+  bool m_frameTimerOn = false;
+  bool m_hoverTimerOn = false;
+  bool m_hoverCheck = false;    // an entering or leaving may have happened: the next tick looks
+  bool m_leaveTracked = false;  // a WM_MOUSELEAVE will come when the pointer leaves the view
+  bool m_leftView = false;      // WM_MOUSELEAVE came, and no mouse message since
+  bool m_idleAdded = false;
   bool m_screenAtInitialUpdate;
   int m_clientWidth = 0, m_clientHeight = 0;
   HostViewState m_viewState;  // handed to the game whenever it changes

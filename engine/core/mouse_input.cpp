@@ -229,6 +229,12 @@ void MouseInput::OnTick(UINT_PTR /*timerId*/) {
   }
 }
 
+bool MouseInput::HasTiming() const {
+  if (m_clickTimer < m_repeatTime) return true;
+  if (m_state[kHovered] != 0 && !Has(kHoverSent)) return true;
+  return m_state[kKeyDown] != 0;
+}
+
 void MouseInput::OnMouseLeave() {
   if (Has(kRightDown)) OnRButtonUp(kLeftWindow, kLeftWindow, 0);
   if (Has(kLeftDown)) OnLButtonUp(kLeftWindow, kLeftWindow, 0);

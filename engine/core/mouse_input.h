@@ -60,6 +60,9 @@ class MouseInput : public EngineObject {
   void OnKeyUp(UINT key, UINT repeat, UINT flags);
   // The hover timer, every 100 ms while the pointer is in the window.
   void OnTick(UINT_PTR timerId = 0);
+  // Whether the ticks still time something: the double-click time after a press, the hover delay
+  // over an entity, or a held key's repetition. Without, a tick changes nothing.
+  bool HasTiming() const;
   // The pointer left the window: held buttons are released there, then the pointer moves away.
   void OnMouseLeave();
   // Hit-tests again at the last point; nothing while the left or right button is down.

@@ -42,7 +42,8 @@ void FillPixels(std::uint32_t* pixels, std::size_t count, std::uint32_t value) {
 
 // A narrow area (a moved sprite's): `rows` rows of `width` pixels, `stride` apart, filled by an
 // inline loop, as a call per row would cost more than its pixels.
-void FillNarrowRows(std::uint32_t* row, std::size_t stride, std::size_t width, int rows, std::uint32_t value) {
+void FillNarrowRows(std::uint32_t* row, std::size_t stride, std::size_t width, int rows,
+                    std::uint32_t value) {
   for (int y = 0; y < rows; ++y, row += stride) std::fill_n(row, width, value);
 }
 
@@ -409,11 +410,20 @@ void Screen::Invalidate(int left, int top, int right, int bottom) {
 
 void Screen::InvalidateAll() { Invalidate(0, 0, m_back.width, m_back.height); }
 
+bool Screen::HasPendingRedraw() const {
+  if (m_fullRedraw) return true;
+  for (const ScreenLayer& layer : m_layers)
+    if (layer.HasDirty()) return true;
+  return false;
+}
+
 int Screen::TakeRedrawPending() {
   const int pending = m_redrawPending;
   m_redrawPending = 0;
   return pending;
 }
+
+bool Screen::HasComposedArea() const { return !IsRectEmpty(&m_composedArea); }
 
 bool Screen::TakeComposedArea(RECT* out) {
   const RECT area = m_composedArea;
@@ -531,11 +541,9 @@ void Screen::ConvertForDevice() {
 int Screen::Render(DWORD frameTime, HDC target) {
   m_frameTime = frameTime;
   ++m_renderCount;
-  bool dirty = false;
-  for (const ScreenLayer& layer : m_layers) dirty = dirty || layer.HasDirty();
   // In full-redraw mode every frame is composed; the pending areas are dropped each time so they
   // never pile up.
-  if (!dirty && !m_fullRedraw) return -1;
+  if (!HasPendingRedraw()) return -1;
 
   m_dirtyRects.clear();
   if (m_fullRedraw) {

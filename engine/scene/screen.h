@@ -130,6 +130,10 @@ class Screen {
   const std::vector<RECT>& GetDirtyRects() const { return m_dirtyRects; }
   // Self-check of the rectangle list: every rectangle non-empty and inside the screen.
   bool CheckDirtyRects() const;
+  // Whether the next Render has something to compose: a dirty area, or the full-redraw mode.
+  bool HasPendingRedraw() const;
+  // Whether a composition since the last TakeComposedArea left an area to take.
+  bool HasComposedArea() const;
   // Returns the redraw-pending flag and clears it.
   int TakeRedrawPending();
   // The bounds of everything composed since the last call, then forgets them; false (and *out

@@ -183,9 +183,11 @@ TEST_F(TableViewTest, BuiltViewMakesTheScreenAtTheInitialUpdateAndStartsAtTableE
   Pump();
   EXPECT_EQ(game.calls, (Calls{"InitGameData", "OnGameBegin", "OnResized"}));
   EXPECT_TRUE(v->IsStarted());
-  // Both timers run: the frame timer (id 0, kept: a game timer 0 would be a frame tick) and the
-  // hover timer with an id of the engine's unique ids, which begin at 19840323.
+  // Both timers run while there is something to draw: the frame timer (id 0, kept: a game timer
+  // 0 would be a frame tick) and the hover timer with an id of the engine's unique ids, which
+  // begin at 19840323.
   EXPECT_GE(v->GetHoverTimerId(), 19840323u);
+  game.Engine().GetScreen()->Invalidate(0, 0, 5, 5);
   EXPECT_EQ(DueTimers(100), (std::vector<UINT_PTR>{0, v->GetHoverTimerId()}));
 }
 
@@ -256,12 +258,12 @@ TEST_F(TableViewTest, ClosedGateOnlyPumpsAndAnOpenGateDrawsTheFrame) {
   // Frame-time word: this frame's 7 ms over a ring of 100 that starts empty.
   EXPECT_EQ(game.GetViewState().averageFrameTime, (7 + 0) / 100);
 
-  // A frame that changes nothing leaves the window alone; its redraw flag was taken, so a
-  // change after it is repainted by the next frame.
+  // A tick with nothing to draw makes no frame and leaves the window alone; a change after it is
+  // repainted by the next frame.
   game.calls.clear();
   m_clock.Advance(30);
   SendMessage(hwnd, WM_TIMER, 0, 0);
-  EXPECT_EQ(game.calls, (Calls{"OnFrame", "TakeRedrawFlag"}));
+  EXPECT_TRUE(game.calls.empty());
   EXPECT_FALSE(::GetUpdateRect(hwnd, &dirty, FALSE));
   game.Engine().GetScreen()->Invalidate(0, 0, 5, 5);
   m_clock.Advance(30);
@@ -313,6 +315,7 @@ TEST_F(TableViewTest, TheWindowShowsEachFrameThoughOnlyItsChangesArePainted) {
 TEST_F(TableViewTest, FrameTimeAverageStartsLowAndFollowsTheLastHundredFrames) {
   TestTableView* v = MakeView();
   Start(v);
+  game.frameWork = true;  // a frame at every interval
   const HWND hwnd = v->GetSafeHwnd();
   auto frame = [&](DWORD cost) {
     game.frameCost = cost;
@@ -357,6 +360,7 @@ TEST_F(TableViewTest, SecondTableEntryLeavesOneHoverTimer) {
   Pump();
   const UINT_PTR second = v->GetHoverTimerId();
   EXPECT_NE(second, first);
+  game.Engine().GetScreen()->Invalidate(0, 0, 5, 5);
   EXPECT_EQ(DueTimers(100), (std::vector<UINT_PTR>{0, second}));
   game.calls.clear();
   for (int i = 0; i < 5; ++i) {

@@ -65,7 +65,8 @@ TEST_F(FirstViewTest, HandMovesStepThroughTheirListsAndFreeThem) {
       EXPECT_EQ(ImageEntity::Info(game.GetClockHand())->sx, 56 * c.steps.back());
     }
   }
-  // Only the automatic-play sign's colour Apply stays, which runs as long as the table.
+  // Only the automatic-play sign's colour Apply stays (suspended while the sign is hidden), as
+  // long as the table.
   EXPECT_EQ(game.Engine().GetApplyCount(), 1);
   EXPECT_NE(game.Engine().FindApply(game.GetAutoPlaySignApply()), nullptr);
   EXPECT_TRUE(t.Logged("TC_MoveClockHand()ERROR,nEnd%2==1"));

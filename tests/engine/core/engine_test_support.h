@@ -88,7 +88,10 @@ class RecordingGame : public GameBase {
   void LoadResources() override { calls.push_back("LoadResources"); }
   void InitGameData() override { calls.push_back("InitGameData"); }
   void OnGameBegin() override { calls.push_back("OnGameBegin"); }
-  void OnTimer(UINT_PTR id) override { calls.push_back("OnTimer " + std::to_string(id)); }
+  void OnTimer(UINT_PTR id) override {
+    calls.push_back("OnTimer " + std::to_string(id));
+    if (onTimer) onTimer(id);
+  }
   int OnCommand(UINT command, void* arg, UINT target) override {
     calls.push_back("OnCommand " + std::to_string(command));
     commandArgs.push_back(arg);
@@ -98,6 +101,7 @@ class RecordingGame : public GameBase {
   void OnDestroy() override { calls.push_back("OnDestroy"); }
   void OnResized() override { calls.push_back("OnResized"); }
   void OnFrame() override { calls.push_back("OnFrame"); }
+  bool HasFrameWork() override { return frameWork; }
   int OnDrawMessageBox(const EngineMessageBox& box) override {
     calls.push_back("OnDrawMessageBox");
     boxes.push_back(box);
@@ -139,6 +143,8 @@ class RecordingGame : public GameBase {
   int fixedWidth = 0, fixedHeight = 0;
   bool drawBoxes = false;  // message boxes drawn by the engine's own OnDrawMessageBox
   std::function<void(UINT, void*)> onCommand;
+  std::function<void(UINT_PTR)> onTimer;
+  bool frameWork = false;  // what HasFrameWork answers
 };
 
 }  // namespace enginetest

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 #include "tests/engine/core/engine_test_support.h"
+#include "tests/engine/scene/scene_test_support.h"
 
 namespace {
 
@@ -72,9 +74,15 @@ class HostTest : public enginetest::LoggedTest {
     ControlRecord* record = game.GetMouseInput()->GetRecord();
     for (int k = 1; k < ControlRecord::kSlots; ++k) record->SetEventCommand(k, 1000 + k);
   }
-  // The global events queued since, taken off the queue (their snapshots released).
+  // The global events sent since the last look: those a frame tick's pump ran already (the
+  // game's OnCommand), then those still queued, taken off the queue (their snapshots released).
   std::vector<int> GlobalEvents() {
     std::vector<int> out;
+    if (m_callsLooked > game.calls.size()) m_callsLooked = 0;  // the test cleared them
+    for (; m_callsLooked < game.calls.size(); ++m_callsLooked) {
+      const std::string& call = game.calls[m_callsLooked];
+      if (call.rfind("OnCommand 10", 0) == 0) out.push_back(std::stoi(call.substr(10)) - 1000);
+    }
     EngineCore& core = game.Engine();
     for (QueuedCommand c = core.PopCommand(); c.command != 0; c = core.PopCommand()) {
       out.push_back(static_cast<int>(c.command) - 1000);
@@ -90,6 +98,38 @@ class HostTest : public enginetest::LoggedTest {
     PostMessage(view, UM_TABLE_READY, 0, 0);
     Drain();
   }
+  // Moves the clock by ms in steps of 10 ms, handling what comes due at each; the messages the
+  // thread took meanwhile (each one a wake-up of a thread that would otherwise sleep).
+  int Steps(DWORD ms) {
+    int taken = 0;
+    for (DWORD t = 0; t < ms; t += 10) {
+      m_clock.Advance(10);
+      MSG m;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        ++taken;
+        if (!host.PreTranslateMessage(&m)) DispatchMessage(&m);
+      }
+    }
+    return taken;
+  }
+  // Steps until both of the view's timers sleep; false when they still run after 3 s.
+  bool UntilAsleep() {
+    for (int i = 0; i < 300; ++i) {
+      if (!host.FrameTimerRunning() && !host.HoverTimerRunning()) return true;
+      Steps(10);
+    }
+    return false;
+  }
+  // Steps until a frame is drawn (OnFrame); the milliseconds that took, or -1 after ms.
+  int MsUntilFrame(DWORD ms) {
+    const int frames = game.Count("OnFrame");
+    Drain();
+    for (DWORD t = 0;; t += 10) {
+      if (game.Count("OnFrame") > frames) return static_cast<int>(t);
+      if (t >= ms) return -1;
+      Steps(10);
+    }
+  }
   int IndexOf(const std::string& name) const {
     for (std::size_t i = 0; i < game.calls.size(); ++i)
       if (game.calls[i] == name) return static_cast<int>(i);
@@ -99,6 +139,7 @@ class HostTest : public enginetest::LoggedTest {
   RecordingGame game;
   GameViewHost host;
   HWND view = nullptr;
+  std::size_t m_callsLooked = 0;
 };
 
 TEST_F(HostTest, AttachInitialUpdateAndTableEntryRunInTheContractsOrder) {
@@ -162,8 +203,14 @@ TEST_F(HostTest, FrameTimerRunsThePumpEveryTickAndTheFrameEvery30Ms) {
   host.FrameTick();  // 29 ms later: the pump only
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnCommand 1001"}));
   m_clock.Advance(1);
+  game.Engine().PushSystemCallback(1002, nullptr);
   host.FrameTick();
   EXPECT_EQ(game.calls.back(), "OnFrame");
+  // A tick with nothing to run or draw makes no frame, however long ago the last one was.
+  game.calls.clear();
+  m_clock.Advance(60);
+  host.FrameTick();
+  EXPECT_TRUE(game.calls.empty());
   EXPECT_EQ(game.GetMouseInput() != nullptr, true);
   host.OnDestroy();
 }
@@ -178,8 +225,9 @@ int JournalTick(Entity*, ApplyParams*, ApplyHost*, DWORD) {
 TEST_F(HostTest, OnTheTickCountTheAppliesRunInsideTheFrameGateAfterTheFrameLogic) {
   Start();
   g_calls = &game.calls;
+  game.Engine().GetScreen()->Invalidate(0, 0, 10, 10);
   m_clock.Advance(30);
-  Drain();
+  Drain();  // a frame: the gate shuts for 30 ms
   game.Engine().RequestApply(0, game.Engine().MakeApplyParams(5, 0, nullptr, 0), &JournalTick, 0, 0, 0, 2);
   game.calls.clear();
   for (int i = 0; i < 5; ++i) {
@@ -200,6 +248,7 @@ TEST_F(HostTest, InTheTimerCallbackModeDueAppliesRunFirstOnEveryTick) {
   EngineClock::SetTickCountMode(1);
   g_calls = &game.calls;
   // The window system raises the 5 ms timer to its 10 ms minimum, as Windows does.
+  game.Engine().GetScreen()->Invalidate(0, 0, 10, 10);
   m_clock.Advance(10);
   Drain();  // the first tick through the timer callback opens the frame gate
   EXPECT_EQ(game.calls.back(), "OnFrame");
@@ -422,6 +471,112 @@ TEST_F(HostTest, HoverTimerReportsEnteringTicksAndLeaving) {
   EXPECT_EQ(game.calls, (std::vector<std::string>{"OnMouseEnter", "OnMouseTick", "OnMouseTick",
                                                   "OnMouseLeave", "OnTimer 77"}));
   EXPECT_EQ(StateWord(MouseInput::kX), MouseInput::kLeftWindow);  // moved out of the window
+  host.OnDestroy();
+}
+
+// With nothing due, the view's timers sleep: a whole minute passes without one message for the
+// thread. Whatever makes work due again, here from a game timer's tick, gets its frame at once,
+// well within one frame interval, and once the work is done the timers sleep again.
+TEST_F(HostTest, AnIdleViewSleepsAndWorkMadeDueGetsItsFrameWithinAFrameInterval) {
+  Entity* e = nullptr;
+  UINT suspended = 0;
+  const struct Case {
+    const char* name;
+    std::function<void()> make;  // run in the game's OnTimer
+  } cases[] = {
+      {"a queued command", [&] { game.Engine().PushSystemCallback(1000, nullptr); }},
+      {"an Apply",
+       [&] {
+         game.Engine().RequestApply(0, game.Engine().MakeApplyParams(30, 0, nullptr, 0), nullptr, 0, 0, 0, 2);
+       }},
+      {"a suspended Apply restarted", [&] { game.Engine().RestartApply(suspended); }},
+      {"an Event", [&] { game.Engine().PostEvent(Event{}); }},
+      {"an entity changed",
+       [&] {
+         e->MoveBy(3, 0);
+         e->Redraw();
+       }},
+      {"the game's frame work", [&] { game.frameWork = true; }},
+  };
+  Start();
+  e = game.Engine().CreateEntity(ENTITY_IMAGE, "e", 20, 20, 10, 10, 0.0, 1, 1, 1.0);
+  scenetest::MakeFilled(*e, 0xFFFF0000u);
+  ASSERT_NE(e->AddToScreen(game.Engine().GetScreen(), 2), 0u);
+  // A suspended Apply waits for its restart: it keeps no timer running.
+  suspended =
+      game.Engine().RequestApply(0, game.Engine().MakeApplyParams(30, 0, nullptr, 0), nullptr, 0, 0, 1, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(UntilAsleep());
+    const int renders = game.Engine().GetScreen()->GetRenderCount();
+    const int frames = game.Count("OnFrame");
+    EXPECT_EQ(Steps(60000), 0) << "a message within the idle minute";
+    EXPECT_EQ(game.Engine().GetScreen()->GetRenderCount(), renders);
+    EXPECT_EQ(game.Count("OnFrame"), frames);
+
+    game.onTimer = [&](UINT_PTR id) {
+      if (id == 77) c.make();
+    };
+    SetTimer(view, 77, 1000, nullptr);
+    EXPECT_EQ(Steps(990), 0);
+    m_clock.Advance(10);  // the game's timer comes due
+    const int at = MsUntilFrame(100);
+    EXPECT_GE(at, 0) << "no frame";
+    EXPECT_LE(at, 30);
+    KillTimer(view, 77);
+    game.onTimer = nullptr;
+    if (game.frameWork) {
+      // While the game has frame work of its own, a frame comes every interval.
+      const int before = game.Count("OnFrame");
+      Steps(300);
+      EXPECT_EQ(game.Count("OnFrame"), before + 10);
+      game.frameWork = false;
+    }
+  }
+  ASSERT_TRUE(UntilAsleep());
+  host.OnDestroy();
+}
+
+// Input wakes the sleeping view: a click's commands run and are drawn at once. The hover timer
+// sees the pointer come in, times what the input times, and sleeps while the pointer rests inside
+// with its leaving tracked; leaving wakes it, and it tells the game.
+TEST_F(HostTest, InputWakesTheViewAndTheHoverTimerSleepsWhileThePointerRests) {
+  Start();
+  BindGlobalEvents();
+  ASSERT_TRUE(UntilAsleep());
+  using platform::DisplayInput;
+  game.calls.clear();
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::ButtonDown(1, 50, 30)));
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::ButtonUp(1, 50, 30)));
+  Drain();
+  // The press and the release went to the game's pump at once, not a timer period later.
+  EXPECT_NE(IndexOf("OnCommand " + std::to_string(1000 + MEV_PRESS)), -1);
+  EXPECT_NE(IndexOf("OnCommand " + std::to_string(1000 + MEV_CLICK)), -1);
+  EXPECT_TRUE(host.HoverTimerRunning());
+  // The hover tick finds the pointer inside; the input's double-click time runs out over five
+  // ticks, then the timer rests.
+  Steps(100);
+  EXPECT_EQ(game.Count("OnMouseEnter"), 1);
+  Steps(300);
+  EXPECT_TRUE(host.HoverTimerRunning());
+  Steps(100);
+  EXPECT_FALSE(host.HoverTimerRunning());
+  const int ticks = game.Count("OnMouseTick");
+  EXPECT_EQ(Steps(10000), 0);
+  EXPECT_EQ(game.Count("OnMouseTick"), ticks);
+
+  // The pointer moves to another window: the view's leaving is told to the game at the next tick.
+  HWND other = CreateWindowEx(0, "EngineTestChild", "other", WS_VISIBLE, 400, 300, 50, 50, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(platform::InjectInput(other, DisplayInput::MouseMove(5, 5)));
+  Steps(100);
+  EXPECT_EQ(game.Count("OnMouseLeave"), 1);
+  ASSERT_TRUE(UntilAsleep());
+  // Back over the view, the hover timer sees it come in again.
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::MouseMove(60, 30)));
+  Steps(100);
+  EXPECT_EQ(game.Count("OnMouseEnter"), 2);
+  DestroyWindow(other);
   host.OnDestroy();
 }
 
