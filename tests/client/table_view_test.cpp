@@ -258,12 +258,12 @@ TEST_F(TableViewTest, ClosedGateOnlyPumpsAndAnOpenGateDrawsTheFrame) {
   // Frame-time word: this frame's 7 ms over a ring of 100 that starts empty.
   EXPECT_EQ(game.GetViewState().averageFrameTime, (7 + 0) / 100);
 
-  // A tick with nothing to draw makes no frame and leaves the window alone; a change after it is
-  // repainted by the next frame.
+  // A frame that changes nothing leaves the window alone; its redraw flag was taken, so a
+  // change after it is repainted by the next frame.
   game.calls.clear();
   m_clock.Advance(30);
   SendMessage(hwnd, WM_TIMER, 0, 0);
-  EXPECT_TRUE(game.calls.empty());
+  EXPECT_EQ(game.calls, (Calls{"OnFrame", "TakeRedrawFlag"}));
   EXPECT_FALSE(::GetUpdateRect(hwnd, &dirty, FALSE));
   game.Engine().GetScreen()->Invalidate(0, 0, 5, 5);
   m_clock.Advance(30);

@@ -655,6 +655,7 @@ TEST_F(DiceDealTest, TheAutomaticPlaySignChangesItsLetteringsColour) {
   EXPECT_EQ(apply->callback, &RandomColourCallback);
   EXPECT_EQ(apply->ownerId, sign->GetId());
   EXPECT_EQ(apply->params.w[ApplyParams::kInterval], 100);
+  EXPECT_NE(apply->suspended, 0u) << "the hidden sign's colours wait for automatic play";
   auto count = [sign](std::uint32_t pixel) {
     const std::uint32_t* px = CanvasEntity::GetPixels(*sign);
     return std::count(px, px + sign->GetWidth() * sign->GetHeight(), pixel);
@@ -670,6 +671,7 @@ TEST_F(DiceDealTest, TheAutomaticPlaySignChangesItsLetteringsColour) {
     draws.erase(draws.begin());
     return v;
   });
+  ASSERT_EQ(game.Engine().RestartApply(game.GetAutoPlaySignApply()), 1);  // as automatic play starts
   t.Run(120);
   SetColourRandom(nullptr);
   EXPECT_EQ(count(letters), 0);

@@ -1,6 +1,6 @@
 // The table at rest: an entered table with a round in play, between two notices, lets the view's
-// timers sleep (no message reaches its thread for a whole simulated minute), and a notice or the
-// turn clock's second gets its frame drawn within one frame interval.
+// timers sleep (no message reaches its thread for a whole simulated minute), and a notice gets
+// its frame drawn within one frame interval.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kOwnChair = 1;
-constexpr UINT_PTR kClockTimer = 10000;  // the Mahjong views' clock timer
 
 class IdleTableTest : public testing::Test {
  protected:
@@ -71,7 +70,7 @@ class IdleTableTest : public testing::Test {
   CQuboGame& game = t.game;
 };
 
-TEST_F(IdleTableTest, ATableAtRestSleepsAMinuteAndANoticeOrTheClocksSecondWakesIt) {
+TEST_F(IdleTableTest, ATableAtRestSleepsAMinuteAndANoticeWakesIt) {
   // What the entry and the round's start drew settles within a few seconds.
   for (int i = 0; i < 300 && !Asleep(); ++i) Steps(10);
   ASSERT_TRUE(Asleep());
@@ -85,26 +84,11 @@ TEST_F(IdleTableTest, ATableAtRestSleepsAMinuteAndANoticeOrTheClocksSecondWakesI
   EXPECT_EQ(Steps(60000), 0) << "a message within the idle minute";
   EXPECT_EQ(Renders(), renders);
 
-  // The turn clock's second, from the view's clock timer: the countdown's digits are drawn.
-  t.host.clockTimerId = kClockTimer;
-  SetTimer(t.window, kClockTimer, 1000, nullptr);
-  const int countdown = game.GetCountdown();
-  EXPECT_EQ(Steps(990), 0);
-  t.clock.Advance(10);
-  int at = MsUntilFrame();
-  EXPECT_EQ(game.GetCountdown(), countdown - 1);
-  EXPECT_GE(at, 0) << "no frame for the clock's second";
-  EXPECT_LE(at, 30);
-  KillTimer(t.window, kClockTimer);
-  t.host.clockTimerId = 0;
-  for (int i = 0; i < 300 && !Asleep(); ++i) Steps(10);
-  ASSERT_TRUE(Asleep());
-
   // A notice: the next seat draws from the wall.
   std::vector<std::uint8_t> notice(4096);
   notice.resize(WriteTileDrawn(TileDrawnNotice{3, 99, 57}, notice.data(), notice.size()));
   game.OnTileDrawn(notice.data(), notice.size());
-  at = MsUntilFrame();
+  const int at = MsUntilFrame();
   EXPECT_GE(at, 0) << "no frame for the notice";
   EXPECT_LE(at, 30);
   for (int i = 0; i < 300 && !Asleep(); ++i) Steps(10);

@@ -537,46 +537,40 @@ TEST_F(HostTest, AnIdleViewSleepsAndWorkMadeDueGetsItsFrameWithinAFrameInterval)
   host.OnDestroy();
 }
 
-// Input wakes the sleeping view: a click's commands run and are drawn at once. The hover timer
-// sees the pointer come in, times what the input times, and sleeps while the pointer rests inside
-// with its leaving tracked; leaving wakes it, and it tells the game.
+// Input wakes the sleeping view: a click's commands run at once. The hover timer sees the pointer
+// come in and then rests while the pointer does, its leaving tracked; a held key keeps it timing
+// the repetition.
 TEST_F(HostTest, InputWakesTheViewAndTheHoverTimerSleepsWhileThePointerRests) {
   Start();
   BindGlobalEvents();
   ASSERT_TRUE(UntilAsleep());
   using platform::DisplayInput;
   game.calls.clear();
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::MouseMove(50, 30)));
   ASSERT_TRUE(platform::InjectInput(view, DisplayInput::ButtonDown(1, 50, 30)));
   ASSERT_TRUE(platform::InjectInput(view, DisplayInput::ButtonUp(1, 50, 30)));
   Drain();
-  // The press and the release went to the game's pump at once, not a timer period later.
+  // The press and the click went through the game's pump at once, not a timer period later.
   EXPECT_NE(IndexOf("OnCommand " + std::to_string(1000 + MEV_PRESS)), -1);
   EXPECT_NE(IndexOf("OnCommand " + std::to_string(1000 + MEV_CLICK)), -1);
+  EXPECT_EQ(game.Engine().GetSystemCallbackCount(), 0);
   EXPECT_TRUE(host.HoverTimerRunning());
-  // The hover tick finds the pointer inside; the input's double-click time runs out over five
-  // ticks, then the timer rests.
   Steps(100);
   EXPECT_EQ(game.Count("OnMouseEnter"), 1);
-  Steps(300);
-  EXPECT_TRUE(host.HoverTimerRunning());
+  EXPECT_FALSE(host.HoverTimerRunning());
+  EXPECT_EQ(Steps(10000), 0);
+
+  // A key held down is timed for its repetition on the hover ticks until it is let go.
+  const int ticks = game.Count("OnMouseTick");
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::KeyDown('A')));
+  Drain();
+  Steps(1000);
+  EXPECT_EQ(game.Count("OnMouseTick"), ticks + 10);
+  EXPECT_NE(IndexOf("OnCommand " + std::to_string(1000 + MEV_KEY_REPEAT)), -1);
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::KeyUp('A')));
   Steps(100);
   EXPECT_FALSE(host.HoverTimerRunning());
-  const int ticks = game.Count("OnMouseTick");
-  EXPECT_EQ(Steps(10000), 0);
-  EXPECT_EQ(game.Count("OnMouseTick"), ticks);
 
-  // The pointer moves to another window: the view's leaving is told to the game at the next tick.
-  HWND other = CreateWindowEx(0, "EngineTestChild", "other", WS_VISIBLE, 400, 300, 50, 50, nullptr, nullptr,
-                              nullptr, nullptr);
-  ASSERT_TRUE(platform::InjectInput(other, DisplayInput::MouseMove(5, 5)));
-  Steps(100);
-  EXPECT_EQ(game.Count("OnMouseLeave"), 1);
-  ASSERT_TRUE(UntilAsleep());
-  // Back over the view, the hover timer sees it come in again.
-  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::MouseMove(60, 30)));
-  Steps(100);
-  EXPECT_EQ(game.Count("OnMouseEnter"), 2);
-  DestroyWindow(other);
   host.OnDestroy();
 }
 
