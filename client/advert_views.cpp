@@ -37,7 +37,7 @@ std::optional<std::string> TakeAddress(WPARAM wParam) {
 }
 
 // The table-ready log of the panes (frame_panes.h), for the frame's tests.
-void NoteTableReady(CWnd* pane) { PaneReadyLog().push_back(pane->GetRuntimeClass()->m_lpszClassName); }
+void NoteTableReady(CWnd* pane) { NotePaneReady(pane->GetRuntimeClass()->m_lpszClassName); }
 
 std::string Number(std::int32_t value) { return std::to_string(value); }
 

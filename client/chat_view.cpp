@@ -9,6 +9,7 @@
 #include "engine/core/game_view_host.h"
 #include "mjgame/game_data.h"
 #include "net/base/zfk_log.h"
+#include "net/base/zfk_util.h"
 #include "net/client/game_connection.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/clock.h"
@@ -228,12 +229,12 @@ void CGameChatView::AppendSystemText(const std::string& text) {
 
 void CGameChatView::AppendLookOnEnter(const PlayerRecord& record) {
   if (record.ChatHighlighted()) return;
-  AppendLine(" <c=" + std::to_string(kActionColor) + ">" + record.Label() + "进入旁观 \n");
+  AppendLine(" <c=" + std::to_string(kActionColor) + ">" + ChatMarkupText(record.Label()) + "进入旁观 \n");
 }
 
 void CGameChatView::AppendLookOnLeave(const PlayerRecord& record) {
   if (record.ChatHighlighted()) return;
-  AppendLine(" <c=" + std::to_string(kActionColor) + ">" + record.Label() + "退出旁观 \n");
+  AppendLine(" <c=" + std::to_string(kActionColor) + ">" + ChatMarkupText(record.Label()) + "退出旁观 \n");
 }
 
 void CGameChatView::AppendChatFrom(const std::uint8_t* data, std::size_t length) {
@@ -249,7 +250,8 @@ void CGameChatView::AppendChatFrom(const std::uint8_t* data, std::size_t length)
           ? platform::ReadGbkField(reinterpret_cast<const char*>(data + kTextAt), length - kTextAt)
           : std::string();
   CGameApp* app = GetGameApp();
-  const std::string label = app ? app->GetUserLabel(speaker) : std::string();
+  // The speaker's name is the sender's, not markup; the text keeps the markup it was typed with.
+  const std::string label = app ? ChatMarkupText(app->GetUserLabel(speaker)) : std::string();
   AppendLine(" " + label + "说: " + ChatPrefix(speaker) + text + "\n");
 }
 
@@ -261,18 +263,18 @@ void CGameChatView::AppendCallLine(const std::uint8_t* data, std::size_t length)
   }
   CGameApp* app = GetGameApp();
   if (!app) return;
-  AppendLine(" " + app->GetUserLabel(caller) + "呼叫 <c=" + std::to_string(kCallColor) + ">" +
-             app->GetUserLabel(callee) + "\n");
+  AppendLine(" " + ChatMarkupText(app->GetUserLabel(caller)) + "呼叫 <c=" + std::to_string(kCallColor) + ">" +
+             ChatMarkupText(app->GetUserLabel(callee)) + "\n");
 }
 
 void CGameChatView::OnTableReady() {
-  PaneReadyLog().push_back(GetRuntimeClass()->m_lpszClassName);
+  NotePaneReady(GetRuntimeClass()->m_lpszClassName);
   if (m_input.m_hWnd) m_input.ShowWindow(SW_SHOW);
   if (CGameApp* app = GetGameApp()) {
     char line[512];
     std::snprintf(line, sizeof line, " 欢迎来到<s=180,c=%lu,e=b>%s\n<> 您的位置： %s 第%d桌\r\n",
-                  static_cast<unsigned long>(kWelcomeColor), app->GetAreaName().c_str(),
-                  app->GetRoomName().c_str(), app->GetTableId() + 1);
+                  static_cast<unsigned long>(kWelcomeColor), ChatMarkupText(app->GetAreaName()).c_str(),
+                  ChatMarkupText(app->GetRoomName()).c_str(), app->GetTableId() + 1);
     AppendLine(line);
   }
   if (CGameFrameWnd* frame = GetMainFrame()) frame->StartNoticeDownload();
@@ -431,7 +433,7 @@ void CMJGameChatView::AppendReadyLine(const std::uint8_t* data, std::size_t leng
   }
   std::string label = app->GetUserLabel(user);
   if (label.empty() && chair >= 0) label = app->GetChairPlayerLabel(chair);
-  AppendLine("<c=" + std::to_string(kReadyColor) + "> " + label + " 已经开始\r\n");
+  AppendLine("<c=" + std::to_string(kReadyColor) + "> " + ChatMarkupText(label) + " 已经开始\r\n");
 }
 
 void CMJGameChatView::AppendLookOnPermitLine(const std::uint8_t* data, std::size_t length) {
@@ -443,8 +445,8 @@ void CMJGameChatView::AppendLookOnPermitLine(const std::uint8_t* data, std::size
   }
   CGameApp* app = GetGameApp();
   if (!app) return;
-  AppendLine(" <c=" + std::to_string(kActionColor) + ">" + app->GetUserName(user) +
-             (allow ? "允许" : "禁止") + app->GetUserName(looker) + "看牌 \r\n");
+  AppendLine(" <c=" + std::to_string(kActionColor) + ">" + ChatMarkupText(app->GetUserName(user)) +
+             (allow ? "允许" : "禁止") + ChatMarkupText(app->GetUserName(looker)) + "看牌 \r\n");
 }
 
 // --- CMJChatView2 --------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "client/game_options.h"
 #include "client/utilities.h"
+#include "net/base/zfk_util.h"
 #include "platform/base/text.h"
 #include "platform/controls/controls.h"
 
@@ -83,8 +84,8 @@ void CExitRequestDlg::SendRequest() {
   if (m_context.sendExitAsk) m_context.sendExitAsk(GetDlgItemText(IDC_EXIT_REASON));
   if (m_context.gameData) m_context.gameData->AddExitRequest(m_context.chair);
   if (m_context.appendChatLine) {
-    m_context.appendChatLine(" <c=" + std::to_string(CHAT_COLOR_USER_ACTION) + ">" + m_context.userName +
-                             "请求退出 \r\n");
+    m_context.appendChatLine(" <c=" + std::to_string(CHAT_COLOR_USER_ACTION) + ">" +
+                             ChatMarkupText(m_context.userName) + "请求退出 \r\n");
   }
   SendMessage(WM_CLOSE);
 }

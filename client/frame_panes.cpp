@@ -1,5 +1,7 @@
 #include "client/frame_panes.h"
 
+#include <utility>
+
 #include "platform/controls/controls.h"
 
 void RegisterFramePaneTemplates() {
@@ -22,7 +24,15 @@ void RegisterFramePaneTemplates() {
   (void)registered;
 }
 
-std::vector<std::string>& PaneReadyLog() {
-  static std::vector<std::string> log;
-  return log;
+namespace {
+PaneReadyHook& ReadyHook() {
+  static PaneReadyHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetPaneReadyHook(PaneReadyHook hook) { ReadyHook() = std::move(hook); }
+
+void NotePaneReady(const char* paneClass) {
+  if (const PaneReadyHook& hook = ReadyHook()) hook(paneClass);
 }

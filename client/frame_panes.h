@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "client/advert_views.h"  // the score-history and advert panes (template 132)
-#include "client/chat_view.h"  // the chat panes (templates 147 and 138)
+#include "client/chat_view.h"     // the chat panes (templates 147 and 138)
 #include "client/game_form_view.h"
 #include "client/mj_game_table_view2.h"
 #include "client/operate_view.h"  // the operation pane (template 139)
@@ -28,5 +29,8 @@ inline constexpr UINT IDD_DIALOG_BAR = 141;
 // Registers the pane templates and the dialog bar's (once).
 void RegisterFramePaneTemplates();
 
-// The order in which panes received UM_TABLE_READY ("CMJGameChatView", ...), for tests.
-std::vector<std::string>& PaneReadyLog();
+// Each pane's class name ("CMJGameChatView", ...) as the pane takes UM_TABLE_READY goes to the hook
+// a test installs (an empty hook removes it); without one nothing is kept.
+using PaneReadyHook = std::function<void(const char* paneClass)>;
+void SetPaneReadyHook(PaneReadyHook hook);
+void NotePaneReady(const char* paneClass);

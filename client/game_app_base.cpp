@@ -206,7 +206,10 @@ std::string CGameApp::GetTempDir() const {
 }
 
 std::string CGameApp::GetHallDir() const {
-  return platform::SplitPathParts(platform::ToSlashes(GetPlatformExePath())).dir;
+  // Without the install record's hall path the hall's files are looked for beside the program,
+  // as every other relative path is, never in the working directory.
+  std::string dir = platform::SplitPathParts(platform::ToSlashes(GetPlatformExePath())).dir;
+  return dir.empty() ? GetModuleDir() : dir;
 }
 
 std::string CGameApp::GetHallIniPath() const { return GetHallDir() + "DadiZero.ini"; }

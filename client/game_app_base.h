@@ -129,6 +129,8 @@ class CGameApp : public CWinApp, public IGameApp {
   // is never found.
   const PlayerRecord* FindPlayerRecord(std::int32_t userId) const { return m_hall.FindPlayer(userId); }
   PlayerRecord* FindPlayerRecord(std::int32_t userId) { return m_hall.FindPlayer(userId); }
+  // The look-on record alone: null for a seated player or a stranger.
+  PlayerRecord* FindLookerRecord(std::int32_t userId) { return m_hall.FindLooker(userId); }
   // The player-scores notice's values into the user's record (HallTable::UpdatePlayerValues).
   bool UpdatePlayerValues(std::int32_t userId, std::int32_t silver, std::int32_t score, std::int32_t word21,
                           const std::string& levelName) {
@@ -166,8 +168,9 @@ class CGameApp : public CWinApp, public IGameApp {
   std::string GetModuleDir() const;  // the program's folder, ending with '/'
   std::string GetGameIniPath() const;
   std::string GetSkinPath() const override;  // [SKIN] Path of the game ini
-  std::string GetTempDir() const;   // made when missing
-  std::string GetHallDir() const;   // the hall program's folder (install record), ending with '/'
+  std::string GetTempDir() const;            // made when missing
+  std::string GetHallDir()
+      const;  // the hall program's folder (install record; else the program's), ending with '/'
   std::string GetHallIniPath() const;
   std::string GetPortraitDir() const;
   std::string GetUserDataFile() const;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "net/base/game_notices.h"
+#include "net/base/zfk_util.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::string CQuboGameOptions::GetRoundResultText(const char* const names[4]) {
   for (int i = 0; i < 4; ++i)
     if (m_end[kWinnerMarkWord + i] > 0) {
       if (!winners.empty()) winners += ",";
-      winners += names && names[i] ? names[i] : "";
+      winners += ChatMarkupText(names && names[i] ? names[i] : "");
     }
   std::snprintf(line, sizeof line, "【第%d局】胡：<c=255>%s <>\r\n", GetRoundNumber(), winners.c_str());
   return line;

@@ -5,6 +5,7 @@
 #include "client/seat_voice.h"
 #include "client/skin_config.h"
 #include "mjgame/mj_game.h"
+#include "net/base/zfk_util.h"
 #include "platform/skin/skin.h"
 
 namespace {
@@ -354,8 +355,8 @@ void CMJGameTableView::OnLookOnRequest() {
   host->AskLookOn();
   // Written as the GDI table always wrote it: no leading blank and no line end, unlike the
   // engine table's line, so the next line of the chat follows on the same row.
-  AppendChat("<c=" + std::to_string(kLookOnColor) + ">请求" + host->GetChairPlayerLabel(app->GetChairId()) +
-             "给我看牌");
+  AppendChat("<c=" + std::to_string(kLookOnColor) + ">请求" +
+             ChatMarkupText(host->GetChairPlayerLabel(app->GetChairId())) + "给我看牌");
 }
 
 void CMJGameTableView::AppendChat(const std::string& line) { AppendChatLine(line); }

@@ -12,6 +12,7 @@
 #include "mjgame/qubo_game.h"
 #include "net/base/game_notices.h"
 #include "net/base/zfk_log.h"
+#include "net/base/zfk_util.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/text.h"
 
@@ -96,6 +97,9 @@ std::string UserName(std::int32_t userId) {
   CGameApp* app = GetClientApp();
   return app ? app->GetUserName(userId) : std::string();
 }
+
+// The user's name as it stands in a chat line: never markup.
+std::string ChatUserName(std::int32_t userId) { return ChatMarkupText(UserName(userId)); }
 
 std::string ActionLine(const std::string& text) {
   return " <c=" + std::to_string(CHAT_ACTION_COLOR) + ">" + text + " \r\n";
@@ -212,8 +216,15 @@ void CGameMsgHandler::OnHallForward(const std::uint8_t* data, std::size_t length
 
 void CGameMsgHandler::OnLookerLeft(const std::uint8_t* data, std::size_t length) {
   CGameApp* app = GetClientApp();
-  PlayerRecord* record = app ? app->FindPlayerRecord(Word(data, length, 0)) : nullptr;
-  if (!record) return;
+  if (!app) return;
+  // Only a look-on slot is freed: a notice naming a seated player (or nobody here) would wipe
+  // that seat's record.
+  const std::int32_t user = Word(data, length, 0);
+  PlayerRecord* record = app->FindLookerRecord(user);
+  if (!record) {
+    ZfkLogWrite("looker-left notice for user %d, who looks on at no slot, ignored", static_cast<int>(user));
+    return;
+  }
   // The line first: the player list's removal empties the record.
   if (CMJGameChatView* chat = ChatPane()) chat->AppendLookOnLeave(*record);
   if (CGamePlayerView* players = PlayerPane()) players->RemovePlayer(record);
@@ -474,11 +485,11 @@ void CQuboEventHandler::OnExitAsk(const std::uint8_t* data, std::size_t length) 
   auto* frame = dynamic_cast<CMainFrame*>(Frame());
   if (auto* players = frame ? dynamic_cast<CPlayerView*>(frame->GetPlayerPane()) : nullptr)
     players->ShowExitAsk(asker, reason);
-  AppendChatLine(ActionLine(UserName(asker) + "请求退出"));
+  AppendChatLine(ActionLine(ChatUserName(asker) + "请求退出"));
 }
 
 void CQuboEventHandler::OnExitAnswer(const std::uint8_t* data, std::size_t length) {
   const char* answer = Word(data, length, 5) != 0 ? "答应" : "拒绝";
-  AppendChatLine(
-      ActionLine(UserName(Word(data, length, 0)) + answer + UserName(Word(data, length, 4)) + "的退出请求"));
+  AppendChatLine(ActionLine(ChatUserName(Word(data, length, 0)) + answer +
+                            ChatUserName(Word(data, length, 4)) + "的退出请求"));
 }

@@ -6,6 +6,7 @@
 #include "client/main_frame.h"
 #include "client/player_view.h"
 #include "client/qubo_app.h"
+#include "net/base/zfk_util.h"
 
 void CPlayerView::ShowExitAsk(std::int32_t requester, const std::string& reason) {
   ShowExitAskPopup(m_hWnd, requester, reason);
@@ -16,8 +17,9 @@ void CGamePlayerView::ShowLookOnAsk(std::int32_t lookOnUser) { ShowLookOnAskPopu
 void CPlayerView::OnExitAnswer(std::int32_t requester, BOOL agree) {
   CQuboApp* app = GetQuboApp();
   if (!app) return;
-  AppendChatLine(" <c=" + std::to_string(CHAT_COLOR_USER_ACTION) + ">" + app->GetUserName(app->GetUserId()) +
-                 (agree ? "答应" : "拒绝") + app->GetUserName(requester) + "的退出请求 \r\n");
+  AppendChatLine(" <c=" + std::to_string(CHAT_COLOR_USER_ACTION) + ">" +
+                 ChatMarkupText(app->GetUserName(app->GetUserId())) + (agree ? "答应" : "拒绝") +
+                 ChatMarkupText(app->GetUserName(requester)) + "的退出请求 \r\n");
   app->GetConnection()->SendExitAnswer(requester, agree);
 }
 

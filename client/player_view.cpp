@@ -206,7 +206,7 @@ BOOL CGamePlayerView::IsSilverFirst() {
 }
 
 void CGamePlayerView::OnTableReady() {
-  PaneReadyLog().push_back(GetRuntimeClass()->m_lpszClassName);
+  NotePaneReady(GetRuntimeClass()->m_lpszClassName);
   if (!m_list.m_hWnd) return;
   SetupColumns();
   m_list.DeleteAllItems();

@@ -10,7 +10,7 @@ inline constexpr int CHAT_SYSTEM_TAG_COLOR = 255;
 inline constexpr int CHAT_SYSTEM_TEXT_COLOR = 4953725;
 
 // The line of a format that takes the tag's and the text's colour (two %d) and up to two names
-// (%s); empty when the format makes nothing.
+// (%s; a name never acts as markup); empty when the format makes nothing.
 std::string FormatChatLine(const char* format, int tag, int text, const std::string& a,
                            const std::string& b = std::string());
 // The line to the chat pane's sink (nothing without one).

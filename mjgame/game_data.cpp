@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mjgame/game_host.h"
+#include "net/base/zfk_util.h"
 
 // --- CSeatMap -----------------------------------------------------------------------------------
 
@@ -133,7 +134,7 @@ std::string CMJGameData::GetRoundStartText(const char* bankerName) {
   const std::string unit = GetFanLabel();
   char text[512];
   std::snprintf(text, sizeof text, "【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> %s\r\n",
-                GetRoundNumber(), bankerName ? bankerName : "", unit.c_str(),
+                GetRoundNumber(), ChatMarkupText(bankerName ? bankerName : "").c_str(), unit.c_str(),
                 silver ? GetSilverPerFan() : GetPointsPerFan(), silver ? "两" : "分");
   return text;
 }

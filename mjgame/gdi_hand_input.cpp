@@ -171,9 +171,14 @@ void CMJGame::OnHandClick(UINT /*flags*/, int x, int y) {
       break;
     case kModeKong: {
       if (toggle() != 1 || !r.nRaised) break;
-      if (r.nMeld == kMeldNone)
+      // The clicked tile is always a hand tile: another copy of its kind tells four in the hand
+      // from a pung laid that the tile completes.
+      int others[3] = {-1, -1, -1};
+      const int at = OtherIdsOfKind(r.nCode, others) > 0 ? FindHandTile(kOwnView, others[0]) : -1;
+      if (at < 0) break;
+      if (m_hand[kOwnView][at].nMeld == kMeldNone)
         OwnKongFromHand(r.nCode);
-      else if (r.nMeld == kMeldPung)
+      else if (m_hand[kOwnView][at].nMeld == kMeldPung)
         OwnKongOnPung(r.nCode);
       break;
     }

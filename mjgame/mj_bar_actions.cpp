@@ -12,6 +12,7 @@
 #include "mjgame/chat_lines.h"
 #include "mjgame/claim_block.h"
 #include "mjgame/mj_table_game.h"
+#include "net/base/zfk_util.h"
 #include "net/client/game_app.h"
 #include "net/client/game_ids.h"
 #include "platform/base/byte_reader.h"
@@ -193,8 +194,8 @@ void CMJTableGame::RequestLookOn() {
   host->SetGameTimer(kLookOnTimer, kLookOnLockMs);
   SetDefaultLook(m_lookOnButton, 0);
   host->AskLookOn();
-  WriteChatLine(" " + Colour(kLookOnAskColor) + "请求" + host->GetChairPlayerLabel(GetOwnChair()) +
-                "给我看牌\r\n");
+  WriteChatLine(" " + Colour(kLookOnAskColor) + "请求" +
+                ChatMarkupText(host->GetChairPlayerLabel(GetOwnChair())) + "给我看牌\r\n");
 }
 
 void CMJTableGame::SaveScreenshot() {

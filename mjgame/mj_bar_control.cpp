@@ -45,7 +45,10 @@ int CMJBarControl::OnEvent(ControlEvent* event) {
   EngineCore* core = GetCore();
   if (event && core) {
     if (event->code == MEV_HOVER) {
-      core->PushCommand(CTL_BAR_HOVER, ArgBlock::Borrowed(const_cast<char*>(m_tooltip.c_str())));
+      // The command names the button, not its text: the dialect switch may replace the tooltip
+      // before the command runs.
+      if (const ControlRecord* record = GetRecord())
+        core->PushCommand(CTL_BAR_HOVER, ArgBlock::Borrowed(BarHoverArgument(record->id)));
       return 1;
     }
     if (event->code == MEV_HOVER_END) {

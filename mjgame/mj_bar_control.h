@@ -5,11 +5,20 @@
 // button (bar buttons stay on the bar).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/controls/advanced_button.h"
 #include "engine/resources/image_record.h"
 #include "platform/gdi/gdi.h"
+
+// The bar-hover command's argument word: a control id, never a pointer; and back.
+inline void* BarHoverArgument(UINT controlId) {
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(controlId));
+}
+inline UINT BarHoverControlId(const void* argument) {
+  return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(argument));
+}
 
 class CMJBarControl : public AdvancedButton {
  public:
@@ -26,12 +35,13 @@ class CMJBarControl : public AdvancedButton {
   // Also the caption's colour.
   void SetTextColor(COLORREF color);
   COLORREF GetTextColor() const { return m_textColor; }
-  // The tooltip is kept by the button for its whole life: the hover command only borrows it.
+  // The tooltip is kept by the button; the hover command carries the button's control id and the
+  // table reads the text when it runs the command.
   void SetTooltip(const std::string& text) { m_tooltip = text; }
   const std::string& GetTooltip() const { return m_tooltip; }
 
-  // Hover (12) queues the bar-hover command with the tooltip, hover end (13) its hiding; both
-  // answer 1. Other events go to the caption button.
+  // Hover (12) queues the bar-hover command with the button's control id, hover end (13) the
+  // tooltip's hiding; both answer 1. Other events go to the caption button.
   int OnEvent(ControlEvent* event) override;
 
  private:

@@ -437,6 +437,12 @@ class CMJGame : public GameBase, public IMJGame {
   // A chat line of the system about the player at a chair (a printf format with the tag and the
   // text colours and the name); false, logged and nothing written, for a chair not at the table.
   bool WriteSeatLine(const char* format, int chair);
+  // The table rebuild's steps: the areas laid out and the automatic timers killed; the wall,
+  // discards, last discard, flowers, hands and melds from the game data; the own row, the turn, the
+  // info panel, the round marked running and the clock; the own row sorted (from the drawn tile
+  // when the own seat holds one) and shown. A player's request telling the server it is back.
+  void RebuildFromGameData();
+  void TellServerBackAtTable();
   // The turn moved on: the automatic requests for a departed seat (timers 10 and 11) are killed.
   virtual void KillAutoTimers();
   // The turn clock ran out: the client moves for the player (gdi_clock_timeout.cpp; the variant's
@@ -470,8 +476,12 @@ class CMJGame : public GameBase, public IMJGame {
   // The ready signs at the view's first update; the view is closing (nothing to do here).
   virtual void ShowReadyIcon() {}
   virtual void OnViewClosing() {}
-  // The table set for a new round.
-  virtual void ResetForNewRound() {}
+  // The whole table rebuilt from the game data of a running round (a looker-on entering it, a
+  // player coming back, the network-failure road): the server told the player is at the table,
+  // then the steps of RebuildFromGameData. The seat-left flags (the variant's) stay as they are.
+  virtual void ResetForNewRound();
+  // The round-running flag of the entity-drawn table; the general table keeps none.
+  virtual void MarkRoundStarted() {}
   // The general class's hand mouse (gdi_hand_input.cpp), with the view's coordinates; each answers
   // the cursor kind the view shows (0 arrow, 1 hand, 2 size-all).
   virtual int OnHandMouseDown(UINT flags, int x, int y);
@@ -505,8 +515,8 @@ class CMJGame : public GameBase, public IMJGame {
   // repaints, 0 or not from the server); the entity-drawn table overrides what differs.
   virtual int OwnPung();
   virtual int OwnExposedKong();
-  // The own draw: 1 when a tile came (a failed request that brought no "no tile" answer shows the
-  // network-failure notice).
+  // The own draw: 1 when a tile came. A lost link takes the connection's network-failure road; a
+  // refusal of the server is a chat line, and the table stays as it is.
   virtual int RequestDraw();
   // A wild drawn tile shows the wild picture for a second (view timer 4 ends it).
   virtual void MarkWildDrawnTile();
@@ -553,7 +563,9 @@ class CMJGame : public GameBase, public IMJGame {
   // The kong of the tile's four own tiles (229047); 1 on RC_OK.
   virtual int SendKongFromHand(int tile, std::int32_t* recordOut, std::int32_t* replyBlock);
   // The own draw (229000); 1 when a tile came, 0 on RC_NO_TILE (word 1 of the block -1) or failure.
-  virtual int SendDraw(std::int32_t* replyBlock);
+  // refusal (when given): the server's text of any other answer, empty when none came or it was
+  // RC_OK or RC_NO_TILE.
+  virtual int SendDraw(std::int32_t* replyBlock, std::string* refusal = nullptr);
   // The general table's chow of two tiles (229030), exposed kong (229045) and kong onto the own
   // pung (229049): 1 on RC_OK.
   virtual int SendChowTiles(int tile1, int tile2, std::int32_t* recordOut);

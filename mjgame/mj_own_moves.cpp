@@ -8,6 +8,7 @@
 #include "engine/resources/resource_manager.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/picture_entity.h"
+#include "mjgame/chat_lines.h"
 #include "mjgame/claim_block.h"
 #include "mjgame/qubo_game.h"
 #include "mjgame/table_images.h"
@@ -266,11 +267,13 @@ int CMJGame::OwnDiscard(int handIndex) {
 
 int CMJGame::RequestDraw() {
   std::int32_t reply[kReplyWords] = {};
-  if (!SendDraw(reply)) {
-    // Only the server's "no tile" sets the tile to -1: anything else is a failed request, and the
-    // table cannot go on without its draw.
-    if (reply[kReplyTile] != -1)
-      if (IGameApp* app = GetGameApp()) app->OnNetworkError();
+  std::string refusal;
+  if (!SendDraw(reply, &refusal)) {
+    // A lost link has taken the connection's network-failure road already; a refusal is no lost
+    // link: the player reads it, and the table stays as it is.
+    if (!refusal.empty())
+      WriteChatLine(FormatChatLine("<c=%d>[系统]<c=%d>摸牌未成功：%s\r\n", CHAT_SYSTEM_TAG_COLOR,
+                                   CHAT_SYSTEM_TEXT_COLOR, refusal));
     return 0;
   }
   if (reply[kReplyTile] == -1) return 0;

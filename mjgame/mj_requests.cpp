@@ -302,7 +302,8 @@ int CMJGame::SendWinAlt() {
   return SendWinRequest(rec);
 }
 
-int CMJGame::SendDraw(std::int32_t* replyBlock) {
+int CMJGame::SendDraw(std::int32_t* replyBlock, std::string* refusal) {
+  if (refusal) refusal->clear();
   CMJConnection* conn = Connection();
   if (!conn) return 0;
   DrawRequestRecord rec;
@@ -311,7 +312,11 @@ int CMJGame::SendDraw(std::int32_t* replyBlock) {
   std::uint8_t bytes[DRAW_REQUEST_BYTES];
   WriteDrawRequest(rec, bytes, sizeof bytes);
   std::string text;
-  return conn->Draw(text, bytes, replyBlock) ? 1 : 0;
+  std::int32_t answer = 0;
+  if (conn->Draw(text, bytes, replyBlock, &answer)) return 1;
+  if (refusal && answer != 0 && answer != RC_NO_TILE)
+    *refusal = text.empty() ? "(" + std::to_string(answer) + ")" : text;
+  return 0;
 }
 
 // --- Automatic play for a departed seat ----------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "engine/core/mouse_input.h"
 #include "engine/scene/entity.h"
+#include "mjgame/mj_bar_control.h"
 #include "platform/base/profile.h"
 
 CMJTableGame::CMJTableGame() {
@@ -189,9 +190,13 @@ int CMJTableGame::OnEngineCommand(UINT command, void* arg, UINT /*target*/) {
     case CTL_MOUSE_LEAVE:
       SetSystemCursor(CURSOR_ARROW);
       return 1;
-    case CTL_BAR_HOVER:
-      UpdateBarText(static_cast<const char*>(arg));
-      return 0;  // the text belongs to the bar control
+    case CTL_BAR_HOVER: {
+      // The button's tooltip as it is now; a button gone meanwhile shows nothing.
+      const ControlRecord* record = m_engine.FindControl(BarHoverControlId(arg));
+      if (const auto* bar = record ? dynamic_cast<const CMJBarControl*>(record->owner) : nullptr)
+        UpdateBarText(bar->GetTooltip().c_str());
+      return 0;
+    }
     case CTL_BAR_HOVER_END:
       if (m_barText) {
         m_barText->Hide();

@@ -103,7 +103,7 @@ class CMJTableGame : public CMJGame {
   virtual MJTileRecord* GetTileRecord(int kind, int seat, int index);
 
   // The round-running flag.
-  void MarkRoundStarted() { m_roundStarted = 1; }
+  void MarkRoundStarted() override { m_roundStarted = 1; }
   void MarkRoundEnded() { m_roundStarted = 0; }
   int SetRoundStarted(int v) { return m_roundStarted = v; }
   int IsRoundStarted() const { return m_roundStarted; }
@@ -433,9 +433,6 @@ class CMJTableGame : public CMJGame {
   virtual void RepaintAreaKind(int kind);
   // The stake icon and text in the info canvas, and the banker's seat mark.
   void DrawInfoPanel() override;
-
-  // The whole table rebuilt from the game data (the variant's).
-  void ResetForNewRound() override {}
 
   // --- Own moves (mj_own_moves.cpp, mj_own_kongs.cpp) ---------------------------------------
   // Each sends its request, reads the server's answer and then lays the table in a fixed order.

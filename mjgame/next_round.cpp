@@ -38,15 +38,29 @@ void CQuboGame::PrepareNextRound() {
     if (marker) ShowEntity(marker, 0);
 }
 
-void CQuboGame::ResetForNewRound() {
-  // 1. A player tells the server it is at the table again.
+void CMJGame::TellServerBackAtTable() {
   CMJGameHost* host = GetMJGameHost();
   if (host && !host->IsLookOn()) {
     CMJConnection* conn = GetGameApp() ? host->GetConnection() : nullptr;
     if (conn) conn->SendPlayerState(kPlayerBack);
   }
-  // 2-3. Every seat is played by its own player again; no automatic request is due.
+}
+
+void CMJGame::ResetForNewRound() {
+  TellServerBackAtTable();
+  RebuildFromGameData();
+}
+
+void CQuboGame::ResetForNewRound() {
+  // 1. A player tells the server it is at the table again.
+  TellServerBackAtTable();
+  // 2. Every seat is played by its own player again.
   for (auto& flag : m_seatLeft) flag = 0;
+  RebuildFromGameData();
+}
+
+void CMJGame::RebuildFromGameData() {
+  // 3. No automatic request is due.
   LayoutAllAreas();
   KillAutoTimers();
   // 4. The table from the game data.

@@ -587,9 +587,12 @@ void CCustomTabCtrl::ScrollStep(int hit) {
 }
 
 void CCustomTabCtrl::OnPress(UINT message, UINT flags, POINT point) {
+  // The parent may destroy the strip while it is told of the press or while a caption is edited:
+  // after each of them nothing of this object is touched unless it still lives.
+  const std::shared_ptr<bool> alive = m_alive;
   const int hit = HitTest(point);
   Notify(CTCN_CLICK, hit, point);
-  if (hit == CTCHT_NOWHERE) return;
+  if (!*alive || hit == CTCHT_NOWHERE) return;
   m_pressed = hit;
   bool selectedNow = false;
   if (hit == CTCHT_ONCLOSEBUTTON) {
@@ -609,12 +612,15 @@ void CCustomTabCtrl::OnPress(UINT message, UINT flags, POINT point) {
         RecalcLayout(2, hit);
         selectedNow = true;
         Notify(CTCN_SELCHANGE, hit, point);
+        if (!*alive) return;
       }
     }
     if (Highlight(hit, control)) {
       RecalcLayout(2, hit);
-      for (int i = 0; i < GetItemCount(); ++i)
+      for (int i = 0; i < GetItemCount(); ++i) {
         if (m_tabs[static_cast<size_t>(i)]->highlightChanged) Notify(CTCN_HIGHLIGHTCHANGE, i, point);
+        if (!*alive) return;
+      }
     }
   }
   Invalidate();
@@ -624,6 +630,7 @@ void CCustomTabCtrl::OnPress(UINT message, UINT flags, POINT point) {
     if (hit == m_selected) {
       if (::GetCapture() == m_hWnd) ::ReleaseCapture();
       EditLabel(hit, TRUE);
+      if (!*alive) return;
     }
     Notify(CTCN_DBLCLK, hit, point);
   }

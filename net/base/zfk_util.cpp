@@ -156,3 +156,14 @@ int SplitFieldList(char* text, char** fields, int max, char** rest) {
   return count;
 }
 
+std::string ChatMarkupText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '<')
+      out += "＜";
+    else
+      out += c;
+  }
+  return out;
+}

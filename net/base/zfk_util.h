@@ -54,3 +54,7 @@ int FillRandomIdIfEmpty(char* text, std::size_t capacity);
 // Empty fields count, and an empty text is one empty field; null text gives 0.
 int SplitFieldList(char* text, char** fields, int max, char** rest);
 
+// A text the program did not write itself (a user's name, a room's name) made fit to stand in chat
+// markup: the markup has no escape and every '<' opens a tag, so each '<' becomes the full-width
+// "＜", which reads the same and opens nothing.
+std::string ChatMarkupText(std::string_view text);

@@ -386,6 +386,14 @@ const PlayerRecord* HallTable::FindPlayer(std::int32_t userId) const {
   return nullptr;
 }
 
+PlayerRecord* HallTable::FindLooker(std::int32_t userId) {
+  if (userId == 0) return nullptr;  // 0 marks free slots
+  for (auto& p : m_lookers) {
+    if (p.userId == userId) return &p;
+  }
+  return nullptr;
+}
+
 bool HallTable::UpdatePlayerValues(std::int32_t userId, std::int32_t silver, std::int32_t score,
                                    std::int32_t word21, const std::string& levelName) {
   PlayerRecord* p = FindPlayer(userId);

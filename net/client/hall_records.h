@@ -191,6 +191,8 @@ class HallTable {
   PlayerRecord* FindPlayer(std::int32_t userId) {
     return const_cast<PlayerRecord*>(static_cast<const HallTable*>(this)->FindPlayer(userId));
   }
+  // The user's look-on record only (a seated player's record is never given); null when none.
+  PlayerRecord* FindLooker(std::int32_t userId);
   // The player-scores notice's values into the record FindPlayer finds: silver, score, word 21
   // and the level name (UTF-8, into its 16-byte field cut at a character and NUL-ended; an empty
   // one keeps the level the record has). False, nothing changed, when the user has no record.

@@ -169,9 +169,11 @@ BOOL CMJConnection::Discard(std::string& text, const void* record) {
 }
 
 BOOL CMJConnection::DrawLike(std::string& text, std::int32_t id, const void* record, std::size_t bytes,
-                             std::int32_t logId, void* replyBlock) {
+                             std::int32_t logId, void* replyBlock, std::int32_t* answer) {
   GameReply reply;
+  if (answer) *answer = 0;
   if (!Exchange(text, {id, record, bytes, TRUE}, logId, reply)) return FALSE;
+  if (answer) *answer = reply.code;
   if (reply.code == RC_OK) {
     CopyBlock(replyBlock, DRAW_REPLY_BYTES, reply);
     return TRUE;
@@ -182,8 +184,8 @@ BOOL CMJConnection::DrawLike(std::string& text, std::int32_t id, const void* rec
   return FALSE;
 }
 
-BOOL CMJConnection::Draw(std::string& text, const void* record, void* replyBlock) {
-  return DrawLike(text, REQ_DRAW, record, DRAW_REQUEST_BYTES, NTF_DRAW, replyBlock);
+BOOL CMJConnection::Draw(std::string& text, const void* record, void* replyBlock, std::int32_t* answer) {
+  return DrawLike(text, REQ_DRAW, record, DRAW_REQUEST_BYTES, NTF_DRAW, replyBlock, answer);
 }
 
 BOOL CMJConnection::Flower(std::string& text, const void* record, void* replyBlock) {

@@ -47,7 +47,8 @@ class CMJConnection : public CGameConnection {
   virtual std::int32_t DiscardForCode(std::string& text, const void* record);
   virtual BOOL Discard(std::string& text, const void* record);
   // 1 on RC_OK with the 32-byte reply in replyBlock; on RC_NO_TILE word 1 of the block is -1.
-  virtual BOOL Draw(std::string& text, const void* record, void* replyBlock);
+  // answer (when given): the server's result code, 0 when the exchange failed.
+  virtual BOOL Draw(std::string& text, const void* record, void* replyBlock, std::int32_t* answer = nullptr);
   virtual BOOL DrawNoReply(std::string& text, const void* record);
   virtual BOOL Flower(std::string& text, const void* record, void* replyBlock);
   virtual BOOL ClockExpired();
@@ -63,5 +64,5 @@ class CMJConnection : public CGameConnection {
   BOOL HeadOnly(std::int32_t id);
   // Draw and flower: copy the block on RC_OK, mark "no tile" on RC_NO_TILE.
   BOOL DrawLike(std::string& text, std::int32_t id, const void* record, std::size_t bytes, std::int32_t logId,
-                void* replyBlock);
+                void* replyBlock, std::int32_t* answer = nullptr);
 };

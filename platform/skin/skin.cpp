@@ -23,7 +23,8 @@ struct LoadedSkin {
 
 struct SkinLibrary {
   std::mutex lock;
-  std::vector<platform::SkinCall> log;
+  // Sees every call when a test installs it; the library itself keeps no record of its calls.
+  platform::SkinCallHook hook;
   std::unique_ptr<LoadedSkin> skin;
   // Bitmaps that could not be freed yet because a DC still held them; tried again later.
   std::vector<HBITMAP> retired;
@@ -45,8 +46,11 @@ std::string Handle(const void* handle) {
 
 std::string Text(const char* text) { return text != nullptr ? text : "(null)"; }
 
-void Record(SkinLibrary& lib, int number, const char* name, std::string args) {
-  lib.log.push_back({number, name, std::move(args)});
+// The call to the hook, its arguments made only when there is one (the view calls the library at
+// every paint).
+template <typename Args>
+void Record(SkinLibrary& lib, int number, const char* name, Args&& args) {
+  if (lib.hook) lib.hook(platform::SkinCall{number, name, args()});
 }
 
 std::string Lower(std::string_view text) {
@@ -132,7 +136,7 @@ HBITMAP LoadPicture(const std::string& file) {
 BOOL SkinLoad(const char* iniPath, int flags) {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  Record(lib, 3, "SkinLoad", Text(iniPath) + ", " + std::to_string(flags));
+  Record(lib, 3, "SkinLoad", [&] { return Text(iniPath) + ", " + std::to_string(flags); });
   Retire(lib, std::move(lib.skin));
   lib.skin = OpenSkin(iniPath);
   return lib.skin ? TRUE : FALSE;
@@ -141,7 +145,7 @@ BOOL SkinLoad(const char* iniPath, int flags) {
 BOOL SkinSwitch(const char* iniPath, int flags) {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  Record(lib, 5, "SkinSwitch", Text(iniPath) + ", " + std::to_string(flags));
+  Record(lib, 5, "SkinSwitch", [&] { return Text(iniPath) + ", " + std::to_string(flags); });
   std::unique_ptr<LoadedSkin> next = OpenSkin(iniPath);
   if (!next) return FALSE;
   std::unique_ptr<LoadedSkin> old = std::move(lib.skin);
@@ -153,7 +157,7 @@ BOOL SkinSwitch(const char* iniPath, int flags) {
 BOOL SkinUnload() {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  Record(lib, 2, "SkinUnload", "");
+  Record(lib, 2, "SkinUnload", [] { return std::string(); });
   Retire(lib, std::move(lib.skin));
   return TRUE;
 }
@@ -161,28 +165,28 @@ BOOL SkinUnload() {
 BOOL SkinMainWindowCreated(HWND window, DWORD flags) {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  Record(lib, 12, "SkinMainWindowCreated", Handle(window) + ", " + std::to_string(flags));
+  Record(lib, 12, "SkinMainWindowCreated", [&] { return Handle(window) + ", " + std::to_string(flags); });
   return window != nullptr ? TRUE : FALSE;
 }
 
 BOOL SkinWindowHiding(HWND window) {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  Record(lib, 39, "SkinWindowHiding", Handle(window));
+  Record(lib, 39, "SkinWindowHiding", [&] { return Handle(window); });
   return window != nullptr ? TRUE : FALSE;
 }
 
 BOOL SkinOwnerDrawButton(HWND button, DWORD flags) {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  Record(lib, 37, "SkinOwnerDrawButton", Handle(button) + ", " + std::to_string(flags));
+  Record(lib, 37, "SkinOwnerDrawButton", [&] { return Handle(button) + ", " + std::to_string(flags); });
   return button != nullptr ? TRUE : FALSE;
 }
 
 HBITMAP skinppGetBitmapRes(const char* name) {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  Record(lib, 0, "skinppGetBitmapRes", Text(name));
+  Record(lib, 0, "skinppGetBitmapRes", [&] { return Text(name); });
   if (!lib.skin || name == nullptr || name[0] == 0) return nullptr;
   const std::string key = Lower(name);
   auto found = lib.skin->pictures.find(key);
@@ -202,29 +206,23 @@ HBITMAP skinppGetBitmapRes(const char* name) {
 BOOL skinppSetBackgroundDC(HWND window, HDC dc) {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  Record(lib, 0, "skinppSetBackgroundDC", Handle(window) + ", " + Handle(dc));
+  Record(lib, 0, "skinppSetBackgroundDC", [&] { return Handle(window) + ", " + Handle(dc); });
   return window != nullptr ? TRUE : FALSE;
 }
 
 BOOL skinppSetDialogEraseBkgnd(HWND dialog, BOOL erase) {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  Record(lib, 0, "skinppSetDialogEraseBkgnd", Handle(dialog) + ", " + std::to_string(erase));
+  Record(lib, 0, "skinppSetDialogEraseBkgnd", [&] { return Handle(dialog) + ", " + std::to_string(erase); });
   return dialog != nullptr ? TRUE : FALSE;
 }
 
 namespace platform {
 
-std::vector<SkinCall> SkinCallLog() {
+void SetSkinCallHook(SkinCallHook hook) {
   SkinLibrary& lib = Library();
   std::lock_guard<std::mutex> guard(lib.lock);
-  return lib.log;
-}
-
-void ClearSkinCallLog() {
-  SkinLibrary& lib = Library();
-  std::lock_guard<std::mutex> guard(lib.lock);
-  lib.log.clear();
+  lib.hook = std::move(hook);
 }
 
 std::string LoadedSkinIni() {

@@ -1,11 +1,12 @@
 // The skin library: loads a skin (a folder with its skin.ini), serves the pictures named in the
 // ini's [BitmapResource] section as bitmaps, and takes the window hooks the client calls. The
-// hooks are recorded, not acted on: the windows keep their own look. Every call is logged in
-// order (SkinCallLog), so tests can check the calls of start-up, switching and exit.
+// hooks are taken, not acted on: the windows keep their own look. A test can install a hook that
+// sees every call in order (SetSkinCallHook), to check the calls of start-up, switching and exit.
 // The calls belong to the UI thread; the library also guards its state with a lock.
 // The number in each comment is the library's own number for the call.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,10 @@ struct SkinCall {
   std::string name;
   std::string args;
 };
-std::vector<SkinCall> SkinCallLog();
-void ClearSkinCallLog();
+// The hook is called under the library's lock with each call as it is made (none: nothing is
+// kept); it must not call the library. An empty hook removes it.
+using SkinCallHook = std::function<void(const SkinCall&)>;
+void SetSkinCallHook(SkinCallHook hook);
 
 // The skin.ini of the loaded skin, or "" when none is loaded.
 std::string LoadedSkinIni();

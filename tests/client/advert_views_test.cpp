@@ -21,6 +21,7 @@
 #include "platform/skin/skin.h"
 #include "tests/client/app_test_support.h"
 #include "tests/client/dialog_test_support.h"
+#include "tests/client/pane_ready_log.h"
 #include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
 #include "tests/support/test_output.h"

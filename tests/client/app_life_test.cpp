@@ -17,6 +17,7 @@
 #include "platform/thread/sync.h"
 #include "tests/client/app_test_support.h"
 #include "tests/support/child_process.h"
+#include "tests/support/skin_calls.h"
 #include "tests/support/temp_dir.h"
 #include "tools/game_server.h"
 #include "tools/test_hall/test_hall.h"
@@ -42,7 +43,7 @@ class AppLifeTest : public ::testing::Test {
       return IDOK;
     });
     SkinUnload();
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
     CTestGameServer::Options options;
     options.key = kGameKeyTable;
     server_ = std::make_unique<CTestGameServer>(options);
@@ -73,7 +74,7 @@ class AppLifeTest : public ::testing::Test {
   }
   std::vector<std::string> SkinCalls() const {
     std::vector<std::string> out;
-    for (const platform::SkinCall& call : platform::SkinCallLog())
+    for (const platform::SkinCall& call : testsupport::SkinCallLog())
       out.push_back(std::to_string(call.number) + ":" + call.args);
     return out;
   }
@@ -171,7 +172,7 @@ TEST_F(AppLifeTest, EveryFailedStartShowsItsTextTellsTheHallAndEndsWithOne) {
     SCOPED_TRACE(c.what);
     Seen().Clear();
     SkinUnload();
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
     app_.reset();
     app_ = std::make_unique<TestApp>();
     dir_.Write("hall/DadiZero.ini", c.road == 1 ? "[PROXY]\r\nNeed=1\r\nSock=3\r\nHost=127.0.0.1\r\nPort=" +

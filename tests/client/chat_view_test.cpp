@@ -300,6 +300,8 @@ TEST_F(ChatViewTest, EachLineWriterWritesItsExactLine) {
   const PlayerRecord looker = apptest::Player(kLooker, 1, 1, "C", "c");
   PlayerRecord litLooker = looker;
   litLooker.flags = 0x1000;
+  // A name written to pass for the system's own line: it must not colour what follows it.
+  const PlayerRecord posing = apptest::Player(kLooker, 1, 1, "<c=255>[系统]<>", "<>");
   const std::vector<WriterCase> cases = {
       {"chat", chat(ChatRecord(kA, "hi", 128)), {" A[a]说: <c=8421440>hi\n"}},
       {"chat, highlighted speaker", chat(ChatRecord(kLit, "hi", 128)), {" H[h]说: <c=255,e=b,s=300>hi\n"}},
@@ -327,6 +329,9 @@ TEST_F(ChatViewTest, EachLineWriterWritesItsExactLine) {
       {"leaving",
        [&](RecordingChatView& p) { p.AppendLookOnLeave(looker); },
        {" <c=2906200>C[c]退出旁观 \n"}},
+      {"looking on, a name like markup",
+       [&](RecordingChatView& p) { p.AppendLookOnEnter(posing); },
+       {" <c=2906200>＜c=255>[系统]＜>[＜>]进入旁观 \n"}},
       {"looking on, highlighted", [&](RecordingChatView& p) { p.AppendLookOnEnter(litLooker); }, {}},
       {"leaving, highlighted", [&](RecordingChatView& p) { p.AppendLookOnLeave(litLooker); }, {}},
       {"ready",

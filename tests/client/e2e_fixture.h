@@ -37,6 +37,7 @@
 #include "platform/skin/skin.h"
 #include "tests/client/app_test_support.h"
 #include "tests/client/dialog_test_support.h"
+#include "tests/client/pane_ready_log.h"
 #include "tests/client/table_peers.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -71,6 +72,9 @@ struct UiJob {
 // recorded, and the real main frame); the driver's jobs run on its thread.
 class E2EApp : public CQuboApp {
  public:
+  // A test's own general table: then the frame gives the GDI view to that game.
+  CMJGame* GetMJGame() override { return gdiGame ? gdiGame : CQuboApp::GetMJGame(); }
+  CMJGame* gdiGame = nullptr;
   BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != UM_E2E_JOB) return CQuboApp::OnThreadMessage(message, wParam, lParam);
     auto* job = reinterpret_cast<UiJob*>(wParam);
@@ -152,6 +156,7 @@ class ClientRun : public ::testing::Test, protected apptest::TablePeers {
   // with the report (the peers go with it).
   int Run(int serverPort, const std::function<void()>& script) {
     m_app.emplace();
+    m_app->gdiGame = m_gdiGame;
     m_app->Services().sleep = [this](DWORD ms) {
       Note("client: pause " + std::to_string(ms) + " ms");
       m_clock.Advance(ms);
@@ -309,6 +314,7 @@ class ClientRun : public ::testing::Test, protected apptest::TablePeers {
   std::string GameIni() const { return m_dir.File("Qubo.ini"); }
 
   std::optional<E2EApp> m_app;
+  CMJGame* m_gdiGame = nullptr;  // set by a test before Run: the application's game on the GDI view
   DWORD m_uiThread = 0;
   std::mutex m_seenLock;
   std::vector<std::string> m_seen;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/client/e2e_fixture.h"
+#include "tests/support/skin_calls.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(ClientE2E, Close) {
     ASSERT_TRUE(AtTable());
     const HWND main = MainWindow();
     ASSERT_NE(main, nullptr);
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
     ::PostMessage(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitForRequest(REQ_LEAVE_TABLE));
     ASSERT_TRUE(WaitForRequest(REQ_SEAT_USER, &seat));
@@ -153,7 +154,7 @@ TEST_F(ClientE2E, Close) {
   for (const char* key : {"QuickCatch", "Silence", "RejectKanPaiAsk"})
     EXPECT_NE(platform::ReadProfileString("GAMESET", key, "", GameIni()), "") << key;
   bool unloaded = false;
-  for (const platform::SkinCall& call : platform::SkinCallLog()) unloaded |= call.number == 2;
+  for (const platform::SkinCall& call : testsupport::SkinCallLog()) unloaded |= call.number == 2;
   EXPECT_TRUE(unloaded) << "the skin library's call 2";
 }
 

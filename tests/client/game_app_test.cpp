@@ -222,6 +222,14 @@ TEST_F(GameAppTest, PathsAndWebAddresses) {
   EXPECT_EQ(app_->GetRulesPageUrl(), std::string(PLATFORM_WEB_ADDRESS) + "rules/Qubo.html");
   EXPECT_EQ(app_->GetTempDir(), dir_.File("temp/"));
   EXPECT_TRUE(platform::IsDirectory(dir_.File("temp")));
+  // Without an install record the hall's files are the program folder's, not the working
+  // directory's.
+  for (const char* record : {"", "[SYSTEM]\r\nExePath=Hall.exe\r\n"}) {
+    dir_.Write("system/kbrt.ini", record);
+    EXPECT_EQ(app_->GetHallDir(), dir_.File("")) << record;
+    EXPECT_EQ(app_->GetPortraitDir(), dir_.File("Share/Image/portrait/"));
+    EXPECT_EQ(app_->GetUserDataFile(), dir_.File("temp/102.dat"));
+  }
   // The hall's folder comes from the platform's install record.
   dir_.Write("system/kbrt.ini", "[SYSTEM]\r\nExePath=C:\\Dadi\\Hall.exe\r\n");
   EXPECT_EQ(app_->GetHallDir(), "C:/Dadi/");

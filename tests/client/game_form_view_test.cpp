@@ -8,6 +8,7 @@
 #include "platform/controls/controls.h"
 #include "platform/display/display.h"
 #include "platform/skin/skin.h"
+#include "tests/support/skin_calls.h"
 #include "tests/support/test_output.h"
 #include "widgets/skin_splitter.h"
 
@@ -35,7 +36,7 @@ class TestPane : public CGameFormView {
     dc->FillSolidRect(&r, RGB(250, 240, 200));
   }
   void OnShowWindow(BOOL show, UINT status) override {
-    if (!show) m_skinCallsAtHide = static_cast<int>(platform::SkinCallLog().size());
+    if (!show) m_skinCallsAtHide = static_cast<int>(testsupport::SkinCallLog().size());
     CGameFormView::OnShowWindow(show, status);
   }
   int m_draws = 0;
@@ -64,7 +65,7 @@ class GameFormViewTest : public ::testing::Test {
   }
   void TearDown() override {
     m_parent.DestroyWindow();  // the pane goes with it and deletes itself
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
   }
   CRect PaneRectInParent() const {
     CRect r;
@@ -131,18 +132,18 @@ TEST_F(GameFormViewTest, ThePaneNeverErasesAndRedrawPaintsAtOnce) {
 }
 
 TEST_F(GameFormViewTest, HidingTellsTheSkinLibraryFirstShowingDoesNot) {
-  platform::ClearSkinCallLog();
+  testsupport::ClearSkinCallLog();
   m_pane->ShowView(SW_SHOW);
-  EXPECT_TRUE(platform::SkinCallLog().empty());
+  EXPECT_TRUE(testsupport::SkinCallLog().empty());
   m_pane->ShowView(SW_HIDE);
   EXPECT_FALSE(m_pane->IsWindowVisible());
-  const auto log = platform::SkinCallLog();
+  const auto log = testsupport::SkinCallLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].number, 39);
   EXPECT_EQ(m_pane->m_skinCallsAtHide, 1);  // the library heard of it before the window hid
   m_pane->ShowView(SW_SHOW);
   EXPECT_TRUE(m_pane->IsWindowVisible());
-  EXPECT_EQ(platform::SkinCallLog().size(), 1u);
+  EXPECT_EQ(testsupport::SkinCallLog().size(), 1u);
 }
 
 TEST_F(GameFormViewTest, GetGameAppGivesTheApplicationOfTheAskedClass) {
@@ -216,9 +217,9 @@ TEST(GameFormViewInSplitter, PanesCoverTheirCellsAndTheBarShowsBetween) {
 // Only hiding (SW_HIDE) is told to the skin library: every other show command goes straight on.
 TEST_F(GameFormViewTest, OnlyHidingIsToldToTheSkinLibrary) {
   for (int show : {SW_SHOWNORMAL, SW_SHOWNA, SW_RESTORE, SW_SHOW}) {
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
     m_pane->ShowView(show);
-    EXPECT_TRUE(platform::SkinCallLog().empty()) << show;
+    EXPECT_TRUE(testsupport::SkinCallLog().empty()) << show;
     EXPECT_TRUE(m_pane->IsWindowVisible()) << show;
   }
 }

@@ -253,6 +253,79 @@ TEST_F(GdiHandlersTest, TheRoundStartsWithTheDiceTheDealTheTurnAndTheClockOneAft
   SavePicture("gdi-handlers-round-start.png");
 }
 
+// A round in play entered on the GDI view (a player coming back): the table ready message rebuilds
+// the whole table from the game data's round record and table snapshot.
+TEST_F(GdiHandlersTest, ARunningRoundEnteredIsRebuiltFromTheTableSnapshot) {
+  RoundStartRecord rec = StartRecord(-1);
+  // Chair 2 (view 0) is at its turn with a drawn tile; the own chair holds ten tiles and a pung.
+  rec.state[RS_CURRENT_CHAIR] = kChairAtView0;
+  rec.state[RS_FRONT_INDEX] = 60;
+  rec.chairWords[kOwnChair] = 10;
+  std::fill(std::begin(rec.startList), std::end(rec.startList), -1);
+  for (int i = 0; i < 10; ++i) rec.startList[i] = 4 * i;
+  const std::vector<std::uint8_t> bytes = Bytes(rec, WriteRoundStart, ROUND_START_BYTES);
+  CMJGameData* data = m_app->GetGameData();
+  ASSERT_NE(data->StoreRoundStart(bytes.data(), bytes.size()), nullptr);
+  // The snapshot: chair 0's discards 5 and 9, chair 3's 60; the own pung of kind 15 from chair 0.
+  std::int32_t* start = data->GetStartBlock();
+  auto list = [&](const TableSnapshotList& l, int chair, std::int32_t count,
+                  std::vector<std::int32_t> words) {
+    start[MJ_START_SNAPSHOT_WORD + SnapshotCountOffset(l, chair) / 4] = count;
+    for (std::size_t i = 0; i < words.size(); ++i)
+      start[MJ_START_SNAPSHOT_WORD + (SnapshotEntryOffset(l, chair, 0) / 4) + i] = words[i];
+  };
+  list(SNAPSHOT_DISCARDS, kChairAtView2, 2, {5, 9});
+  list(SNAPSHOT_DISCARDS, kChairAtView1, 1, {60});
+  list(SNAPSHOT_PUNGS, kOwnChair, 1, {49, 58, 67, -1, kChairAtView2, 0, 0});
+  ASSERT_TRUE(data->IsRoundInPlay());
+
+  m_app->SetRole(kOwnChair, false, true);
+  m_view->SendMessage(UM_TABLE_READY);
+  clienttest::Pump();
+
+  // The wall: the sixty tiles before the front index are gone.
+  int wall = 0;
+  for (int i = 0; i < MJ_WALL_RECORDS; ++i) wall += game().Wall(i).nUsed != 0;
+  EXPECT_EQ(wall, std::min(game().GetTileCount(), MJ_WALL_RECORDS) - 60);
+  EXPECT_EQ(game().Wall(59).nUsed, 0);
+  EXPECT_EQ(game().Wall(60).nUsed, 1);
+  // The discards by view, none taken into an out-tile while the seat at its turn holds a tile.
+  const auto discards = [&](int v) {
+    std::vector<int> codes;
+    for (int i = 0; i < MJ_DISCARD_ROW_RECORDS; ++i)
+      if (game().Discard(v, i).nUsed) codes.push_back(game().Discard(v, i).nCode);
+    return codes;
+  };
+  EXPECT_EQ(discards(2), (std::vector<int>{5, 9}));
+  EXPECT_EQ(discards(1), (std::vector<int>{60}));
+  EXPECT_TRUE(discards(0).empty());
+  for (int v = 0; v < 4; ++v) EXPECT_EQ(game().OutTile(v).nUsed, 0) << v;
+  // The own row: the pung laid, the ten tiles of the game data in the hand, sorted.
+  std::vector<int> hand, meld;
+  for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i) {
+    const MJTileRecord& r = game().Hand(3, i);
+    if (!r.nUsed) continue;
+    if (r.nInHand)
+      hand.push_back(r.nCode);
+    else if (r.nMeld == 1)
+      meld.push_back(r.nCode);
+  }
+  std::sort(meld.begin(), meld.end());
+  EXPECT_EQ(meld, (std::vector<int>{49, 58, 67}));
+  // Sorted by kind, highest first: 36 is kind 11, then 8 (9), 16 (8), ... 0 (1).
+  EXPECT_EQ(hand, (std::vector<int>{36, 8, 16, 24, 32, 4, 12, 20, 28, 0}));
+  // The seat at its turn holds its drawn tile; the clock points at it with the turn time.
+  EXPECT_EQ(game().Hand(0, 0).nUsed, 1);
+  EXPECT_EQ(game().Hand(3, 0).nUsed, 0);
+  EXPECT_EQ(game().Clock()[1], 1) << "running";
+  EXPECT_EQ(game().Clock()[4], 0) << "at view 0";
+  EXPECT_EQ(game().GetCountdown(), 15);
+  EXPECT_NE(m_view->GetClockTimerId(), 0u);
+  m_view->Redraw();
+  clienttest::Pump();
+  SavePicture("gdi-round-entered.png");
+}
+
 TEST_F(GdiHandlersTest, AWildIndicatorIsLiftedForTwoSecondsAndOneOutsideTheWallMarksNothing) {
   StartRound(40);
   EXPECT_EQ(game().Wall(40).nLifted, 1);

@@ -24,6 +24,7 @@
 #include "tests/client/dialog_test_support.h"
 #include "tests/client/gdi_view_app.h"
 #include "tests/engine/core/engine_test_support.h"
+#include "tests/support/skin_calls.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
 #include "tools/skin_gen/skin_gen.h"
@@ -89,7 +90,7 @@ class GdiTableViewTest : public ::testing::Test {
     m_app->SetTableViewKind(1);
     m_app->SetRole(0, false, false);
     ASSERT_EQ(m_app->GetSkin()->Load(), TRUE);
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
     ASSERT_TRUE(
         m_parent.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), nullptr, 0));
   }
@@ -203,7 +204,7 @@ TEST_F(GdiTableViewTest, ButtonsLieInTheirPlacesAndStaticsWriteYellowOverTheTabl
   for (int id : {1800, 1801, 1810, 1811, 1812, 1813, 1814})
     EXPECT_EQ(fontOf(id), m_view->GetButtonFont()) << id;
   int owners = 0;
-  for (const platform::SkinCall& call : platform::SkinCallLog()) owners += call.number == 37;
+  for (const platform::SkinCall& call : testsupport::SkinCallLog()) owners += call.number == 37;
   EXPECT_EQ(owners, 5);
   EXPECT_EQ(m_view->GetClaimButton(1815), nullptr) << "no extra buttons in these classes";
 
@@ -600,9 +601,9 @@ TEST_F(GdiTableViewTest, TheSkinLibraryLetsGoOfTheBackBufferBeforeItIsFreed) {
   Paint();
   auto handed = [] {
     std::vector<std::string> out;
-    for (const platform::SkinCall& call : platform::SkinCallLog())
+    for (const platform::SkinCall& call : testsupport::SkinCallLog())
       if (call.name == "skinppSetBackgroundDC") out.push_back(call.args);
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
     return out;
   };
   std::vector<std::string> calls = handed();

@@ -26,6 +26,7 @@
 #include "platform/window/menu.h"
 #include "tests/client/app_test_support.h"
 #include "tests/client/pane_frame.h"
+#include "tests/client/pane_ready_log.h"
 #include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
 #include "tests/support/test_output.h"
@@ -511,6 +512,18 @@ TEST_F(PlayerViewTest, ALookerOnArrivesAndLeaves) {
   EXPECT_FALSE(Pane()->IsLookOnAllowed(205));
   EXPECT_EQ(m_app->FindPlayerRecord(205), nullptr) << "the record is emptied";
   EXPECT_EQ(Pane()->GetList().GetItemCount(), 6);
+  // A looker-left notice naming a seated player, or nobody here, touches no record and no row.
+  const std::string before = Rows(Pane()->GetList()).front();
+  for (std::int32_t user : {kLi, 999}) {
+    platform::ByteWriter(left.data(), 4).I32(user);
+    m_app->GetEventHandler()->Dispatch(NTF_LOOKER_LEFT, left.data(), left.size());
+  }
+  ASSERT_NE(m_app->FindPlayerRecord(kLi), nullptr) << "the seat keeps its player";
+  EXPECT_EQ(m_app->GetChairUserId(1), kLi);
+  EXPECT_EQ(m_app->GetChairPlayerName(1), "李四");
+  EXPECT_NE(Pane()->FindUserRow(kLi), -1);
+  EXPECT_EQ(Pane()->GetList().GetItemCount(), 6);
+  EXPECT_EQ(Rows(Pane()->GetList()).front(), before);
   // A record without a row is emptied too.
   PlayerRecord stray = Person(999, 0, 1, "无", "", "", 1, 1, 0);
   Pane()->RemovePlayer(&stray);

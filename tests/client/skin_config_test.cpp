@@ -10,6 +10,7 @@
 #include "platform/base/profile.h"
 #include "platform/skin/skin.h"
 #include "platform/window/menu.h"
+#include "tests/support/skin_calls.h"
 #include "tests/support/temp_dir.h"
 #include "tools/skin_gen/skin_gen.h"
 #include "widgets/icon_menu.h"
@@ -20,7 +21,7 @@ class SkinConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SkinUnload();
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
   }
   void TearDown() override { SkinUnload(); }
 
@@ -32,7 +33,7 @@ class SkinConfigTest : public ::testing::Test {
   // The library calls made so far, as "number:args".
   std::vector<std::string> Calls() const {
     std::vector<std::string> out;
-    for (const platform::SkinCall& call : platform::SkinCallLog()) {
+    for (const platform::SkinCall& call : testsupport::SkinCallLog()) {
       out.push_back(std::to_string(call.number) + ":" + call.args);
     }
     return out;
@@ -59,7 +60,7 @@ TEST_F(SkinConfigTest, AStalePathFallsBackToSkin1) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WritePrivateProfileStringA("SKIN", "Path", c.stored.c_str(), GameIni().c_str()));
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
     CQuboSkin skin;
     EXPECT_EQ(skin.Load(), TRUE);
     EXPECT_EQ(skin.GetSelectedSkinPath(), skin1);

@@ -20,6 +20,7 @@
 #include "platform/shell/shell.h"
 #include "platform/skin/skin.h"
 #include "tests/client/table_peers.h"
+#include "tests/support/skin_calls.h"
 #include "tests/support/test_output.h"
 #include "tools/skin_gen/skin_gen.h"
 
@@ -123,7 +124,7 @@ class SkinSwitchTest : public ::testing::Test, protected apptest::TablePeers {
     // takes it from the game ini.
     ASSERT_EQ(m_app->GetSkin()->Load(), TRUE);
     ASSERT_TRUE(ConnectApp(*m_app, false));
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
   }
   void TearDown() override {
     platform::SetPopupMenuHook(nullptr);
@@ -156,7 +157,7 @@ class SkinSwitchTest : public ::testing::Test, protected apptest::TablePeers {
   // The switches the library was asked for, as "path, 1".
   std::vector<std::string> Switches() {
     std::vector<std::string> out;
-    for (const platform::SkinCall& call : platform::SkinCallLog())
+    for (const platform::SkinCall& call : testsupport::SkinCallLog())
       if (call.number == 5) out.push_back(call.args);
     return out;
   }
@@ -267,13 +268,13 @@ TEST_F(SkinSwitchTest, ChoosingSkin2InTheMenuSwitchesTheFrameAndItsPanes) {
   EXPECT_TRUE(Cobalt(Area(frame, OperatePane(frame)))) << "the operation pane lies over skin2's OperateBK";
 
   // The next start: a fresh skin settings object loads skin2.
-  platform::ClearSkinCallLog();
+  testsupport::ClearSkinCallLog();
   CQuboSkin next(Skin().GetGameIniPath());
   EXPECT_EQ(next.Load(), TRUE);
   EXPECT_EQ(next.GetSelectedSkinPath(), m_skin2);
-  ASSERT_FALSE(platform::SkinCallLog().empty());
-  EXPECT_EQ(platform::SkinCallLog()[0].number, 3);
-  EXPECT_EQ(platform::SkinCallLog()[0].args, m_skin2 + ", 1");
+  ASSERT_FALSE(testsupport::SkinCallLog().empty());
+  EXPECT_EQ(testsupport::SkinCallLog()[0].number, 3);
+  EXPECT_EQ(testsupport::SkinCallLog()[0].args, m_skin2 + ", 1");
 }
 
 // The menu's place and owner, and its answer posted back: 20002 arrives as UM_SKIN 20002; a

@@ -29,6 +29,14 @@ class HandGame : public CMJGame {
     calls.push_back("OwnFlower " + std::to_string(i));
     return 1;
   }
+  int OwnKongFromHand(int code) override {
+    calls.push_back("OwnKongFromHand " + std::to_string(code));
+    return 1;
+  }
+  int OwnKongOnPung(int code) override {
+    calls.push_back("OwnKongOnPung " + std::to_string(code));
+    return 1;
+  }
   int QueryIsFlower(int code) override { return code >= 136 ? 1 : 0; }
   MJTileRecord& Own(int i) { return m_hand[3][i]; }
   std::int32_t* Drag() { return m_dragBlock; }
@@ -190,6 +198,38 @@ TEST_F(GdiHandInputTest, ALeftClickPlaysTheRaisedTileAtTheOwnDecision) {
   host.lookOn = TRUE;
   game.OnHandClick(0, Middle(4).x, Middle(4).y);
   EXPECT_EQ(game.Own(4).nRaised, 0) << "a looker-on plays nothing";
+}
+
+// The kong choice: a click raises the tile, and the record of another copy of its kind decides
+// the kong: all four in the hand, or a laid pung that the hand tile completes.
+TEST_F(GdiHandInputTest, AKongChoiceClickTakesTheKongTheOtherCopiesOfTheKindMake) {
+  // Kind 15 (suit 1, rank 5): ids 40, 49, 58 and 67.
+  struct Case {
+    const char* name;
+    bool pungLaid;
+    const char* kong;
+  } cases[] = {
+      {"four in the hand", false, "OwnKongFromHand 40"},
+      {"one in the hand, three in a pung", true, "OwnKongOnPung 40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayRow(game, 10, true);
+    game.Own(1).nCode = 40;
+    for (int i = 0; i < 3; ++i) {
+      MJTileRecord& copy = c.pungLaid ? game.Own(11 + i) : game.Own(2 + i);
+      copy.nCode = 49 + 9 * i;
+      copy.nUsed = 1;
+      copy.nInHand = c.pungLaid ? 0 : 1;
+      copy.nMeld = c.pungLaid ? 1 : 0;
+    }
+    game.calls.clear();
+    game.SetClockAt(6);
+    game.SetMode(2);
+    game.OnHandClick(0, Middle(1).x, Middle(1).y);
+    EXPECT_EQ(game.Own(1).nRaised, 1);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"ApplyHandData 3", c.kong}));
+  }
 }
 
 // A click on the face-up wild indicator lifts it for a second: view timer 3, whose tick lays it

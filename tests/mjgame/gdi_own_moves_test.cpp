@@ -18,6 +18,7 @@
 #include "platform/window/framework.h"
 #include "tests/mjgame/gdi_game.h"
 #include "tests/mjgame/server_link.h"
+#include "tests/support/skin_calls.h"
 #include "tests/support/sound_record.h"
 
 namespace {
@@ -154,11 +155,11 @@ TEST_F(GdiOwnMovesTest, StartWorksOnlyWhileTheViewShowsItsButton) {
   EXPECT_TRUE(host().hostCalls.empty()) << "no ready request without the shown start button";
 
   ShowWindow(Button(1800), SW_SHOW);
-  platform::ClearSkinCallLog();
+  testsupport::ClearSkinCallLog();
   game.OnStartButton();
   EXPECT_EQ(host().hostCalls, (std::vector<std::string>{"RequestReady", "ShowOwnReady"}));
   EXPECT_TRUE(HasSound(29010, 5));
-  const auto log = platform::SkinCallLog();
+  const auto log = testsupport::SkinCallLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].number, 39) << "the skin library is told before the button is hidden";
   EXPECT_FALSE(IsWindowVisible(Button(1800)));
@@ -336,14 +337,42 @@ TEST_F(GdiOwnMovesTest, TheAddedKongWaitsWhatIsLeftOfTheClaimTimeWhenASeatMayWin
   }
 }
 
-TEST_F(GdiOwnMovesTest, ADrawThatFailsWithATileShowsTheNetworkFailureOnce) {
+std::vector<std::string>& ChatLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void KeepChatLine(const char* text) { ChatLines().push_back(text ? text : ""); }
+
+// The draw: a refusal of the server is a chat line and the table stays (no network failure); an
+// empty wall is neither; a lost link takes the connection's network-failure road once.
+TEST_F(GdiOwnMovesTest, ADrawRefusedIsAChatLineAndOnlyALostLinkIsTheNetworkFailure) {
+  SetChatLineSink(&KeepChatLine);
+  ChatLines().clear();
   game.ClockHand() = kOwnSeat;
-  link.Answer(REQ_DRAW, RC_SEND_FAILED);
-  EXPECT_EQ(game.RequestDraw(), 0);
-  EXPECT_EQ(app.networkErrors, 1);
+  OwnHand({40, 41, 42});
+  const std::vector<int> hand = HandCodes();
+  const struct {
+    std::int32_t code;
+    const char* line;
+  } refusals[] = {
+      {RC_FAILED, "<c=255>[系统]<c=4953725>摸牌未成功：请求处理失败。\r\n"},
+      {RC_SEND_FAILED, "<c=255>[系统]<c=4953725>摸牌未成功：(10100)\r\n"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.code);
+    ChatLines().clear();
+    link.Answer(REQ_DRAW, r.code);
+    EXPECT_EQ(game.RequestDraw(), 0);
+    EXPECT_EQ(app.networkErrors, 0);
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{r.line});
+    EXPECT_EQ(HandCodes(), hand) << "the table stays";
+    EXPECT_EQ(game.Hand(3, 0).nUsed, 0);
+  }
+  ChatLines().clear();
   link.Answer(REQ_DRAW, RC_NO_TILE);
   EXPECT_EQ(game.RequestDraw(), 0);
-  EXPECT_EQ(app.networkErrors, 1) << "an empty wall is no failure";
+  EXPECT_EQ(app.networkErrors, 0) << "an empty wall is no failure";
+  EXPECT_TRUE(ChatLines().empty());
 
   link.Answer(REQ_DRAW, RC_OK, Words({0, 77, 50, 0, 0, 0, 0, 0}));
   game.Wall(50).nUsed = 1;
@@ -351,6 +380,14 @@ TEST_F(GdiOwnMovesTest, ADrawThatFailsWithATileShowsTheNetworkFailureOnce) {
   EXPECT_EQ(game.Hand(3, 0).nCode, 77);
   EXPECT_EQ(game.Hand(3, 0).nUsed, 1);
   EXPECT_EQ(game.Wall(50).nUsed, 0);
+
+  GameServerRule close;
+  close.action = GameServerRule::Action::kClose;
+  link.server->SetRule(REQ_DRAW, close);
+  EXPECT_EQ(game.RequestDraw(), 0);
+  EXPECT_EQ(app.networkErrors, 1) << "told once, by the connection";
+  EXPECT_TRUE(ChatLines().empty());
+  SetChatLineSink(nullptr);
 }
 
 TEST_F(GdiOwnMovesTest, TheTimeOutLaysWhatWaitedOnTheClockOrMovesTheOwnTurn) {

@@ -67,7 +67,7 @@ TEST_F(TableCommandsTest, EveryCommandReachesItsOperationWithItsResult) {
       {210036, {}, 1},
       {210038, {"TC_Moveing"}, 0},
       {210039, {"OnPanelSlidIn"}, 1},
-      {210051, {"UpdateBarText 2"}, 0},
+      {210051, {}, 0},  // names a bar button by its control id: there is none with this one
       {210052, {}, 0},
       {210054, {"ApplyHandData 3"}, 1},
       {210055, {"PaintOutTile 3", "PlayTileSound 3", "ApplyHandData 3"}, 1},
@@ -84,8 +84,7 @@ TEST_F(TableCommandsTest, EveryCommandReachesItsOperationWithItsResult) {
     SCOPED_TRACE(c.command);
     game.calls.clear();
     void* arg = Block(2);
-    // The word-0 commands read the block; 210051 gets a text ("2" in its first byte here).
-    if (c.command == 210051) static_cast<char*>(arg)[1] = 0, static_cast<char*>(arg)[0] = '2';
+    // The word-0 commands read the block.
     EXPECT_EQ(game.OnCommand(c.command, arg, 0), c.result);
     EXPECT_EQ(game.calls, c.calls);
     std::free(arg);

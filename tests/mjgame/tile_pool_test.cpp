@@ -411,6 +411,32 @@ TEST_F(TilePoolTest, PictureHoverRaisesAnOwnTileAndABarButtonShowsItsTooltip) {
   }
 }
 
+// The hover command names the button: the table shows the tooltip the button has when the command
+// runs (the dialect switch replaces it meanwhile), and nothing for a button gone by then.
+TEST_F(TilePoolTest, TheBarHoverShowsTheTooltipTheButtonHasWhenTheCommandRuns) {
+  const UINT barPicture = mjtest::RegisterTestPicture("bar-button", BarButton(), table.dir);
+  ImageFrameRef frame{};
+  EngineObject::GetImageFrame(&frame, barPicture, 0);
+  ControlRecord* record =
+      game.CreateBarControl(300, 300, frame, 3, "普通  话, a text long enough for the heap", 0);
+  ASSERT_NE(record, nullptr);
+  auto* bar = dynamic_cast<CMJBarControl*>(record->owner);
+  ASSERT_NE(bar, nullptr);
+  ControlEvent hover{MEV_HOVER, nullptr};
+  EXPECT_EQ(bar->OnEvent(&hover), 1);
+  bar->SetTooltip("澄川  话, another text, longer than the first one, that moves the string");
+  game.calls.clear();
+  game.PumpCallbacks();
+  EXPECT_EQ(game.calls,
+            Calls{"UpdateBarText 澄川  话, another text, longer than the first one, that moves the string"});
+
+  EXPECT_EQ(bar->OnEvent(&hover), 1);
+  ASSERT_EQ(table.game.Engine().DeleteControl(record->id), 1);
+  game.calls.clear();
+  game.PumpCallbacks();
+  EXPECT_TRUE(game.calls.empty());
+}
+
 // The view repaints only when the game hands it the redraw flag: set by an invalidation or a
 // composed frame, taken once.
 TEST_F(TilePoolTest, TheRedrawFlagIsTakenOnce) {

@@ -443,6 +443,39 @@ TEST(TabEditingTest, AClosedFrameOrAQuitEndsTheEditingLoop) {
   frame.DestroyWindow();
 }
 
+// A double click starts the editing; the frame closes meanwhile, which frees the strip: once the
+// loop is over the strip neither tells its parent of the double click nor touches itself.
+class ClosingOnClickHost : public ClosingHost {
+ public:
+  BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
+    // The press of the double click: the frame's close comes while the caption is edited.
+    if (static_cast<int>(reinterpret_cast<const NMHDR*>(lParam)->code) == CTCN_CLICK)
+      ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
+    *result = 0;
+    return TRUE;
+  }
+};
+
+TEST(TabEditingTest, AFrameClosedWhileADoubleClickEditsLeavesTheFreedStripAlone) {
+  auto* host = new ClosingOnClickHost;
+  ASSERT_TRUE(host->CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 40), nullptr, 0));
+  host->m_tab = new CCustomTabCtrl;
+  CCustomTabCtrl* tab = host->m_tab;
+  ASSERT_TRUE(tab->Create(CCustomTabCtrl::kClassName, "", WS_CHILD | WS_VISIBLE | CTCS_EDITLABELS,
+                          CRect(0, 0, 300, 20), host, kTabId));
+  tab->InsertItem(0, "edit me");
+  tab->SetCurSel(0);
+  Pump();
+  const RECT r = tab->GetItem(0)->text;
+  const POINT p{(r.left + r.right) / 2, 10};
+  EXPECT_TRUE(platform::InjectInput(*tab, In::MouseMove(p.x, p.y)));
+  EXPECT_TRUE(platform::InjectInput(*tab, In::ButtonDown(1, p.x, p.y, 2)));
+  Pump();
+  EXPECT_FALSE(::IsWindow(*host));
+  EXPECT_EQ(host->m_tab, nullptr) << "the strip was freed by the close";
+  delete host;
+}
+
 TEST_F(TabTest, TheStripsLookRight) {
   CCustomTabCtrl::SetTextMeasure(nullptr);
   Make(CTCS_TOP | CTCS_AUTOHIDEBUTTONS, CRect(0, 0, 240, 22), {"Corvane", "积分榜"});

@@ -171,3 +171,15 @@ TEST(ZfkUtil, WindowsVersionFlagsTable) {
   EXPECT_GE(flags, 16u);  // the NT family, which the socket library relies on
 }
 
+// Every '<' of an outside text becomes the full-width sign, whatever stands around it; nothing
+// else changes (UTF-8 and '>' included).
+TEST(ZfkUtil, ChatMarkupTextOpensNoTag) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", ""},    {"张三", "张三"}, {"<c=255>[系统]", "＜c=255>[系统]"}, {"a<<b>", "a＜＜b>"},
+      {"<", "＜"}, {"><>", ">＜>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChatMarkupText(c.in), c.out) << c.in;
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bmp_file.h"
+#include "tests/support/skin_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,7 +22,7 @@ class SkinLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SkinUnload();
-    platform::ClearSkinCallLog();
+    testsupport::ClearSkinCallLog();
     // Skin "a": red over blue; skin "b": one green pixel under another name's case.
     dir_.Write("a/skin.ini",
                "[BitmapResource]\nTableCloth=cloth.bmp\nOperateBK=missing.bmp\nBroken=broken.bmp\n");
@@ -52,7 +53,7 @@ TEST_F(SkinLibraryTest, EveryCallIsLoggedInOrderWithItsArguments) {
   SkinWindowHiding(reinterpret_cast<HWND>(std::uintptr_t{0x46}));
   SkinUnload();
 
-  const std::vector<platform::SkinCall> log = platform::SkinCallLog();
+  const std::vector<platform::SkinCall> log = testsupport::SkinCallLog();
   const std::vector<std::tuple<int, std::string, std::string>> expected = {
       {3, "SkinLoad", A() + ", 1"},
       {0, "skinppGetBitmapRes", "TableCloth"},
@@ -72,6 +73,20 @@ TEST_F(SkinLibraryTest, EveryCallIsLoggedInOrderWithItsArguments) {
   }
 }
 
+// The view calls the library at every paint: without a hook nothing of a call is kept, and a hook
+// sees each call once, as it is made.
+TEST_F(SkinLibraryTest, OnlyAnInstalledHookSeesTheCalls) {
+  std::vector<std::string> seen;
+  platform::SetSkinCallHook(
+      [&](const platform::SkinCall& call) { seen.push_back(call.name + " " + call.args); });
+  skinppSetBackgroundDC(reinterpret_cast<HWND>(std::uintptr_t{0x44}), nullptr);
+  platform::SetSkinCallHook(nullptr);
+  for (int i = 0; i < 3; ++i) skinppSetBackgroundDC(reinterpret_cast<HWND>(std::uintptr_t{0x45}), nullptr);
+  testsupport::SkinCalls().Install();
+  EXPECT_EQ(seen, std::vector<std::string>{"skinppSetBackgroundDC 0x44, 0x0"});
+  EXPECT_TRUE(testsupport::SkinCallLog().empty()) << "the recorder was away";
+}
+
 TEST_F(SkinLibraryTest, LoadRefusesAMissingFileAFolderAndNothing) {
   const std::string folder = dir_.File("c/skin.ini");
   for (const char* path : {"", "/nowhere/skin.ini", folder.c_str()}) {
@@ -80,7 +95,7 @@ TEST_F(SkinLibraryTest, LoadRefusesAMissingFileAFolderAndNothing) {
     EXPECT_EQ(skinppGetBitmapRes("TableCloth"), nullptr) << path;
   }
   EXPECT_FALSE(SkinLoad(nullptr, 1));
-  EXPECT_EQ(platform::SkinCallLog().back().args, "(null), 1");
+  EXPECT_EQ(testsupport::SkinCallLog().back().args, "(null), 1");
 }
 
 TEST_F(SkinLibraryTest, NamedPicturesComeFromTheBitmapSectionRowsTopDown) {
