@@ -400,8 +400,7 @@ TEST_F(TilePoolTest, PictureHoverRaisesAnOwnTileAndABarButtonShowsItsTooltip) {
   for (const POINT at : {POINT{viewW - 10, 710}, POINT{600, viewH - 5}, POINT{viewW - 1, viewH - 1}}) {
     SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
     table.MoveMouse(at.x, at.y);
-    char text[] = "截屏";
-    game.OnCommand(CTL_BAR_HOVER, text, 0);
+    game.OnCommand(CTL_BAR_HOVER, BarHoverArgument(bar->id), 0);
     table.Run(60);
     EXPECT_EQ(tip->IsVisible(), 1);
     EXPECT_GE(tip->GetLeft(), 0);
