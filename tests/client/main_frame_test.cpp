@@ -121,6 +121,8 @@ class DrawingGame : public enginetest::RecordingGame {
     RecordingGame::OnFrame();
     if (m_marker) MoveEntity(m_marker, 60 + (Count("OnFrame") * 12) % (GetDeviceWidth() - 120), 60);
   }
+  // The marker moves every frame: the game has frame work of its own, so its frames never sleep.
+  bool HasFrameWork() override { return true; }
   void OnTimer(UINT_PTR id) override {
     RecordingGame::OnTimer(id);
     if (id == kNoteTimer) Note(insideOperation ? "timer inside the operation" : "timer");

@@ -528,6 +528,7 @@ TEST_F(BarActionsTest, AScreenshotIsNamedByTheTimeAndReportedOnlyWhenWritten) {
 
 TEST_F(BarActionsTest, AutomaticPlayIsSwitchedOnByItsButtonAndOffByAnyClick) {
   Enter();
+  t.Run();  // the table's first frame takes in the Applies its build asked for, the sign's among them
   game.EnableOperationButtons(1);
   Entity* sign = game.GetAutoPlaySign();
   MouseInput* input = game.GetMouseInput();
