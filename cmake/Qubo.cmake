@@ -30,6 +30,13 @@ endfunction()
 # in release, and test files are most of what a clean build compiles.
 set(QUBO_TEST_CODE_OPTIONS -O0)
 
+# qubo_fast_link(<target>): links the program with lld where it is installed.
+function(qubo_fast_link target)
+  if(QUBO_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  endif()
+endfunction()
+
 # qubo_test(<name> SOURCES ... [DEPS ...] [CASES ...]): one GoogleTest program, test_<name>, registered with
 # CTest under the label of its top folder (platform, engine, net, ...).
 function(qubo_test name)
@@ -39,6 +46,7 @@ function(qubo_test name)
   add_executable(test_${name} ${Q_SOURCES})
   target_compile_options(test_${name} PRIVATE ${QUBO_TEST_CODE_OPTIONS})
   target_link_libraries(test_${name} PRIVATE ${Q_DEPS} qubo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  qubo_fast_link(test_${name})
   # With CASES each case is a CTest entry <name>_<case> of its own process (tests named *.<case>).
   set(entries)
   foreach(c IN LISTS Q_CASES)
@@ -84,4 +92,5 @@ function(qubo_fuzz parser)
     set_tests_properties(fuzz_${parser}_corpus PROPERTIES LABELS "fuzz" TIMEOUT 120)
   endif()
   target_link_libraries(fuzz_${parser} PRIVATE ${Q_DEPS})
+  qubo_fast_link(fuzz_${parser})
 endfunction()
