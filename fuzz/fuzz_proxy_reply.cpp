@@ -1,5 +1,5 @@
-// Arbitrary proxy answers into every handshake. The last byte picks the proxy type, credentials
-// and target; the rest is what the proxy sends, fed in the sizes the machine asks for. The
+// Arbitrary proxy answers into every handshake. The last byte picks the proxy type, connect or
+// bind, credentials and target; the rest is what the proxy sends, fed in the sizes the machine asks for. The
 // machine must end ready, failed or waiting, never ask for more than it was given per step, and
 // keep an HTTP answer within its bound.
 #include <cstdint>
@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     target.name = "game.example";
   }
-  ProxyHandshake h(1 + (options & 3), target, (options & 0x20) ? "user" : "", "pass", (options & 0x40) != 0);
+  const auto command = (options & 0x04) ? ProxyHandshake::COMMAND_BIND : ProxyHandshake::COMMAND_CONNECT;
+  ProxyHandshake h(1 + (options & 3), target, (options & 0x20) ? "user" : "", "pass", (options & 0x40) != 0,
+                   command);
   if (h.Start() != ProxyHandshake::Status::Running) return 0;
   std::size_t pos = 0;
   while (h.GetStatus() == ProxyHandshake::Status::Running && pos < size) {

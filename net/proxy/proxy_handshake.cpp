@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "net/proxy/base64.h"
 
@@ -26,6 +27,14 @@ void PutPort(std::string& out, std::uint16_t port) {
 void PutAddress(std::string& out, std::uint32_t networkOrder) {
   out.append(reinterpret_cast<const char*>(&networkOrder), 4);
 }
+
+std::uint32_t GetAddress(const std::uint8_t* p) {
+  std::uint32_t networkOrder;
+  std::memcpy(&networkOrder, p, 4);
+  return networkOrder;
+}
+
+std::uint16_t GetPort(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 }  // namespace
 
@@ -53,8 +62,9 @@ const char* ProxyErrorName(int error) {
 }
 
 ProxyHandshake::ProxyHandshake(int type, ProxyTarget target, std::string user, std::string password,
-                               bool useAuth)
+                               bool useAuth, Command command)
     : m_type(type),
+      m_command(command),
       m_target(std::move(target)),
       m_user(std::move(user)),
       m_password(std::move(password)),
@@ -83,18 +93,22 @@ ProxyHandshake::Status ProxyHandshake::Start() {
   m_http.clear();
   m_error = PROXY_ERR_NONE;
   m_status = Status::Running;
+  m_bound = false;
+  m_boundAddress = 0;
+  m_boundPort = 0;
+  const bool bind = m_command == COMMAND_BIND;
   switch (m_type) {
     case PROXY_NONE:
       return Ready();
     case PROXY_SOCKS4:
     case PROXY_SOCKS4A: {
-      if (m_target.address == 0 && (m_type == PROXY_SOCKS4 || m_target.name.empty())) {
+      if (!bind && m_target.address == 0 && (m_type == PROXY_SOCKS4 || m_target.name.empty())) {
         return Fail(PROXY_ERR_SOCKS4_NAME);
       }
       m_output += '\x04';
-      m_output += '\x01';  // connect
+      m_output += static_cast<char>(m_command);
       PutPort(m_output, m_target.port);
-      if (m_target.address != 0) {
+      if (m_target.address != 0 || bind) {
         PutAddress(m_output, m_target.address);
         m_output += '\0';  // empty user id
       } else {
@@ -108,7 +122,8 @@ ProxyHandshake::Status ProxyHandshake::Start() {
       break;
     }
     case PROXY_SOCKS5:
-      if ((m_target.address == 0 && (m_target.name.empty() || m_target.name.size() > kMaxSocks5Field)) ||
+      if ((!bind && m_target.address == 0 &&
+           (m_target.name.empty() || m_target.name.size() > kMaxSocks5Field)) ||
           (m_auth && (m_user.size() > kMaxSocks5Field || m_password.size() > kMaxSocks5Field))) {
         return Fail(PROXY_ERR_HANDSHAKE);
       }
@@ -116,6 +131,7 @@ ProxyHandshake::Status ProxyHandshake::Start() {
       m_expected = 2;
       break;
     case PROXY_HTTP: {
+      if (bind) return Fail(PROXY_ERR_CONNECT);  // CONNECT has no listening counterpart
       const std::string host = m_target.name.empty() ? DottedAddress(m_target.address) : m_target.name;
       const std::string hostPort = host + ":" + std::to_string(m_target.port);
       m_output = "CONNECT " + hostPort + " HTTP/1.1\r\nHost: " + hostPort + "\r\n";
@@ -173,15 +189,31 @@ ProxyHandshake::Status ProxyHandshake::Feed(const std::uint8_t* data, std::size_
   return m_status;
 }
 
+void ProxyHandshake::Bound(std::uint32_t address, std::uint16_t port, int step, std::size_t nextReply) {
+  m_bound = true;
+  m_boundAddress = address;
+  m_boundPort = port;
+  m_step = step;
+  m_buffer.clear();
+  m_expected = nextReply;
+}
+
 ProxyHandshake::Status ProxyHandshake::FeedSocks4() {
   const auto b = reinterpret_cast<const std::uint8_t*>(m_buffer.data());
   if (b[0] != 0 || b[1] != 90) return Fail(PROXY_ERR_HANDSHAKE);
+  if (m_command == COMMAND_BIND && m_step == STEP_SENT) {
+    // [0][90][port][address]: where the proxy listens; the same 8 bytes follow for the peer.
+    Bound(GetAddress(b + 4), GetPort(b + 2), STEP_SOCKS4_BOUND, 8);
+    return m_status;
+  }
   return Ready();
 }
 
 bool ProxyHandshake::QueueSocks5Request() {
-  m_output += std::string("\x05\x01\x00", 3);
-  if (m_target.address != 0) {
+  m_output += '\x05';
+  m_output += static_cast<char>(m_command);
+  m_output += '\x00';
+  if (m_target.address != 0 || m_command == COMMAND_BIND) {
     m_output += '\x01';
     PutAddress(m_output, m_target.address);
   } else {
@@ -221,28 +253,46 @@ ProxyHandshake::Status ProxyHandshake::FeedSocks5() {
       QueueSocks5Request();
       return m_status;
     case STEP_SOCKS5_REQUEST:
-      if (m_buffer.size() == 5) {
-        if (b[0] != 5 || b[1] != 0) return Fail(PROXY_ERR_HANDSHAKE);
-        // The bound address that ends the reply is as long as its type says.
-        switch (b[3]) {
-          case 1:
-            m_expected = 10;
-            break;
-          case 3:
-            m_expected = 7 + static_cast<std::size_t>(b[4]);
-            break;
-          case 4:
-            m_expected = 22;
-            break;
-          default:
-            return Fail(PROXY_ERR_HANDSHAKE);
-        }
+      if (!Socks5ReplyComplete()) return m_status;
+      if (m_command == COMMAND_BIND) {
+        // Only an IPv4 address can be handed on as the place where the proxy listens.
+        if (b[3] != 1) return Fail(PROXY_ERR_HANDSHAKE);
+        Bound(GetAddress(b + 4), GetPort(b + 8), STEP_SOCKS5_BOUND, 5);
+        return m_status;
       }
-      if (m_buffer.size() >= m_expected) return Ready();
-      return m_status;
+      return Ready();
+    case STEP_SOCKS5_BOUND:  // the second reply of a bind: the peer has connected
+      if (!Socks5ReplyComplete()) return m_status;
+      return Ready();
     default:
       return Fail(PROXY_ERR_HANDSHAKE);
   }
+}
+
+bool ProxyHandshake::Socks5ReplyComplete() {
+  const auto b = reinterpret_cast<const std::uint8_t*>(m_buffer.data());
+  if (m_buffer.size() == 5) {
+    if (b[0] != 5 || b[1] != 0) {
+      Fail(PROXY_ERR_HANDSHAKE);
+      return false;
+    }
+    // The address that ends the reply is as long as its type says.
+    switch (b[3]) {
+      case 1:
+        m_expected = 10;
+        break;
+      case 3:
+        m_expected = 7 + static_cast<std::size_t>(b[4]);
+        break;
+      case 4:
+        m_expected = 22;
+        break;
+      default:
+        Fail(PROXY_ERR_HANDSHAKE);
+        return false;
+    }
+  }
+  return m_buffer.size() >= m_expected;
 }
 
 ProxyHandshake::Status ProxyHandshake::FeedHttp(std::uint8_t c) {

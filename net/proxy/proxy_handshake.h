@@ -2,7 +2,8 @@
 // with Basic credentials) as a machine fed with bytes, free of any socket. The driver sends what
 // Output() holds, reads at most BytesWanted() bytes, feeds them, and goes on until the machine is
 // ready or has failed. It never asks for a byte beyond the handshake, so nothing that the tunnel
-// carries afterwards is taken.
+// carries afterwards is taken. A bind (the proxy listens in the client's stead, SOCKS only) has
+// two replies: the address where the proxy listens, then the peer that connected.
 #pragma once
 
 #include <cstddef>
@@ -42,11 +43,23 @@ class ProxyHandshake {
  public:
   enum class Status { Running, Ready, Failed };
   // Steps as the connection goes: 1 after the first message, 2 after the SOCKS5 credentials,
-  // 3 after the SOCKS5 request.
-  enum Step : int { STEP_NONE = 0, STEP_SENT = 1, STEP_SOCKS5_AUTH = 2, STEP_SOCKS5_REQUEST = 3 };
+  // 3 after the SOCKS5 request; in a bind, 2 (SOCKS4) or 4 (SOCKS5) while the proxy waits for
+  // the peer.
+  enum Step : int {
+    STEP_NONE = 0,
+    STEP_SENT = 1,
+    STEP_SOCKS5_AUTH = 2,
+    STEP_SOCKS4_BOUND = 2,
+    STEP_SOCKS5_REQUEST = 3,
+    STEP_SOCKS5_BOUND = 4,
+  };
+  // What the SOCKS request asks of the proxy.
+  enum Command : int { COMMAND_CONNECT = 1, COMMAND_BIND = 2 };
 
-  // Credentials are used only when `useAuth` is set and the user name is not empty.
-  ProxyHandshake(int type, ProxyTarget target, std::string user, std::string password, bool useAuth);
+  // Credentials are used only when `useAuth` is set and the user name is not empty. A bind
+  // carries the target by address (0.0.0.0: any peer), never by name; HTTP cannot bind.
+  ProxyHandshake(int type, ProxyTarget target, std::string user, std::string password, bool useAuth,
+                 Command command = COMMAND_CONNECT);
 
   // Builds the first message (taken from Output()); Failed when it cannot be built.
   Status Start();
@@ -62,6 +75,11 @@ class ProxyHandshake {
   int GetError() const { return m_error; }
   int GetStep() const { return m_step; }
   const std::string& GetHttpResponse() const { return m_http; }
+  // A bind's first reply has come: the proxy listens at the bound address (IPv4, network byte
+  // order; 0 when the proxy gave none, meaning its own) and port (host byte order).
+  bool IsBound() const { return m_bound; }
+  std::uint32_t GetBoundAddress() const { return m_boundAddress; }
+  std::uint16_t GetBoundPort() const { return m_boundPort; }
 
   // Upper bound for the HTTP answer's head: a proxy that sends more is refused.
   static constexpr std::size_t kMaxHttpResponse = 16384;
@@ -73,8 +91,13 @@ class ProxyHandshake {
   Status FeedSocks5();
   Status FeedHttp(std::uint8_t c);
   bool QueueSocks5Request();
+  // The SOCKS5 reply in m_buffer: checks its head and, once its first 5 bytes are in, sets the
+  // length its address type gives. True when it is whole.
+  bool Socks5ReplyComplete();
+  void Bound(std::uint32_t address, std::uint16_t port, int step, std::size_t nextReply);
 
   int m_type;
+  Command m_command;
   ProxyTarget m_target;
   std::string m_user;
   std::string m_password;
@@ -87,4 +110,7 @@ class ProxyHandshake {
   std::size_t m_expected = 0;  // bytes the current reply has in all
   std::string m_http;
   std::string m_output;
+  bool m_bound = false;
+  std::uint32_t m_boundAddress = 0;
+  std::uint16_t m_boundPort = 0;
 };

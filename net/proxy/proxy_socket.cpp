@@ -1,6 +1,7 @@
 #include "net/proxy/proxy_socket.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,8 +57,220 @@ int CProxySocket::Receive(void* data, int n) {
 void CProxySocket::Close() {
   ++m_closes;
   m_handshake.reset();
+  m_state = STATE_NONE;
+  m_connecting = false;
+  m_listening = false;
+  m_bindAnnounced = false;
+  m_peerWaiting = false;
   if (m_socket != INVALID_SOCKET) closesocket(m_socket);
   m_socket = INVALID_SOCKET;
+}
+
+void CProxySocket::RecordFailure(int error) {
+  m_error = error;
+  ZfkLogWrite("proxy %s:%d: %s", m_proxyHost.c_str(), m_proxyPort, ProxyErrorName(error));
+  Close();
+}
+
+void CProxySocket::FailHandshake(int error) {
+  const int state = m_state;
+  RecordFailure(error);
+  OnProxyError(state);
+}
+
+BOOL CProxySocket::ListenViaProxy(std::uint32_t address) {
+  Close();
+  m_error = PROXY_ERR_NONE;
+  if (m_type != PROXY_SOCKS4 && m_type != PROXY_SOCKS4A && m_type != PROXY_SOCKS5) {
+    // Only SOCKS has a bind; HTTP CONNECT and a direct socket have nothing to listen through.
+    RecordFailure(PROXY_ERR_CONNECT);
+    WSASetLastError(WSAEINVAL);
+    return FALSE;
+  }
+  sockaddr_in proxy{};
+  if (m_proxyHost.empty() || !ResolveAddressIPv4(m_proxyHost.c_str(), m_proxyPort, &proxy)) {
+    RecordFailure(PROXY_ERR_CONNECT);
+    return FALSE;
+  }
+  m_socket = CreateTcpSocket();
+  if (m_socket == INVALID_SOCKET || !SetSocketNonBlocking(m_socket, TRUE) ||
+      (::connect(m_socket, reinterpret_cast<const sockaddr*>(&proxy), sizeof proxy) != 0 &&
+       errno != EINPROGRESS)) {
+    const int code = m_socket == INVALID_SOCKET ? WSAGetLastError() : SocketErrorFromErrno(errno);
+    RecordFailure(PROXY_ERR_CONNECT);
+    WSASetLastError(code);
+    return FALSE;
+  }
+  ProxyTarget target;
+  target.address = address;
+  target.port = 0;
+  m_handshake = std::make_unique<ProxyHandshake>(m_type, target, m_user, m_password, m_auth,
+                                                 ProxyHandshake::COMMAND_BIND);
+  m_state = STATE_LISTEN;
+  m_connecting = true;
+  return TRUE;
+}
+
+BOOL CProxySocket::Create(int port, const std::string& address) {
+  Close();
+  m_socket = CreateTcpSocket();
+  if (m_socket == INVALID_SOCKET || !SetSocketNonBlocking(m_socket, TRUE) ||
+      !BindSocket(m_socket, address.c_str(), port)) {
+    const int code = WSAGetLastError();
+    Close();
+    WSASetLastError(code);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CProxySocket::Listen() {
+  if (m_state == STATE_LISTEN || m_peerWaiting) return TRUE;  // the proxy listens
+  if (m_socket == INVALID_SOCKET) {
+    WSASetLastError(WSAENOTSOCK);
+    return FALSE;
+  }
+  if (!ListenSocket(m_socket, 5)) return FALSE;
+  m_listening = true;
+  return TRUE;
+}
+
+BOOL CProxySocket::AcceptConnection(CProxySocket& socket) {
+  if (&socket == this) {
+    WSASetLastError(WSAEINVAL);
+    return FALSE;
+  }
+  if (m_peerWaiting) {
+    const SOCKET tunnel = m_socket;
+    m_socket = INVALID_SOCKET;
+    Close();
+    socket.Close();
+    socket.m_socket = tunnel;
+    return TRUE;
+  }
+  if (!m_listening) {
+    WSASetLastError(m_state == STATE_LISTEN ? WSAEWOULDBLOCK : WSAEINVAL);
+    return FALSE;
+  }
+  const SOCKET s = AcceptSocket(m_socket, 0);
+  if (s == INVALID_SOCKET) {
+    if (WSAGetLastError() == WSAETIMEDOUT) WSASetLastError(WSAEWOULDBLOCK);
+    return FALSE;
+  }
+  SetSocketNonBlocking(s, TRUE);
+  socket.Close();
+  socket.m_socket = s;
+  return TRUE;
+}
+
+BOOL CProxySocket::DispatchEvents(DWORD timeoutMs) {
+  if (m_socket == INVALID_SOCKET) return FALSE;
+  const int r = WaitSocket(m_socket, m_connecting, nullptr, timeoutMs);
+  if (r == SOCKET_ERROR || !(r & WAIT_SOCKET_READY)) return FALSE;
+  if (m_connecting) {
+    // Writable also means failed: the socket's own error tells which.
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    m_connecting = false;
+    OnConnect(error == 0 ? 0 : SocketErrorFromErrno(error));
+  } else if (m_listening) {
+    OnAccept(0);
+  } else {
+    OnReceive(0);
+  }
+  return TRUE;
+}
+
+BOOL CProxySocket::SendHandshakeOutput() {
+  if (!m_handshake || !m_handshake->HasOutput()) return TRUE;
+  const std::string out = m_handshake->TakeOutput();
+  return SocketSend(m_socket, out.data(), out.size()) == static_cast<int>(out.size()) ? TRUE : FALSE;
+}
+
+void CProxySocket::OnConnect(int error) {
+  m_error = PROXY_ERR_NONE;
+  if (m_state == STATE_NONE || !m_handshake) return;
+  if (error != 0) {
+    // The proxy could not be reached: the road ends here, and its owner hears of it.
+    FailHandshake(PROXY_ERR_CONNECT);
+    return;
+  }
+  if (m_handshake->GetStep() != ProxyHandshake::STEP_NONE) return;
+  if (m_handshake->Start() != ProxyHandshake::Status::Running) {
+    FailHandshake(m_handshake->GetError());
+    return;
+  }
+  if (!SendHandshakeOutput()) FailHandshake(PROXY_ERR_HANDSHAKE);
+}
+
+void CProxySocket::OnReceive(int error) {
+  if (m_state == STATE_NONE || !m_handshake) return;
+  if (m_handshake->GetStep() == ProxyHandshake::STEP_NONE) {
+    FailHandshake(PROXY_ERR_HANDSHAKE);  // a reply before any message
+    return;
+  }
+  // A read that fails while the SOCKS5 credentials are answered is their refusal.
+  const int readError = m_type == PROXY_SOCKS5 && m_handshake->GetStep() == ProxyHandshake::STEP_SOCKS5_AUTH
+                            ? PROXY_ERR_SOCKS5_AUTH
+                            : PROXY_ERR_HANDSHAKE;
+  if (error != 0) {
+    FailHandshake(readError);
+    return;
+  }
+  const std::uint32_t attempt = m_closes;
+  while (m_handshake && m_handshake->GetStatus() == ProxyHandshake::Status::Running) {
+    std::uint8_t buf[512];
+    const std::size_t want = std::min(m_handshake->BytesWanted(), sizeof buf);
+    if (want == 0) break;
+    const int got = SocketRecv(m_socket, buf, want);
+    if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;  // the rest comes later
+    if (got <= 0) {
+      FailHandshake(readError);  // a failed read, or the proxy hung up
+      return;
+    }
+    m_handshake->Feed(buf, static_cast<std::size_t>(got));
+    if (!SendHandshakeOutput()) {
+      FailHandshake(PROXY_ERR_HANDSHAKE);
+      return;
+    }
+    if (m_handshake->IsBound() && !m_bindAnnounced) {
+      m_bindAnnounced = true;
+      std::uint32_t address = m_handshake->GetBoundAddress();
+      if (address == 0) {
+        // No address in the reply: the proxy listens on the address it was reached at.
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(m_socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+          FailHandshake(PROXY_ERR_HANDSHAKE);
+          return;
+        }
+        address = peer.sin_addr.s_addr;
+      }
+      OnProxyBound(address, m_handshake->GetBoundPort());
+      if (attempt != m_closes) return;  // the owner closed the socket meanwhile
+    }
+  }
+  if (!m_handshake) return;
+  switch (m_handshake->GetStatus()) {
+    case ProxyHandshake::Status::Failed:
+      FailHandshake(m_handshake->GetError());
+      return;
+    case ProxyHandshake::Status::Ready: {
+      const int state = m_state;
+      m_handshake.reset();
+      m_state = STATE_NONE;
+      if (state == STATE_LISTEN) {
+        m_peerWaiting = true;
+        OnAccept(0);
+      } else {
+        OnSend(0);
+      }
+      return;
+    }
+    case ProxyHandshake::Status::Running:
+      return;
+  }
 }
 
 SOCKET CProxySocket::Detach() {
@@ -68,9 +281,7 @@ SOCKET CProxySocket::Detach() {
 }
 
 int CEventProxySocket::Fail(int error) {
-  m_error = error;
-  ZfkLogWrite("proxy %s:%d: %s", m_proxyHost.c_str(), m_proxyPort, ProxyErrorName(error));
-  Close();
+  RecordFailure(error);
   return 0;
 }
 
@@ -128,6 +339,7 @@ int CEventProxySocket::ConnectBlocking(const std::string& host, int port, int ty
   };
 
   m_handshake = std::make_unique<ProxyHandshake>(type, target, m_user, m_password, m_auth);
+  m_state = STATE_CONNECT;
   if (m_handshake->Start() != ProxyHandshake::Status::Running) return Fail(m_handshake->GetError());
   std::string pending = m_handshake->TakeOutput();
 
@@ -190,6 +402,7 @@ int CEventProxySocket::ConnectBlocking(const std::string& host, int port, int ty
       pending += m_handshake->TakeOutput();
       if (!pending.empty()) return Fail(PROXY_ERR_HANDSHAKE);  // nothing may be left to say
       m_handshake.reset();
+      m_state = STATE_NONE;
       return 1;
     }
   }

@@ -224,6 +224,92 @@ TEST(ProxyHandshake, HttpReplies) {
   EXPECT_EQ(Dribble(endless, head), Status::Failed);
 }
 
+// The listening side: a bind has two replies, where the proxy listens and then the peer that
+// connected. Each road is fed as the machine asks from a stream that goes on with the peer's
+// bytes, which must be left unread.
+TEST(ProxyHandshake, BindRoads) {
+  struct Case {
+    const char* what;
+    int type;
+    const char* peer;  // the expected peer's address; "" any
+    bool auth;
+    std::string reply;
+    Status status;
+    int error;
+    std::string sent;  // every message, the first included
+    bool bound;
+    const char* boundAddress;
+    std::uint16_t boundPort;
+  };
+  const std::string socks4Bound = Bytes({0, 90, 0x1F, 0x40, 10, 0, 0, 9});
+  const std::string socks4Peer = Bytes({0, 90, 0, 0, 0, 0, 0, 0});
+  const std::string socks4Request = Bytes({4, 2, 0, 0, 127, 0, 0, 1, 0});
+  const std::string socks5Request = Bytes({5, 1, 0, 5, 2, 0, 1, 127, 0, 0, 1, 0, 0});
+  const std::string socks5Bound = Bytes({5, 0, 0, 1, 10, 0, 0, 9, 0x1F, 0x40});
+  const std::string socks5Peer = Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0xC0, 0x01});
+  const std::vector<Case> cases = {
+      {"socks4", PROXY_SOCKS4, "127.0.0.1", false, socks4Bound + socks4Peer, Status::Ready, 0, socks4Request,
+       true, "10.0.0.9", 8000},
+      {"socks4a, any peer, no bound address", PROXY_SOCKS4A, "", false,
+       Bytes({0, 90, 0x1F, 0x40, 0, 0, 0, 0}) + socks4Peer, Status::Ready, 0,
+       Bytes({4, 2, 0, 0, 0, 0, 0, 0, 0}), true, "0.0.0.0", 8000},
+      {"socks4 bind refused", PROXY_SOCKS4, "127.0.0.1", false, Bytes({0, 91, 0, 0, 0, 0, 0, 0}),
+       Status::Failed, PROXY_ERR_HANDSHAKE, socks4Request, false, "0.0.0.0", 0},
+      {"socks4 peer refused", PROXY_SOCKS4, "127.0.0.1", false,
+       socks4Bound + Bytes({0, 91, 0, 0, 0, 0, 0, 0}), Status::Failed, PROXY_ERR_HANDSHAKE, socks4Request,
+       true, "10.0.0.9", 8000},
+      {"socks5", PROXY_SOCKS5, "127.0.0.1", false, Bytes({5, 0}) + socks5Bound + socks5Peer, Status::Ready, 0,
+       socks5Request, true, "10.0.0.9", 8000},
+      {"socks5 with credentials, any peer", PROXY_SOCKS5, "", true,
+       Bytes({5, 2, 1, 0}) + socks5Bound + socks5Peer, Status::Ready, 0,
+       Bytes({5, 2, 2, 0, 1, 3}) + "bob" + Bytes({2}) + "pw" + Bytes({5, 2, 0, 1, 0, 0, 0, 0, 0, 0}), true,
+       "10.0.0.9", 8000},
+      {"socks5 peer given as IPv6: 22 bytes", PROXY_SOCKS5, "127.0.0.1", false,
+       Bytes({5, 0}) + socks5Bound + Bytes({5, 0, 0, 4}) + std::string(16, '\x01') + Bytes({0, 80}),
+       Status::Ready, 0, socks5Request, true, "10.0.0.9", 8000},
+      {"socks5 bind refused", PROXY_SOCKS5, "127.0.0.1", false, Bytes({5, 0, 5, 7, 0, 1, 0}), Status::Failed,
+       PROXY_ERR_HANDSHAKE, socks5Request, false, "0.0.0.0", 0},
+      {"socks5 bound at a name it cannot hand on", PROXY_SOCKS5, "127.0.0.1", false,
+       Bytes({5, 0, 5, 0, 0, 3, 4}) + "here" + Bytes({0, 80}), Status::Failed, PROXY_ERR_HANDSHAKE,
+       socks5Request, false, "0.0.0.0", 0},
+      {"socks5 peer refused", PROXY_SOCKS5, "127.0.0.1", false,
+       Bytes({5, 0}) + socks5Bound + Bytes({5, 5, 0, 1, 0}), Status::Failed, PROXY_ERR_HANDSHAKE,
+       socks5Request, true, "10.0.0.9", 8000},
+  };
+  for (const Case& c : cases) {
+    ProxyTarget target;
+    if (*c.peer) target.address = inet_addr(c.peer);
+    ProxyHandshake h(c.type, target, "bob", "pw", c.auth, ProxyHandshake::COMMAND_BIND);
+    ASSERT_EQ(h.Start(), Status::Running) << c.what;
+    std::string sent = h.TakeOutput();
+    const std::string stream = c.reply + "PEER";
+    size_t pos = 0;
+    while (h.GetStatus() == Status::Running && pos < c.reply.size()) {
+      const size_t want = h.BytesWanted();
+      ASSERT_GT(want, 0u) << c.what;
+      ASSERT_LE(pos + want, c.reply.size()) << c.what << ": asked for a byte of the peer's stream";
+      h.Feed(reinterpret_cast<const std::uint8_t*>(stream.data() + pos), want);
+      sent += h.TakeOutput();
+      pos += want;
+    }
+    EXPECT_EQ(h.GetStatus(), c.status) << c.what;
+    EXPECT_EQ(h.GetError(), c.error) << c.what;
+    EXPECT_EQ(sent, c.sent) << c.what;
+    EXPECT_EQ(h.IsBound(), c.bound) << c.what;
+    if (c.bound) {
+      EXPECT_EQ(h.GetBoundAddress(), inet_addr(c.boundAddress)) << c.what;
+      EXPECT_EQ(h.GetBoundPort(), c.boundPort) << c.what;
+    }
+    if (c.status == Status::Ready) {
+      EXPECT_EQ(stream.substr(pos), "PEER") << c.what;
+    }
+  }
+  // HTTP CONNECT has no bind.
+  ProxyHandshake http(PROXY_HTTP, ProxyTarget{}, "", "", false, ProxyHandshake::COMMAND_BIND);
+  EXPECT_EQ(http.Start(), Status::Failed);
+  EXPECT_EQ(http.GetError(), PROXY_ERR_CONNECT);
+}
+
 TEST(ProxyHandshake, ErrorNames) {
   for (int e = PROXY_ERR_NONE; e <= PROXY_ERR_SOCKS4_NAME; ++e) EXPECT_STRNE(ProxyErrorName(e), "unknown");
   EXPECT_STREQ(ProxyErrorName(42), "unknown");

@@ -1,5 +1,6 @@
 #include "net/proxy/proxy_socket.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -242,6 +243,238 @@ TEST_F(ProxySocketTest, APumpThatClosesTheSocketEndsTheWait) {
     EXPECT_FALSE(socket.IsHandshaking());
     EXPECT_EQ(socket.GetHandle(), INVALID_SOCKET);
   }
+}
+
+// A socket that listens through the proxy and notes what it is told.
+class ListeningSocket : public CProxySocket {
+ public:
+  void OnProxyBound(std::uint32_t address, int port) override {
+    ++bound;
+    boundAddress = address;
+    boundPort = port;
+  }
+  void OnAccept(int error) override {
+    ++accepted;
+    acceptError = error;
+  }
+  void OnProxyError(int state) override {
+    ++errors;
+    errorState = state;
+  }
+  // Delivers the socket's events until the road ends (accepted or failed), each wait bounded.
+  void Run() {
+    for (int i = 0; i < 100 && accepted == 0 && errors == 0; ++i) {
+      if (!DispatchEvents(5000)) break;
+    }
+  }
+  int bound = 0, accepted = 0, errors = 0;
+  std::uint32_t boundAddress = 0;
+  int boundPort = 0, acceptError = -1, errorState = -1;
+};
+
+TEST_F(ProxySocketTest, ListeningThroughTheProxyHandsOverThePeersConnection) {
+  struct Case {
+    const char* what;
+    int type;
+    std::vector<Step> script;
+    std::string expectSent;
+    const char* boundAddress;
+  };
+  const std::string socks5Peer = Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0xC0, 0x01});
+  const std::vector<Case> cases = {
+      {"socks4",
+       PROXY_SOCKS4,
+       {CScriptedProxy::ExpectBytes(9), CScriptedProxy::SendBytes(Bytes({0, 90, 0x1F, 0x40, 10, 0, 0, 9})),
+        CScriptedProxy::SendBytes(Bytes({0, 90, 0, 0, 0, 0, 0, 0}) + "PEER", true)},
+       Bytes({4, 2, 0, 0, 127, 0, 0, 1, 0}),
+       "10.0.0.9"},
+      {"socks4a, no bound address: the proxy's own",
+       PROXY_SOCKS4A,
+       {CScriptedProxy::ExpectBytes(9), CScriptedProxy::SendBytes(Bytes({0, 90, 0x1F, 0x40, 0, 0, 0, 0})),
+        CScriptedProxy::SendBytes(Bytes({0, 90, 0, 0, 0, 0, 0, 0}) + "PEER")},
+       Bytes({4, 2, 0, 0, 127, 0, 0, 1, 0}),
+       "127.0.0.1"},
+      {"socks5, dribbled",
+       PROXY_SOCKS5,
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 0}), true),
+        CScriptedProxy::ExpectBytes(10),
+        CScriptedProxy::SendBytes(Bytes({5, 0, 0, 1, 10, 0, 0, 9, 0x1F, 0x40}), true),
+        CScriptedProxy::SendBytes(socks5Peer + "PEER", true)},
+       Bytes({5, 1, 0, 5, 2, 0, 1, 127, 0, 0, 1, 0, 0}),
+       "10.0.0.9"},
+  };
+  for (const Case& c : cases) {
+    CScriptedProxy proxy(c.script);
+    ASSERT_TRUE(proxy.Start()) << c.what;
+    ListeningSocket socket;
+    socket.SetProxy(c.type, "127.0.0.1", proxy.Port());
+    ASSERT_TRUE(socket.ListenViaProxy(inet_addr("127.0.0.1"))) << c.what;
+    EXPECT_EQ(socket.GetHandshakeState(), CProxySocket::STATE_LISTEN);
+    EXPECT_TRUE(socket.Listen()) << c.what << ": the proxy listens";
+    char c1 = 'x';
+    EXPECT_EQ(socket.Send(&c1, 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    socket.Run();
+    EXPECT_EQ(socket.errors, 0) << c.what << ": " << ProxyErrorName(socket.GetProxyError());
+    EXPECT_EQ(socket.bound, 1) << c.what;
+    EXPECT_EQ(socket.boundAddress, inet_addr(c.boundAddress)) << c.what;
+    EXPECT_EQ(socket.boundPort, 8000) << c.what;
+    ASSERT_EQ(socket.accepted, 1) << c.what;
+    EXPECT_EQ(socket.acceptError, 0) << c.what;
+    EXPECT_EQ(socket.GetHandshakeState(), CProxySocket::STATE_NONE) << c.what;
+    EXPECT_EQ(proxy.Received(), c.expectSent) << c.what;
+
+    CProxySocket peer;
+    ASSERT_TRUE(socket.AcceptConnection(peer)) << c.what;
+    EXPECT_EQ(socket.GetHandle(), INVALID_SOCKET) << c.what;
+    EXPECT_EQ(ReadN(peer.GetHandle(), 4), "PEER") << c.what;
+    EXPECT_EQ(peer.Send("HOST", 4), 4) << c.what;
+  }
+}
+
+TEST_F(ProxySocketTest, ListeningThroughTheProxyFailsWithTheRefusalsCode) {
+  struct Case {
+    const char* what;
+    int type;
+    const char* user;
+    std::vector<Step> script;
+    int error;
+    int bound;  // whether the proxy had said where it listens
+  };
+  const std::string bound5 = Bytes({5, 0, 0, 1, 10, 0, 0, 9, 0x1F, 0x40});
+  const std::vector<Case> cases = {
+      {"socks4 bind refused",
+       PROXY_SOCKS4,
+       "",
+       {CScriptedProxy::ExpectBytes(9), CScriptedProxy::SendBytes(Bytes({0, 91, 0, 0, 0, 0, 0, 0}))},
+       PROXY_ERR_HANDSHAKE,
+       0},
+      {"socks4 peer refused",
+       PROXY_SOCKS4A,
+       "",
+       {CScriptedProxy::ExpectBytes(9), CScriptedProxy::SendBytes(Bytes({0, 90, 0x1F, 0x40, 10, 0, 0, 9})),
+        CScriptedProxy::SendBytes(Bytes({0, 92, 0, 0, 0, 0, 0, 0}))},
+       PROXY_ERR_HANDSHAKE,
+       1},
+      {"socks5 no acceptable method",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 0xFF}))},
+       PROXY_ERR_SOCKS5_METHOD_REPLY,
+       0},
+      {"socks5 unknown method",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 1}))},
+       PROXY_ERR_SOCKS5_METHOD,
+       0},
+      {"socks5 wants credentials",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 2}))},
+       PROXY_ERR_SOCKS5_NO_AUTH,
+       0},
+      {"socks5 credentials refused",
+       PROXY_SOCKS5,
+       "bob",
+       {CScriptedProxy::ExpectBytes(4), CScriptedProxy::SendBytes(Bytes({5, 2})),
+        CScriptedProxy::ExpectBytes(8), CScriptedProxy::SendBytes(Bytes({1, 1}))},
+       PROXY_ERR_SOCKS5_AUTH,
+       0},
+      {"socks5 bind refused",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 0})),
+        CScriptedProxy::ExpectBytes(10), CScriptedProxy::SendBytes(Bytes({5, 7, 0, 1, 0, 0, 0, 0, 0, 0}))},
+       PROXY_ERR_HANDSHAKE,
+       0},
+      {"socks5 peer refused",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 0})),
+        CScriptedProxy::ExpectBytes(10), CScriptedProxy::SendBytes(bound5),
+        CScriptedProxy::SendBytes(Bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0}))},
+       PROXY_ERR_HANDSHAKE,
+       1},
+      {"proxy hangs up while waiting for the peer",
+       PROXY_SOCKS5,
+       "",
+       {CScriptedProxy::ExpectBytes(3), CScriptedProxy::SendBytes(Bytes({5, 0})),
+        CScriptedProxy::ExpectBytes(10), CScriptedProxy::SendBytes(bound5), CScriptedProxy::CloseNow()},
+       PROXY_ERR_HANDSHAKE,
+       1},
+  };
+  for (const Case& c : cases) {
+    CScriptedProxy proxy(c.script);
+    ASSERT_TRUE(proxy.Start()) << c.what;
+    ListeningSocket socket;
+    if (*c.user) {
+      socket.SetProxyAuth(c.type, "127.0.0.1", proxy.Port(), c.user, "pw");
+    } else {
+      socket.SetProxy(c.type, "127.0.0.1", proxy.Port());
+    }
+    ASSERT_TRUE(socket.ListenViaProxy(inet_addr("127.0.0.1"))) << c.what;
+    socket.Run();
+    EXPECT_EQ(socket.errors, 1) << c.what;
+    EXPECT_EQ(socket.errorState, CProxySocket::STATE_LISTEN) << c.what;
+    EXPECT_EQ(socket.GetProxyError(), c.error) << c.what;
+    EXPECT_EQ(socket.bound, c.bound) << c.what;
+    EXPECT_EQ(socket.accepted, 0) << c.what;
+    EXPECT_EQ(socket.GetHandle(), INVALID_SOCKET) << c.what;
+    EXPECT_EQ(socket.GetHandshakeState(), CProxySocket::STATE_NONE) << c.what;
+    CProxySocket peer;
+    EXPECT_FALSE(socket.AcceptConnection(peer)) << c.what;
+  }
+}
+
+TEST_F(ProxySocketTest, ListeningThroughNoProxyOrAnUnreachableOne) {
+  const SOCKET probe = CreateTcpSocket();
+  ASSERT_TRUE(BindSocket(probe, "127.0.0.1", 0));
+  const int closedPort = GetSocketPort(probe);
+  closesocket(probe);
+
+  // Nothing to listen through: refused at once, nobody is called back.
+  for (const int type : {PROXY_NONE, PROXY_HTTP}) {
+    ListeningSocket socket;
+    socket.SetProxy(type, "127.0.0.1", closedPort);
+    EXPECT_FALSE(socket.ListenViaProxy(0)) << type;
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL) << type;
+    EXPECT_EQ(socket.GetProxyError(), PROXY_ERR_CONNECT) << type;
+    EXPECT_EQ(socket.errors, 0) << type;
+  }
+  // A proxy that refuses the connection ends the road through OnProxyError.
+  ListeningSocket socket;
+  socket.SetProxy(PROXY_SOCKS5, "127.0.0.1", closedPort);
+  ASSERT_TRUE(socket.ListenViaProxy(0));
+  socket.Run();
+  EXPECT_EQ(socket.errors, 1);
+  EXPECT_EQ(socket.errorState, CProxySocket::STATE_LISTEN);
+  EXPECT_EQ(socket.GetProxyError(), PROXY_ERR_CONNECT);
+  EXPECT_EQ(socket.GetHandle(), INVALID_SOCKET);
+}
+
+TEST_F(ProxySocketTest, APlainListenerAcceptsWithoutAProxy) {
+  ListeningSocket listener;
+  CProxySocket peer;
+  EXPECT_FALSE(listener.Listen());
+  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+  EXPECT_FALSE(listener.AcceptConnection(peer));
+  ASSERT_TRUE(listener.Create(0, "127.0.0.1"));
+  ASSERT_TRUE(listener.Listen());
+  EXPECT_FALSE(listener.AcceptConnection(peer));
+  EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK) << "nobody has connected yet";
+
+  const SOCKET client = CreateTcpSocket();
+  sockaddr_in address{};
+  ASSERT_TRUE(ResolveAddressIPv4("127.0.0.1", GetSocketPort(listener.GetHandle()), &address));
+  ASSERT_TRUE(ConnectWithTimeout(client, address, 5000));
+  ASSERT_EQ(SocketSend(client, "PEER", 4), 4);
+  listener.Run();
+  EXPECT_EQ(listener.accepted, 1);
+  ASSERT_TRUE(listener.AcceptConnection(peer));
+  EXPECT_NE(listener.GetHandle(), INVALID_SOCKET) << "the listener goes on listening";
+  EXPECT_EQ(ReadN(peer.GetHandle(), 4), "PEER");
+  closesocket(client);
 }
 
 TEST_F(ProxySocketTest, SendAndReceiveWaitForTheHandshake) {

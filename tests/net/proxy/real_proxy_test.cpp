@@ -1,6 +1,7 @@
 // The proxy handshakes against real proxies from the system's packages, each started by the test
 // on loopback with a configuration the test writes, in front of a small server that greets every
-// connection with "GAME".
+// connection with "GAME"; and dante listening in the client's stead (SOCKS bind).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -53,7 +54,7 @@ class GreetingServer {
   CThread m_thread;
 };
 
-std::string ReadGreeting(SOCKET s) {
+std::string ReadFourBytes(SOCKET s) {
   std::string out;
   while (out.size() < 4 && WaitSocket(s, false, nullptr, 5000) > 0) {
     char buf[8];
@@ -81,7 +82,7 @@ TEST(RealProxy, EveryHandshakeReachesTheServer) {
         << kind.name << ": " << ProxyErrorName(socket.GetProxyError()) << "; its log:\n"
         << proxy.Log();
     const SOCKET s = socket.Detach();
-    EXPECT_EQ(ReadGreeting(s), "GAME") << kind.name;
+    EXPECT_EQ(ReadFourBytes(s), "GAME") << kind.name;
     closesocket(s);
 
     if (kind.credentials) {
@@ -93,6 +94,66 @@ TEST(RealProxy, EveryHandshakeReachesTheServer) {
           << kind.name;
       EXPECT_NE(wrong.GetProxyError(), PROXY_ERR_NONE) << kind.name;
     }
+  }
+}
+
+// Notes what the listening road tells.
+class BindingSocket : public CProxySocket {
+ public:
+  void OnProxyBound(std::uint32_t address, int port) override {
+    boundAddress = address;
+    boundPort = port;
+  }
+  void OnAccept(int) override { accepted = true; }
+  void OnProxyError(int) override { failed = true; }
+  // Delivers events until `done` holds or the road failed, each wait bounded.
+  template <class Done>
+  void RunUntil(Done done) {
+    for (int i = 0; i < 100 && !done() && !failed; ++i) {
+      if (!DispatchEvents(5000)) break;
+    }
+  }
+  std::uint32_t boundAddress = 0;
+  int boundPort = 0;
+  bool accepted = false;
+  bool failed = false;
+};
+
+TEST(RealProxy, DanteListensForAPeerInTheClientsStead) {
+  testsupport::TempProgramDir dir;
+  for (const testsupport::RealProxyKind& kind : testsupport::RealProxyKinds()) {
+    if (std::string(kind.program) != "danted") continue;
+    testsupport::RealProxy proxy(kind, dir, "", "");
+    ASSERT_TRUE(proxy.WaitReady()) << kind.name << " did not listen; its log:\n" << proxy.Log();
+
+    BindingSocket socket;
+    socket.SetProxy(kind.proxyType, "127.0.0.1", proxy.Port());
+    ASSERT_TRUE(socket.ListenViaProxy(inet_addr("127.0.0.1"))) << kind.name;
+    socket.RunUntil([&] { return socket.boundPort != 0; });
+    ASSERT_NE(socket.boundPort, 0) << kind.name << ": " << ProxyErrorName(socket.GetProxyError())
+                                   << "; its log:\n"
+                                   << proxy.Log();
+    EXPECT_EQ(socket.boundAddress, inet_addr("127.0.0.1")) << kind.name;
+
+    // The peer connects to where the proxy listens and speaks first.
+    const SOCKET peer = CreateTcpSocket();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = socket.boundAddress;
+    address.sin_port = htons(static_cast<std::uint16_t>(socket.boundPort));
+    ASSERT_TRUE(ConnectWithTimeout(peer, address, 5000)) << kind.name;
+    ASSERT_EQ(SocketSend(peer, "PEER", 4), 4);
+    socket.RunUntil([&] { return socket.accepted; });
+    ASSERT_TRUE(socket.accepted) << kind.name << ": " << ProxyErrorName(socket.GetProxyError())
+                                 << "; its log:\n"
+                                 << proxy.Log();
+
+    CProxySocket tunnel;
+    ASSERT_TRUE(socket.AcceptConnection(tunnel)) << kind.name;
+    EXPECT_EQ(ReadFourBytes(tunnel.GetHandle()), "PEER") << kind.name;
+    EXPECT_EQ(tunnel.Send("HOST", 4), 4) << kind.name;
+    EXPECT_EQ(ReadFourBytes(peer), "HOST") << kind.name;
+    closesocket(peer);
   }
 }
 
