@@ -491,8 +491,7 @@ void WalkRows(const BlitArgs& a, RowKernel kernel) {
   if (v.Empty()) return;
   const TrueColourFetch src(a);
   kernel(a.target.pixels + static_cast<std::size_t>(v.y0) * a.target.Pitch() + v.x0, a.target.Pitch(),
-         src.base + (v.y0 - a.top) * src.row + (v.x0 - a.left),
-         src.row, v.x1 - v.x0, v.y1 - v.y0);
+         src.base + (v.y0 - a.top) * src.row + (v.x0 - a.left), src.row, v.x1 - v.x0, v.y1 - v.y0);
 }
 
 // --- Source rectangles ------------------------------------------------------------------------
@@ -691,6 +690,27 @@ std::uint32_t ImageBlitter::BlendPixel(std::uint32_t d, std::uint32_t p, int s) 
   const std::uint32_t da = d >> 24;
   if (da == 0) return (p & 0xFFFFFFu) | (a << 24);
   return Mix(p, d, a) | (std::max(da, a) << 24);
+}
+
+void ImageBlitter::DrawPoints(const BlitTarget& target, int originX, int originY, const RECT& clip,
+                              const BlitPoint* points, double blend) {
+  if (!target.pixels) return;
+  const int s = blend >= 1.0 ? 255 : blend > 0.0 ? static_cast<int>(blend * 255) : 0;
+  for (const BlitPoint* p = points; p; p = p->next) {
+    if (p->x < clip.left || p->x >= clip.right || p->y < clip.top || p->y >= clip.bottom) continue;
+    // The clip is the caller's; a point it lets through may still lie off the target.
+    const long long x = static_cast<long long>(p->x) - originX, y = static_cast<long long>(p->y) - originY;
+    if (x < 0 || y < 0 || x >= target.width || y >= target.height) continue;
+    std::uint32_t& d =
+        target.pixels[static_cast<std::size_t>(y) * target.Pitch() + static_cast<std::size_t>(x)];
+    const std::uint32_t colour = static_cast<std::uint32_t>(p->red) << 16 | p->green << 8 | p->blue;
+    if (s == 255 && p->alpha == 255) {
+      d = colour | kOpaque;
+      continue;
+    }
+    const std::uint32_t a = s == 255 ? p->alpha : (static_cast<std::uint32_t>(p->alpha) * s) >> 8;
+    d = Mix(colour, d, a) | kOpaque;
+  }
 }
 
 void BlitDirtyRects(HDC target, HDC source, const std::vector<RECT>& rects) {

@@ -49,6 +49,13 @@ struct BlitArgs {
   int paletteCount = 0;
 };
 
+// One coloured point of a particle burst; a list ends at a null next.
+struct BlitPoint {
+  std::int32_t x = 0, y = 0;
+  BYTE blue = 0, green = 0, red = 0, alpha = 0;
+  const BlitPoint* next = nullptr;
+};
+
 class ImageBlitter {
  public:
   // The general picture blit: the rectangle (sx, sy, sw, sh) of image, frames counted as rows
@@ -78,6 +85,12 @@ class ImageBlitter {
   static void Invert(const BlitArgs& a);
   // The plain copy of rows, alpha included.
   static void CopyRows(const BlitArgs& a);
+  // Each point whose (x, y) lies in the clip rectangle (right and bottom exclusive) goes to the
+  // target pixel (x - originX, y - originY), when that is inside the target: at full blend an
+  // opaque point sets the colour; otherwise the point's alpha, scaled by the blend byte
+  // trunc(blend * 255), mixes it in. The pixel ends opaque.
+  static void DrawPoints(const BlitTarget& target, int originX, int originY, const RECT& clip,
+                         const BlitPoint* points, double blend);
 
   // The rectangle (sx, sy, w, h) of an indexed picture resampled to nw x nh (nearest pixel, 22.10
   // fixed point); 2 bytes per pixel with IMGF_ALPHA, else 1. Empty when a new side is below 1.

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "platform/display/display_backend.h"
+#include "tests/support/test_output.h"
 
 namespace {
 
@@ -426,6 +430,100 @@ TEST(ImageBlitterTest, ClipRectPixelAtAndBlendPixel) {
   EXPECT_EQ(ImageBlitter::PixelAt(pic.record, -1, 0), nullptr);
   EXPECT_EQ(ImageBlitter::BlendPixel(0, 0xFF102030u, 255), 0xFE102030u);
   EXPECT_EQ(ImageBlitter::BlendPixel(0xFF000000u, 0xFFFFFFFFu, 255), 0xFFFDFDFDu);  // (255 * 254) >> 8
+}
+
+// One point at a time onto a grey target whose rows are 10 pixels apart (8 used), seen from the
+// origin (100, 200) through the clip (100, 200)-(106, 205): the one pixel it leaves, if any.
+TEST(ImageBlitterTest, DrawPointsSetsOrMixesEachPointInsideTheClip) {
+  constexpr std::uint32_t kGrey = 0xFF404040u;
+  const auto mixed = [](int colour, int a, int base) { return (colour * a + base * (255 - a)) >> 8; };
+  struct Case {
+    const char* what;
+    int x, y;
+    BYTE alpha;
+    double blend;
+    std::uint32_t before;  // the target pixel before the point
+    bool drawn;
+    int px, py;  // where it lands
+    int a;       // the mixing alpha (255 with the colour set)
+  };
+  const Case cases[] = {
+      {"opaque at full blend sets the colour", 101, 201, 255, 1.0, kGrey, true, 1, 1, 255},
+      {"a blend above 1 is full strength", 101, 201, 255, 3.0, kGrey, true, 1, 1, 255},
+      {"half alpha mixes", 102, 203, 128, 1.0, kGrey, true, 2, 3, 128},
+      {"blend 0.5 scales alpha by 127", 102, 203, 255, 0.5, kGrey, true, 2, 3, (255 * 127) >> 8},
+      {"both scale together", 102, 203, 200, 0.5, kGrey, true, 2, 3, (200 * 127) >> 8},
+      {"an uncovered pixel is mixed too, and ends opaque", 103, 202, 128, 1.0, 0, true, 3, 2, 128},
+      {"the clip's left and top are inside", 100, 200, 255, 1.0, kGrey, true, 0, 0, 255},
+      {"its right is outside", 106, 201, 255, 1.0, kGrey, false, 0, 0, 0},
+      {"its bottom is outside", 101, 205, 255, 1.0, kGrey, false, 0, 0, 0},
+      {"left of it", 99, 201, 255, 1.0, kGrey, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> pixels(10 * 6, kGrey);
+    if (c.drawn) pixels[c.py * 10 + c.px] = c.before;
+    const std::vector<std::uint32_t> start = pixels;
+    const BlitTarget target{pixels.data(), 8, 6, 10};
+    BlitPoint point;
+    point.x = c.x;
+    point.y = c.y;
+    point.red = 200;
+    point.green = 100;
+    point.blue = 50;
+    point.alpha = c.alpha;
+    ImageBlitter::DrawPoints(target, 100, 200, RECT{100, 200, 106, 205}, &point, c.blend);
+    int changed = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) changed += pixels[i] != start[i];
+    if (!c.drawn) {
+      EXPECT_EQ(changed, 0) << c.what;
+      continue;
+    }
+    const std::uint32_t base = c.before;
+    const std::uint32_t expected = 0xFF000000u | mixed(200, c.a, (base >> 16) & 0xFF) << 16 |
+                                   mixed(100, c.a, (base >> 8) & 0xFF) << 8 | mixed(50, c.a, base & 0xFF);
+    const std::uint32_t set = c.a == 255 && c.blend >= 1.0 ? 0xFFC86432u : expected;
+    EXPECT_EQ(pixels[c.py * 10 + c.px], set) << c.what;
+    EXPECT_EQ(changed, set == c.before ? 0 : 1) << c.what;
+  }
+}
+
+// A burst of points in rings, fading outwards, walked as one list; a clip wider than the target
+// lets points off its edges through, which must not be written. The picture goes to a file.
+TEST(ImageBlitterTest, DrawPointsWalksTheWholeListAndStaysOnTheTarget) {
+  constexpr int W = 64, H = 64;
+  std::vector<std::uint32_t> pixels(W * H, 0xFF102018u);
+  std::vector<BlitPoint> burst;
+  for (int ring = 0; ring < 6; ++ring) {
+    const int count = 12 + ring * 8;
+    for (int i = 0; i < count; ++i) {
+      const double t = 2 * 3.14159 * i / count;
+      BlitPoint p;
+      p.x = 32 + static_cast<int>(std::lround(std::cos(t) * (6 + ring * 6)));
+      p.y = 32 + static_cast<int>(std::lround(std::sin(t) * (6 + ring * 6)));
+      p.red = 255;
+      p.green = static_cast<BYTE>(220 - ring * 30);
+      p.blue = 40;
+      p.alpha = static_cast<BYTE>(255 - ring * 40);
+      burst.push_back(p);
+    }
+  }
+  for (std::size_t i = 0; i + 1 < burst.size(); ++i) burst[i].next = &burst[i + 1];
+  int inside = 0;
+  for (const BlitPoint& p : burst) inside += p.x >= 0 && p.x < W && p.y >= 0 && p.y < H;
+  ASSERT_LT(inside, static_cast<int>(burst.size())) << "some points must fall off the target";
+
+  ImageBlitter::DrawPoints(BlitTarget{pixels.data(), W, H}, 0, 0, RECT{-100, -100, 200, 200}, burst.data(),
+                           1.0);
+  int lit = 0;
+  for (std::uint32_t p : pixels) lit += p != 0xFF102018u;
+  EXPECT_GE(lit, inside - 8) << "points that share a pixel count once";
+  EXPECT_LE(lit, inside);
+  EXPECT_EQ(pixels[32 * W + 38], 0xFFFFDC28u) << "the innermost ring, opaque, sets its colour";
+
+  platform::Surface surface(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) surface.SetPixel(x, y, pixels[y * W + x]);
+  EXPECT_TRUE(platform::SaveSurfacePng(surface, testsupport::TestOutputFile("draw-points-burst.png")));
 }
 
 TEST(ImageBlitterTest, IndexedPicturesWithoutAPaletteDrawNothing) {
