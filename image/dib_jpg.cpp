@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -505,14 +506,19 @@ struct JpegErrorManager {
   CDibImage* image;
 };
 
-// The library's source manager over a CDibFile.
+// The library's source and destination managers over a CDibFile. Decoding uses the source part
+// (`pub`, first, so the library's pointer to it is the adapter's); encoding the destination part.
 struct JpegStreamAdapter {
   jpeg_source_mgr pub;
   CDibFile* file;
   JOCTET* buffer;
   DWORD bufferSize;
   boolean startOfFile;
+  jpeg_destination_mgr dest;
+  JOCTET* outBuffer;
 };
+
+constexpr size_t kDestBufferSize = 4096;
 
 const JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
 
@@ -561,6 +567,35 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 }
 
 void TermSource(j_decompress_ptr) {}
+
+JpegStreamAdapter* DestAdapter(j_compress_ptr cinfo) {
+  return reinterpret_cast<JpegStreamAdapter*>(reinterpret_cast<char*>(cinfo->dest) -
+                                              offsetof(JpegStreamAdapter, dest));
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+  JpegStreamAdapter* adapter = DestAdapter(cinfo);
+  adapter->outBuffer = static_cast<JOCTET*>(
+      (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kDestBufferSize));
+  adapter->dest.next_output_byte = adapter->outBuffer;
+  adapter->dest.free_in_buffer = kDestBufferSize;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  JpegStreamAdapter* adapter = DestAdapter(cinfo);
+  if (adapter->file->Write(adapter->outBuffer, 1, kDestBufferSize) != kDestBufferSize)
+    ERREXIT(cinfo, JERR_FILE_WRITE);
+  adapter->dest.next_output_byte = adapter->outBuffer;
+  adapter->dest.free_in_buffer = kDestBufferSize;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  JpegStreamAdapter* adapter = DestAdapter(cinfo);
+  const DWORD used = static_cast<DWORD>(kDestBufferSize - adapter->dest.free_in_buffer);
+  if (used > 0 && adapter->file->Write(adapter->outBuffer, 1, used) != used) ERREXIT(cinfo, JERR_FILE_WRITE);
+  if (!adapter->file->Flush() || adapter->file->Error() != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
 
 }  // namespace
 
@@ -750,4 +785,15 @@ bool CDibImageJPG::Decode(CDibFile* file) {
     if (!ok) throw "";
     return true;
   });
+}
+
+void JpegStreamAdapterDest(jpeg_compress_struct* cinfo, CDibFile* file) {
+  auto* adapter = static_cast<JpegStreamAdapter*>((*cinfo->mem->alloc_small)(
+      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegStreamAdapter)));
+  std::memset(adapter, 0, sizeof *adapter);
+  adapter->file = file;
+  adapter->dest.init_destination = InitDestination;
+  adapter->dest.empty_output_buffer = EmptyOutputBuffer;
+  adapter->dest.term_destination = TermDestination;
+  cinfo->dest = &adapter->dest;
 }

@@ -10,6 +10,8 @@
 #include "image/dib_image.h"
 #include "platform/base/byte_reader.h"
 
+struct jpeg_compress_struct;
+
 // What the Exif reader gathers from a JPEG file. Texts are zero-terminated.
 struct DibExifInfo {
   char version[5];
@@ -108,3 +110,9 @@ class CDibImageJPG : public CDibImage {
   DibExifInfo m_exif;
   std::int32_t m_ditherMode = 0;
 };
+
+// The write side of the stream adapter: the compressor writes its file through `file` in blocks
+// of 4096 bytes. A short write, or a stream that reports an error when the last block is flushed,
+// is the library's write error (JERR_FILE_WRITE). The adapter lives in the compressor's own
+// memory and goes with it.
+void JpegStreamAdapterDest(jpeg_compress_struct* cinfo, CDibFile* file);

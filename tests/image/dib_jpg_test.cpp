@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/image/jpeg_bytes.h"
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace {
 
@@ -380,6 +384,151 @@ TEST(DibJpgTest, QuantisedOutputGetsTheLibrarysPalette) {
   EXPECT_EQ(image.GetBitCount(), 8);
   const DibColor c = image.GetPixelColor(15, 0, false);  // bottom right
   EXPECT_NEAR(c.red, Gradient(15, 7, 0), 64);
+}
+
+// --- The write side of the stream adapter ---
+
+struct ReturningError {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+void ReturnOnError(j_common_ptr cinfo) { longjmp(reinterpret_cast<ReturningError*>(cinfo->err)->jump, 1); }
+
+// Compresses w x h RGB samples at quality 100 without chroma subsampling, through the stream
+// adapter into `file`, or into `memory` with the library's own memory writer when file is null.
+// 0, or the library's message code of the failure.
+int Compress(CDibFile* file, std::vector<std::uint8_t>* memory, int w, int h,
+             std::vector<std::uint8_t>& rgb) {
+  jpeg_compress_struct cinfo;
+  ReturningError err;
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = ReturnOnError;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return err.pub.msg_code;
+  }
+  jpeg_create_compress(&cinfo);
+  if (file) {
+    JpegStreamAdapterDest(&cinfo, file);
+  } else {
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+  }
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  for (int c = 0; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = rgb.data() + static_cast<size_t>(cinfo.next_scanline) * w * 3;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  if (memory) memory->assign(out, out + outSize);
+  std::free(out);
+  return 0;
+}
+
+// A picture with detail enough that its file takes several 4096-byte blocks.
+std::vector<std::uint8_t> Detailed(int w, int h) {
+  std::vector<std::uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        rgb[(static_cast<size_t>(y) * w + x) * 3 + c] =
+            static_cast<std::uint8_t>(Gradient(x, y, c) + ((x / 4 + y / 4 + c) % 2) * 60);
+  return rgb;
+}
+
+// A stream over a temporary file of its own, removed with it.
+class TempFileStream : public CDibIOFile {
+ public:
+  TempFileStream() : CDibIOFile(std::tmpfile()) {}
+  ~TempFileStream() override {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+  }
+  std::vector<std::uint8_t> Contents() {
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(Size()));
+    Seek(0, 0);
+    bytes.resize(Read(bytes.data(), 1, static_cast<DWORD>(bytes.size())));
+    return bytes;
+  }
+};
+
+TEST(DibJpgTest, TheWriteSideRoundTripsThroughAStream) {
+  constexpr int W = 96, H = 64;
+  std::vector<std::uint8_t> rgb = Detailed(W, H);
+  TempFileStream stream;
+  ASSERT_EQ(Compress(&stream, nullptr, W, H, rgb), 0);
+  std::vector<std::uint8_t> reference;
+  ASSERT_EQ(Compress(nullptr, &reference, W, H, rgb), 0);
+  ASSERT_GT(reference.size(), 2 * 4096u) << "the file must fill whole blocks and end in a part of one";
+  EXPECT_TRUE(stream.Contents() == reference) << "the stream holds exactly the library's file";
+
+  // The same stream, read back by the decoder.
+  ASSERT_TRUE(stream.Seek(0, 0));
+  CDibImageJPG image;
+  ASSERT_TRUE(image.Decode(&stream)) << image.LastErrorText();
+  ASSERT_EQ(image.GetWidth(), static_cast<DWORD>(W));
+  ASSERT_EQ(image.GetHeight(), static_cast<DWORD>(H));
+  int worst = 0;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const DibColor c = image.GetPixelColor(x, H - 1 - y, false);
+      const std::uint8_t* want = &rgb[(static_cast<size_t>(y) * W + x) * 3];
+      worst = std::max(
+          {worst, std::abs(c.red - want[0]), std::abs(c.green - want[1]), std::abs(c.blue - want[2])});
+    }
+  }
+  EXPECT_LE(worst, kTolerance);
+}
+
+// A stream that takes only so many bytes, or refuses the flush.
+class RefusingStream : public TempFileStream {
+ public:
+  RefusingStream(DWORD limit, bool flushFails) : m_limit(limit), m_flushFails(flushFails) {}
+  DWORD Write(const void* buffer, DWORD size, DWORD count) override {
+    const DWORD room = m_limit - std::min(m_limit, m_written);
+    const DWORD n = std::min(count, size ? room / size : count);
+    m_written += n * size;
+    return n ? TempFileStream::Write(buffer, size, n) : 0;
+  }
+  bool Flush() override { return !m_flushFails && TempFileStream::Flush(); }
+
+ private:
+  DWORD m_limit;
+  bool m_flushFails;
+  DWORD m_written = 0;
+};
+
+TEST(DibJpgTest, TheWriteSideReportsAStreamThatFailsAsAWriteError) {
+  constexpr int W = 96, H = 64;
+  std::vector<std::uint8_t> rgb = Detailed(W, H);
+  std::vector<std::uint8_t> reference;
+  ASSERT_EQ(Compress(nullptr, &reference, W, H, rgb), 0);
+  const DWORD size = static_cast<DWORD>(reference.size());
+  struct Case {
+    const char* what;
+    DWORD limit;
+    bool flushFails;
+  };
+  for (const Case& c :
+       {Case{"the first block falls short", 1000, false},
+        Case{"a later whole block falls short", 4096 + 100, false},
+        Case{"the last part falls short", size - 1, false}, Case{"the flush is refused", size, true}}) {
+    RefusingStream stream(c.limit, c.flushFails);
+    EXPECT_EQ(Compress(&stream, nullptr, W, H, rgb), JERR_FILE_WRITE) << c.what;
+  }
+  RefusingStream enough(size, false);
+  EXPECT_EQ(Compress(&enough, nullptr, W, H, rgb), 0);
 }
 
 }  // namespace
