@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "client/main_frame.h"
 #include "client/menus.h"
 #include "client/qubo_app.h"
 #include "engine/controls/game_controls.h"
@@ -23,6 +24,9 @@ constexpr DWORD kConnectFailureMs = 2000;
 constexpr DWORD kVersionFailureMs = 3000;
 
 }  // namespace
+
+IMPLEMENT_DYNCREATE(CGameDoc, CDocument)
+IMPLEMENT_DYNCREATE(CGameView, CView)
 
 void CGameApp::ShowWaitText(const char* text, BOOL show) { ::ShowWaitText(text, show); }
 
@@ -133,9 +137,12 @@ int CQuboApp::ExitInstance() {
   return m_started ? code : 1;
 }
 
-int CQuboApp::CreateMainWindow() {
-  AddDocTemplate(
-      new CSingleDocTemplate(128, RUNTIME_CLASS(CGameDoc), GetMainFrameClass(), RUNTIME_CLASS(CGameView)));
+int CGameAppBase::CreateMainWindow() { return CreateMainWindowWith(RUNTIME_CLASS(CMJGameFrameWnd)); }
+
+int CQuboApp::CreateMainWindow() { return CreateMainWindowWith(GetMainFrameClass()); }
+
+int CGameAppBase::CreateMainWindowWith(const CRuntimeClass* frameClass) {
+  AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(CGameDoc), frameClass, RUNTIME_CLASS(CGameView)));
   CCommandLineInfo info;
   CWinApp::ParseCommandLine(info);
   info.m_nShellCommand = CCommandLineInfo::FileNew;

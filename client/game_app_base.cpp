@@ -287,13 +287,16 @@ void CGameAppBase::SetPlayerCount(int n) {
   if (CMJGameData* data = GetGameData()) data->SetPlayerCount(n);
 }
 
+// The game keeps copies of seat words 2 and 3 (its table's seat count and the word after it).
 void CGameAppBase::SetSeatMapWord2(int v) {
   if (CSeatVoiceSet* seats = GetSeatHelper()) seats->SetWord2(v);
+  if (CMJGame* game = GetMJGame()) game->SetSeatCount(v);
   if (CMJGameData* data = GetGameData()) data->SetWord2(v);
 }
 
 void CGameAppBase::SetSeatMapWord3(int v) {
   if (CSeatVoiceSet* seats = GetSeatHelper()) seats->SetWord3(v);
+  if (CMJGame* game = GetMJGame()) game->SetSeatWord3(v);
   if (CMJGameData* data = GetGameData()) data->SetWord3(v);
 }
 

@@ -228,7 +228,7 @@ class CGameApp : public CWinApp, public IGameApp {
   virtual CSeatVoiceSet* GetSeatHelper() { return nullptr; }
   virtual CMJGameData* GetGameData() { return nullptr; }
   void OnNetworkError() override {}
-  // The main window (Part of start-up); 0 here.
+  // The main window; 0 here: the Mahjong layer makes it.
   virtual int CreateMainWindow() { return 0; }
   virtual void ShowPlayerInfo(PlayerRecord& /*record*/) {}
   virtual BOOL IsRejectLookOnAsk() const { return FALSE; }
@@ -282,8 +282,8 @@ class CGameAppBase : public CGameApp {
 
   // Unless silent, plays the WAVE resource (PlaySoundResourceEx).
   void PlaySoundRes(int id, int flags) override;
-  // Seat word 1 (the player count), 2 and 3 and the table view kind: in the seat helper, the
-  // game data and (count and kind) the game object and this object.
+  // Seat word 1 (the player count), 2 and 3 and the table view kind: in the seat helper and the
+  // game data; the game object keeps its own copies of words 1-3, this object the kind.
   virtual void SetPlayerCount(int n);
   virtual void SetSeatMapWord2(int v);
   virtual void SetSeatMapWord3(int v);
@@ -305,8 +305,13 @@ class CGameAppBase : public CGameApp {
 
   BOOL InitInstance() override;
   int ExitInstance() override;
+  // The single-document template 128 (CGameDoc, CMJGameFrameWnd, CGameView), made maximised; the
+  // hall is told the game is ready; not topmost; the title. 1, or 0 when it cannot be made.
+  int CreateMainWindow() override;
 
  protected:
+  // The road of every layer's main window, with the frame class the layer names.
+  int CreateMainWindowWith(const CRuntimeClass* frameClass);
   // The table again after a resume that brought the table's data: the table view's clock stops;
   // the engine-drawn table (kind 2) lays out its areas, resets for the round and repaints all
   // (100); the GDI-drawn kind 1 refreshes the seats, resets and redraws the view.
@@ -323,3 +328,12 @@ class CGameAppBase : public CGameApp {
 // The application object inside client/ (null before one is made); below client/ it is
 // IGameApp (GetGameApp).
 CGameApp* GetClientApp();
+
+// The document and view of the main window's template: plain classes; every visible thing lives
+// in the frame's panes.
+class CGameDoc : public CDocument {
+  DECLARE_DYNCREATE(CGameDoc)
+};
+class CGameView : public CView {
+  DECLARE_DYNCREATE(CGameView)
+};

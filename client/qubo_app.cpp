@@ -8,9 +8,6 @@
 #include "client/settings_dlg.h"
 #include "platform/base/profile.h"
 
-IMPLEMENT_DYNCREATE(CGameDoc, CDocument)
-IMPLEMENT_DYNCREATE(CGameView, CView)
-
 CQuboApp* GetQuboApp() { return dynamic_cast<CQuboApp*>(GetClientApp()); }
 
 CQuboApp::CQuboApp()

@@ -138,8 +138,7 @@ class CQuboApp : public CGameAppBase {
   // Writes GAMESET, then the layers below. A start that failed ends with 1, a normal close with
   // the loop's code (0).
   int ExitInstance() override;
-  // The single-document template 128 (CGameDoc, the main frame, CGameView), made maximised;
-  // the hall is told the game is ready; not topmost; the title. 1, or 0 when it cannot be made.
+  // The Mahjong layer's main window with the game's own frame class (GetMainFrameClass).
   int CreateMainWindow() override;
 
  protected:
@@ -165,12 +164,3 @@ class CQuboApp : public CGameAppBase {
 
 // The application object inside client/ (null when the one made is not a CQuboApp).
 CQuboApp* GetQuboApp();
-
-// The document and view of the template: plain classes; every visible thing lives in the frame's
-// panes.
-class CGameDoc : public CDocument {
-  DECLARE_DYNCREATE(CGameDoc)
-};
-class CGameView : public CView {
-  DECLARE_DYNCREATE(CGameView)
-};

@@ -133,6 +133,9 @@ class CMJGame : public GameBase, public IMJGame {
   // The seats of the table (the wall, discard and flower layouts test it against 4).
   int GetSeatCount() const { return m_seatCount2; }
   void SetSeatCount(int n) { m_seatCount2 = n; }
+  // The game's copy of seat-map word 3 (1 at first); nothing of the game reads it.
+  int GetSeatWord3() const { return m_seatWord3; }
+  void SetSeatWord3(int v) { m_seatWord3 = v; }
   // Non-zero on a small screen (through the host).
   BOOL IsSmallScreen() const;
 
@@ -734,6 +737,6 @@ class CMJGame : public GameBase, public IMJGame {
   UINT_PTR m_timer11 = 0;
   std::int32_t m_playerCount = 4;
   std::int32_t m_seatCount2 = 4;
-  std::int32_t m_word1 = 1;
+  std::int32_t m_seatWord3 = 1;
   bool m_badIndicatorLogged = false;
 };

@@ -209,6 +209,27 @@ TEST_F(GameAppTest, GameSettingsDefaultSaveAndReadBack) {
   EXPECT_FALSE(other.IsQuickCatch());
 }
 
+// The seat words and the view kind reach the seat helper and the game options alike, and the
+// game object's own copies of words 1-3.
+TEST_F(GameAppTest, SeatWordsReachEveryCopy) {
+  app_->SetPlayerCount(3);
+  app_->SetSeatMapWord2(3);
+  app_->SetSeatMapWord3(2);
+  app_->SetTableViewKind(1);
+  const CSeatMap* maps[] = {app_->GetSeatHelper(), app_->GetGameData()};
+  for (const CSeatMap* map : maps) {
+    EXPECT_EQ(map->GetPlayerCount(), 3);
+    EXPECT_EQ(map->GetWord2(), 3);
+    EXPECT_EQ(map->GetWord3(), 2);
+    EXPECT_EQ(map->GetTableViewKind(), 1);
+  }
+  const CQuboGame* game = app_->GetGame();
+  EXPECT_EQ(game->GetPlayerCount(), 3);
+  EXPECT_EQ(game->GetSeatCount(), 3);
+  EXPECT_EQ(game->GetSeatWord3(), 2);
+  EXPECT_EQ(app_->GetTableViewKind(), 1);
+}
+
 TEST_F(GameAppTest, PathsAndWebAddresses) {
   ASSERT_TRUE(Parse("7|h|3|4660|0|102|2|1|0"));
   ASSERT_EQ(Store(apptest::Table()), 1);

@@ -285,6 +285,29 @@ TEST_F(MainFrameTest, ThePanesAt1024x768) {
   ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("main_frame.png")));
 }
 
+// The Mahjong layer's own main window is the Mahjong frame class, made and shown as the game's
+// (its table pane runs the application's game on the generated table art).
+TEST_F(MainFrameTest, TheMahjongLayersMainWindowIsTheMahjongFrame) {
+  std::filesystem::create_directory_symlink(QUBO_SKINS_DIR, m_dir.File("skins"));
+  EnterOk();
+  m_hall.SendRoomDataOnReady(Room(0));
+  ASSERT_EQ(m_app->CGameAppBase::CreateMainWindow(), 1);
+  CWnd* main = m_app->m_pMainWnd;
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(main->IsKindOf(RUNTIME_CLASS(CMJGameFrameWnd)));
+  EXPECT_FALSE(main->IsKindOf(RUNTIME_CLASS(CMainFrame)));
+  Drain();
+  EXPECT_TRUE(IsZoomed(main->m_hWnd));
+  EXPECT_EQ(platform::GetWindowTextString(main->m_hWnd), m_app->GetWindowTitle());
+  auto* frame = static_cast<CMJGameFrameWnd*>(main);
+  EXPECT_NE(dynamic_cast<CMJGameTableView2*>(frame->GetTableView()), nullptr);
+  EXPECT_NE(frame->GetPlayerView(), nullptr);
+  platform::HallMessage m;
+  bool ready = false;
+  while (!ready && m_hall.WaitMessage(m, 3000)) ready = m.message == HALL_MSG_GAME_READY;
+  EXPECT_TRUE(ready) << "the hall hears that the game is ready";
+}
+
 TEST_F(MainFrameTest, EntryStartsTheNoticeTimerEntersAndTellsThePanesInOrder) {
   EnterOk();
   HttpPeerReply notice;
