@@ -3,6 +3,8 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 long UuidCreate(std::uint8_t out[16]) {
   if (!out) return RPC_S_UUID_NO_ADDRESS;
@@ -22,5 +24,10 @@ long UuidCreate(std::uint8_t out[16]) {
 namespace platform {
 
 OsVersionInfo QueryOsVersion() { return OsVersionInfo{}; }
+
+bool VerboseRun() {
+  const char* set = std::getenv("QUBO_VERBOSE");
+  return set && *set && std::strcmp(set, "0") != 0;
+}
 
 }  // namespace platform

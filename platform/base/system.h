@@ -27,4 +27,9 @@ struct OsVersionInfo {
 
 OsVersionInfo QueryOsVersion();
 
+// True when the run was asked for the details a player rarely needs on the terminal (the
+// environment variable QUBO_VERBOSE set, and not to "0"): the sound system's own complaints and
+// X errors that the program survives.
+bool VerboseRun();
+
 }  // namespace platform

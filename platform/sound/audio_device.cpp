@@ -1,6 +1,7 @@
 #include "platform/sound/audio_device.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <array>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/base/system.h"
 #include "platform/base/text.h"
 #include "platform/sound/decoders.h"
 #include "platform/sound/sound.h"
@@ -43,11 +45,33 @@ void OnChannelFinished(int channel) {
   g_finished.notify_all();
 }
 
+// ALSA's error lines go nowhere.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library writes its own lines to the terminal while SDL looks for a device (eight on a
+// machine without one). The library is process-wide: taken here with a handler that keeps
+// quiet, it is the one SDL opens too. A verbose run keeps the lines.
+void QuietAlsa() {
+  static const bool done = [] {
+    if (platform::VerboseRun()) return true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return true;  // no ALSA, no lines
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(ErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+      set(&IgnoreAlsaError);
+    return true;  // the library stays loaded: its handler must outlive SDL's use of it
+  }();
+  (void)done;
+}
+
 bool OpenLocked() {
   if (g_state == State::kOpen) return true;
   if (g_state == State::kNone) return false;
+  QuietAlsa();
   if (!mix::Open()) {
-    Log("sound: no audio device (%s); sound is silent", SDL_GetError());
+    Log("sound: no sound device found; the game plays without sound");
+    if (platform::VerboseRun()) Log("sound: %s", SDL_GetError());
     // SDL's silent driver still plays at real-time pace, so sounds end when they should.
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     const bool silent = mix::Open();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -699,10 +700,15 @@ void SdlDisplay::Run() {
     if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 1)
       m_dpi = static_cast<int>(horizontal + 0.5f);
     SDL_StartTextInput();
+  } else if (const char* x = std::getenv("DISPLAY"); !x || !*x) {
+    std::fprintf(stderr,
+                 "display: no X display (DISPLAY is not set): start the program from a desktop session or "
+                 "under a virtual X server (xvfb-run -a), or set QUBO_DISPLAY=memory to run it without "
+                 "windows\n");
   } else {
     std::fprintf(stderr,
-                 "display: no screen to show windows on (%s); is DISPLAY set and the X server running?\n",
-                 SDL_GetError());
+                 "display: no screen to show windows on (%s); is the X server of DISPLAY=%s running?\n",
+                 SDL_GetError(), x);
   }
   {
     std::lock_guard lock(m_mutex);

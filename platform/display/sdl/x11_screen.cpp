@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/base/rect.h"
+#include "platform/base/system.h"
 #include "platform/display/display_backend.h"
 
 // Last: X's headers define short macro names.
@@ -48,9 +49,11 @@ unsigned long X11ErrorCount() { return g_errors.load(); }
 void KeepX11ErrorsFromEndingTheProgram() {
   XSetErrorHandler([](Display*, XErrorEvent* e) {
     ++g_errors;
-    std::fprintf(stderr, "display: X error %d (request %d.%d) on resource 0x%lx ignored\n",
-                 static_cast<int>(e->error_code), static_cast<int>(e->request_code),
-                 static_cast<int>(e->minor_code), static_cast<unsigned long>(e->resourceid));
+    // The program goes on; only a verbose run tells of it.
+    if (platform::VerboseRun())
+      std::fprintf(stderr, "display: X error %d (request %d.%d) on resource 0x%lx ignored\n",
+                   static_cast<int>(e->error_code), static_cast<int>(e->request_code),
+                   static_cast<int>(e->minor_code), static_cast<unsigned long>(e->resourceid));
     return 0;
   });
 }
