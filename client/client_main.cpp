@@ -15,6 +15,7 @@
 
 #include "client/game_app_base.h"
 #include "engine/resources/resource_manager.h"
+#include "platform/display/display.h"
 #include "platform/window/dialog.h"
 #include "platform/window/framework.h"
 
@@ -229,6 +230,12 @@ int ClientMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (!app) {
     std::fprintf(stderr, "qubo_client: no application object\n");
+    return 1;
+  }
+  // The display was chosen when the application object was made; without one nothing can be
+  // shown (the display has said why), so the program ends before it reaches the server.
+  if (!platform::GetDisplay()) {
+    std::fprintf(stderr, "qubo_client: no display to show the game on; the program ends\n");
     return 1;
   }
   g_commandLine = argv ? CGameApp::JoinArguments(argc, argv) : std::string();

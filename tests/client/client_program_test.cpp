@@ -117,11 +117,13 @@ class ClientProgramTest : public ::testing::Test {
     return m_hall.CommandLine(line);
   }
   // Starts the program on the memory display with the hall's line; its stderr goes to errFile
-  // when one is named. The sanitizers keep the caller's options.
-  void Spawn(const std::string& program, std::string commandLine, const std::string& errFile = "") {
+  // when one is named. The sanitizers keep the caller's options. `display` replaces the display's
+  // variables (none: no display is named at all).
+  void Spawn(const std::string& program, std::string commandLine, const std::string& errFile = "",
+             std::vector<std::string> env = {"QUBO_DISPLAY=memory", "SDL_VIDEODRIVER=dummy"}) {
     std::string arg0 = program;
     char* argv[] = {arg0.data(), commandLine.data(), nullptr};
-    std::vector<std::string> env = {"QUBO_DISPLAY=memory", "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy"};
+    env.push_back("SDL_AUDIODRIVER=dummy");
     for (const char* name :
          {"HOME", "PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "XDG_RUNTIME_DIR", "TMPDIR"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -313,6 +315,24 @@ TEST_F(ClientProgramTest, SigtermEndsAStartHeldByTheBoxOfAMissingPicture) {
   EXPECT_NE(err.find("fatal error: the program ends with code 1"), std::string::npos);
   for (const char* bad : {"Sanitizer", "runtime error", "Resource deadlock", "terminate"})
     EXPECT_EQ(err.find(bad), std::string::npos) << bad;
+}
+
+// Started on the real display with no X display named (DISPLAY unset, as in a plain terminal), the
+// program says what to do and ends with a failure code before it reaches the server: no crash, no
+// invisible table.
+TEST_F(ClientProgramTest, WithoutADisplayItSaysWhatToDoAndEnds) {
+  ASSERT_TRUE(m_server.Start());
+  const testsupport::TempDir dir;
+  const std::string err = dir.File("stderr.txt");
+  ASSERT_NO_FATAL_FAILURE(Spawn(QUBO_CLIENT_PATH, CommandLine(), err, {"QUBO_DISPLAY=sdl"}));
+  EXPECT_EQ(WaitForExit(STEP_MS), 1);
+  std::ifstream in(err, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("display: no X display (DISPLAY is not set)"), std::string::npos) << text;
+  EXPECT_NE(text.find("xvfb-run"), std::string::npos) << text;
+  EXPECT_NE(text.find("qubo_client: no display to show the game on"), std::string::npos) << text;
+  GameServerRequest request;
+  EXPECT_FALSE(m_server.WaitRequest(request, 0)) << "the server heard from a client without a display";
 }
 
 }  // namespace

@@ -686,7 +686,16 @@ void SdlDisplay::Run() {
   // it closes its connection, where a late error (a wake-up sent to a window already gone) would
   // otherwise meet Xlib's default handler, which ends the program.
   KeepX11ErrorsFromEndingTheProgram();
-  const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // With no X (or Wayland) display named, SDL would fall back on its off-screen driver and the
+  // program would run with windows nobody can see: that is no screen at all, unless SDL was told
+  // to use a driver that needs none.
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool windowSystemDriver =
+      !asked || !*asked || std::strcmp(asked, "x11") == 0 || std::strcmp(asked, "wayland") == 0;
+  const bool noDisplay = windowSystemDriver && (!x || !*x) && (!wayland || !*wayland);
+  const bool ok = !noDisplay && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   SDL_DisplayMode mode{};
   if (ok) {
     m_wakeEvent = SDL_RegisterEvents(1);
@@ -700,7 +709,7 @@ void SdlDisplay::Run() {
     if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 1)
       m_dpi = static_cast<int>(horizontal + 0.5f);
     SDL_StartTextInput();
-  } else if (const char* x = std::getenv("DISPLAY"); !x || !*x) {
+  } else if (noDisplay) {
     std::fprintf(stderr,
                  "display: no X display (DISPLAY is not set): start the program from a desktop session or "
                  "under a virtual X server (xvfb-run -a), or set QUBO_DISPLAY=memory to run it without "
@@ -708,7 +717,7 @@ void SdlDisplay::Run() {
   } else {
     std::fprintf(stderr,
                  "display: no screen to show windows on (%s); is the X server of DISPLAY=%s running?\n",
-                 SDL_GetError(), x);
+                 SDL_GetError(), x ? x : "");
   }
   {
     std::lock_guard lock(m_mutex);

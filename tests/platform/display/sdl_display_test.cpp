@@ -263,6 +263,29 @@ TEST_F(SdlDisplayTest, AnXErrorIsALineNotTheEndOfTheProgram) {
   DestroyWindow(hwnd);
 }
 
+// An X error the program survives is a line on the terminal only when the run asks for details.
+TEST_F(SdlDisplayTest, AnXErrorIsToldOnlyInAVerboseRun) {
+  struct Case {
+    const char* verbose;  // QUBO_VERBOSE, or null for unset
+    bool told;
+  };
+  const Case cases[] = {{nullptr, false}, {"0", false}, {"1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.verbose ? c.verbose : "(unset)");
+    if (c.verbose)
+      setenv("QUBO_VERBOSE", c.verbose, 1);
+    else
+      unsetenv("QUBO_VERBOSE");
+    ::testing::internal::CaptureStderr();
+    XWindowAttributes attributes;
+    EXPECT_FALSE(XGetWindowAttributes(x, static_cast<Window>(0x1FFFF0), &attributes));
+    XSync(x, False);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    unsetenv("QUBO_VERBOSE");
+    EXPECT_EQ(err.find("display: X error") != std::string::npos, c.told) << err;
+  }
+}
+
 TEST_F(SdlDisplayTest, MouseWheelKeysAndTextArriveAsTheRightWindowMessages) {
   HWND top = Make("input", 100, 50, 160, 120);
   HWND right = Make("right", 80, 0, 80, 120, top);
@@ -659,6 +682,27 @@ TEST(SdlDisplayNoScreen, WithoutAnXServerTheBackendSaysSoAndIsNotMade) {
         std::exit(platform::CreateDisplayBackend("sdl") ? 0 : 3);
       },
       ::testing::ExitedWithCode(3), "display: no screen to show windows on");
+}
+
+// No X display named at all (a plain terminal): the backend is not made, and says what to do; SDL
+// is not left to fall back on windows nobody sees.
+TEST(SdlDisplayNoScreen, WithoutAnyDisplayNamedTheBackendSaysWhatToDo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* const drivers[] = {nullptr, "x11"};  // SDL_VIDEODRIVER: SDL's choice, or X named
+  for (const char* driver : drivers) {
+    SCOPED_TRACE(driver ? driver : "(unset)");
+    EXPECT_EXIT(
+        {
+          unsetenv("DISPLAY");
+          unsetenv("WAYLAND_DISPLAY");
+          if (driver)
+            setenv("SDL_VIDEODRIVER", driver, 1);
+          else
+            unsetenv("SDL_VIDEODRIVER");
+          std::exit(platform::CreateDisplayBackend("sdl") ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(3), "DISPLAY is not set.*xvfb-run.*QUBO_DISPLAY=memory");
+  }
 }
 
 }  // namespace

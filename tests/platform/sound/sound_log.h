@@ -29,6 +29,10 @@ class SoundLogTest : public ::testing::Test {
     std::lock_guard lock(m_mutex);
     return m_log;
   }
+  void ClearLog() {
+    std::lock_guard lock(m_mutex);
+    m_log.clear();
+  }
 
   TempProgramDir dir_;
 

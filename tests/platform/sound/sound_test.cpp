@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/base/clock.h"
 #include "platform/base/fake_time.h"
 #include "platform/resources/resources.h"
+#include "platform/sound/audio_device.h"
 #include "tests/platform/sound/sound_log.h"
 #include "tests/platform/sound/wav_fixture.h"
 #include "tests/support/sound_record.h"
@@ -231,6 +233,40 @@ TEST_F(SoundTest, APlayedSoundReachesTheDeviceAsSamples) {
   // at half scale, give or take the resampling).
   EXPECT_GE(samples.size(), 22050u);
   EXPECT_GT(testsupport::PeakOf(samples), 12000);
+}
+
+// Without a sound device the game goes on silently with one plain line on the terminal; SDL's own
+// reason follows only when the run asks for details (QUBO_VERBOSE set, and not to "0").
+TEST_F(SoundTest, NoSoundDeviceIsOneLineAndTheReasonOnlyWhenVerbose) {
+  struct Case {
+    const char* verbose;  // QUBO_VERBOSE, or null for unset
+    int lines;
+  };
+  const Case cases[] = {{nullptr, 1}, {"0", 1}, {"", 1}, {"1", 2}, {"yes", 2}};
+  const char* const kLine = "sound: no sound device found; the game plays without sound\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.verbose ? c.verbose : "(unset)");
+    platform::ShutdownAudio();
+    ClearLog();
+    if (c.verbose)
+      setenv("QUBO_VERBOSE", c.verbose, 1);
+    else
+      unsetenv("QUBO_VERBOSE");
+    setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+    const bool open = platform::audio::Ensure();
+    const std::string driver = platform::audio::DriverName();
+    platform::ShutdownAudio();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("QUBO_VERBOSE");
+    EXPECT_TRUE(open) << "the silent driver stands in";
+    EXPECT_EQ(driver, "dummy");
+    const std::string log = LogText();
+    EXPECT_EQ(CountLines(log), c.lines) << log;
+    EXPECT_EQ(log.rfind(kLine, 0), 0u) << log;
+    if (c.lines == 2) {
+      EXPECT_EQ(log.find("sound: ", std::strlen(kLine)), std::strlen(kLine)) << log;
+    }
+  }
 }
 
 }  // namespace
