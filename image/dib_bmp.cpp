@@ -388,6 +388,9 @@ bool CDibImageICO::DecodeBody(CDibFile* file) {
   if (reserved != 0 || (type != 1 && type != 2)) return false;
   const WORD count = fields.U16();
   m_info.frameCount = count;
+  // A directory longer than the file is refused before it is allocated (a count of 65535 asks
+  // for a megabyte).
+  if (static_cast<std::uint64_t>(count) * 16 > BytesLeft(file)) throw "Error reading ICO directory";
   std::vector<BYTE> entries(static_cast<size_t>(count) * 16);
   if (count != 0 && file->Read(entries.data(), 16, count) != count) throw "Error reading ICO directory";
   if (frame < 0 || frame >= count) return false;
@@ -430,6 +433,9 @@ bool CDibImageICO::DecodeBody(CDibFile* file) {
   ReadDibHeader(headerBytes, header);
   HeaderToHost(header);
   const DWORD bits = header.bitCount;
+  // Rows the file cannot hold are refused before the picture is made.
+  if (bits > 24 && static_cast<std::uint64_t>(entryWidth) * entryHeight * 4 > BytesLeft(file))
+    throw "Error reading ICO image";
   // The size comes from the directory entry, the bit count from the header.
   if (Create(entryWidth, entryHeight, bits, DIBIMAGE_FORMAT_ICO) == nullptr) throw "";
 

@@ -1,7 +1,7 @@
 // The GIF decoder (87a and 89a): our own LZW, interlaced rows, animation frames composed in one
 // pass onto a screen-size canvas by their disposal methods, and on request every composed frame kept in
-// the picture's frame array. Large (its input buffer and code tables are inline): build it on the
-// heap.
+// the picture's frame array. Its input buffer and code tables are made only once a file's frame data
+// is read.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 class CDibImageGIF : public CDibImage {
  public:
   CDibImageGIF() : CDibImage(DIBIMAGE_FORMAT_GIF) {}
+  ~CDibImageGIF() override;
   bool Decode(CDibFile* file);
 
   std::int32_t LoopCount() const { return m_loopCount; }
@@ -65,6 +66,8 @@ class CDibImageGIF : public CDibImage {
   // The code reader's state for a frame's data; ClearTables zeroes the tables a decode reads.
   void InitTables(std::int16_t minimumCodeSize);
   void ClearTables();
+  // Makes the block of the input buffer and the tables, once per decoder.
+  void EnsureWork();
   std::int16_t PutLine(CDibImage* target, BYTE* line, std::int32_t length);
   void StartRows(CDibImage* target, bool interlaced, std::int32_t height);
   // Puts the stream after the data just decoded.
@@ -105,9 +108,10 @@ class CDibImageGIF : public CDibImage {
   std::int32_t m_bufferPos = 0;
   std::int32_t m_bufferCount = 0;
   bool m_terminatorRead = false;  // the zero-length block that ends the data was consumed
-  // Written before it is read (FillBuffer); like the tables below it is left unzeroed, since in
-  // detect mode a decoder is made for every input only to refuse most of them at the signature.
-  BYTE m_buffer[16384];
+  // The input buffer and the code tables below live in one block made by the first frame data
+  // read (EnsureWork): in detect mode a decoder is made for every input only to refuse most of
+  // them at the signature. The buffer is written before it is read.
+  BYTE* m_buffer = nullptr;
 
   // Code reader: bits of the current data sub-blocks, least significant first.
   std::int16_t m_codeSize = 0, m_clearCode = 0, m_endCode = 0, m_firstFree = 0, m_codeLimit = 0, m_slot = 0;
@@ -116,12 +120,21 @@ class CDibImageGIF : public CDibImage {
   std::int32_t m_bitCount = 0;
 
   // Tables: the output stack, and per code its last character, its prefix code and its length.
-  // Zeroed at the start of each frame's data that is decoded (skipped data reads none of them).
-  BYTE m_stack[4096];
-  BYTE m_suffix[4096];
-  WORD m_prefix[4096];
-  WORD m_length[4096];
-  DWORD m_position[4096];  // where a code's string was written in the frame buffer
+  // Zeroed at the start of each frame's data that is decoded (skipped data reads none of them),
+  // up to the highest code written since the last zeroing; the stack is written before it is read.
+  BYTE* m_stack = nullptr;
+  BYTE* m_suffix = nullptr;
+  WORD* m_prefix = nullptr;
+  WORD* m_length = nullptr;
+  DWORD* m_position = nullptr;  // where a code's string was written in the frame buffer
+  // The block behind the buffer and the tables. A decoder hands it to the next one of its thread
+  // when it ends, so a run of decodes makes and zeroes it once.
+  struct Work;
+  struct WorkDeleter {
+    void operator()(Work* work) const;
+  };
+  std::unique_ptr<Work, WorkDeleter> m_work;
+  static thread_local std::unique_ptr<Work, WorkDeleter> s_spareWork;
 
   char m_comment[256] = {};
   std::int32_t m_loopCount = 0;

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr std::int32_t kBufferFill = 16383;
+constexpr std::size_t kBufferBytes = 16384;
+constexpr std::int32_t kTableCodes = 4096;
 constexpr std::int16_t kMaxCodeSize = 12;
 constexpr DWORD kCodeMask[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
                                  0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
@@ -36,12 +38,46 @@ void CDibImageGIF::InitTables(std::int16_t size) {
   m_bitCount = 0;
 }
 
+struct CDibImageGIF::Work {
+  DWORD position[kTableCodes];
+  WORD prefix[kTableCodes];
+  WORD length[kTableCodes];
+  BYTE suffix[kTableCodes];
+  BYTE stack[kTableCodes];
+  BYTE buffer[kBufferBytes];
+  // Codes below this may hold values since the tables were last zeroed. Fresh memory: all of them.
+  std::int32_t tablesTop = kTableCodes;
+};
+
+thread_local std::unique_ptr<CDibImageGIF::Work, CDibImageGIF::WorkDeleter> CDibImageGIF::s_spareWork;
+
+void CDibImageGIF::WorkDeleter::operator()(Work* work) const { delete work; }
+
+CDibImageGIF::~CDibImageGIF() {
+  if (m_work && !s_spareWork) s_spareWork = std::move(m_work);
+}
+
+void CDibImageGIF::EnsureWork() {
+  if (m_work) return;
+  // Left uninitialised: the buffer is written before it is read, the tables zeroed before use.
+  m_work = s_spareWork ? std::move(s_spareWork) : std::unique_ptr<Work, WorkDeleter>(new Work);
+  m_position = m_work->position;
+  m_prefix = m_work->prefix;
+  m_length = m_work->length;
+  m_suffix = m_work->suffix;
+  m_stack = m_work->stack;
+  m_buffer = m_work->buffer;
+}
+
 void CDibImageGIF::ClearTables() {
-  std::memset(m_stack, 0, sizeof m_stack);
-  std::memset(m_suffix, 0, sizeof m_suffix);
-  std::memset(m_prefix, 0, sizeof m_prefix);
-  std::memset(m_length, 0, sizeof m_length);
-  std::memset(m_position, 0, sizeof m_position);
+  // A damaged table's walk may read any code (StackString), so every code written since the last
+  // zeroing reads 0 again; codes above the highest written are 0 still.
+  const std::size_t n = static_cast<std::size_t>(m_work->tablesTop);
+  std::memset(m_suffix, 0, n * sizeof *m_suffix);
+  std::memset(m_prefix, 0, n * sizeof *m_prefix);
+  std::memset(m_length, 0, n * sizeof *m_length);
+  std::memset(m_position, 0, n * sizeof *m_position);
+  m_work->tablesTop = 0;
 }
 
 inline bool CDibImageGIF::FillBuffer(CDibFile* file) {
@@ -118,17 +154,18 @@ std::int32_t CDibImageGIF::StackString(std::int32_t code, std::int32_t oldCode, 
     m_stack[sp++] = firstChar;
   }
   // A damaged table may hold a loop: the walk is bounded by the table's size and the stack's.
-  for (std::int32_t steps = 0; current >= m_firstFree && steps < 4096 && sp < 4096; ++steps) {
+  for (std::int32_t steps = 0; current >= m_firstFree && steps < kTableCodes && sp < kTableCodes; ++steps) {
     m_stack[sp++] = m_suffix[current];
     current = m_prefix[current];
   }
-  if (sp < 4096) m_stack[sp++] = static_cast<BYTE>(current);
+  if (sp < kTableCodes) m_stack[sp++] = static_cast<BYTE>(current);
   root = static_cast<BYTE>(current);
   return sp;
 }
 
 std::int16_t CDibImageGIF::DecodeLzw(CDibFile* file, CDibImage* target, std::int16_t lineWidth,
                                      std::int32_t& badCodes) {
+  EnsureWork();
   const std::int16_t size = NextByte(file);
   if (size < 0) return size;
   if (size < 2 || size > 9) return BAD_CODE_SIZE;
@@ -224,6 +261,7 @@ std::int16_t CDibImageGIF::DecodeLzw(CDibFile* file, CDibImage* target, std::int
       const std::int32_t oldLength = lengthOf(oldCode);
       m_length[m_slot] = static_cast<WORD>(oldLength != 0 ? oldLength + 1 : 0);
       ++m_slot;
+      m_work->tablesTop = std::max<std::int32_t>(m_work->tablesTop, m_slot);
     }
     oldCode = code;
     if (m_slot >= m_codeLimit && m_codeSize < kMaxCodeSize) {
@@ -248,6 +286,7 @@ std::int16_t CDibImageGIF::DecodeIntoBuffer(CDibFile* file, CDibImage* target, s
     m_length[root] = 1;
     m_position[root] = static_cast<DWORD>(root);
   }
+  m_work->tablesTop = std::max<std::int32_t>(m_work->tablesTop, m_clearCode);
   // Copies a string from its earlier place; short ones as one 8-byte word into the slack.
   auto copy = [out](std::uint64_t to, std::uint64_t from, std::uint64_t length, std::uint64_t room) {
     if (length <= 8) {
@@ -328,6 +367,7 @@ std::int16_t CDibImageGIF::DecodeIntoBuffer(CDibFile* file, CDibImage* target, s
       m_length[m_slot] = static_cast<WORD>(consistent ? previousLength + 1 : 0);
       m_position[m_slot] = static_cast<DWORD>(previousPos);
       ++m_slot;
+      m_work->tablesTop = std::max<std::int32_t>(m_work->tablesTop, m_slot);
     }
     oldCode = code;
     firstChar = root;

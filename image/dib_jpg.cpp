@@ -775,6 +775,18 @@ bool CDibImageJPG::ReadExif(CDibFile* file) {
 bool CDibImageJPG::Decode(CDibFile* file) {
   return RunDecoder(DIBIMAGE_FORMAT_JPG, [&] {
     if (file == nullptr) return false;
+    // A file that does not start with the start-of-image marker is refused as the library would
+    // refuse it, before its reader and the Exif walk are set up (detect mode tries every format).
+    BYTE head[2] = {};
+    const std::int32_t start = file->Tell();
+    const DWORD got = file->Read(head, 1, 2);
+    file->Seek(start, 0);
+    if (got == 2 && (head[0] != 0xFF || head[1] != 0xD8)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Not a JPEG file: starts with 0x%02x 0x%02x", head[0], head[1]);
+      SetLastErrorText(text);
+      return false;
+    }
     ReadExif(file);
     JpegDecodeContext* ctx = new JpegDecodeContext;
     std::memset(ctx, 0, sizeof *ctx);

@@ -46,7 +46,23 @@ void Release(PngDecodeContext* ctx) {
 
 // The body of the decode. It holds no object with a destructor: a library error jumps back to
 // the setjmp below, which releases the context and answers false.
+// Refuses a file whose signature is not a PNG's with the library's own texts, before the
+// library's structures are made (detect mode tries every format). A file too short to hold the
+// signature is left to the library.
+bool SignatureRefused(PngDecodeContext* ctx) {
+  static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  BYTE head[8] = {};
+  const std::int32_t start = ctx->file->Tell();
+  const DWORD got = ctx->file->Read(head, 1, sizeof head);
+  ctx->file->Seek(start, 0);
+  if (got != sizeof head || std::memcmp(head, kSignature, sizeof head) == 0) return false;
+  ctx->image->SetLastErrorText(
+      std::memcmp(head, kSignature, 4) != 0 ? "Not a PNG file" : "PNG file corrupted by ASCII conversion");
+  return true;
+}
+
 bool ReadPng(PngDecodeContext* ctx) {
+  if (ctx->file == nullptr || SignatureRefused(ctx)) return false;
   ctx->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (ctx->png == nullptr) {
     ctx->image->SetLastErrorText("Failed to create PNG structure");

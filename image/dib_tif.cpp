@@ -199,6 +199,15 @@ bool CDibImageTIF::DecodePage(CDibFile* file) {
   if (file == nullptr) throw "Error encountered while opening TIFF file";
   if (Tiff() == nullptr) throw "TIFF: the libtiff library cannot be loaded";
   const TiffCalls& t = *Tiff();
+  // Only a TIFF byte-order mark and version (classic or big) opens the library's reader, which
+  // sets up a good deal before refusing anything else.
+  BYTE head[4] = {};
+  const std::int32_t start = file->Tell();
+  const DWORD got = file->Read(head, 1, sizeof head);
+  file->Seek(start, 0);
+  const bool little = head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0;
+  const bool big = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
+  if (got != sizeof head || !(little || big)) throw "Error encountered while opening TIFF file";
   m_tif = TIFFOpenStream(file, "rb");
   if (m_tif == nullptr) throw "Error encountered while opening TIFF file";
   TIFF* tif = m_tif;

@@ -836,6 +836,41 @@ TEST(DibIcoTest, PaletteOfMoreThan256EntriesAndALargeImageSize) {
     for (int x = 0; x < 2; ++x) EXPECT_EQ(VisualPixel(icon, x, y), Pattern(x, y));
 }
 
+TEST(DibIcoTest, ADirectoryOrRowsLongerThanTheFileAreRefusedBeforeTheyAreMade) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* text;
+  } cases[3];
+  // 65535 entries (a megabyte of directory) in a file of one.
+  cases[0].name = "65535 entries";
+  cases[0].file.U16(0).U16(1).U16(65535).Raw({16, 16, 0, 0, 1, 0, 32, 0}).U32(40).U32(22);
+  cases[0].text = "Error reading ICO directory";
+  // A 255 x 255 entry of 32 bits whose header is all the file holds.
+  for (int i : {1, 2}) {
+    Bytes& f = cases[i].file;
+    f.U16(0).U16(1).U16(1).Raw({255, 255, 0, 0, 1, 0, 32, 0}).U32(40 + 255 * 255 * 4).U32(22);
+    f.U32(40).I32(255).I32(2 * 255).U16(1).U16(32).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    cases[i].text = "Error reading ICO image";
+  }
+  cases[1].name = "32-bit rows missing";
+  cases[2].name = "32-bit rows one byte short";
+  cases[2].file.Fill(255 * 255 * 4 - 1, 0x80);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDibImage image;
+    EXPECT_FALSE(DecodeIcon(image, c.file));
+    EXPECT_STREQ(image.LastErrorText(), c.text);
+    EXPECT_FALSE(image.IsValid());
+  }
+  // With its rows whole (and no mask) the same icon decodes.
+  Bytes whole = cases[2].file;
+  whole.U8(0x80);
+  CDibImage image;
+  EXPECT_TRUE(DecodeIcon(image, whole)) << image.LastErrorText();
+  EXPECT_EQ(image.GetWidth(), 255u);
+}
+
 TEST(DibIcoTest, BadDirectoriesAndTruncation) {
   Bytes reserved;
   reserved.U16(1).U16(1).U16(1);

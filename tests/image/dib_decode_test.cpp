@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <vector>
 
 #include "image/dib_image.h"
 #include "tests/image/image_bytes.h"
@@ -71,6 +72,42 @@ TEST(DibDecodeTest, DetectModeWithNothingAcceptedEndsAtTheStart) {
   EXPECT_STREQ(image.LastErrorText(), "Decode: Unknown or wrong format");
   EXPECT_EQ(file.Tell(), 4);
   for (std::int32_t offset : file.seeksToStart) EXPECT_EQ(offset, 4);
+}
+
+TEST(DibDecodeTest, AFileOfAnotherKindIsRefusedAtItsFirstBytesWithTheLibrarysText) {
+  // Refused from the signature alone: one read, no library reader set up.
+  const char* const kTiffText = "Error encountered while opening TIFF file";
+  struct Case {
+    const char* name;
+    DWORD id;
+    std::vector<BYTE> head;
+    const char* text;
+  } cases[] = {
+      {"JPEG: a BMP's mark", DIBIMAGE_FORMAT_JPG, {'B', 'M'}, "Not a JPEG file: starts with 0x42 0x4d"},
+      {"JPEG: an end-of-image marker first",
+       DIBIMAGE_FORMAT_JPG,
+       {0xFF, 0xD9},
+       "Not a JPEG file: starts with 0xff 0xd9"},
+      {"PNG: a GIF's signature", DIBIMAGE_FORMAT_PNG, {'G', 'I', 'F', '8', '9', 'a', 1, 0}, "Not a PNG file"},
+      {"PNG: its line ends changed",
+       DIBIMAGE_FORMAT_PNG,
+       {0x89, 'P', 'N', 'G', 0x0A, 0x0A, 0x1A, 0x0A},
+       "PNG file corrupted by ASCII conversion"},
+      {"TIFF: mixed byte-order marks", DIBIMAGE_FORMAT_TIF, {'I', 'M', 42, 0}, kTiffText},
+      {"TIFF: version 41", DIBIMAGE_FORMAT_TIF, {'I', 'I', 41, 0}, kTiffText},
+      {"TIFF: big-endian mark, little-endian version", DIBIMAGE_FORMAT_TIF, {'M', 'M', 42, 0}, kTiffText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> data = c.head;
+    data.resize(64, 0);
+    RecordingFile file(data.data(), static_cast<DWORD>(data.size()));
+    CDibImage image;
+    EXPECT_FALSE(image.Decode(&file, c.id));
+    EXPECT_STREQ(image.LastErrorText(), c.text);
+    EXPECT_EQ(file.reads, 1);
+    EXPECT_FALSE(image.IsValid());
+  }
 }
 
 // A small PNG and a small BMP for the dispatcher cases.

@@ -126,6 +126,40 @@ TEST(DibGifTest, TwelveBitCodesAndTheKwKwKCase) {
   }
 }
 
+TEST(DibGifTest, DecodersOneAfterAnotherAndSideBySideGiveTheSamePictures) {
+  // The code tables pass from one decoder of a thread to the next: every picture comes out as
+  // from a fresh decoder, whatever was decoded before it or is decoding beside it.
+  const std::vector<std::uint8_t> noise = Pixels(120, 100, 256, 5);  // 12-bit codes
+  GifFrame large;
+  large.width = 120;
+  large.height = 100;
+  large.pixels = noise;
+  Bytes largeFile = GifFile(120, 100, GifTable(256), {large});
+  GifFrame small;
+  small.width = 23;
+  small.height = 9;
+  small.pixels = Pixels(23, 9, 4, 6);
+  Bytes smallFile = GifFile(23, 9, GifTable(4), {small});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    CDibImage first, second;
+    ASSERT_TRUE(DecodeGif(first, largeFile)) << first.LastErrorText();
+    ExpectPixels(first, 120, 100, noise);
+    ASSERT_TRUE(DecodeGif(second, smallFile)) << second.LastErrorText();
+    ExpectPixels(second, 23, 9, small.pixels);
+  }
+  // A decoder kept alive across another one's decodes keeps its own tables.
+  auto kept = std::make_unique<LineByLineGif>();
+  CDibMemFile smallStream(smallFile.Ptr(), smallFile.Len());
+  ASSERT_TRUE(kept->Decode(&smallStream));
+  ExpectPixels(*kept, 23, 9, small.pixels);
+  CDibImage between;
+  ASSERT_TRUE(DecodeGif(between, largeFile));
+  CDibMemFile largeStream(largeFile.Ptr(), largeFile.Len());
+  ASSERT_TRUE(kept->Decode(&largeStream));
+  ExpectPixels(*kept, 120, 100, noise);
+}
+
 TEST(DibGifTest, InterlacedRowOrder) {
   // Ten rows of one pixel: the file's k-th row holds value k.
   GifFrame frame;
