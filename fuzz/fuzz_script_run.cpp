@@ -1,6 +1,8 @@
 // Arbitrary bytes as a compiled script, stepped statement by statement: every statement, scan and
 // jump must stay inside the text, and no arithmetic may trap. At most 10,000 statements run; a
-// call (12000) is answered as done, so the script goes on.
+// call (12000) is answered as a script function's is, its arguments joined into one text (no
+// longer than a text may be, or the run stops) and split back as its results, and the script
+// goes on.
 #include <cstdint>
 #include <string>
 
@@ -14,6 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 10000; ++i) {
     const int status = instance.ExecuteStatement();
     if (status != SCRIPT_NEXT && status != SCRIPT_CALL) break;
+    if (status == SCRIPT_CALL) {
+      if (instance.JoinedLength() > kScriptValueTextLimit) break;
+      const std::string joined = instance.JoinValues();
+      instance.ClearValues();
+      instance.SplitScriptArgs(joined);
+    }
   }
   return 0;
 }

@@ -192,6 +192,13 @@ int ScriptHost::RunInstance(ScriptInstance* instance) {
   ScriptInstance* caller = instance->GetCaller();
   const std::uint32_t id = instance->GetId();
   if (caller && !IsRunning(caller)) caller = nullptr;
+  if (caller && instance->JoinedLength() > kScriptValueTextLimit) {
+    // Results travel as one text: past the longest a text may be, the run stops as a text
+    // operation past it does.
+    instance->SetStatus(SCRIPT_ERROR);
+    ReportError(ScriptInterruptedText(instance->GetName()));
+    return SCRIPT_ERROR;
+  }
   if (caller) caller->SplitScriptArgs(instance->JoinValues());
   if (const ScriptCompletion* c = instance->GetCompletion(); c && m_core)
     m_core->PushCommand(c->command, ArgBlock::Borrowed(IdArgument(c->argument)), c->target);
@@ -228,6 +235,8 @@ int ScriptHost::CallFunction(ScriptInstance* instance) {
                 "<rgb=255,255,255>调用了一个不支持的函数<rgb=0,255,0>" + function);
     return SCRIPT_ERROR;
   }
+  // The arguments travel as one text, bounded as every text is.
+  if (instance->JoinedLength() > kScriptValueTextLimit) return ReportCallError(instance, 30);
   ScriptInstance* callee = NewInstance(*definition);
   callee->ClearValues();
   callee->SplitScriptArgs(instance->JoinValues());

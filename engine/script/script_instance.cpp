@@ -105,6 +105,12 @@ std::string ScriptInstance::JoinValues() const {
   return text;
 }
 
+std::size_t ScriptInstance::JoinedLength() const {
+  std::size_t length = m_values.empty() ? 0 : m_values.size() - 1;
+  for (const ScriptValue& value : m_values) length += value.Text().size();
+  return length;
+}
+
 int ScriptInstance::SplitScriptArgs(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {

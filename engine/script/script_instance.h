@@ -66,8 +66,9 @@ class ScriptInstance {
     m_values.push_back(value);
     return 1;
   }
-  // The texts of all values joined with ",".
+  // The texts of all values joined with ",", and the length that join has.
   std::string JoinValues() const;
+  std::size_t JoinedLength() const;
   // Pushes the comma-separated items of text (commas inside quotes do not split, quotes stay) as
   // SVT_STRING values; the new value count.
   int SplitScriptArgs(std::string_view text);

@@ -232,6 +232,50 @@ TEST_F(ScriptRuntimeTest, ALoopThatKeepsAppendingStopsWithOneMessage) {
   EXPECT_EQ(host->GetRunningCount(), 1);
 }
 
+TEST_F(ScriptRuntimeTest, ArgumentsAndResultsPastTheLongestTextStopTheRunWithOneMessage) {
+  // A call's arguments and a callee's results travel joined as one text: 4096 bytes at most.
+  // S stands for 2048 bytes in s, so "s, s" joins to 4097 bytes and "s + s" to 4096.
+  std::string twoKiB = "s = \"0123456789abcdef\";";
+  for (int i = 0; i < 7; ++i) twoKiB += " s = s + s;";
+  struct Case {
+    const char* caller;  // its name
+    const char* callerBody;
+    const char* callee;  // its name, parameters and body
+    int status;
+    const char* stopped;  // whose run was cut short, or null
+    std::vector<std::string> record;
+  } cases[] = {
+      {"主甲", "S 收甲(s, s);", "收甲(a, b); 记录(收);", SCRIPT_ERROR, "主甲", {}},
+      {"主乙", "S 收乙(s + s);", "收乙(a); 记录(收);", SCRIPT_FINISHED, nullptr, {"收", "主"}},
+      {"主丙", "给甲();", "给甲(); S 传出 s, s;", SCRIPT_ERROR, "给甲", {}},
+      {"主丁", "给乙();", "给乙(); S t = s + s; 传出 t;", SCRIPT_FINISHED, nullptr, {"主"}},
+  };
+  const auto expand = [&](std::string text) {
+    if (const std::size_t at = text.find('S'); at != std::string::npos) text.replace(at, 1, twoKiB);
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    game.boxes.clear();
+    host->record.clear();
+    Load("脚本开始 " + expand(c.callee) + " 脚本结束; 脚本开始 " + c.caller + "(); " + expand(c.callerBody) +
+         " 记录(主); 脚本结束;");
+    const int running = host->GetRunningCount();
+    EXPECT_EQ(host->StartScript(c.caller, ""), c.status);
+    if (c.stopped) {
+      EXPECT_EQ(Boxes(),
+                std::vector<std::string>{"<color=255>调用脚本<rgb=0,0,255;>" + std::string(c.stopped) +
+                                         "<rgb=255,255,255>失败,串行调用被打断!"});
+      EXPECT_EQ(host->record, c.record);
+      EXPECT_GT(host->GetRunningCount(), running);  // failed instances stay
+    } else {
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(host->record, c.record);
+      EXPECT_EQ(host->GetRunningCount(), running);
+    }
+  }
+}
+
 TEST_F(ScriptRuntimeTest, ResumeCommandsRunOnlyInstancesStillRunning) {
   Load("脚本开始 等(); 等待(100); 记录(醒); 脚本结束;");
   EXPECT_EQ(host->StartScript("等", ""), SCRIPT_WAIT);
