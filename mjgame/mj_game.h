@@ -620,6 +620,9 @@ class CMJGame : public GameBase, public IMJGame {
   // own turn; the end shared by the kongs of the own turn (the marks, the row, the kong button, the
   // paused follow-up); the kong check with the tiles of the wild kind left out or not.
   void FollowReplacement(const std::int32_t* reply, bool pause);
+  // True when a draw's or a replacement's reply names a tile of the set; else false with a log
+  // line, and the caller lays nothing of that tile.
+  bool ReplyTileKnown(const std::int32_t* reply, const char* move);
   void FinishOwnTurnKong(const std::int32_t* reply);
   void PauseOwnMove();
   void StartOwnTurnClock();

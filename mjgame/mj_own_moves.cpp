@@ -12,6 +12,7 @@
 #include "mjgame/claim_block.h"
 #include "mjgame/qubo_game.h"
 #include "mjgame/table_images.h"
+#include "mjrules/tiles.h"
 #include "net/base/game_requests.h"
 #include "net/client/mj_connection.h"
 #include "platform/base/rect.h"
@@ -70,7 +71,22 @@ void CMJGame::StartOwnTurnClock() {
   TC_MoveClockHand(TC_GetPointTo(), kOwnSeatHand);
 }
 
+bool CMJGame::ReplyTileKnown(const std::int32_t* reply, const char* move) {
+  if (IsValidTileId(reply[kReplyTile])) return true;
+  char text[112];
+  std::snprintf(text, sizeof text, "own %s: the reply names %d, which is no tile; dropped", move,
+                static_cast<int>(reply[kReplyTile]));
+  Log(text);
+  return false;
+}
+
 void CMJGame::FollowReplacement(const std::int32_t* reply, bool pause) {
+  // The kong is laid; a replacement of no kind is not: the drawn-tile record stays empty.
+  if (!ReplyTileKnown(reply, "replacement")) {
+    m_hand[kOwnView][0].nUsed = 0;
+    ApplyHandData(kOwnView);
+    return;
+  }
   if (pause) PauseOwnMove();
   if (QueryIsWild(reply[kReplyTile])) MarkWildDrawnTile();
   m_hand[kOwnView][0].nUsed = 1;
@@ -112,6 +128,8 @@ int CMJGame::OwnFlower(int handIndex) {
     TC_MoveClockHand(kOwnSeatHand, kNextSeatHand);
     return 0;
   }
+  // The flower is laid; a replacement of no kind is not.
+  if (!ReplyTileKnown(reply, "flower")) return 0;
   PauseOwnMove();
   MJTileRecord& drawn = m_hand[kOwnView][0];
   drawn.nCode = reply[kReplyTile];
@@ -178,7 +196,7 @@ int CMJTableGame::OwnDiscard(int handIndex) {
 
 int CMJTableGame::RequestDraw() {
   std::int32_t reply[kReplyWords] = {};
-  if (!SendDraw(reply) || reply[kReplyTile] == -1) return 0;
+  if (!SendDraw(reply) || reply[kReplyTile] == -1 || !ReplyTileKnown(reply, "draw")) return 0;
   const int tile = reply[kReplyTile];
   TakeDrawReply(reply);
 
@@ -276,7 +294,7 @@ int CMJGame::RequestDraw() {
                                    CHAT_SYSTEM_TEXT_COLOR, refusal));
     return 0;
   }
-  if (reply[kReplyTile] == -1) return 0;
+  if (reply[kReplyTile] == -1 || !ReplyTileKnown(reply, "draw")) return 0;
   const int tile = reply[kReplyTile];
   TakeDrawReply(reply);
   MJTileRecord& drawn = m_hand[kOwnView][0];

@@ -374,8 +374,18 @@ TEST_F(GdiOwnMovesTest, ADrawRefusedIsAChatLineAndOnlyALostLinkIsTheNetworkFailu
   EXPECT_EQ(app.networkErrors, 0) << "an empty wall is no failure";
   EXPECT_TRUE(ChatLines().empty());
 
-  link.Answer(REQ_DRAW, RC_OK, Words({0, 77, 50, 0, 0, 0, 0, 0}));
+  // A drawn tile of no kind (or a back) is not laid: the table stays, the wall tile too.
   game.Wall(50).nUsed = 1;
+  for (const std::int32_t code : {152, 200, -3}) {
+    SCOPED_TRACE(code);
+    link.Answer(REQ_DRAW, RC_OK, Words({0, code, 50, 8, 0, 0, 0, 0}));
+    EXPECT_EQ(game.RequestDraw(), 0);
+    EXPECT_EQ(HandCodes(), hand);
+    EXPECT_EQ(game.Hand(3, 0).nUsed, 0);
+    EXPECT_EQ(game.Wall(50).nUsed, 1);
+  }
+
+  link.Answer(REQ_DRAW, RC_OK, Words({0, 77, 50, 0, 0, 0, 0, 0}));
   EXPECT_EQ(game.RequestDraw(), 1);
   EXPECT_EQ(game.Hand(3, 0).nCode, 77);
   EXPECT_EQ(game.Hand(3, 0).nUsed, 1);

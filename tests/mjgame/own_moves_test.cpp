@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -366,6 +367,70 @@ TEST_F(OwnMovesTest, ADrawWithABadWallIndexOrNoOutTileLeavesTheRest) {
   EXPECT_TRUE(t.Logged("wall index 136 outside 0-135")) << "the tile count itself lies outside";
   EXPECT_EQ(game.LastDiscardIndex(0), -1);
   EXPECT_EQ(game.buttons[4], 0);
+}
+
+// A reply naming a tile of no kind (or a back) for the tile the own seat takes: logged, and that
+// tile is not laid: no drawn-tile record, no wall tile taken, no pause and no win offer. The move
+// itself stands where the server took it (the flower and the kongs are laid).
+TEST_F(OwnMovesTest, AReplyTileOfNoKindIsLoggedAndNotLaid) {
+  struct Case {
+    const char* road;
+    std::int32_t code;
+    std::function<int()> move;
+    int result;
+  } cases[] = {
+      {"draw", 999,
+       [&] {
+         OwnHand({5, 14, 23});
+         Answer(REQ_DRAW, RC_OK, WordBytes({0, 999, 55, 8}));
+         return game.RequestDraw();
+       },
+       0},
+      {"flower", 200,
+       [&] {
+         OwnHand({5, 14, 136});
+         Answer(REQ_FLOWER, RC_OK, WordBytes({0, 200, 55, 8}));
+         const int r = game.OwnFlower(IndexOf(136));
+         EXPECT_EQ(game.Flower(3, 0).nCode, 136);
+         return r;
+       },
+       0},
+      {"replacement", -7,
+       [&] {
+         OwnHand({2, 11, 20, 29, 77});
+         Answer(REQ_KONG_CONCEALED, RC_OK, WordBytes({0, -7, 55, 8}));
+         const int r = game.OwnKongFromHand(11);
+         EXPECT_EQ(CountMeld(2), 4);
+         return r;
+       },
+       1},
+      {"replacement", 152,
+       [&] {
+         OwnHand({5, 14, 49, 58, 67});
+         SetEntry(CLAIM_ENTRY_KONG, 2, 40, {49, 58, 67});
+         ShowOutTile(1, 40);
+         Answer(REQ_KONG_EXPOSED, RC_OK, WordBytes({0, 152, 55, 8}));
+         const int r = game.OwnExposedKong();
+         EXPECT_EQ(CountMeld(2), 4);
+         return r;
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.road) + " " + std::to_string(c.code));
+    game.Hand(3, 0) = MJTileRecord{};
+    t.host.pauses.clear();
+    game.buttons[4] = 0;
+    EXPECT_EQ(c.move(), c.result);
+    Seen();
+    EXPECT_EQ(game.Hand(3, 0).nUsed, 0);
+    EXPECT_EQ(IndexOf(c.code), -1);
+    EXPECT_EQ(game.Wall(55).nUsed, 1);
+    EXPECT_TRUE(t.host.pauses.empty());
+    EXPECT_EQ(game.buttons[4], 0);
+    EXPECT_TRUE(t.Logged("own " + std::string(c.road) + ": the reply names " + std::to_string(c.code) +
+                         ", which is no tile; dropped"));
+  }
 }
 
 // This game has no wild tiles; a rule word with bit 1 shows the mark.
