@@ -399,8 +399,9 @@ TEST_F(OwnMovesTest, AReplyTileOfNoKindIsLoggedAndNotLaid) {
        [&] {
          OwnHand({2, 11, 20, 29, 77});
          Answer(REQ_KONG_CONCEALED, RC_OK, WordBytes({0, -7, 55, 8}));
+         const int before = CountMeld(2);
          const int r = game.OwnKongFromHand(11);
-         EXPECT_EQ(CountMeld(2), 4);
+         EXPECT_EQ(CountMeld(2), before + 4);
          return r;
        },
        1},
@@ -410,8 +411,9 @@ TEST_F(OwnMovesTest, AReplyTileOfNoKindIsLoggedAndNotLaid) {
          SetEntry(CLAIM_ENTRY_KONG, 2, 40, {49, 58, 67});
          ShowOutTile(1, 40);
          Answer(REQ_KONG_EXPOSED, RC_OK, WordBytes({0, 152, 55, 8}));
+         const int before = CountMeld(2);
          const int r = game.OwnExposedKong();
-         EXPECT_EQ(CountMeld(2), 4);
+         EXPECT_EQ(CountMeld(2), before + 4);
          return r;
        },
        1},
