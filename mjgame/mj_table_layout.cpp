@@ -340,6 +340,10 @@ void CMJTableGame::ReleaseAllEntities() {
     }
     b.kind = 0;
     if (b.entity) {
+      // Back to a plain tile: the next record it shows (a wall tile) is drawn whole, not at the
+      // blend or through the key a dimmed or wild tile of the last round left.
+      b.entity->SetBlend(1.0);
+      ImageEntity::SetColorKey(b.entity, kNoKey);
       b.entity->Hide();
       b.entity->Redraw();
     }
@@ -486,6 +490,7 @@ void CMJTableGame::PaintWall() {
     const int frameX = r.nFace ? TileImageIndex(r.nCode) * w : 0;
     Entity* e = b->entity;
     ImageEntity::SetImage(e, resources.FindImageId(name), frameX, 0, w, h, kNoKey);
+    e->SetBlend(1.0);
     e->SetZ(r.nZ);
     RECT s{};
     GetWallSideRect(r.nRow, &s);

@@ -10,6 +10,7 @@
 #include "engine/scene/entity.h"
 #include "mjgame/table_scene.h"
 #include "mjrules/tiles.h"
+#include "platform/base/rect.h"
 #include "tests/mjgame/auto_play_game.h"
 #include "tests/mjgame/kept_game_data.h"
 #include "tests/mjgame/scripted_connection.h"
@@ -182,6 +183,47 @@ TEST_F(NextRoundTest, ARunningRoundIsRebuiltFromTheGameDataInOrder) {
   game.ResetForNewRound();
   EXPECT_TRUE(conn.sent.empty());
   EXPECT_EQ(game.calls.front(), "areas");
+}
+
+// The pool's entities go back to the wall with the next round: one that showed a dimmed own tile
+// in the last round draws a whole wall tile, not a half-transparent one.
+TEST_F(NextRoundTest, TheNextRoundsWallIsDrawnWholeByEntitiesThatShowedDimmedTiles) {
+  RECT wall{};
+  for (int v = 0; v < 4; ++v) {
+    RECT side{};
+    game.GetWallSideRect(v, &side);
+    UnionRect(&wall, &wall, &side);
+  }
+  ASSERT_FALSE(IsRectEmpty(&wall));
+  const auto wallPixels = [&] {
+    game.Engine().GetScreen()->InvalidateAll();
+    t.Run();
+    std::vector<std::uint32_t> out;
+    for (int y = wall.top; y < wall.bottom; ++y)
+      for (int x = wall.left; x < wall.right; ++x) out.push_back(t.Picture().Pixel(x, y));
+    return out;
+  };
+  game.PrepareNextRound();
+  const std::vector<std::uint32_t> fresh = wallPixels();
+  t.SaveFrame("next_round_wall_fresh");
+
+  // The last round: the areas emptied, then the own row shown with every tile dimmed, so the
+  // pool's first entries draw at the dimmed blend.
+  game.LayoutAllAreas();
+  for (int i = 1; i <= 13; ++i) {
+    MJTileRecord& r = game.Hand(3, i);
+    r.nUsed = r.nInHand = 1;
+    r.nCode = 4 * i;
+    r.nFace = 1;
+    r.nDimmed = 1;
+  }
+  game.ApplyHandData(3);
+  game.PrepareNextRound();
+  const std::vector<std::uint32_t> next = wallPixels();
+  t.SaveFrame("next_round_wall_after_dimmed_tiles");
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < fresh.size(); ++i) differing += fresh[i] != next[i];
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(NextRoundTest, AReadySignShowsByChairWhereverTheChairSits) {
