@@ -210,6 +210,9 @@ class CMJTableGame : public CMJGame {
   virtual void BuildTableSprites();
   // 35 pixels outside the middle of the seat's hand area, towards the table's centre.
   virtual POINT GetSeatLabelPos(int view);
+  // The seat's enlarged last discard; a side seat's stands further towards the table's middle,
+  // past the seat's wind disc, where it would cover it.
+  void GetOutTileRect(int view, RECT* out) override;
   // The wind markers at the seats, east at the banker's.
   virtual void LayoutSeatFrames();
   // Adds a mark to a seat (into its last place, then packed) and shows the seat's marks.

@@ -64,6 +64,10 @@ struct TablePicture {
   int slot;  // -1: found by name only
 };
 
+// A wind disc (a frame of the winds picture), laid at a seat's label place.
+inline constexpr int TABLE_WIND_DISC_WIDTH = 59;
+inline constexpr int TABLE_WIND_DISC_HEIGHT = 61;
+
 // A shown tile of the round's wild kind (hand rows and discards): drawn through this matte colour
 // key at this blend.
 inline constexpr UINT TABLE_WILD_TINT_KEY = 0x120AF5;

@@ -16,6 +16,7 @@
 #include "mjgame/mj_table_game.h"
 #include "mjgame/table_applies.h"
 #include "mjgame/table_images.h"
+#include "platform/base/rect.h"
 
 void CompactAbove(std::int32_t* values, int count, std::int32_t threshold) {
   if (!values) return;
@@ -37,6 +38,8 @@ constexpr int kSignColourMs = 100;
 // The level of the engine's own requests, which a cancel of the ready-made Applies reaches.
 constexpr UINT kSignApplyLevel = 2;
 constexpr UINT kSignSuspended = 1;  // the resume word the switch uses too
+// Between a seat's wind disc and its enlarged last discard moved beside it.
+constexpr int kOutTileDiscGap = 6;
 
 // A fresh entity of the table's scene; Place puts it on a layer of the screen once its kind is
 // set up (an entity without its kind data cannot be drawn).
@@ -84,9 +87,11 @@ void CMJTableGame::CreateBankerIcon() {
   std::copy(frame, frame + 6, banker + 2);
   // 东 南 西 北: frames 0-3 of the wind picture, hidden until the seats are laid out.
   for (int i = 0; i < 4; ++i) {
-    m_windMarkers[i] = MakeEntity(m_engine, ENTITY_IMAGE, -100, -100, 59, 61, 30, 0, 0.7);
+    m_windMarkers[i] = MakeEntity(m_engine, ENTITY_IMAGE, -100, -100, TABLE_WIND_DISC_WIDTH,
+                                  TABLE_WIND_DISC_HEIGHT, 30, 0, 0.7);
     if (m_windMarkers[i])
-      ImageEntity::SetImage(m_windMarkers[i], GetImage(TIMG_WINDS), 59 * i, 0, 59, 61, BLIT_NO_MATTE);
+      ImageEntity::SetImage(m_windMarkers[i], GetImage(TIMG_WINDS), TABLE_WIND_DISC_WIDTH * i, 0,
+                            TABLE_WIND_DISC_WIDTH, TABLE_WIND_DISC_HEIGHT, BLIT_NO_MATTE);
     Place(m_engine, m_windMarkers[i], kTableLayer);
   }
 }
@@ -121,6 +126,22 @@ POINT CMJTableGame::GetSeatLabelPos(int view) {
     default:
       return POINT{cx, cy};
   }
+}
+
+void CMJTableGame::GetOutTileRect(int view, RECT* out) {
+  CMJGame::GetOutTileRect(view, out);
+  // The side seats' wind discs lie where their out-tiles stand.
+  if (view != 0 && view != 2) return;
+  const POINT at = GetSeatLabelPos(view);
+  const RECT disc{at.x - TABLE_WIND_DISC_WIDTH / 2, at.y - TABLE_WIND_DISC_HEIGHT / 2,
+                  at.x + (TABLE_WIND_DISC_WIDTH + 1) / 2, at.y + (TABLE_WIND_DISC_HEIGHT + 1) / 2};
+  RECT common{};
+  if (!IntersectRect(&common, out, &disc)) return;
+  // Further in, past the disc: along the row its name label and flowers lie.
+  if (view == 0)
+    OffsetRect(out, disc.right + kOutTileDiscGap - out->left, 0);
+  else
+    OffsetRect(out, disc.left - kOutTileDiscGap - out->right, 0);
 }
 
 void CMJTableGame::LayoutSeatFrames() {

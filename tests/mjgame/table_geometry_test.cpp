@@ -111,9 +111,10 @@ TEST_F(GeometryTest, RectanglesOfATableOf1024x738) {
                         {"left flowers", {93, 116, 126, 295}},
                         {"own flowers", {128, 571, 336, 607}},
                         {"own out-tile", {485, 506, 539, 583}},
-                        {"left out-tile", {117, 290, 171, 367}},
+                        // The side seats' out-tiles stand past their wind discs, further in.
+                        {"left out-tile", {164, 290, 218, 367}},
                         {"top out-tile", {485, 117, 539, 194}},
-                        {"right out-tile", {853, 290, 907, 367}},
+                        {"right out-tile", {807, 290, 861, 367}},
                         {"top flowers", {517, 93, 725, 129}},
                         {"right flowers", {898, 363, 931, 542}},
                     });
@@ -192,8 +193,8 @@ TEST_F(GeometryTest, RectanglesOfTheSmallScreen) {
                         {"top discards", {356, 200, 616, 261}},    {"right discards", {642, 196, 708, 417}},
                         {"bottom discards", {408, 457, 668, 518}}, {"left flowers", {59, 200, 92, 379}},
                         {"top flowers", {500, 59, 708, 95}},       {"right flowers", {932, 339, 965, 518}},
-                        {"own flowers", {316, 622, 524, 658}},     {"left out-tile", {83, 313, 125, 373}},
-                        {"top out-tile", {491, 83, 533, 143}},     {"right out-tile", {899, 313, 941, 373}},
+                        {"own flowers", {316, 622, 524, 658}},     {"left out-tile", {130, 313, 172, 373}},
+                        {"top out-tile", {491, 83, 533, 143}},     {"right out-tile", {853, 313, 895, 373}},
                         {"own out-tile", {491, 574, 533, 634}},
                     });
 }

@@ -28,6 +28,7 @@ using mjtest::Msg;
 class PictureGame : public CQuboGame {
  public:
   MJTileRecord& Hand(int v, int i) { return m_hand[v][i]; }
+  MJTileRecord& OutTile(int v) { return m_outTile[v]; }
   const std::list<UINT>& Tracked() const { return m_trackedEntities; }
 };
 
@@ -204,6 +205,61 @@ TEST_F(TablePictureTest, TheComposedTableWithEveryKindOfRowAndMeld) {
   for (int y = 0; y < picture.Height(); ++y)
     for (int x = 0; x < picture.Width(); ++x) keyPixels += (picture.Pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
   EXPECT_EQ(keyPixels, 0);
+}
+
+// A side seat's enlarged last discard lies beside the seat's wind disc and off its name label,
+// which both stay whole on the picture, and still in front of the seat's row.
+TEST_F(TablePictureTest, TheEnlargedLastDiscardLeavesTheSeatsWindDiscAndNameInSight) {
+  data.start[11] = 0;
+  game().LayoutAllAreas();
+  game().LayoutSeatFrames();
+  const char* names[4] = {"南家", "西家", "北家", "我"};
+  for (int v = 0; v < 4; ++v) {
+    t.host.seatNames[v] = names[v];
+    game().ShowSeatNameLabel(v);
+  }
+  for (int v : {0, 2}) {
+    SCOPED_TRACE(v);
+    const POINT at = game().GetSeatLabelPos(v);
+    const RECT disc{at.x - TABLE_WIND_DISC_WIDTH / 2, at.y - TABLE_WIND_DISC_HEIGHT / 2,
+                    at.x + (TABLE_WIND_DISC_WIDTH + 1) / 2, at.y + (TABLE_WIND_DISC_HEIGHT + 1) / 2};
+    // The name label's canvas, turned along the side seats' edges.
+    const Entity* label = game().GetSeatInfo(v)->label;
+    ASSERT_NE(label, nullptr);
+    const bool side = v == 0 || v == 2;
+    const int lw = side ? label->GetHeight() : label->GetWidth(),
+              lh = side ? label->GetWidth() : label->GetHeight();
+    const RECT name{label->GetX() - lw / 2, label->GetY() - lh / 2, label->GetX() + lw / 2,
+                    label->GetY() + lh / 2};
+    const auto discPixels = [&] {
+      game().Engine().GetScreen()->InvalidateAll();
+      t.Run();
+      std::vector<std::uint32_t> out;
+      for (const RECT& r : {disc, name})
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x) out.push_back(t.Picture().Pixel(x, y));
+      return out;
+    };
+    const std::vector<std::uint32_t> before = discPixels();
+    MJTileRecord& out = game().OutTile(v);
+    out.nUsed = 1;
+    out.nRow = v;
+    out.nCode = 40;
+    game().PaintOutTile(v);
+    EXPECT_EQ(discPixels(), before);
+    if (v == 0) {
+      EXPECT_FALSE(t.SaveFrame("mjgame-out-tile-beside-wind-disc").empty());
+    }
+    // The tile lies between the row and the table's middle, level with the row.
+    RECT tile{}, row{};
+    game().GetOutTileRect(v, &tile);
+    game().GetHandAreaRect(v, &row);
+    EXPECT_TRUE(v == 0 ? tile.left >= row.right : tile.right <= row.left);
+    EXPECT_GE(tile.top, row.top);
+    EXPECT_LE(tile.bottom, row.bottom);
+    out.nUsed = 0;
+    game().PaintOutTile(v);
+  }
 }
 
 TEST_F(TablePictureTest, TheWinBurstGrowsItsSparksRiseAndTheNextLayoutDeletesThemAll) {
