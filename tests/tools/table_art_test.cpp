@@ -4,6 +4,7 @@
 // a second run writes the same pictures and keeps the user's ini settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -204,6 +205,55 @@ TEST_F(TableArtTest, TheStylesDrawTheirOwnTilesAndTheGameIniNamesThem) {
   EXPECT_EQ(platform::ReadProfileString("SKIN", "Style1", "", ini), "Rosewood");
   EXPECT_EQ(platform::ReadProfileString("SKIN", "Style2", "", ini), "Classic");
   EXPECT_TRUE(exitCodes.empty());
+}
+
+// The lying tiles' character faces, down to the wall's smallest: the numeral and 万 are apart (a
+// line across the face between them carries no ink) and the ink keeps off the face's edges.
+struct LyingSheet {
+  const char* file;
+  int width, faceHeight;  // a frame's width and its face's height (the side lies below it)
+  bool sideways;          // the face's glyphs stack along x (the side seats' tiles)
+};
+constexpr LyingSheet kLyingSheets[] = {
+    {"mj_middle0.bmp", 33, 21, true},  {"mj_middle1.bmp", 26, 25, false}, {"mj_middle2.bmp", 33, 21, true},
+    {"mj_middle3.bmp", 26, 25, false}, {"mj_small0.bmp", 22, 13, true},   {"mj_small1.bmp", 17, 16, false},
+};
+
+TEST_F(TableArtTest, LyingCharacterFacesKeepTheirGlyphsApartAndOffTheEdges) {
+  const auto ink = [](std::uint32_t c) {
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+    return lo < 150 && (hi - lo > 60 || r + g + b < 330);
+  };
+  for (const char* style : kStyles)
+    for (const LyingSheet& sheet : kLyingSheets) {
+      ImageRecord* image = Load(style, sheet.file);
+      ASSERT_NE(image, nullptr) << style << "/" << sheet.file;
+      // Lines across the glyph stack, inside the face's outline.
+      const int lines = sheet.sideways ? sheet.width : sheet.faceHeight;
+      const int across = sheet.sideways ? sheet.faceHeight : sheet.width;
+      for (int column = 0; column < 9; ++column) {
+        SCOPED_TRACE(std::string(style) + "/" + sheet.file + " column " + std::to_string(column));
+        std::vector<bool> inked;
+        for (int a = 1; a < lines - 1; ++a) {
+          bool any = false;
+          for (int b = 2; b < across - 2 && !any; ++b)
+            any = ink(
+                RecordPixel(*image, column * sheet.width + (sheet.sideways ? a : b), sheet.sideways ? b : a));
+          inked.push_back(any);
+        }
+        int runs = 0;
+        for (std::size_t i = 0; i < inked.size(); ++i) runs += inked[i] && (i == 0 || !inked[i - 1]);
+        EXPECT_GE(runs, 2) << "the numeral runs into 万";
+        // The lines next to the outline at both ends carry no ink, and none along the sides.
+        EXPECT_FALSE(inked.front() || inked.back());
+        for (int a = 1; a < lines - 1; ++a)
+          for (int b : {1, across - 2})
+            EXPECT_FALSE(ink(
+                RecordPixel(*image, column * sheet.width + (sheet.sideways ? a : b), sheet.sideways ? b : a)))
+                << a << "," << b;
+      }
+    }
 }
 
 // The generator run again into a program folder whose game ini a user has already changed: the

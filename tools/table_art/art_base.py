@@ -61,6 +61,26 @@ def glyph(draw, centre, text, font, fill, stroke=0, stroke_fill=None, anchor="mm
               stroke_fill=stroke_fill if stroke_fill is not None else fill)
 
 
+def fit_glyph(img, box, text, font, fill, stroke=0):
+    """Writes text centred in box (x0, y0, x1, y1) of img at the font's size, scaled down evenly
+    where its ink (stroke included) would pass the box, so a glyph never runs into its neighbour
+    or off its face."""
+    x0, y0, x1, y1 = box
+    pad = stroke + 4
+    size = font.size * 2 + 2 * pad
+    layer = rgba((size, size))
+    glyph(ImageDraw.Draw(layer), (size / 2, size / 2), text, font, fill, stroke=stroke)
+    ink = layer.getchannel("A").getbbox()
+    if ink is None:
+        return
+    layer = layer.crop(ink)
+    scale = min(1.0, (x1 - x0) / layer.width, (y1 - y0) / layer.height)
+    if scale < 1.0:
+        layer = layer.resize((max(1, round(layer.width * scale)), max(1, round(layer.height * scale))),
+                             Image.LANCZOS)
+    img.alpha_composite(layer, (int(round((x0 + x1 - layer.width) / 2)), int(round((y0 + y1 - layer.height) / 2))))
+
+
 def lerp(a, b, t):
     return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
 

@@ -5,7 +5,7 @@ import math
 
 from PIL import Image, ImageDraw
 
-from art_base import glyph, rgba
+from art_base import fit_glyph, glyph, rgba
 
 ART_W, ART_H = 200, 280
 
@@ -182,11 +182,16 @@ def _circles(img, n, look):
 
 # --- Characters, honours, flowers ----------------------------------------------------------------
 
+# The character tiles' two glyphs each keep to their own box, a clear gap between them and a
+# margin to the face's edges, so they read apart even on the smallest lying tiles.
+NUMERAL_BOX = (20, 16, ART_W - 20, 114)
+WAN_BOX = (12, 142, ART_W - 12, ART_H - 14)
+
+
 def _characters(img, n, fonts, bold, look):
-    d = ImageDraw.Draw(img)
     s = look.stroke(4) + bold
-    glyph(d, (ART_W // 2, 78), NUMERALS[n - 1], look.glyphs(fonts, 118), look.ink, stroke=s)
-    glyph(d, (ART_W // 2, 200), "万", look.glyphs(fonts, 132), look.red, stroke=s)
+    fit_glyph(img, NUMERAL_BOX, NUMERALS[n - 1], look.glyphs(fonts, 118), look.ink, stroke=s)
+    fit_glyph(img, WAN_BOX, "万", look.glyphs(fonts, 132), look.red, stroke=s)
 
 
 def _honour(img, k, fonts, bold, look):

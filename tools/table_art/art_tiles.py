@@ -58,11 +58,24 @@ def _outline(img, radius, style):
     d.rounded_rectangle((0, 0, w - 1, h - 1), radius=radius, outline=style.outline, width=max(2, SS - 1))
 
 
-def _place_art(img, art, box):
-    """Scales the face art into box (x0, y0, x1, y1) of the supersampled tile."""
+# How much flatter than upright a lying tile's face art may be drawn: the face is seen at a slant,
+# but squashed further its glyphs run into each other.
+MAX_SQUASH = 1.3
+
+
+def _place_art(img, art, box, max_squash=None):
+    """Scales the face art into box (x0, y0, x1, y1) of the supersampled tile; with max_squash the
+    art is flattened at most that much to follow a flat box and is centred in it, else it fills
+    the box."""
     x0, y0, x1, y1 = box
-    size = (max(1, int(x1 - x0)), max(1, int(y1 - y0)))
-    img.alpha_composite(art.resize(size, Image.LANCZOS), (int(x0), int(y0)))
+    bw, bh = x1 - x0, y1 - y0
+    w, h = bw, bh
+    if max_squash is not None:
+        aspect = art.width / art.height
+        shape = min(max(bw / bh, aspect), aspect * max_squash)  # the drawn art's width / height
+        w, h = min(bw, bh * shape), min(bh, bw / shape)
+    size = (max(1, int(w)), max(1, int(h)))
+    img.alpha_composite(art.resize(size, Image.LANCZOS), (int(x0 + (bw - w) / 2), int(y0 + (bh - h) / 2)))
 
 
 def _turn(art, direction):
@@ -82,8 +95,8 @@ def lying_tile(w, h, fh, style, art=None, direction=1):
         _fill_round(img, (0, 0, W - 1, H - 1), r, style.back_side, style.back_lo)
         _fill_round(img, (0, 0, W - 1, split), r, style.side, style.side_lo)
         _fill_round(img, (0, 0, W - 1, FH), r, style.face_hi, style.face_lo)
-        mx, my = W * 0.09, FH * 0.09
-        _place_art(img, _turn(art, direction), (mx, my, W - mx, FH - my))
+        mx, my = W * 0.1, FH * 0.1
+        _place_art(img, _turn(art, direction), (mx, my, W - mx, FH - my), MAX_SQUASH)
     else:
         _fill_round(img, (0, 0, W - 1, H - 1), r, style.side, style.side_lo)
         _fill_round(img, (0, 0, W - 1, split), r, style.back_side, style.back_side)
