@@ -20,6 +20,7 @@
 #include "mjgame/claim_block.h"
 #include "net/client/game_ids.h"
 #include "platform/base/byte_reader.h"
+#include "platform/base/rect.h"
 #include "tests/mjgame/kept_game_data.h"
 #include "tests/mjgame/server_link.h"
 #include "tests/mjgame/table_harness.h"
@@ -557,6 +558,34 @@ TEST_F(BarActionsTest, AutomaticPlayIsSwitchedOnByItsButtonAndOffByAnyClick) {
   EXPECT_EQ(input->GetRecord()->GetEventSlot(MEV_RIGHT_PRESS), nullptr);
   ASSERT_NE(game.AutoPlayBar()->GetEventSlot(MEV_CLICK), nullptr);
   EXPECT_EQ(game.AutoPlayBar()->GetEventSlot(MEV_CLICK)->command, 210031);
+}
+
+// The sign switched on, off and on while its colour changes: every frame drawn from the changed
+// areas shows, outside the sign, what a whole redraw of the same table shows (no second sign, no
+// piece of one left where it was).
+TEST_F(BarActionsTest, TheAutomaticPlaySignIsDrawnOnceInEveryFrame) {
+  Enter();
+  t.Run();
+  game.EnableOperationButtons(1);
+  Press(CTL_AUTOPLAY);
+  const Entity* sign = game.GetAutoPlaySign();
+  const RECT place{sign->GetX() - sign->GetWidth() / 2, sign->GetY() - sign->GetHeight() / 2,
+                   sign->GetX() + (sign->GetWidth() + 1) / 2, sign->GetY() + (sign->GetHeight() + 1) / 2};
+  for (int frame = 0; frame < 30; ++frame) {
+    SCOPED_TRACE(frame);
+    if (frame == 10) Click(500, 300);
+    if (frame == 20) Press(CTL_AUTOPLAY);
+    t.Run();
+    const platform::Surface changed(t.Picture());
+    game.Engine().GetScreen()->InvalidateAll();
+    t.Run();
+    const platform::Surface& whole = t.Picture();
+    int differing = 0;
+    for (int y = 0; y < whole.Height(); ++y)
+      for (int x = 0; x < whole.Width(); ++x)
+        if (!PtInRect(&place, POINT{x, y})) differing += changed.Pixel(x, y) != whole.Pixel(x, y);
+    ASSERT_EQ(differing, 0);
+  }
 }
 
 // --- Music -------------------------------------------------------------------------------------------
