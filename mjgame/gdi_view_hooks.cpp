@@ -1,7 +1,7 @@
 // What the GDI table view asks of the general class besides drawing: the areas reset for a round
-// and its view timers: the end of the enlarged wild indicator that a click on the wall shows for
-// a second, the end of the wild drawn tile's mark, the look-on request given back, and the
-// automatic draw and discard for another seat.
+// and its view timers: the turn clock's seconds, the end of the enlarged wild indicator that a
+// click on the wall shows for a second, the end of the wild drawn tile's mark, the look-on request
+// given back, and the automatic draw and discard for another seat.
 #include "mjgame/mj_game.h"
 
 namespace {
@@ -11,6 +11,10 @@ constexpr UINT_PTR kWildMarkTimer = 4;
 constexpr UINT_PTR kLookOnTimer = 7;
 constexpr int kOwnView = 3;
 constexpr int kLookOnButton = 1801;
+// The countdown's beeps: one sound a second for the last five seconds of a running clock.
+constexpr int kBeepSeconds = 6;
+constexpr int kSndCountdown0 = 29000;
+constexpr int kCountdownSoundFlags = 1;
 
 }  // namespace
 
@@ -26,6 +30,10 @@ void CMJGame::LayoutAllAreas() {
 
 void CMJGame::OnTimer(UINT_PTR id) {
   CMJGameHost* host = GetMJGameHost();
+  if (host && host->GetClockTimerId() != 0 && id == host->GetClockTimerId()) {
+    ClockTick();
+    return;
+  }
   switch (id) {
     case kWallTimer: {
       if (host) host->KillGameTimer(kWallTimer);
@@ -54,6 +62,15 @@ void CMJGame::OnTimer(UINT_PTR id) {
     default:
       break;
   }
+}
+
+void CMJGame::ClockTick() {
+  if (GetCountdown() <= 0) return;
+  DecrementCountdown();
+  PaintClock();
+  const int left = GetCountdown();
+  if (IsClockRunning() && left < kBeepSeconds) PlaySoundRes(kSndCountdown0 + left, kCountdownSoundFlags);
+  if (left == 0) OnClockTimeout();
 }
 
 bool CMJGame::PlaysAtRunningTable() const {

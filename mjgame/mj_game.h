@@ -502,10 +502,13 @@ class CMJGame : public GameBase, public IMJGame {
   // The areas reset for a round from their records alone: the wall laid and in use, the hand
   // rows, the discards, out-tiles and flowers, the clock (gdi_view_hooks.cpp).
   virtual void LayoutAllAreas();
-  // View timers: 3 ends the enlarged wild indicator of a wall click, 4 the wild drawn tile's mark,
-  // 7 gives the look-on request back, 10 and 11 play the automatic draw and discard; others:
-  // nothing.
+  // View timers: the view's clock timer ticks the turn clock, 3 ends the enlarged wild indicator
+  // of a wall click, 4 the wild drawn tile's mark, 7 gives the look-on request back, 10 and 11 play
+  // the automatic draw and discard; others: nothing.
   void OnTimer(UINT_PTR id) override;
+  // One second of the turn clock while the countdown runs: one second less, the clock repainted,
+  // a beep in the last five seconds of a running clock, and on reaching 0 the time-out.
+  virtual void ClockTick();
   // The own discard and flower of own row record handIndex (0-13, a hand tile; else 0, nothing
   // sent): the discard 1 when discarded, the flower 1 when a replacement tile came.
   virtual int OwnDiscard(int handIndex);

@@ -138,8 +138,9 @@ class CQuboGame : public CMJTableGame {
   int OnCommandDefault(UINT command, void* arg, UINT target) override;
   // 2009 sprites, 7 look-on lock, 9-11 seat-left play, the view's clock timer; others ignored.
   void OnTimer(UINT_PTR id) override;
-  // One second of the turn clock.
-  virtual void ClockTick();
+  // One second of the turn clock, with the departed seats' automatic play and the own automatic
+  // play.
+  void ClockTick() override;
   // Arms the automatic play of the current seat when its player left (once per turn).
   virtual void ArmSeatAutoPlay(int view);
   // 1 + the view positions 0..v-1 whose player is still there.

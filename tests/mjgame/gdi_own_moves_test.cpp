@@ -449,6 +449,46 @@ TEST_F(GdiOwnMovesTest, TheTimeOutLaysWhatWaitedOnTheClockOrMovesTheOwnTurn) {
   }
 }
 
+// The view's clock timer is the turn clock's second: without it the countdown stands and a claim
+// window nobody may take never hands the turn to the own seat.
+TEST_F(GdiOwnMovesTest, TheViewsClockTimerCountsDownBeepsAndRunsTheTimeOutAtZero) {
+  struct Case {
+    const char* name;
+    int running;
+    std::vector<int> beeps;
+  } cases[] = {
+      {"running clock", 1, {29005, 29004, 29003, 29002, 29001, 29000}},
+      {"claim window", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host().sounds.clear();
+    game.calls.clear();
+    game.ClockHand() = kOwnSeat;
+    game.OutTile(0).nUsed = 1;  // the previous seat's discard waits: the time-out draws
+    game.OutTile(0).nCode = 48;
+    game.ClockWords()[1] = c.running;
+    game.SetCountdown(7);
+    link.Answer(REQ_DRAW, RC_NO_TILE);
+    for (int second = 7; second > 1; --second) game.OnTimer(host().clockTimerId);
+    EXPECT_EQ(game.GetCountdown(), 1);
+    EXPECT_TRUE(game.calls.empty()) << "no time-out before the last second";
+    game.OnTimer(host().clockTimerId);
+    EXPECT_EQ(game.GetCountdown(), kTurnSeconds) << "the time-out's draw starts the own turn's time";
+    EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), "OnClockTimeout"), 1);
+    EXPECT_EQ(link.Seen(), (Ids{REQ_DRAW})) << "the own turn's draw";
+    // A tick with the countdown spent changes nothing.
+    game.SetCountdown(0);
+    game.OnTimer(host().clockTimerId);
+    EXPECT_EQ(game.GetCountdown(), 0);
+    EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), "OnClockTimeout"), 1);
+    std::vector<int> beeps;
+    for (const auto& [id, flags] : host().sounds)
+      if (id >= 29000 && id <= 29005 && flags == 1) beeps.push_back(id);
+    EXPECT_EQ(beeps, c.beeps);
+  }
+}
+
 TEST_F(GdiOwnMovesTest, TheTimeOutArmsThePlayForTheSeatBeforeTheOwnAndTimerElevenDiscardsForIt) {
   game.ClockHand() = kPrevSeat;
   game.ClockFlag() = 0;
