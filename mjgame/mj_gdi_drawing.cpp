@@ -87,7 +87,9 @@ void CMJGame::BlitGdiFrame(HDC dc, int slot, int frameX, SIZE size, POINT at, CO
 }
 
 void CMJGame::DrawLyingFace(HDC dc, int orientation, int code, POINT at) {
-  const int picture = ((orientation % 4) + 4 + 2) % 4;
+  // The skins hold the lying faces by orientation (0 top to the left, 1 upright, 2 top to the
+  // right, 3 turned), as the engine's table reads its sheets.
+  const int picture = ((orientation % 4) + 4) % 4;
   const SIZE frame = kLyingFrame[picture];
   BlitGdiFrame(dc, GDI_MIDDLE0 + picture, TileImageIndex(code) * frame.cx, frame, at, GDI_TILE_KEY);
 }
@@ -276,15 +278,12 @@ void CMJGame::DrawFlowers(HDC dc, int v) {
 }
 
 // A row of lying tiles of view v in index order, always face up: the general table shows every
-// discard and flower face up, whatever its nFace (kept so, the table's own rule).
+// discard and flower face up, whatever its nFace (kept so, the table's own rule). The tiles face
+// their own seat, as its melds and laid-down hand do: the row's own orientation (v + 2) mod 4.
 void CMJGame::DrawLyingRow(HDC dc, int v, const MJTileRecord* row, int count, const RECT& area) {
-  const SIZE frame = kLyingFrame[v];
-  for (int i = 0; i < count; ++i) {
-    const MJTileRecord& r = row[i];
-    if (r.nUsed)
-      BlitGdiFrame(dc, GDI_MIDDLE0 + v, TileImageIndex(r.nCode) * frame.cx, frame, Corner(area, r),
-                   GDI_TILE_KEY);
-  }
+  const int own = (v + 2) % 4;
+  for (int i = 0; i < count; ++i)
+    if (row[i].nUsed) DrawLyingFace(dc, own, row[i].nCode, Corner(area, row[i]));
 }
 
 void CMJGame::DrawAreaRow(HDC dc, int v, bool flowers) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "mjgame/mj_table_game.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/skin/skin.h"
-#include "mjgame/mj_table_game.h"
 #include "platform/window/framework.h"
 #include "tests/mjgame/gdi_game.h"
 #include "tests/mjgame/tile_lists.h"
@@ -179,10 +179,10 @@ TEST_F(GdiDrawingTest, TheWholeTable) {
   const MJTileRecord& dragged = game.Hand(3, 8);
   EXPECT_TRUE(ShowsFrame(c, game, GDI_LARGE1, game.TileImageIndex(dragged.nCode) * 42, SIZE{42, 60},
                          POINT{own.left + dragged.nX, own.top}, kBluePixel));
-  // A discard that would lie face down shows its face.
+  // A discard that would lie face down shows its face (upright, as the own seat reads it).
   const RECT discards3 = Rect(&CMJGame::GetDiscardAreaRect, 3);
   const MJTileRecord& down = game.Discard(3, 4);
-  EXPECT_TRUE(ShowsFrame(c, game, GDI_MIDDLE0 + 3, game.TileImageIndex(down.nCode) * 26, SIZE{26, 36},
+  EXPECT_TRUE(ShowsFrame(c, game, GDI_MIDDLE0 + 1, game.TileImageIndex(down.nCode) * 26, SIZE{26, 36},
                          POINT{discards3.left + down.nX, discards3.top + down.nY}, kBluePixel));
   // The winning out-tile from the winning sign, the others from the own tiles.
   const RECT out2 = Rect(&CMJGame::GetOutTileRect, 2), out0 = Rect(&CMJGame::GetOutTileRect, 0);
@@ -208,6 +208,53 @@ TEST_F(GdiDrawingTest, TheWholeTable) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) keyed += c.At(x, y) == kBluePixel || c.At(x, y) == kGreenPixel;
   EXPECT_EQ(keyed, 0);
+}
+
+// Each row's lying tiles read from its own seat, as on the engine's table: the own seat's upright,
+// the opposite seat's turned, the side seats' with their tops toward the table's middle. Each
+// area is drawn alone, so no neighbour covers the tile looked at.
+TEST_F(GdiDrawingTest, EachSeatsDiscardsFlowersAndLaidTilesFaceThatSeat) {
+  game.flowers = 8;
+  game.ResetHandRows();
+  game.LayoutDiscards();
+  game.LayoutFlowers();
+  Canvas all(setup.host.gdiBackground);
+  struct Case {
+    const char* name;
+    int view;
+    int orientation;  // of the skin's lying faces: 0 top to the left, 1 upright, 2 top to the right
+  } cases[] = {
+      {"left seat", 0, 2},
+      {"opposite seat", 1, 3},
+      {"right seat", 2, 0},
+      {"own seat", 3, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int v = k.view;
+    game.AddDiscard(v, Code(10 + v));
+    game.AddFlowerRecord(v, Code(34 + v));
+    MJTileRecord& laid = game.Hand(v, 1);  // a tile of the hand laid down at the round end
+    laid.nUsed = laid.nFace = 1;
+    laid.nInHand = 0;
+    laid.nDir = k.orientation;
+    laid.nCode = Code(20 + v);
+    laid.nX = laid.nY = 0;  // at the area's corner, whole on the canvas
+    const SIZE frame = k.orientation % 2 ? SIZE{26, 36} : SIZE{33, 32};
+    const auto shows = [&](void (CMJGame::*draw)(HDC, int), const RECT& area, const MJTileRecord& r) {
+      Canvas c(setup.host.gdiBackground);
+      (game.*draw)(c.dc(), v);
+      (game.*draw)(all.dc(), v);
+      return ShowsFrame(c, game, GDI_MIDDLE0 + k.orientation, game.TileImageIndex(r.nCode) * frame.cx, frame,
+                        POINT{area.left + r.nX, area.top + r.nY}, kBluePixel);
+    };
+    EXPECT_TRUE(shows(&CMJGame::DrawDiscards, Rect(&CMJGame::GetDiscardAreaRect, v), game.Discard(v, 0)))
+        << "the discard";
+    EXPECT_TRUE(shows(&CMJGame::DrawFlowers, Rect(&CMJGame::GetFlowerAreaRect, v), game.Flower(v, 0)))
+        << "the flower";
+    EXPECT_TRUE(shows(&CMJGame::DrawHands, Rect(&CMJGame::GetHandAreaRect, v), laid)) << "the laid tile";
+  }
+  all.Save("gdi_rows_facing_their_seats.png");
 }
 
 TEST_F(GdiDrawingTest, ThreePlayersLeaveTheTopSeatEmpty) {
