@@ -48,6 +48,9 @@ void CMJGame::TellServerBackAtTable() {
 
 void CMJGame::ResetForNewRound() {
   TellServerBackAtTable();
+  // The round runs already: the start button a view or the last round's end left shown goes, as at
+  // a round's start.
+  HideStartButton();
   RebuildFromGameData();
 }
 

@@ -280,8 +280,11 @@ TEST_F(GdiHandlersTest, ARunningRoundEnteredIsRebuiltFromTheTableSnapshot) {
   ASSERT_TRUE(data->IsRoundInPlay());
 
   m_app->SetRole(kOwnChair, false, true);
+  // The start button as the last round's end left it: the rebuilt round hides it.
+  ::ShowWindow(::GetDlgItem(m_view->m_hWnd, IDC_TABLE_START), SW_SHOW);
   m_view->SendMessage(UM_TABLE_READY);
   clienttest::Pump();
+  EXPECT_FALSE(Visible(IDC_TABLE_START)) << "no start button in a running round";
 
   // The wall: the sixty tiles before the front index are gone.
   int wall = 0;
