@@ -6,6 +6,7 @@
 #include "client/mj_game_table_view.h"
 #include "client/screenshot.h"
 #include "client/settings_dlg.h"
+#include "net/base/zfk_log.h"
 #include "platform/base/profile.h"
 
 CQuboApp* GetQuboApp() { return dynamic_cast<CQuboApp*>(GetClientApp()); }
@@ -79,10 +80,22 @@ void CQuboGameHost::ShowResult() {
   CResultDlg* dialog = m_app.GetResultDlg();
   // A dialog that still shows keeps the round it shows: its rows and its details stay one round.
   if (dialog->IsShown()) return;
-  CQuboGame* game = m_app.GetGame();
-  const std::uint8_t* entries[4];
-  for (int i = 0; i < 4; ++i) entries[i] = game->GetRoundResult(i);
-  dialog->SetRoundEnd(game->GetRoundEndHead(), entries);
+  // The round's result from the table's game when it keeps a copy (the engine's table), else from
+  // the game data that took the round end (the general table on the GDI view keeps none).
+  const std::int32_t* head = nullptr;
+  const std::uint8_t* entries[4] = {};
+  if (auto* game = dynamic_cast<CQuboGame*>(m_app.GetMJGame())) {
+    head = game->GetRoundEndHead();
+    for (int i = 0; i < 4; ++i) entries[i] = game->GetRoundResult(i);
+  } else if (CMJGameData* data = m_app.GetGameData()) {
+    head = data->GetRoundEndBlock();
+    for (int i = 0; i < 4; ++i) entries[i] = data->GetResultEntry(i);
+  }
+  if (!head) {
+    ZfkLogWrite("round result: no round end kept; the result is not shown");
+    return;
+  }
+  dialog->SetRoundEnd(head, entries);
   dialog->ShowResult(CWnd::FromHandle(m_app.GetTableViewHandle()));
 }
 void CQuboGameHost::CloseResult(int silent) { m_app.GetResultDlg()->CloseResult(silent); }

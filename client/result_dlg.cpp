@@ -252,10 +252,12 @@ void CResultDlg::OnCancel() { CloseResult(0); }
 void CResultDlg::CloseResult(int silent) {
   // Nothing for a dialog not shown: in particular the next round is not prepared twice.
   if (!m_shown) return;
+  // The table's game: the engine's table readies its next round here; the general table on the GDI
+  // view did so when the round ended.
   CQuboApp* app = GetQuboApp();
-  CQuboGame* game = app ? app->GetGame() : nullptr;
+  CMJGame* game = app ? app->GetMJGame() : nullptr;
   if (game && !silent) game->PlaySoundRes(SND_BAR, 1);
-  if (game) game->PrepareNextRound();
+  if (auto* table = dynamic_cast<CQuboGame*>(game)) table->PrepareNextRound();
   DestroyWindow();
 }
 

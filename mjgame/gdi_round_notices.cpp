@@ -152,6 +152,9 @@ void CMJGame::OnRoundEnd(const std::uint8_t* data, std::size_t length) {
   // silence (kept as it was); flags 0 hold the UI thread for its length.
   PlaySoundRes(kSoundRoundEnd, 0);
   LayDownRoundEnd(rec);
+  // The round's result, as the engine's table shows it: the host's result dialog reads it from
+  // the game data.
+  if (CMJGameHost* host = GetMJGameHost()) host->ShowResult();
 }
 
 // --- Player state ---------------------------------------------------------------------------------

@@ -362,7 +362,7 @@ TEST_F(GdiHandlersTest, TheRoundEndAlwaysSoundsAndShowsTheWinnersTileOnTheWinnin
   }
   Notice(NTF_ROUND_END, Bytes(rec, WriteRoundEnd, ROUND_END_HEAD_WORDS * 4));
   EXPECT_EQ(Only(m_host->calls, "sound"), Calls{"sound 29106 0"}) << "played whatever word 175 says";
-  EXPECT_TRUE(Only(m_host->calls, "ShowResult").empty());
+  EXPECT_EQ(Only(m_host->calls, "ShowResult"), Calls{"ShowResult"}) << "the round's result shown";
   EXPECT_TRUE(Only(m_host->calls, "AddRoundScore").empty());
   EXPECT_TRUE(game().voices.empty()) << "no seat's voice";
   // The winner (view 0) shows the winning tile on its out-tile with the winning face.

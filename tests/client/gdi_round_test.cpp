@@ -4,7 +4,7 @@
 // releases them. The own seat plays by its clock under the fake clock (a claim offer passed by the
 // view's pass button, as a person leaves it); at each step the client's records are held against
 // the server's table, and the window is saved after the deal, at the first claim offer, in the
-// round and as the round end laid the hands down.
+// round, as the round end laid the hands down and with the round's result.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "client/mj_game_table_view.h"
 #include "client/result_dlg.h"
 #include "mjgame/mj_game.h"
+#include "net/base/game_notices.h"
 #include "platform/display/display_backend.h"
 #include "platform/gdi/surface.h"
 #include "tests/client/e2e_fixture.h"
@@ -259,6 +260,28 @@ TEST_F(GdiRound, TheRoundTablePlaysOnTheGdiView) {
       }
     });
     platform::SaveSurfacePng(m_game.roundEndScreen, testsupport::TestOutputFile("gdi_round_end.png"));
+    // The result shown from the round end the game data took: the four players, the winner the
+    // table's (none).
+    bool shown = false;
+    for (DWORD waited = 0; waited < STEP_MS && !shown; waited += 10) {
+      OnUi([&] {
+        CResultDlg* dlg = m_app->GetResultDlg();
+        shown = dlg && dlg->IsShown();
+      });
+      if (!shown) nap.Wait(10);
+    }
+    ASSERT_TRUE(shown) << "the result dialog";
+    OnUi([&] {
+      CResultDlg* dlg = m_app->GetResultDlg();
+      EXPECT_EQ(dlg->HeadWord(RE_WINNER), m_table->Winner());
+      EXPECT_EQ(dlg->GetPlayersList().GetItemCount(), 4);
+    });
+    SaveScreen("gdi_round_result.png");
+    // Its OK closes it; the start button waits for the next round.
+    OnUi([&] { ::SendMessage(m_app->GetResultDlg()->m_hWnd, WM_COMMAND, IDOK, 0); });
+    ASSERT_TRUE(
+        FramesUntil([&] { return !m_app->GetResultDlg()->IsShown() && ButtonReady(IDC_TABLE_START); }, 10))
+        << "the result closed, the start button shown";
     ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(code, 0);
