@@ -81,10 +81,23 @@ void EngineCore::RestartTiming(Apply& apply) {
   apply.params.w[ApplyParams::kStepBase] = static_cast<std::int32_t>(m_now);
 }
 
+Apply* EngineCore::FindPending(UINT id) {
+  if (id == 0) return nullptr;
+  for (auto& record : m_incoming)
+    if (Apply* a = std::get_if<Apply>(&record); a && a->id == id) return a;
+  return nullptr;
+}
+
 int EngineCore::RestartApply(UINT id) {
-  Apply* apply = FindActive(id);
-  if (!apply) return 0;
-  RestartTiming(*apply);
+  if (Apply* apply = FindActive(id)) {
+    RestartTiming(*apply);
+    return 1;
+  }
+  // Not taken in yet: without its start word it is taken in running.
+  Apply* pending = FindPending(id);
+  if (!pending) return 0;
+  pending->startWord = 0;
+  RestartTiming(*pending);
   return 1;
 }
 
@@ -96,8 +109,12 @@ int EngineCore::RestartApplyWithFlag(UINT id, UINT flags) {
 
 UINT EngineCore::SuspendApply(UINT id, UINT resume) {
   Apply* apply = FindActive(id);
-  if (!apply) return 0;
-  apply->suspended = 1;
+  if (apply) {
+    apply->suspended = 1;
+  } else if (!(apply = FindPending(id))) {
+    return 0;
+  }
+  // A pending Apply with a start word is handed over suspended.
   apply->startWord = resume ? resume : apply->id;
   return apply->startWord;
 }

@@ -169,10 +169,11 @@ class EngineCore : public ApplyHost {
   int GetIncomingCount() const { return static_cast<int>(m_incoming.size()); }
   // 1 while a live active Apply carries tag.
   int HasApplyWithContext(UINT tag) const;
-  // Clears the suspension of the active Apply id and restarts its step clock; 1, or 0 when no
-  // active Apply has that id.
+  // Clears the suspension of Apply id and restarts its step clock; 1, or 0 when no Apply has
+  // that id. One still waiting to be handed over is handed over running.
   int RestartApply(UINT id);
-  // Suspends the active Apply id with resume word resume (its own id when 0); that word, or 0.
+  // Suspends Apply id with resume word resume (its own id when 0); that word, or 0. One still
+  // waiting to be handed over is handed over suspended.
   UINT SuspendApply(UINT id, UINT resume);
   int RestartAppliesOfOwner(UINT entityId);
   int SuspendAppliesOfOwner(UINT entityId, UINT resume);
@@ -210,6 +211,8 @@ class EngineCore : public ApplyHost {
   // owner (flag bit 0, when deleteOwner and the owner still exists).
   void FinishApply(const Apply& apply, bool fire, bool deleteOwner);
   Apply* FindActive(UINT id);
+  // The Apply id in the incoming queue, not handed over yet, or null.
+  Apply* FindPending(UINT id);
   void RestartTiming(Apply& apply);
 
   PicturePainter m_pictures;  // declared before the screen, which keeps a pointer to it

@@ -176,7 +176,9 @@ void GameViewHost::HoverTick() {
   RECT r;
   GetCursorPos(&p);
   GetWindowRect(m_view, &r);
-  if (PtInRect(&r, p)) {
+  // After WM_MOUSELEAVE, with no mouse message since, the pointer is over no part of the view
+  // although its last known point may still lie inside: it has left.
+  if (!m_leftView && PtInRect(&r, p)) {
     if (!m_inside) {
       m_inside = true;
       m_game->OnMouseEnter();
@@ -187,11 +189,9 @@ void GameViewHost::HoverTick() {
     m_game->OnMouseLeave();
   }
   m_hoverCheck = false;
-  // Resting inside, the pointer's leaving comes as WM_MOUSELEAVE, so no tick need watch for it.
-  // After that message, with no mouse message since, the pointer is over no part of the view
-  // (a child, a window in front, or off the program's windows) although its last known point
-  // lies inside: the next mouse message to the view looks again.
-  if (m_inside && !m_leaveTracked && !m_leftView && !m_cleanedUp) {
+  // Resting inside, the pointer's leaving comes as WM_MOUSELEAVE, so no tick need watch for it;
+  // once it has left, the next mouse message to the view looks again.
+  if (m_inside && !m_leaveTracked && !m_cleanedUp) {
     TRACKMOUSEEVENT track;
     track.dwFlags = TME_LEAVE;
     track.hwndTrack = m_view;

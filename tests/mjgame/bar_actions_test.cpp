@@ -588,6 +588,23 @@ TEST_F(BarActionsTest, TheAutomaticPlaySignIsDrawnOnceInEveryFrame) {
   }
 }
 
+// The switch may come before the table's first frame has taken in the sign's colour Apply: the
+// colours still run while the sign shows, and rest once it is hidden.
+TEST_F(BarActionsTest, AutomaticPlaySwitchedBeforeTheFirstFrameStillRunsTheSignsColours) {
+  Enter();
+  ASSERT_EQ(game.Engine().FindApply(game.GetAutoPlaySignApply()), nullptr) << "taken in already";
+  game.ToggleAutoPlay();
+  t.Run(300);
+  const Apply* colour = game.Engine().FindApply(game.GetAutoPlaySignApply());
+  ASSERT_NE(colour, nullptr);
+  EXPECT_EQ(colour->suspended, 0u);
+  EXPECT_TRUE(game.GetAutoPlaySign()->IsVisible());
+  game.ToggleAutoPlay();
+  t.Run();
+  EXPECT_FALSE(game.GetAutoPlaySign()->IsVisible());
+  EXPECT_NE(game.Engine().FindApply(game.GetAutoPlaySignApply())->suspended, 0u);
+}
+
 // --- Music -------------------------------------------------------------------------------------------
 
 TEST_F(BarActionsTest, MusicOpensTheStylesTuneAndClosesIt) {

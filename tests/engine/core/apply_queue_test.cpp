@@ -116,6 +116,51 @@ TEST_F(ApplyQueueTest, AStartWordHoldsTheApplyUntilItIsRestarted) {
   EXPECT_EQ(core.SuspendApply(id + 7, 5), 0u);
 }
 
+// An Apply asked for since the last run is reached by its id before the next run takes it in:
+// a restart or suspension then holds as it does for one taken in.
+TEST_F(ApplyQueueTest, ARestartOrSuspensionByIdReachesARequestNotTakenInYet) {
+  const struct Case {
+    const char* name;
+    UINT start;                // the request's start word
+    bool suspend;              // suspended by id, else restarted
+    std::vector<int> stepsAt;  // ms after the request
+  } cases[] = {
+      {"a suspended request restarted", 1, false, {30, 80}},
+      {"a running request suspended", 0, true, {}},
+      {"a suspended request suspended again", 1, true, {}},
+  };
+  int label = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++label;
+    steps.clear();
+    const int at = static_cast<int>(GetTickCount()) - 10000;
+    const UINT id = Request(Counting(label, 0), 0, 0, 0, c.start);
+    if (c.suspend)
+      EXPECT_EQ(core.SuspendApply(id, 0), id);
+    else
+      EXPECT_EQ(core.RestartApply(id), 1);
+    const std::string prefix = std::to_string(label) + "@";
+    const auto own = [&] {
+      std::vector<std::string> out;
+      for (const std::string& s : steps)
+        if (s.rfind(prefix, 0) == 0) out.push_back(s);
+      return out;
+    };
+    for (DWORD ms : {30, 20, 30}) RunAfter(ms);
+    std::vector<std::string> expected;
+    for (int ms : c.stepsAt) expected.push_back(prefix + std::to_string(at + ms));
+    EXPECT_EQ(own(), expected);
+    ASSERT_NE(core.FindApply(id), nullptr);
+    EXPECT_EQ(core.FindApply(id)->suspended, c.suspend ? 1u : 0u);
+    if (!c.suspend) continue;
+    // Suspended, it waits for a restart by id as any other.
+    EXPECT_EQ(core.RestartApply(id), 1);
+    RunAfter(30);
+    EXPECT_EQ(own(), std::vector<std::string>{prefix + std::to_string(at + 110)});
+  }
+}
+
 TEST_F(ApplyQueueTest, AStallOf95MsStepsOnceAndTheNextStepIsAnIntervalAfterThatRun) {
   Request(Counting(1, 0));
   RunAfter(95);

@@ -574,6 +574,36 @@ TEST_F(HostTest, InputWakesTheViewAndTheHoverTimerSleepsWhileThePointerRests) {
   host.OnDestroy();
 }
 
+// The pointer leaving the resting view wakes the hover timer: the game is told the pointer left
+// although its last known point lies inside the view (the display reports no point outside), and
+// the timer rests again. Coming back, the pointer enters once more.
+TEST_F(HostTest, ThePointerLeavingTheRestingViewIsToldTheGameAndTheHoverTimerRestsAgain) {
+  Start();
+  using platform::DisplayInput;
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::MouseMove(50, 30)));
+  Drain();
+  ASSERT_TRUE(UntilAsleep());
+  ASSERT_EQ(game.Count("OnMouseEnter"), 1);
+  game.calls.clear();
+
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::MouseLeave()));
+  Drain();
+  EXPECT_TRUE(host.HoverTimerRunning());
+  Steps(100);
+  EXPECT_EQ(game.Count("OnMouseLeave"), 1);
+  EXPECT_EQ(StateWord(MouseInput::kX), MouseInput::kLeftWindow);
+  ASSERT_TRUE(UntilAsleep());
+  EXPECT_EQ(Steps(10000), 0);
+  EXPECT_EQ(game.Count("OnMouseLeave"), 1);
+
+  ASSERT_TRUE(platform::InjectInput(view, DisplayInput::MouseMove(60, 30)));
+  Drain();
+  Steps(100);
+  EXPECT_EQ(game.Count("OnMouseEnter"), 1);
+  ASSERT_TRUE(UntilAsleep());
+  host.OnDestroy();
+}
+
 TEST_F(HostTest, CompositionStopsWhileTheMainWindowIsHidden) {
   Start();
   SetMainWindow(view);
