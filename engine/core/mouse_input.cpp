@@ -107,7 +107,27 @@ void MouseInput::OnMouseMove(int x, int y, UINT /*flags*/) {
   }
 }
 
+bool MouseInput::HoveredControlMoved() const {
+  if (m_state[kHovered] == 0 || !m_core) return false;
+  const Entity* entity = m_core->FindEntity(static_cast<UINT>(m_state[kHovered]));
+  return !entity || entity->GetBoundControl() != HoveredControl();
+}
+
+void MouseInput::CheckHover() {
+  Screen* screen = m_core ? m_core->GetScreen() : nullptr;
+  if (!screen) return;
+  if (HoveredControlMoved()) {
+    // The control serves another entity now: it hears nothing more of this pointer.
+    m_hoverTime = 0;
+    Clear(kHoverSent);
+    m_state[kHovered] = 0;
+    m_state[kHoveredControl] = 0;
+  }
+  if (screen->HitTest(m_state[kX], m_state[kY]) != static_cast<UINT>(m_state[kHovered])) RefreshHover();
+}
+
 void MouseInput::OnLButtonDown(int /*x*/, int /*y*/, UINT /*flags*/) {
+  CheckHover();
   Clear(kHoverSent);
   Set(kLeftDown);
   const bool doubleClick = m_clickTimer < m_repeatTime;
@@ -128,7 +148,8 @@ void MouseInput::OnLButtonUp(int /*x*/, int /*y*/, UINT /*flags*/) {
   Clear(kLeftDown | kHoverSent);
   SendSelf(MEV_RELEASE);
   SendSelf(MEV_CLICK);
-  if (m_state[kHovered] != m_state[kPressed]) {
+  // Released elsewhere, or the pressed entity's control went to another entity meanwhile.
+  if (m_state[kHovered] != m_state[kPressed] || HoveredControlMoved()) {
     m_state[kHovered] = 0;
     m_state[kHoveredControl] = 0;
     m_state[kPressed] = 0;
@@ -141,6 +162,7 @@ void MouseInput::OnLButtonUp(int /*x*/, int /*y*/, UINT /*flags*/) {
 }
 
 void MouseInput::OnRButtonDown(int /*x*/, int /*y*/, UINT /*flags*/) {
+  CheckHover();
   Clear(kHoverSent);
   Set(kRightDown);
   SendSelf(MEV_RIGHT_PRESS);
@@ -155,6 +177,7 @@ void MouseInput::OnRButtonUp(int /*x*/, int /*y*/, UINT /*flags*/) {
 }
 
 void MouseInput::OnMButtonDown(int /*x*/, int /*y*/, UINT /*flags*/) {
+  CheckHover();
   Clear(kHoverSent);
   Set(kMiddleDown);
   SendSelf(MEV_MIDDLE_PRESS);

@@ -84,6 +84,13 @@ class MouseInput : public EngineObject {
   void Set(std::uint32_t flag) { m_state[kFlags] = static_cast<std::int32_t>(Flags() | flag); }
   void Clear(std::uint32_t flag) { m_state[kFlags] = static_cast<std::int32_t>(Flags() & ~flag); }
   UINT HoveredControl() const { return static_cast<UINT>(m_state[kHoveredControl]); }
+  // Whether the hovered entity went, or its control is no longer the one it had when the pointer
+  // came over it (the control was lent to another entity meanwhile).
+  bool HoveredControlMoved() const;
+  // Before a press: the hover as the pointer finds it now. A control that moved to another entity
+  // is forgotten without a leave; an entity that left from under the resting pointer, or one that
+  // came under it, is left and entered as a move would, so the press goes to what is there.
+  void CheckHover();
   bool HoveredControlExists() const;
   // Event k through the input's own record, and through control id's record; 1 when sent.
   int SendSelf(int k);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/mouse_input.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/picture_entity.h"
 #include "mjgame/claim_block.h"
@@ -56,7 +57,10 @@ class OwnGame : public CQuboGame {
     calls.push_back("CheckOwnKongs");
     CQuboGame::CheckOwnKongs();
   }
-  void OnKongButton() override { calls.push_back("OnKongButton"); }
+  void OnKongButton() override {
+    calls.push_back("OnKongButton");
+    if (realKongButton) CQuboGame::OnKongButton();
+  }
   void PlayTileSound(int v, int code) override {
     calls.push_back("tile voice " + std::to_string(v) + " " + std::to_string(code));
   }
@@ -67,6 +71,7 @@ class OwnGame : public CQuboGame {
     return CQuboGame::OnCommand(command, arg, target);
   }
   bool holdDiscardShown = false;
+  bool realKongButton = false;  // the kong button does its work, not only recorded
 
   std::uint32_t rules = QUBO_RULE_FLAGS;
   std::vector<std::string> calls;
@@ -497,6 +502,80 @@ TEST_F(OwnMovesTest, APungHeldOpenWaitsAndADonePungIsLaid) {
   link.server->SetRule(REQ_PUNG, close);
   EXPECT_EQ(game.OwnPung(), 0);
   EXPECT_EQ(HandCodes(), laid);
+}
+
+// --- Clicks on the own hand ---------------------------------------------------------------------------
+
+// The own hand is laid again under a resting pointer (automatic play on and off, a pung, the kong
+// choice opened and closed several times): its tiles change entities and controls then. Clicks
+// on the tile under the pointer discard that tile or nothing, never another.
+TEST_F(OwnMovesTest, ClicksAfterTheHandWasLaidAgainUnderThePointerDiscardTheTileClickedOrNothing) {
+  game.realKongButton = true;
+  OwnHand({5, 14, 23, 32, 49, 58, 67, 77, 86, 95, 104});  // 67: a fourth of the pung's kind
+  t.Run();
+  auto click = [&](int x, int y) {
+    SendMessage(t.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(t.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    t.Run(600);  // past the double-click time
+  };
+  // Automatic play switched on by its button and off by a click on the table.
+  game.SendControlCommand(CTL_AUTOPLAY, nullptr, 0, 0);
+  t.Run();
+  ASSERT_EQ(game.GetAutoPlayState(), 3);
+  t.MoveMouse(500, 300);
+  click(500, 300);
+  ASSERT_EQ(game.GetAutoPlayState(), 0);
+  // The pointer comes to rest on the hand's first tile, which rises.
+  const TileEntityBinding* first = game.GetBinding(game.Hand(3, 1).nObject);
+  ASSERT_TRUE(first && first->entity);
+  const int x = first->entity->GetX(), y = first->entity->GetY();
+  t.MoveMouse(x, y);
+  t.Run(300);
+  EXPECT_EQ(first->entity->GetY(), game.GetOwnTileRaisedY());
+  // The pung of chair 2's discard, the pointer still: the own turn, with a tile in the drawn-tile
+  // place.
+  SetEntry(CLAIM_ENTRY_PUNG, 2, 40, {49, 58});
+  ShowOutTile(1, 40);
+  Answer(REQ_PUNG, RC_OK);
+  ASSERT_EQ(game.OwnPung(), 1);
+  Seen();
+  t.Run();
+  ASSERT_TRUE(game.HasDrawnTile(3));
+  // The kong choice opened and closed several times, the pointer still.
+  for (int i = 0; i < 6; ++i) {
+    game.SendControlCommand(CTL_KONG, nullptr, 0, 0);
+    t.Run();
+  }
+  ASSERT_EQ(game.Mode(), 0);
+  // The tile the pointer is on now.
+  const UINT under = game.Engine().GetScreen()->HitTest(x, y);
+  int clicked = -1;
+  for (int i = 0; i < 14; ++i) {
+    const TileEntityBinding* b = game.Hand(3, i).nUsed ? game.GetBinding(game.Hand(3, i).nObject) : nullptr;
+    if (b && b->entity && b->entity->GetId() == under) clicked = game.Hand(3, i).nCode;
+  }
+  ASSERT_NE(clicked, -1) << "no own tile under the pointer";
+
+  const std::vector<int> before = HandCodes();
+  Answer(REQ_DISCARD, RC_OK);
+  click(x, y);
+  click(x, y);
+  std::vector<GameServerRequest> requests;
+  Seen(&requests);
+  int discards = 0;
+  for (const GameServerRequest& r : requests) {
+    if (r.code != REQ_DISCARD) continue;
+    ++discards;
+    EXPECT_EQ(WordAt(r.data, 26), clicked) << "another tile was discarded";
+  }
+  EXPECT_LE(discards, 1);
+  // Nothing but the clicked tile left the hand.
+  std::vector<int> after = HandCodes();
+  if (discards == 1) after.push_back(clicked);
+  std::sort(after.begin(), after.end());
+  std::vector<int> expected = before;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(after, expected);
 }
 
 TEST_F(OwnMovesTest, AChowTakesTheRaisedPairOrTheOnlyOption) {

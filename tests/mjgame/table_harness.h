@@ -112,10 +112,11 @@ class TableHarness {
       Drain();
     }
   }
-  // The mouse at (x, y) of the view (the window lies at the screen's origin), then one frame.
+  // The mouse at (x, y) of the view (the window lies at the screen's origin), as the display
+  // delivers it, so the pointer is known to be over the view; then one frame.
   void MoveMouse(int x, int y) {
-    SetCursorPos(x, y);
-    SendMessage(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    platform::InjectInput(window, platform::DisplayInput::MouseMove(x, y));
+    Drain();
     Run();
   }
   // The window's picture as last presented.

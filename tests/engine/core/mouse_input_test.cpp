@@ -183,6 +183,49 @@ TEST_F(MouseInputTest, PressOnOneControlAndReleaseOnAnother) {
   EXPECT_EQ(input->GetState()[MouseInput::kPressed], 0);
 }
 
+// What lies under a resting pointer may change (a game lays its pieces again, lending their
+// controls anew): a press goes to what is under the pointer now, never to a control that serves
+// another entity meanwhile.
+TEST_F(MouseInputTest, APressAfterTheSceneChangedUnderTheRestingPointerGoesToWhatIsThereNow) {
+  EngineCore& core = game.Engine();
+  const UINT entityA = core.FindControl(a)->entityId, entityB = core.FindControl(b)->entityId;
+  const struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<UINT> toA, toB;
+  } cases[] = {
+      {"the two controls lent the other way round",
+       [&] {
+         core.UnbindControl(a);
+         core.UnbindControl(b);
+         core.BindControl(core.FindControl(a), core.FindEntity(entityB), CONTROL_MODE_DEFAULT);
+         core.BindControl(core.FindControl(b), core.FindEntity(entityA), CONTROL_MODE_DEFAULT);
+       },
+       {},
+       {MEV_ENTER, MEV_PRESS, MEV_RELEASE, MEV_CLICK}},
+      {"the hovered entity moved away", [&] { core.FindEntity(entityA)->MoveTo(100, 50); }, {MEV_LEAVE}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input->OnMouseMove(10, 10, 0);
+    input->OnMouseMove(50, 50, 0);
+    c.change();
+    for (RecordingObject* owner : owners) owner->events.clear();
+    input->OnLButtonDown(50, 50, 0);
+    input->OnLButtonUp(50, 50, 0);
+    EXPECT_EQ(owners[0]->events, c.toA);
+    EXPECT_EQ(owners[1]->events, c.toB);
+    // Back as they were.
+    core.UnbindControl(a);
+    core.UnbindControl(b);
+    core.BindControl(core.FindControl(a), core.FindEntity(entityA), CONTROL_MODE_DEFAULT);
+    core.BindControl(core.FindControl(b), core.FindEntity(entityB), CONTROL_MODE_DEFAULT);
+    core.FindEntity(entityA)->MoveTo(50, 50);
+    Delivered();
+    Global();
+  }
+}
+
 // A control that takes drags keeps the pointer: the release elsewhere still clicks it.
 TEST_F(MouseInputTest, ADraggedControlKeepsThePointer) {
   input->OnMouseMove(50, 50, 0);
