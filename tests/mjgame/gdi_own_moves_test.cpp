@@ -306,6 +306,61 @@ TEST_F(GdiOwnMovesTest, TheDiscardShowsItsTileAtOnceAndARefusedTileStays) {
   EXPECT_EQ(WordAt(sent[1].data, 26), kFive);
 }
 
+// The own hand is laid again while the pointer rests on a raised tile (a pung, the kong choice
+// opened and closed several times): clicks there discard the tile drawn under the pointer or
+// nothing, never another.
+TEST_F(GdiOwnMovesTest, ClicksAfterTheHandWasLaidAgainDiscardTheTileClickedOrNothing) {
+  OwnHand({5, 14, 23, 32, 49, 58, 67, 77, 86, 95, 104});  // 67: a fourth of the pung's kind
+  RECT area{};
+  game.GetHandAreaRect(3, &area);
+  // The pointer rests on the hand's first tile, which rises.
+  const POINT p{area.left + game.Hand(3, 1).nX + 21, area.top + 40};
+  game.OnHandMouseMove(0, p.x, p.y);
+  ASSERT_EQ(game.Hand(3, 1).nRaised, 1);
+  // The pung of the previous seat's discard: the own turn, a tile in the drawn-tile place.
+  std::int32_t* pung = game.Entry(CLAIM_ENTRY_PUNG);
+  pung[CLAIM_FIELD_OWNER] = 1;
+  pung[CLAIM_FIELD_TILE] = 40;
+  pung[CLAIM_FIELD_OPTIONS] = 49;
+  pung[CLAIM_FIELD_OPTIONS + 1] = 58;
+  game.OutTile(0).nUsed = 1;
+  link.Answer(REQ_PUNG, RC_OK);
+  game.OnPungButton();
+  link.Seen();
+  ASSERT_TRUE(game.HasDrawnTile(3));
+  ASSERT_EQ(game.ClockHand(), kOwnSeat);
+  ASSERT_EQ(IndexOf(49) >= 0 && game.Hand(3, IndexOf(49)).nMeld != 0, true) << "no pung laid";
+  for (int i = 0; i < 6; ++i) game.OnKongButton();
+  ASSERT_EQ(game.Mode(), 0);
+  game.OnHandMouseMove(0, p.x, p.y);  // the pointer stirs: the tile under it rises
+  // The hand tile drawn under the pointer.
+  int clicked = -1;
+  for (int i = 0; i < 14; ++i) {
+    const MJTileRecord& r = game.Hand(3, i);
+    const int top = area.top + r.nY - (r.nRaised ? 10 : 0);
+    if (r.nUsed && r.nInHand && p.x >= area.left + r.nX && p.x < area.left + r.nX + 42 && p.y >= top &&
+        p.y < top + 70)
+      clicked = r.nCode;
+  }
+  ASSERT_NE(clicked, -1);
+  const std::vector<int> before = HandCodes();
+  link.Answer(REQ_DISCARD, RC_OK);
+  for (int i = 0; i < 2; ++i) game.OnHandClick(MK_LBUTTON, p.x, p.y);
+  std::vector<GameServerRequest> sent;
+  link.Seen(&sent);
+  int discards = 0;
+  for (const GameServerRequest& r : sent) {
+    if (r.code != REQ_DISCARD) continue;
+    ++discards;
+    EXPECT_EQ(WordAt(r.data, 26), clicked) << "another tile was discarded";
+  }
+  EXPECT_EQ(discards, 1);
+  std::vector<int> after = HandCodes();
+  after.push_back(clicked);
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before) << "nothing but the clicked tile leaves the hand";
+}
+
 TEST_F(GdiOwnMovesTest, TheAddedKongWaitsWhatIsLeftOfTheClaimTimeWhenASeatMayWin) {
   struct Case {
     int countdown;
