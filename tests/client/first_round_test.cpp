@@ -458,9 +458,9 @@ class ClientRound : public ClientRun {
   // Waits in real time, the clock standing, until `done` holds on the UI thread: the table's
   // notices reach the client through its socket and communication threads, and frames of the fake
   // clock must not run ahead of them (a fast build would spend a whole wait's frames first).
-  bool Delivered(const std::function<bool()>& done) {
+  bool Delivered(const std::function<bool()>& done, DWORD bound_ms = STEP_MS) {
     CEvent nap;
-    for (DWORD waited = 0; waited < STEP_MS; waited += 5) {
+    for (DWORD waited = 0; waited < bound_ms; waited += 5) {
       bool met = false;
       if (!OnUi([&] { met = done(); })) return false;
       if (met) return true;
@@ -833,6 +833,9 @@ TEST_F(ClientRound, TheBankersDiscardDuringTheDiceStaysOfferedAfterTheDeal) {
 // among them), which it takes without harm; the result of the garbled round end is closed, and on
 // the same connection the first round then plays as a sane server deals it, to the own win.
 TEST_F(ClientRound, GarbledNoticesThenTheWholeRoundOnTheSameConnection) {
+  // Several garbled notices rebuild the whole table; under the sanitizers on a loaded machine the
+  // 300 of them take far longer than one ordinary step.
+  constexpr DWORD GARBLED_MS = 6 * STEP_MS;
   UseScript(kFirstRoundScript);
   const std::vector<GarbledNotice> garbled = GarbleNotices(20261214, 300);
   m_table->SendOnEntry(garbled);
@@ -846,7 +849,7 @@ TEST_F(ClientRound, GarbledNoticesThenTheWholeRoundOnTheSameConnection) {
         if (kept[i] != Word(last, i)) return false;
       CResultDlg* dlg = m_app->GetResultDlg();
       return dlg && dlg->IsShown();
-    })) << "the garbled notices taken";
+    }, GARBLED_MS)) << "the garbled notices taken";
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(Frame());
     SaveScreen("round_garbled.png");
     // The garbled round's result closed: the table is readied for the next round.
