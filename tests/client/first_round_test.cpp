@@ -843,13 +843,14 @@ TEST_F(ClientRound, GarbledNoticesThenTheWholeRoundOnTheSameConnection) {
     // The last garbled notice is a round end: once the game data keeps its head, every notice
     // before it has been taken.
     const std::vector<std::uint8_t>& last = garbled.back().data;
-    ASSERT_TRUE(Delivered([&] {
+    const auto taken = [&] {
       const std::int32_t* kept = m_app->GetGameData()->GetRoundEndBlock();
       for (std::size_t i = 0; i < 64; ++i)
         if (kept[i] != Word(last, i)) return false;
       CResultDlg* dlg = m_app->GetResultDlg();
       return dlg && dlg->IsShown();
-    }, GARBLED_MS)) << "the garbled notices taken";
+    };
+    ASSERT_TRUE(Delivered(taken, GARBLED_MS)) << "the garbled notices taken";
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(Frame());
     SaveScreen("round_garbled.png");
     // The garbled round's result closed: the table is readied for the next round.
