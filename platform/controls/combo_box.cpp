@@ -80,7 +80,18 @@ void CloseList(HWND combo, bool notify) {
     it->second.hot = -1;
     ListOwners().erase(list);
   }
+  if (GetCapture() == list) ReleaseCapture();
+  // The windows the list lay over paint that area again: it may cover another pane (the chat
+  // log under the chat's input box), not only the combo.
+  RECT covered{};
+  GetWindowRect(list, &covered);
   DestroyWindow(list);
+  if (HWND top = GetTopLevelWindow(combo)) {
+    RECT topRect{};
+    GetWindowRect(top, &topRect);
+    OffsetRect(&covered, -topRect.left, -topRect.top);
+    InvalidateRect(top, &covered, TRUE);
+  }
   InvalidateRect(combo, nullptr, TRUE);
   if (notify) Notify(combo, CBN_CLOSEUP);
 }
@@ -112,6 +123,8 @@ void OpenList(HWND combo) {
   }
   SetWindowPos(list, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(list, SW_SHOWNA);
+  // The list takes the mouse, so a press anywhere else closes it (see ListProc).
+  SetCapture(list);
   InvalidateRect(combo, nullptr, TRUE);
 }
 
@@ -204,6 +217,12 @@ int LineAt(HWND list, HWND combo, int y) {
   return i < static_cast<int>(c->lines.size()) ? i : -1;
 }
 
+bool InsideClient(HWND list, LPARAM lParam) {
+  RECT r;
+  GetClientRect(list, &r);
+  return PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) != 0;
+}
+
 LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND combo = ComboOfList(list);
   switch (message) {
@@ -212,9 +231,17 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+      // A press outside the list (the combo's button included) closes it, as a dropped list does.
+      if (combo && !InsideClient(list, lParam)) CloseList(combo, true);
+      return 0;
     case WM_MOUSEMOVE:
       if (Combo* c = combo ? Find(combo) : nullptr) {
-        const int hot = LineAt(list, combo, GET_Y_LPARAM(lParam));
+        const int hot = InsideClient(list, lParam) ? LineAt(list, combo, GET_Y_LPARAM(lParam)) : -1;
         if (hot != c->hot) {
           c->hot = hot;
           InvalidateRect(list, nullptr, TRUE);
@@ -222,7 +249,9 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_LBUTTONUP:
-      if (combo) Pick(combo, LineAt(list, combo, GET_Y_LPARAM(lParam)));
+      // The release of the press that opened the list comes here too (the list has the mouse):
+      // only a release over a line picks it.
+      if (combo && InsideClient(list, lParam)) Pick(combo, LineAt(list, combo, GET_Y_LPARAM(lParam)));
       return 0;
     case WM_MOUSEWHEEL:
       if (Combo* c = combo ? Find(combo) : nullptr) {

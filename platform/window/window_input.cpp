@@ -279,6 +279,12 @@ void DeliverDisplayInput(HWND topLevel, const DisplayInput& input) {
         target = capture;
         p.x -= off.x;
         p.y -= off.y;
+      } else if (Window* other = capture ? TopLevel(capture, &off) : nullptr) {
+        // The capture lies in another top-level window of the thread (a dropped list, a pop-up):
+        // it still takes the input, at the point in its own client coordinates.
+        target = capture;
+        p.x = screen.x - other->rect.left - off.x;
+        p.y = screen.y - other->rect.top - off.y;
       } else {
         target = HitTest(top, &p);
       }

@@ -50,8 +50,14 @@ class ComboForm : public CFormView {
  public:
   ComboForm() : CFormView(kComboForm) {}
   std::vector<std::pair<int, int>> commands;  // (id, code)
+  RECT painted{};                             // every area the form has painted, together
 
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    RECT update;
+    if (message == WM_PAINT && GetUpdateRect(m_hWnd, &update, FALSE)) UnionRect(&painted, &painted, &update);
+    return CFormView::WindowProc(message, wParam, lParam);
+  }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
     return CFormView::OnCommand(wParam, lParam);
@@ -223,6 +229,47 @@ TEST_F(ComboBoxTest, TheButtonDropsTheListAndAPickedLineFillsTheEdit) {
   EXPECT_TRUE(combo.GetDroppedState());
   combo.ShowWindow(SW_HIDE);
   EXPECT_FALSE(combo.GetDroppedState()) << "a hidden combo closes its list";
+  TearDownWrapper();
+}
+
+// A press anywhere outside the dropped list closes it, as a dropped list does, and the pane it lay
+// over paints that area again (a list over the chat log leaves no picture of itself there).
+TEST_F(ComboBoxTest, APressOutsideClosesTheListAndThePaneUnderItPaintsItsArea) {
+  CComboBox& combo = Wrapper();
+  combo.AddString("first");
+  combo.AddString("second");
+  ClickAt(m_top.m_hWnd, ButtonPoint());
+  ASSERT_TRUE(combo.GetDroppedState());
+  HWND list = platform::GetComboDropList(m_combo);
+  RECT drop, form;
+  GetWindowRect(list, &drop);
+  GetWindowRect(m_form->m_hWnd, &form);
+  EXPECT_TRUE(combo.GetDroppedState()) << "the release of the opening press picks nothing";
+  m_form->painted = RECT{};
+  // A press on the form, right of the combo.
+  ClickAt(m_top.m_hWnd, POINT{drop.right + 40, drop.top + 10});
+  EXPECT_FALSE(combo.GetDroppedState());
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_EQ(Codes(CBN_CLOSEUP).size(), 1u);
+  EXPECT_EQ(combo.GetWindowText(), "") << "nothing picked";
+  RECT under = drop;
+  OffsetRect(&under, -form.left, -form.top);
+  RECT both;
+  UnionRect(&both, &m_form->painted, &under);
+  EXPECT_TRUE(EqualRect(&both, &m_form->painted)) << "the form paints where the list lay";
+  // A right press closes it too, and the button still opens it again.
+  ClickAt(m_top.m_hWnd, ButtonPoint());
+  ASSERT_TRUE(combo.GetDroppedState());
+  {
+    platform::DisplayInput in;
+    in.kind = platform::DisplayInput::Kind::kButtonDown;
+    in.button = 3;
+    in.x = 300;
+    in.y = 150;
+    Input(m_top.m_hWnd, in);
+    Pump();
+  }
+  EXPECT_FALSE(combo.GetDroppedState());
   TearDownWrapper();
 }
 

@@ -146,6 +146,22 @@ TEST_F(WindowInputTest, MouseGoesToTheVisibleWindowUnderThePointOrToTheCaptureWi
   EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
 }
 
+// A capture held by a window of another top-level window (a dropped list, a pop-up) takes the mouse
+// input given to this one, in its own coordinates, so a press elsewhere can close it.
+TEST_F(WindowInputTest, ACaptureInAnotherTopLevelWindowTakesTheInputInItsOwnCoordinates) {
+  HWND popup =
+      CreateWindowEx(0, "InputPlain", "", WS_POPUP, 300, 200, 50, 40, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  Take();
+  SetCapture(popup);
+  const Posted pressed{popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(105 - 300, 55 - 200)};
+  EXPECT_EQ(Play(top, In::ButtonDown(1, 5, 5)), std::vector<Posted>{pressed});
+  ReleaseCapture();
+  const Posted released{top, WM_LBUTTONUP, 0, MAKELPARAM(5, 5)};
+  EXPECT_EQ(Play(top, In::ButtonUp(1, 5, 5)), std::vector<Posted>{released});
+  DestroyWindow(popup);
+}
+
 TEST_F(WindowInputTest, KeysCarryScanCodeExtendedAltPreviousStateAndTransitionAndAltMakesSystemKeys) {
   struct Step {
     In input;
