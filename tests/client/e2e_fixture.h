@@ -25,6 +25,7 @@
 #include "client/frame_panes.h"
 #include "client/main_frame.h"
 #include "client/qubo_app.h"
+#include "client/result_dlg.h"
 #include "net/client/comm_thread.h"
 #include "net/client/game_ids.h"
 #include "net/client/game_keys.h"
@@ -32,6 +33,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/profile.h"
 #include "platform/display/display_backend.h"
+#include "platform/gdi/surface.h"
 #include "platform/hall/hall_channel.h"
 #include "platform/shell/shell.h"
 #include "platform/skin/skin.h"
@@ -215,6 +217,20 @@ class ClientRun : public ::testing::Test, protected apptest::TablePeers {
   bool Frame(DWORD ms = FRAME_MS) {
     m_clock.Advance(ms);
     return OnUi([] { RunDueTimers(); });
+  }
+  // The screen as the loop paints it a few frames on: the main window and the round's result
+  // dialog over it (captured on the UI thread).
+  platform::Surface ComposedScreen() {
+    platform::Surface screen;
+    // A few frames compose what the table's records say now.
+    for (int i = 0; i < 3; ++i) Frame();
+    OnUi([&] {
+      if (!m_app || !m_app->m_pMainWnd) return;
+      ::UpdateWindow(m_app->m_pMainWnd->m_hWnd);
+      if (CResultDlg* dlg = m_app->GetResultDlg(); dlg && dlg->m_hWnd) ::UpdateWindow(dlg->m_hWnd);
+      platform::CaptureScreen(&screen);
+    });
+    return screen;
   }
   // Frames of the table's clock until `done` holds on the UI thread (checked after each frame's
   // due timers, first before the clock moves); false when it did not within `frames`. A loaded

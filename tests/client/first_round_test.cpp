@@ -121,15 +121,7 @@ class ClientRound : public ClientRun {
   // The screen as the loop paints it a few frames on (the main window and the dialogs over it), kept
   // as the last frame and, with a name, written as PNG to the test output (on the UI thread).
   platform::Surface SaveScreen(const std::string& name = "") {
-    platform::Surface screen;
-    // A few frames compose what the table's records say now.
-    for (int i = 0; i < 3; ++i) Frame();
-    OnUi([&] {
-      if (!m_app || !m_app->m_pMainWnd) return;
-      ::UpdateWindow(m_app->m_pMainWnd->m_hWnd);
-      if (CResultDlg* dlg = m_app->GetResultDlg(); dlg && dlg->m_hWnd) ::UpdateWindow(dlg->m_hWnd);
-      platform::CaptureScreen(&screen);
-    });
+    platform::Surface screen = ComposedScreen();
     m_lastFrame = screen;
     if (!name.empty()) platform::SaveSurfacePng(screen, testsupport::TestOutputFile(name));
     return screen;

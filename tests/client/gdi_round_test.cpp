@@ -177,14 +177,7 @@ class GdiRound : public ClientRun {
     return false;
   }
   platform::Surface SaveScreen(const std::string& name) {
-    platform::Surface screen;
-    for (int i = 0; i < 3; ++i) Frame();
-    OnUi([&] {
-      if (!m_app || !m_app->m_pMainWnd) return;
-      ::UpdateWindow(m_app->m_pMainWnd->m_hWnd);
-      if (CResultDlg* dlg = m_app->GetResultDlg(); dlg && dlg->m_hWnd) ::UpdateWindow(dlg->m_hWnd);
-      platform::CaptureScreen(&screen);
-    });
+    platform::Surface screen = ComposedScreen();
     platform::SaveSurfacePng(screen, testsupport::TestOutputFile(name));
     return screen;
   }
