@@ -53,7 +53,8 @@ std::string LastLine(const std::string& log) {
 // One notice kind: parse bytes into its fields, and parse, write and parse again.
 struct Kind {
   std::function<bool(const Bytes&, std::size_t, Fields&)> parse;
-  std::function<bool(const Bytes&, Bytes&)> rewrite;  // parse all of bytes, write into out
+  // Parses all of bytes and writes the record into `capacity` bytes at out; the bytes written.
+  std::function<std::size_t(const Bytes&, std::uint8_t*, std::size_t)> write;
 };
 
 template <typename R>
@@ -67,13 +68,10 @@ Kind MakeKind(std::function<bool(const void*, std::size_t, R*)> parse,
     out = fields(rec);
     return true;
   };
-  k.rewrite = [=](const Bytes& b, Bytes& out) {
+  k.write = [=](const Bytes& b, std::uint8_t* out, std::size_t capacity) -> std::size_t {
     R rec{};
-    if (!parse(b.data(), b.size(), &rec)) return false;
-    out.assign(b.size() + 16, 0xEE);
-    const std::size_t n = write(rec, out.data(), out.size());
-    out.resize(n);
-    return n > 0;
+    if (!parse(b.data(), b.size(), &rec)) return 0;
+    return write(rec, out, capacity);
   };
   return k;
 }
@@ -232,9 +230,9 @@ TEST_F(GameNoticesTest, EveryNoticeParsesAtItsMinimumRefusesOneByteLessAndRoundT
         << line;
 
     // Written back: the words the record keeps, zeros in the others, and the same record again.
-    Bytes written;
-    ASSERT_TRUE(c.kind.rewrite(bytes, written));
-    ASSERT_EQ(written.size(), c.minBytes);
+    Bytes written(c.minBytes + 16, 0xEE);
+    ASSERT_EQ(c.kind.write(bytes, written.data(), written.size()), c.minBytes);
+    written.resize(c.minBytes);
     std::map<int, std::int32_t> kept(fields.begin(), fields.end());
     for (int w = 0; w < static_cast<int>(c.minBytes / 4); ++w) {
       const auto k = kept.find(w);
@@ -243,6 +241,15 @@ TEST_F(GameNoticesTest, EveryNoticeParsesAtItsMinimumRefusesOneByteLessAndRoundT
     Fields again;
     ASSERT_TRUE(c.kind.parse(written, written.size(), again));
     EXPECT_EQ(again, fields);
+
+    // Room for exactly the notice is enough; one byte less, or no buffer, writes nothing.
+    Bytes exact(c.minBytes, 0xEE);
+    EXPECT_EQ(c.kind.write(bytes, exact.data(), exact.size()), c.minBytes);
+    EXPECT_EQ(exact, written);
+    Bytes small(c.minBytes - 1, 0xEE);
+    EXPECT_EQ(c.kind.write(bytes, small.data(), small.size()), 0u);
+    EXPECT_EQ(small, Bytes(c.minBytes - 1, 0xEE));
+    EXPECT_EQ(c.kind.write(bytes, nullptr, c.minBytes), 0u);
   }
 }
 
@@ -251,6 +258,7 @@ TEST_F(GameNoticesTest, TurnTimeoutHoldsNothingAndUnknownIdsAreNoGameNotices) {
   ASSERT_NE(FindGameNotice(NTF_TURN_TIMEOUT), nullptr);
   EXPECT_EQ(FindGameNotice(229161), nullptr);
   const Bytes b = CountingWords(8);
+  EXPECT_EQ(GameNoticeMinLength(229161, b.data(), b.size()), 0u);
   EXPECT_FALSE(CheckGameNoticeLength(229161, b.data(), b.size()));
   EXPECT_NE(LogText().find("game notice 229161 refused: not a game notice"), std::string::npos);
   // A meld parser takes only the meld ids, an announcement parser only the two announcements.
@@ -262,6 +270,7 @@ TEST_F(GameNoticesTest, TurnTimeoutHoldsNothingAndUnknownIdsAreNoGameNotices) {
   // No bytes at all: refused, never read.
   TileDrawnNotice drawn{};
   EXPECT_FALSE(ParseTileDrawn(nullptr, 12, &drawn));
+  EXPECT_NE(LastLine(LogText()).find("0 bytes, needs 12"), std::string::npos) << LastLine(LogText());
 }
 
 TEST_F(GameNoticesTest, DealTakesAtMostThirtyTwoCodesAndOnlyCodesThatCame) {
@@ -290,8 +299,19 @@ TEST_F(GameNoticesTest, DealTakesAtMostThirtyTwoCodesAndOnlyCodesThatCame) {
     if (!c.parsed) continue;
     EXPECT_EQ(deal.chair, 2);
     EXPECT_EQ(deal.count, c.taken);
+    // A count cut to what is taken is told in the network log.
+    const std::string cut =
+        "names " + std::to_string(c.count) + " codes, " + std::to_string(c.taken) + " taken";
+    EXPECT_EQ(LogText().find(cut) != std::string::npos, c.count != c.taken) << cut;
     for (int i = 0; i < 32; ++i) EXPECT_EQ(deal.codes[i], i < c.taken ? 100 + i : -1) << i;
   }
+  // Cut before its count word, a deal needs only its fixed part: no count is read from bytes
+  // that did not come.
+  const Bytes head = WordBytes({0, 2});
+  EXPECT_EQ(GameNoticeMinLength(NTF_DEAL_HAND, head.data(), head.size()), 12u);
+  DealHandNotice deal{};
+  EXPECT_FALSE(ParseDealHand(head.data(), head.size(), &deal));
+  EXPECT_NE(LastLine(LogText()).find("8 bytes, needs 12"), std::string::npos) << LastLine(LogText());
 }
 
 TEST_F(GameNoticesTest, RoundEndTakesTheResultEntriesNamedAndPresent) {
@@ -310,6 +330,9 @@ TEST_F(GameNoticesTest, RoundEndTakesTheResultEntriesNamedAndPresent) {
     ASSERT_TRUE(ParseRoundEnd(b.data(), b.size(), &rec));
     EXPECT_EQ(rec.resultCount, c.taken);
     EXPECT_EQ(rec.head[RE_RESULT_COUNT], c.taken);
+    const std::string cut =
+        "names " + std::to_string(c.named) + " result entries, " + std::to_string(c.taken) + " taken";
+    EXPECT_EQ(LogText().find(cut) != std::string::npos, c.named != c.taken) << cut;
     EXPECT_EQ(rec.head[RE_WINNER], 1170);
     for (int e = 0; e < ROUND_END_ENTRIES; ++e) {
       const std::uint8_t want = e < c.taken ? static_cast<std::uint8_t>(0x40 + e) : 0;
