@@ -261,11 +261,15 @@ TEST_F(GameNoticesTest, TurnTimeoutHoldsNothingAndUnknownIdsAreNoGameNotices) {
   EXPECT_EQ(GameNoticeMinLength(229161, b.data(), b.size()), 0u);
   EXPECT_FALSE(CheckGameNoticeLength(229161, b.data(), b.size()));
   EXPECT_NE(LogText().find("game notice 229161 refused: not a game notice"), std::string::npos);
-  // A meld parser takes only the meld ids, an announcement parser only the two announcements.
+  // A meld parser takes only the meld ids, an announcement parser only the two announcements,
+  // even from bytes long enough for either.
+  const Bytes meldBytes = CountingWords(MELD_NOTICE_BYTES / 4);
   MeldNotice meld{};
-  EXPECT_FALSE(ParseMeldNotice(NTF_PUNG_ANNOUNCE, b.data(), b.size(), &meld));
+  EXPECT_FALSE(ParseMeldNotice(NTF_PUNG_ANNOUNCE, meldBytes.data(), meldBytes.size(), &meld));
+  EXPECT_NE(LastLine(LogText()).find("not a meld"), std::string::npos) << LastLine(LogText());
   ActionNotice action{};
-  EXPECT_FALSE(ParseActionNotice(NTF_PUNG, b.data(), b.size(), &action));
+  EXPECT_FALSE(ParseActionNotice(NTF_PUNG, meldBytes.data(), meldBytes.size(), &action));
+  EXPECT_NE(LastLine(LogText()).find("not an announcement"), std::string::npos) << LastLine(LogText());
   EXPECT_TRUE(ParseActionNotice(NTF_CHOW_ANNOUNCE, b.data(), b.size(), &action));
   // No bytes at all: refused, never read.
   TileDrawnNotice drawn{};
