@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "tests/image/image_bytes.h"
@@ -247,18 +250,64 @@ TEST(DibJasTest, GarbageAndTruncatedFilesFail) {
   }
 }
 
-// The file with its size segment's image and tile sizes replaced (big-endian, at offsets 8, 12, 24
-// and 28 from the start of the code stream).
+// A field of the size segment: its offset from the start of the code stream, its width in bytes
+// and its value (big-endian).
+struct SizField {
+  size_t offset;
+  int bytes;
+  std::uint32_t value;
+};
+
+// The file with fields of its size segment replaced; empty when it has no code stream.
+std::vector<std::uint8_t> WithFields(std::vector<std::uint8_t> file, std::initializer_list<SizField> fields) {
+  const std::uint8_t start[4] = {0xFF, 0x4F, 0xFF, 0x51};
+  for (size_t at = 0; at + 42 <= file.size(); ++at) {
+    if (std::memcmp(file.data() + at, start, sizeof start) != 0) continue;
+    for (const SizField& f : fields)
+      for (int i = 0; i < f.bytes; ++i)
+        file[at + f.offset + i] = static_cast<std::uint8_t>(f.value >> (8 * (f.bytes - 1 - i)));
+    return file;
+  }
+  return {};
+}
+
+// The file with its size segment's image and tile sizes replaced.
 std::vector<std::uint8_t> WithSizes(std::vector<std::uint8_t> file, std::uint32_t width, std::uint32_t height,
                                     std::uint32_t tileWidth, std::uint32_t tileHeight) {
-  const std::uint8_t start[4] = {0xFF, 0x4F, 0xFF, 0x51};
-  for (size_t at = 0; at + 40 <= file.size(); ++at) {
-    if (std::memcmp(file.data() + at, start, sizeof start) != 0) continue;
-    const std::pair<size_t, std::uint32_t> fields[] = {
-        {8, width}, {12, height}, {24, tileWidth}, {28, tileHeight}};
-    for (const auto& [offset, value] : fields)
-      for (int i = 0; i < 4; ++i) file[at + offset + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-    return file;
+  return WithFields(std::move(file),
+                    {{8, 4, width}, {12, 4, height}, {24, 4, tileWidth}, {28, 4, tileHeight}});
+}
+
+// How a JP2 file holds its code stream: as the encoder wrote it, behind an empty box, or in a box
+// whose length is given in the 64-bit form.
+enum class Jp2Boxes { kAsWritten, kEmptyBoxBefore, kLongLength };
+
+std::vector<std::uint8_t> Reboxed(const std::vector<std::uint8_t>& file, Jp2Boxes boxes) {
+  if (boxes == Jp2Boxes::kAsWritten) return file;
+  auto big32 = [&](size_t at) {
+    return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 |
+           std::uint32_t{file[at + 2]} << 8 | file[at + 3];
+  };
+  for (size_t at = 0; at + 8 <= file.size();) {
+    const std::uint32_t length = big32(at);
+    if (std::memcmp(file.data() + at + 4, "jp2c", 4) != 0) {
+      if (length < 8) return {};
+      at += length;
+      continue;
+    }
+    std::vector<std::uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+    if (boxes == Jp2Boxes::kEmptyBoxBefore) {
+      const std::uint8_t empty[8] = {0, 0, 0, 8, 'f', 'r', 'e', 'e'};
+      out.insert(out.end(), empty, empty + 8);
+      out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+    } else {
+      const std::uint64_t longLength = 16 + (file.size() - at - 8);
+      const std::uint8_t head[8] = {0, 0, 0, 1, 'j', 'p', '2', 'c'};
+      out.insert(out.end(), head, head + 8);
+      for (int i = 7; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(longLength >> (8 * i)));
+      out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 8), file.end());
+    }
+    return out;
   }
   return {};
 }
@@ -274,21 +323,105 @@ TEST(DibJasTest, ASizeSegmentPastTheLimitsIsRefusedBeforeTheLibraryReadsIt) {
       // One tile whose three components hold 4.8 billion samples.
       {"samples", 40000, 40000, 40000, 40000, "error: too many samples"},
   };
+  // The size segment is found in a bare code stream and through a JP2 file's boxes, whatever
+  // boxes lie before it and however its box gives its length.
+  const struct {
+    const char* name;
+    bool jp2;
+    Jp2Boxes boxes;
+  } containers[] = {
+      {"code stream", false, Jp2Boxes::kAsWritten},
+      {"jp2", true, Jp2Boxes::kAsWritten},
+      {"jp2 with an empty box before the code stream", true, Jp2Boxes::kEmptyBoxBefore},
+      {"jp2 whose code stream box has a 64-bit length", true, Jp2Boxes::kLongLength},
+  };
   J2kPicture picture;
-  for (bool jp2 : {true, false}) {
-    picture.jp2 = jp2;
+  for (const auto& container : containers) {
+    picture.jp2 = container.jp2;
+    const std::vector<std::uint8_t> plain = Reboxed(J2kFile(picture, Rgb), container.boxes);
+    ASSERT_FALSE(plain.empty()) << container.name;
+    {
+      // The container itself is sound: the picture as written decodes.
+      std::vector<std::uint8_t> file = plain;
+      CDibImage image;
+      EXPECT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2))
+          << container.name << ": " << image.LastErrorText();
+    }
     for (const auto& c : cases) {
-      std::vector<std::uint8_t> file =
-          WithSizes(J2kFile(picture, Rgb), c.width, c.height, c.tileWidth, c.tileHeight);
+      std::vector<std::uint8_t> file = WithSizes(plain, c.width, c.height, c.tileWidth, c.tileHeight);
       ASSERT_FALSE(file.empty());
       CDibImage probe;
       probe.SetStopFlag(-1);
       EXPECT_FALSE(Decode(probe, file, DIBIMAGE_FORMAT_JP2)) << c.name;
-      EXPECT_STREQ(probe.LastErrorText(), c.error) << c.name << (jp2 ? " jp2" : " code stream");
+      EXPECT_STREQ(probe.LastErrorText(), c.error) << c.name << ", " << container.name;
       CDibImage image;
       EXPECT_FALSE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << c.name;
-      EXPECT_STREQ(image.LastErrorText(), c.error) << c.name << (jp2 ? " jp2" : " code stream");
+      EXPECT_STREQ(image.LastErrorText(), c.error) << c.name << ", " << container.name;
       EXPECT_FALSE(image.IsValid());
+    }
+  }
+}
+
+TEST(DibJasTest, ASizeSegmentWithoutAreaOrTileSizeIsLeftToTheLibrary) {
+  // The many tiles or samples above, with one field that makes the segment meaningless: the check
+  // does no arithmetic on it (no division by a zero tile size or subsampling, no difference that
+  // wraps), and the library refuses the file with its own text.
+  const struct {
+    const char* name;
+    bool manyTiles;  // else one tile of 4.8 billion samples
+    SizField field;
+  } cases[] = {
+      {"tile width 0", true, {24, 4, 0}},
+      {"tile height 0", true, {28, 4, 0}},
+      {"image starting at its right edge", true, {16, 4, 262282}},
+      {"image starting at its bottom edge", true, {20, 4, 8}},
+      {"tile grid starting right of the image", true, {32, 4, 1}},
+      {"tile grid starting below the image", true, {36, 4, 1}},
+      {"a component's horizontal subsampling 0", false, {43, 1, 0}},
+      {"a component's vertical subsampling 0", false, {44, 1, 0}},
+  };
+  J2kPicture picture;
+  for (bool jp2 : {true, false}) {
+    picture.jp2 = jp2;
+    const std::vector<std::uint8_t> plain = J2kFile(picture, Rgb);
+    for (const auto& c : cases) {
+      std::vector<std::uint8_t> file = WithFields(
+          c.manyTiles ? WithSizes(plain, 262282, 8, 16, 8) : WithSizes(plain, 40000, 40000, 40000, 40000),
+          {c.field});
+      ASSERT_FALSE(file.empty());
+      CDibImage image;
+      EXPECT_FALSE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << c.name;
+      EXPECT_GT(std::strlen(image.LastErrorText()), 0u) << c.name;
+      EXPECT_STRNE(image.LastErrorText(), c.manyTiles ? "error: too many tiles" : "error: too many samples")
+          << c.name << (jp2 ? " jp2" : " code stream");
+    }
+  }
+}
+
+TEST(DibJasTest, ComponentsAndSamplesUpToTheLimitsPassTheSizeCheck) {
+  J2kPicture picture;  // 16 x 8, three components: 1,536 bytes of 32-bit samples
+  for (bool jp2 : {true, false}) {
+    picture.jp2 = jp2;
+    const std::vector<std::uint8_t> plain = J2kFile(picture, Rgb);
+    // 64 components are the most a segment may declare (this one then does not match its
+    // length, which the library reports); 65 are refused before it reads anything.
+    for (std::uint32_t count : {64u, 65u}) {
+      std::vector<std::uint8_t> file = WithFields(plain, {{40, 2, count}});
+      CDibImage image;
+      EXPECT_FALSE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << count;
+      EXPECT_EQ(std::strcmp(image.LastErrorText(), "error: too many components") == 0, count == 65)
+          << count << ": " << image.LastErrorText();
+    }
+    // Samples are held as four bytes each against four times the picture limit.
+    for (std::uint64_t limit : {std::uint64_t{384}, std::uint64_t{383}}) {
+      DibLimits limits;
+      limits.maxPictureBytes = limit;
+      const imagetest::ScopedLimits scoped(limits);
+      std::vector<std::uint8_t> file = plain;
+      CDibImage image;
+      const bool ok = Decode(image, file, DIBIMAGE_FORMAT_JP2);
+      const bool refused = !ok && std::strcmp(image.LastErrorText(), "error: too many samples") == 0;
+      EXPECT_EQ(refused, limit == 383) << limit << ": " << image.LastErrorText();
     }
   }
 }
