@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "tests/image/image_bytes.h"
@@ -71,6 +72,63 @@ TEST(DibBmpTest, EveryHeaderKind) {
       }
     }
   }
+}
+
+TEST(DibBmpTest, ReadInfoHeaderFillsWhatTheHeaderLeavesZeroAndEndsAfterIt) {
+  struct Case {
+    const char* name;
+    std::uint32_t size;
+    unsigned bits;
+    std::int32_t height;
+    std::uint32_t imageSize, colorsUsed;  // in the file
+    std::uint32_t wantImageSize, wantColors;
+  } cases[] = {
+      {"info, 8 bits, top-down, no sizes", 40, 8, -5, 0, 0, 8 * 5, 256},
+      {"info, 24 bits, sizes given", 40, 24, 5, 200, 0, 200, 0},
+      {"info, 4 bits, 3 colours", 40, 4, 5, 0, 3, 4 * 5, 3},
+      {"core, 4 bits", 12, 4, 5, 0, 0, 4 * 5, 16},
+      {"v4, 32 bits", 108, 32, 5, 28 * 5, 0, 28 * 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InfoHeader h;
+    h.size = c.size;
+    h.width = 7;
+    h.height = c.height;
+    h.bitCount = c.bits;
+    h.imageSize = c.imageSize;
+    h.colorsUsed = c.colorsUsed;
+    Bytes b;
+    WriteInfoHeader(b, h);
+    b.Fill(64, 0x5A);  // what follows the header
+    CDibMemFile stream(b.Ptr(), b.Len());
+    CDibImageBMP reader;
+    DibHeader header;
+    ASSERT_TRUE(reader.ReadInfoHeader(&stream, header));
+    EXPECT_EQ(header.imageSize, c.wantImageSize);
+    EXPECT_EQ(header.colorsUsed, c.wantColors);
+    EXPECT_EQ(header.bitCount, c.bits);
+    EXPECT_EQ(stream.Tell(), static_cast<std::int32_t>(c.size));
+  }
+  // Masks: a 52-byte header holds red, green and blue; the alpha is cleared, whatever the
+  // caller's array held.
+  InfoHeader h;
+  h.size = 52;
+  h.bitCount = 16;
+  h.compression = 3;
+  h.imageSize = 4;
+  Bytes b;
+  WriteInfoHeader(b, h);
+  b.Patch32(40, 0xF800).Patch32(44, 0x7E0).Patch32(48, 0x1F);
+  CDibMemFile stream(b.Ptr(), b.Len());
+  CDibImageBMP reader;
+  DibHeader header;
+  DWORD masks[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(reader.ReadInfoHeader(&stream, header, masks));
+  EXPECT_EQ(masks[0], 0xF800u);
+  EXPECT_EQ(masks[1], 0x7E0u);
+  EXPECT_EQ(masks[2], 0x1Fu);
+  EXPECT_EQ(masks[3], 0u);
 }
 
 TEST(DibBmpTest, BareDibAndTopDown) {
@@ -359,6 +417,9 @@ TEST(DibBmpTest, BitFieldLayouts) {
       // The masks follow the 40-byte header, the table follows them.
       {"5-6-5 masks, then a table of 256", 16, 40, 3, {0xF800, 0x7E0, 0x1F, 0}, 256},
       {"32-bit masks, then a table of 256", 32, 40, 3, {0xFF, 0xFF00, 0xFF0000, 0}, 256},
+      // The 52-byte header holds three masks and no alpha; the 56-byte one holds all four.
+      {"5-6-5 in a 52-byte header", 16, 52, 3, {0xF800, 0x7E0, 0x1F, 0}},
+      {"8-8-8-8 with alpha in a 56-byte header", 32, 56, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}},
   };
   const int width = 5, height = 3;
   for (const Case& c : cases) {
@@ -401,8 +462,8 @@ TEST(DibBmpTest, BitFieldLayouts) {
     if (c.headerSize == 40 && c.compression == 3) masks.U32(c.masks[0]).U32(c.masks[1]).U32(c.masks[2]);
     Bytes file = BmpFile(h, TestPalette(c.table), DibRows(static_cast<int>(c.bits), width, height, pixel),
                          masks.Data());
-    if (c.headerSize > 40)
-      for (int i = 0; i < 4; ++i) file.Patch32(14 + 40 + 4 * static_cast<size_t>(i), c.masks[i]);
+    for (size_t i = 0; c.headerSize > 40 && i < std::min<size_t>(4, (c.headerSize - 40) / 4); ++i)
+      file.Patch32(14 + 40 + 4 * i, c.masks[i]);
     CDibImage image;
     ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetBitCount(), 24);
@@ -598,6 +659,19 @@ TEST(DibBmpTest, SizeOnlyAndCancel) {
   stopped.SetStopFlag(1);
   EXPECT_FALSE(Decode(stopped, file));
   EXPECT_STREQ(stopped.LastErrorText(), "Cancelled");
+
+  // A core header that ends the file: its 12 bytes are all the size needs.
+  InfoHeader core;
+  core.size = 12;
+  core.width = 33;
+  core.height = 17;
+  core.bitCount = 24;
+  Bytes coreOnly = BmpFile(core, {}, {});
+  CDibImage coreSize;
+  coreSize.SetStopFlag(-1);
+  ASSERT_TRUE(Decode(coreSize, coreOnly)) << coreSize.LastErrorText();
+  EXPECT_EQ(coreSize.GetWidth(), 33u);
+  EXPECT_EQ(coreSize.GetHeight(), 17u);
 }
 
 // ---- ICO ----
