@@ -105,6 +105,14 @@ TEST(ProxyHandshake, StartRefusals) {
   EXPECT_EQ(ok.Start(), Status::Running);
   ProxyHandshake none(PROXY_NONE, ByName("h", 80), "", "", false);
   EXPECT_EQ(none.Start(), Status::Ready);
+  // Bytes from the proxy before the first message went out are no answer to it.
+  for (const int type : {PROXY_SOCKS4, PROXY_SOCKS5, PROXY_HTTP}) {
+    ProxyHandshake early(type, ByAddress("10.1.2.3", 80), "", "", false);
+    EXPECT_EQ(early.BytesWanted(), 0u) << type;
+    const std::uint8_t b = 0;
+    EXPECT_EQ(early.Feed(&b, 1), Status::Failed) << type;
+    EXPECT_EQ(early.GetError(), PROXY_ERR_HANDSHAKE) << type;
+  }
 }
 
 TEST(ProxyHandshake, Socks5WholeRoadsDribbled) {
@@ -142,6 +150,8 @@ TEST(ProxyHandshake, Socks5WholeRoadsDribbled) {
        PROXY_ERR_HANDSHAKE, request},
       {"unknown address type", ByName("h", 80), false, Bytes({5, 0, 5, 0, 0, 7, 0}), Status::Failed,
        PROXY_ERR_HANDSHAKE, request},
+      {"reply of version 4", ByName("h", 80), false, Bytes({5, 0, 4, 0, 0, 1, 0}), Status::Failed,
+       PROXY_ERR_HANDSHAKE, request},
   };
   for (const Case& c : cases) {
     ProxyHandshake h(PROXY_SOCKS5, c.target, "bob", "pw", c.auth);
@@ -156,28 +166,34 @@ TEST(ProxyHandshake, Socks5WholeRoadsDribbled) {
 }
 
 TEST(ProxyHandshake, NeverAsksBeyondItsReply) {
-  // The method reply and the request's answer come in one burst with game bytes behind them:
-  // fed as the machine asks, it stops exactly at the end of the handshake, whatever form the
-  // bound address in the answer takes.
-  const std::string replies[] = {
-      Bytes({5, 0, 5, 0, 0, 1, 9, 9, 9, 9, 0, 80}),
-      Bytes({5, 0, 5, 0, 0, 3, 11}) + "proxy.local" + Bytes({0, 80}),
+  // The replies come in one burst with game bytes behind them: fed as the machine asks, it stops
+  // exactly at the end of the handshake, whatever form the bound address in a SOCKS5 answer takes
+  // and however long the HTTP answer's head is.
+  struct Case {
+    int type;
+    std::string reply;
   };
-  for (const std::string& reply : replies) {
-    ProxyHandshake h(PROXY_SOCKS5, ByName("h", 80), "", "", false);
+  const std::vector<Case> cases = {
+      {PROXY_SOCKS5, Bytes({5, 0, 5, 0, 0, 1, 9, 9, 9, 9, 0, 80})},
+      {PROXY_SOCKS5, Bytes({5, 0, 5, 0, 0, 3, 11}) + "proxy.local" + Bytes({0, 80})},
+      {PROXY_SOCKS4A, Bytes({0, 90, 0, 0, 0, 0, 0, 0})},
+      {PROXY_HTTP, "HTTP/1.1 200 Connection established\r\nProxy-Agent: test\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    ProxyHandshake h(c.type, ByName("h", 80), "", "", false);
     h.Start();
     h.TakeOutput();
-    const std::string stream = reply + "GAME";
+    const std::string stream = c.reply + "GAME";
     size_t pos = 0;
     while (h.GetStatus() == Status::Running) {
       const size_t want = h.BytesWanted();
-      ASSERT_GT(want, 0u);
-      ASSERT_LE(pos + want, stream.size() - 4) << "asked for a byte of the game stream";
+      ASSERT_GT(want, 0u) << c.reply;
+      ASSERT_LE(pos + want, stream.size() - 4) << c.reply << ": asked for a byte of the game stream";
       h.Feed(reinterpret_cast<const std::uint8_t*>(stream.data() + pos), want);
       pos += want;
     }
-    EXPECT_EQ(h.GetStatus(), Status::Ready);
-    EXPECT_EQ(stream.substr(pos), "GAME") << "exactly the game bytes are left unread";
+    EXPECT_EQ(h.GetStatus(), Status::Ready) << c.reply;
+    EXPECT_EQ(stream.substr(pos), "GAME") << c.reply << ": exactly the game bytes are left unread";
   }
 }
 
@@ -217,11 +233,22 @@ TEST(ProxyHandshake, HttpReplies) {
       EXPECT_EQ(h.GetError(), PROXY_ERR_HANDSHAKE) << c.reply;
     }
   }
-  // An answer head that never ends is cut off at the bound.
-  ProxyHandshake endless(PROXY_HTTP, ByName("g", 80), "", "", false);
-  endless.Start();
-  const std::string head = "HTTP/1.1 200 OK\r\nX: " + std::string(ProxyHandshake::kMaxHttpResponse, 'x');
-  EXPECT_EQ(Dribble(endless, head), Status::Failed);
+  // An answer head may be as long as the bound, not longer; one that never ends is cut off there.
+  const std::string line = "HTTP/1.1 200 OK\r\nX: ";
+  const std::size_t filler = ProxyHandshake::kMaxHttpResponse - line.size() - 4;
+  const struct {
+    std::string head;
+    Status status;
+  } bounds[] = {
+      {line + std::string(filler, 'x') + "\r\n\r\n", Status::Ready},
+      {line + std::string(filler + 1, 'x') + "\r\n\r\n", Status::Failed},
+      {line + std::string(ProxyHandshake::kMaxHttpResponse, 'x'), Status::Failed},
+  };
+  for (const auto& b : bounds) {
+    ProxyHandshake h(PROXY_HTTP, ByName("g", 80), "", "", false);
+    h.Start();
+    EXPECT_EQ(Dribble(h, b.head), b.status) << b.head.size() << " bytes";
+  }
 }
 
 // The listening side: a bind has two replies, where the proxy listens and then the peer that

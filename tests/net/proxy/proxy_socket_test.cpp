@@ -425,6 +425,17 @@ TEST_F(ProxySocketTest, ListeningThroughTheProxyFailsWithTheRefusalsCode) {
     CProxySocket peer;
     EXPECT_FALSE(socket.AcceptConnection(peer)) << c.what;
   }
+  // A read told before the connection to the proxy was, so before the first message went out:
+  // nothing the proxy sends can answer it yet.
+  CScriptedProxy silent({CScriptedProxy::StallForever()});
+  ASSERT_TRUE(silent.Start());
+  ListeningSocket early;
+  early.SetProxy(PROXY_SOCKS5, "127.0.0.1", silent.Port());
+  ASSERT_TRUE(early.ListenViaProxy(inet_addr("127.0.0.1")));
+  early.OnReceive(0);
+  EXPECT_EQ(early.errors, 1);
+  EXPECT_EQ(early.errorState, CProxySocket::STATE_LISTEN);
+  EXPECT_EQ(early.GetProxyError(), PROXY_ERR_HANDSHAKE);
 }
 
 TEST_F(ProxySocketTest, ListeningThroughNoProxyOrAnUnreachableOne) {
