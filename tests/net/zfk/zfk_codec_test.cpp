@@ -73,6 +73,10 @@ TEST(ZfkCodec, CipherFrameWithFlagsZeroPassesUnchanged) {
   auto codec = GameCodec();
   ASSERT_EQ(codec.CipherStep(frame, ZFK_MODE_DECODE), 1);
   EXPECT_EQ(frame, body);
+  // A head with nothing behind it is an empty body.
+  Bytes bare(20, 0);
+  ASSERT_EQ(codec.CipherStep(bare, ZFK_MODE_DECODE), 1);
+  EXPECT_TRUE(bare.empty());
 }
 
 // Cipher frames that a decoder must refuse: [flags][input][0][0][body length] + bytes.
@@ -161,6 +165,8 @@ TEST(ZfkCodec, CompressionStepRoundTripAndFallback) {
   Bytes empty;
   ASSERT_EQ(codec.CompressionStep(empty, ZFK_MODE_ENCODE), 1);
   EXPECT_EQ(empty, Bytes(20, 0));
+  ASSERT_EQ(codec.CompressionStep(empty, ZFK_MODE_DECODE), 1);
+  EXPECT_TRUE(empty.empty());
 }
 
 Bytes CompressionFrame(const Bytes& body) {
@@ -213,6 +219,78 @@ TEST(ZfkCodec, InflatedBodyIsCappedAndCorruptBodyRefused) {
   }
 }
 
+// A zlib stream of n bytes kept as they are (one stored block): n + 11 bytes long, so a stream can
+// be made to end exactly where one of the inflater's reads of the body ends.
+Bytes Stored(std::size_t n) {
+  const Bytes plain = zfktest::Pattern(n, 9);
+  Bytes out(compressBound(static_cast<uLong>(n)));
+  uLongf size = static_cast<uLongf>(out.size());
+  EXPECT_EQ(compress2(out.data(), &size, plain.data(), static_cast<uLong>(n), 0), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// A flushed, unfinished stream (as senders make them) of one of the inflater's reads, 4096 bytes,
+// that inflates to exactly one of its output pieces, 32 KiB: zeros deflated with a sync flush,
+// then a stored block of other bytes that fills the read. The inflater's call after the full
+// piece can make no progress (Z_BUF_ERROR), which only asks for more input.
+Bytes ReadFillingAnOutputPiece() {
+  constexpr std::size_t kRead = 4096, kPiece = 32768, kStoredHead = 5;
+  Bytes out;
+  std::size_t deflated = 0;
+  // The deflated size of the zeros decides how many there are: a few rounds settle it.
+  for (int round = 0; round < 8 && (out.empty() || out.size() != deflated); ++round) {
+    deflated = out.size();
+    const Bytes zeros(kPiece - (kRead - deflated - kStoredHead), 0);
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+    out.assign(deflateBound(&z, static_cast<uLong>(zeros.size())) + 16, 0);
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+  }
+  const std::size_t stored = kRead - out.size() - kStoredHead;
+  for (std::size_t b : {std::size_t{0}, stored & 0xFF, stored >> 8, ~stored & 0xFF, (~stored >> 8) & 0xFF})
+    out.push_back(static_cast<std::uint8_t>(b));
+  const Bytes data = zfktest::Pattern(stored, 4);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// A body is one stream that inflates to something, also where the stream ends at the edge of a
+// read (the body is read 4096 bytes at a time) or a read ends at the edge of an output piece.
+TEST(ZfkCodec, CompressionBodyIsOneStreamOfSomething) {
+  const Bytes edge = Stored(4085);
+  ASSERT_EQ(edge.size(), 4096u);
+  const Bytes filling = ReadFillingAnOutputPiece();
+  ASSERT_EQ(filling.size(), 4096u);
+  Bytes trailed = edge;
+  trailed.push_back(0);
+  struct Case {
+    const char* what;
+    Bytes body;
+    std::size_t inflated;  // 0: refused
+  } cases[] = {
+      {"a stream that ends where a read ends", edge, 4085},
+      {"a byte after a stream that ends where a read ends", trailed, 0},
+      {"a stream one byte into the next read", Stored(4086), 4086},
+      {"a read that fills an output piece exactly", filling, 32768},
+      {"a stream of nothing", Compressed({}), 0},
+  };
+  CZfkPacketCodec codec(nullptr, 0, 0, ZFK_COMPRESS_ZLIB);
+  for (const Case& c : cases) {
+    Bytes frame = CompressionFrame(c.body);
+    ASSERT_EQ(codec.CompressionStep(frame, ZFK_MODE_DECODE), c.inflated ? 1 : 0) << c.what;
+    if (c.inflated) {
+      EXPECT_EQ(frame.size(), c.inflated) << c.what;
+    }
+  }
+}
+
 // A file enciphered block by block and deciphered again comes back whole, for sizes that end
 // inside a block, on a block edge and not at all; a cut or damaged file is refused.
 TEST(ZfkCodec, FilesRoundTripThroughTheCipherStep) {
@@ -242,6 +320,62 @@ TEST(ZfkCodec, FilesRoundTripThroughTheCipherStep) {
       codec.TransformFile(dir.File("missing.bin").c_str(), dir.File("x.bin").c_str(), 4096, ZFK_MODE_ENCODE),
       0);
   EXPECT_EQ(codec.TransformFile(dir.File("plain.bin").c_str(), dir.File("x.bin").c_str(), 4096, 3), 0);
+}
+
+// A file that ends inside a block's head cannot be read back, even where the part of the head that
+// came says nothing is missing (flags of a cipher, no body).
+TEST(ZfkCodec, CipherFilesCutInsideAHeadAreRefused) {
+  testsupport::TempDir dir;
+  auto codec = GameCodec();
+  const Bytes plain = zfktest::Pattern(100);
+  dir.Write("plain.bin", std::string(plain.begin(), plain.end()));
+  ASSERT_EQ(codec.TransformFile(dir.File("plain.bin").c_str(), dir.File("coded.bin").c_str(), 4096,
+                                ZFK_MODE_ENCODE),
+            1);
+  const std::string coded = dir.Read("coded.bin");
+  ASSERT_EQ(coded.size(), 20u + 112u);
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"a head cut after its flags", coded.substr(0, 4)},
+      {"a second head cut after its flags", coded + coded.substr(0, 4)},
+  };
+  for (const Case& c : cases) {
+    dir.Write("broken.bin", c.file);
+    EXPECT_EQ(codec.TransformFile(dir.File("broken.bin").c_str(), dir.File("x.bin").c_str(), 4096,
+                                  ZFK_MODE_DECODE),
+              0)
+        << c.what;
+  }
+}
+
+// Blocks as large as the largest message pass both ways; a larger block size is refused, and so is
+// a block whose head claims a larger body even when the file holds it.
+TEST(ZfkCodec, CipherFileBlocksUpToTheLargestMessage) {
+  testsupport::TempDir dir;
+  auto codec = GameCodec();
+  const Bytes plain = zfktest::Pattern(ZFK_MAX_MESSAGE_BYTES, 3);
+  dir.Write("plain.bin", std::string(plain.begin(), plain.end()));
+  ASSERT_EQ(codec.TransformFile(dir.File("plain.bin").c_str(), dir.File("coded.bin").c_str(),
+                                ZFK_MAX_MESSAGE_BYTES, ZFK_MODE_ENCODE),
+            1);
+  EXPECT_EQ(dir.Read("coded.bin").size(), 20 + ZFK_MAX_MESSAGE_BYTES);
+  ASSERT_EQ(codec.TransformFile(dir.File("coded.bin").c_str(), dir.File("back.bin").c_str(),
+                                ZFK_MAX_MESSAGE_BYTES, ZFK_MODE_DECODE),
+            1);
+  EXPECT_TRUE(dir.Read("back.bin") == std::string(plain.begin(), plain.end()));
+  EXPECT_EQ(codec.TransformFile(dir.File("plain.bin").c_str(), dir.File("x.bin").c_str(),
+                                ZFK_MAX_MESSAGE_BYTES + 1, ZFK_MODE_ENCODE),
+            0);
+
+  const std::size_t over = ZFK_MAX_MESSAGE_BYTES + 16;
+  Bytes block(20 + over, 0);
+  for (std::size_t at : {0u, 4u, 16u})
+    zfktest::PutU32(block.data() + at, at == 0 ? ZFK_CIPHER_AES : static_cast<std::uint32_t>(over));
+  dir.Write("over.bin", std::string(block.begin(), block.end()));
+  EXPECT_EQ(codec.TransformFile(dir.File("over.bin").c_str(), dir.File("x.bin").c_str(), 4096, ZFK_MODE_DECODE),
+            0);
 }
 
 TEST(ZfkChunks, SplitTable) {
@@ -276,6 +410,21 @@ TEST(ZfkChunks, SplitTable) {
   source.Append("abc", 3);
   EXPECT_EQ(ZfkSplitChunks(source, chunks, 0), 0) << "largest 0 would never end";
   EXPECT_EQ(ZfkSplitChunks(source, chunks, 4001), 0) << "beyond the chunk buffer";
+}
+
+// Fewer than 5 bytes after the last frame hold no frame: they are passed over, whatever they say.
+TEST(ZfkChunks, ATailTooShortForAFrameIsPassedOver) {
+  const Bytes data = zfktest::Pattern(10);
+  CByteBuffer source, chunks;
+  source.Append(data.data(), data.size());
+  ASSERT_EQ(ZfkSplitChunks(source, chunks, 4000), 1);
+  for (std::size_t tail = 1; tail <= 4; ++tail) {
+    Bytes frames(chunks.GetData(), chunks.GetData() + chunks.GetSize());
+    frames.insert(frames.end(), tail, 0x7F);  // as a length, beyond the largest frame
+    Bytes joined;
+    EXPECT_EQ(ZfkJoinChunks(frames.data(), frames.size(), joined, 4000), 1) << tail;
+    EXPECT_EQ(joined, data) << tail;
+  }
 }
 
 using ZfkJoinLogTest = testsupport::NetLogTest;

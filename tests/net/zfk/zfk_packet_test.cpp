@@ -307,6 +307,10 @@ TEST(ZfkWire, DecodeRefusesFramesBeyondTheBytes) {
   EXPECT_EQ(out->code, 5);
   Bytes cut(frames.begin(), frames.end() - 1);
   EXPECT_EQ(ZfkDecodeMessage(ZfkSource{}, cut.data(), cut.size(), codec, 4000, s, out), 0);
+  // A whole message followed by a frame that announces more than remains.
+  Bytes trailed = frames;
+  trailed.insert(trailed.end(), {8, 0, 0, 0, 1, 2});
+  EXPECT_EQ(ZfkDecodeMessage(ZfkSource{}, trailed.data(), trailed.size(), codec, 4000, s, out), 0);
 }
 
 }  // namespace
