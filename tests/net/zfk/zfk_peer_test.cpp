@@ -94,7 +94,8 @@ TEST(ZfkPeerSend, FragmentationTable) {
   }
 }
 
-// L decides at once, before anything else of the packet is buffered.
+// L decides as soon as its 4 bytes are in, however the input cuts them, before anything else of
+// the packet is buffered.
 TEST(ZfkPeerReceive, LengthRuleTable) {
   struct Case {
     std::int32_t L;
@@ -102,23 +103,29 @@ TEST(ZfkPeerReceive, LengthRuleTable) {
   } cases[] = {{24, true},    {25, false},         {56, false}, {57, true}, {4056, true},
                {4057, false}, {0x7FFFFFFF, false}, {-1, false}, {0, false}};
   for (const Case& c : cases) {
-    Receiver r;
-    std::uint8_t length[4];
-    zfktest::PutU32(length, static_cast<std::uint32_t>(c.L));
-    const bool firstFour = r.peer.Feed(length, 4);
-    EXPECT_EQ(firstFour, c.accepted) << c.L;
-    if (!c.accepted) {
-      EXPECT_EQ(r.peer.LastError(), ZfkRecvError::kBadLength);
-      EXPECT_EQ(r.peer.BufferedBytes(), 0u);
-      continue;
-    }
-    // The rest of an accepted length: a message fragment that is not the last.
+    // An accepted length comes with the rest of its packet (a message fragment that is not the
+    // last), a refused one with bytes that must not be buffered.
     const std::uint32_t P = c.L > 24 ? static_cast<std::uint32_t>(c.L - 56) : 0;
-    const Bytes packet =
-        RawPacket(static_cast<std::uint32_t>(c.L), Head(ZFK_KIND_MESSAGE, 1, 1, false), P, Bytes(P));
-    EXPECT_TRUE(r.peer.Feed(packet.data() + 4, packet.size() - 4)) << c.L;
-    EXPECT_FALSE(r.peer.IsBroken());
-    EXPECT_EQ(r.peer.MessageBytes(), c.L > 24 ? static_cast<std::size_t>(c.L - 56) : 0u);
+    Bytes packet =
+        c.accepted ? RawPacket(static_cast<std::uint32_t>(c.L), Head(ZFK_KIND_MESSAGE, 1, 1, false), P, Bytes(P))
+                   : Bytes(12, 0x11);
+    zfktest::PutU32(packet.data(), static_cast<std::uint32_t>(c.L));
+    // The packet fed in two parts, the first ending inside or just after its length word, or whole.
+    for (const std::size_t first : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, packet.size()}) {
+      SCOPED_TRACE(testing::Message() << "L " << c.L << ", first part " << first);
+      Receiver r;
+      bool accepted = r.peer.Feed(packet.data(), first);
+      EXPECT_EQ(accepted, first < 4 || c.accepted);
+      if (accepted && first < packet.size()) accepted = r.peer.Feed(packet.data() + first, packet.size() - first);
+      EXPECT_EQ(accepted, c.accepted);
+      if (!c.accepted) {
+        EXPECT_EQ(r.peer.LastError(), ZfkRecvError::kBadLength);
+        EXPECT_EQ(r.peer.BufferedBytes(), 0u);
+        continue;
+      }
+      EXPECT_FALSE(r.peer.IsBroken());
+      EXPECT_EQ(r.peer.MessageBytes(), P);
+    }
   }
 }
 
@@ -162,6 +169,35 @@ TEST(ZfkPeerReceive, RefusedPacketsBreakTheInputOnce) {
   EXPECT_TRUE(r.peer.Feed(plainPacket.data(), plainPacket.size()));
 }
 
+// A strict peer takes only packets with a checksum: flag 0 is refused whatever the checksum word
+// holds.
+TEST(ZfkPeerReceive, AStrictPeerRefusesPacketsWithoutAChecksum) {
+  const Bytes payload = {7};
+  Bytes packet;
+  ZfkBuildPacket(Head(ZFK_KIND_MESSAGE, 1, 1, false), payload.data(), payload.size(), true, packet);
+  const std::uint32_t crc = zfktest::GetU32(packet.data() + 16);
+  struct Case {
+    const char* what;
+    std::uint32_t flag, crc;
+    bool accepted;
+  } cases[] = {
+      {"a right checksum", 1, crc, true},
+      {"no checksum", 0, 0, false},
+      {"no checksum, a checksum word", 0, crc, false},
+  };
+  for (const Case& c : cases) {
+    Receiver r;
+    r.peer.SetRequireChecksum(true);
+    Bytes p = packet;
+    zfktest::PutU32(p.data() + 12, c.flag);
+    zfktest::PutU32(p.data() + 16, c.crc);
+    EXPECT_EQ(r.peer.Feed(p.data(), p.size()), c.accepted) << c.what;
+    if (!c.accepted) {
+      EXPECT_EQ(r.peer.LastError(), ZfkRecvError::kBadChecksum) << c.what;
+    }
+  }
+}
+
 TEST(ZfkPeerReceive, NotificationDeliveredWithItsSource) {
   const auto params = zfktest::GameParams();
   std::atomic<std::uint32_t> serial{0};
@@ -196,29 +232,37 @@ TEST(ZfkPeerReceive, OutOfOrderFragmentsDropOnlyThatMessage) {
   EXPECT_FALSE(r.peer.IsBroken());
 }
 
-// A message above the size cap breaks the input with one refusal, a notification as a reply.
+// A message may reach the size cap but not pass it: the packet that passes it breaks the input with
+// one refusal, for a notification as for a reply.
 TEST(ZfkPeerReceive, OversizedMessagesAreRefusedOnce) {
   const struct {
     std::uint32_t kind;
     ZfkRecvError error;
   } cases[] = {{ZFK_KIND_MESSAGE, ZfkRecvError::kMessageTooLarge},
                {ZFK_KIND_REPLY, ZfkRecvError::kReplyTooLarge}};
+  // Full payloads up to the cap, the rest of it, then one byte beyond and a full payload more.
+  std::vector<std::size_t> sizes(ZFK_MAX_MESSAGE_BYTES / 4000, 4000);
+  sizes.push_back(ZFK_MAX_MESSAGE_BYTES % 4000);
+  const std::size_t passing = sizes.size();
+  sizes.push_back(1);
+  sizes.push_back(4000);
+  const Bytes payload(4000, 0xAB);
   for (const auto& c : cases) {
     Receiver r;
     r.peer.ExpectReply(1);
     std::uint32_t serial = 0;
-    const Bytes payload(4000, 0xAB);
-    const std::size_t count = ZFK_MAX_MESSAGE_BYTES / 4000 + 2;
     int refusals = 0;
-    for (std::size_t i = 1; i <= count; ++i) {
-      ZfkPacketHeader h = Head(c.kind, 1, static_cast<std::int32_t>(i), false);
+    std::size_t refusedAt = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      ZfkPacketHeader h = Head(c.kind, 1, static_cast<std::int32_t>(i + 1), false);
       h.serial = ++serial;
       Bytes wire;
-      ZfkBuildPacket(h, payload.data(), payload.size(), true, wire);
-      if (!r.peer.Feed(wire.data(), wire.size())) ++refusals;
+      ZfkBuildPacket(h, payload.data(), sizes[i], true, wire);
+      if (!r.peer.Feed(wire.data(), wire.size()) && refusals++ == 0) refusedAt = i;
       ASSERT_LE(r.peer.MessageBytes(), ZFK_MAX_MESSAGE_BYTES);
     }
     EXPECT_EQ(refusals, 1) << c.kind;
+    EXPECT_EQ(refusedAt, passing) << c.kind;
     EXPECT_EQ(r.peer.LastError(), c.error) << c.kind;
     EXPECT_TRUE(r.sink.got.empty());
   }

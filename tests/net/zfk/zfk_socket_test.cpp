@@ -527,30 +527,42 @@ TEST(ZfkSocket, AcceptModeTakesTheGreetingThenMessages) {
   closesocket(listener);
 }
 
-// The accepting side refuses a greeting that announces more than its limit: one error notice.
+// The accepting side takes a greeting of up to 1024 bytes and reads the messages behind it; one
+// that announces more is refused with one error notice.
 TEST(ZfkSocket, AGreetingAboveItsLimitIsRefused) {
-  SOCKET listener = CreateTcpSocket();
-  ASSERT_TRUE(BindSocket(listener, "127.0.0.1", 0));
-  ASSERT_TRUE(ListenSocket(listener, 1));
-  const SOCKET client = CreateTcpSocket();
-  sockaddr_in address{};
-  ASSERT_TRUE(ResolveAddressIPv4("127.0.0.1", GetSocketPort(listener), &address));
-  ASSERT_TRUE(ConnectWithTimeout(client, address, kWait));
-  const SOCKET accepted = AcceptSocket(listener, kWait);
-  ASSERT_NE(accepted, INVALID_SOCKET);
-  Bytes greeting;
-  zfktest::AppendU32(greeting, 1025);
-  greeting.resize(4 + 1025, 'x');
-  ASSERT_EQ(SocketSend(client, greeting.data(), greeting.size()), static_cast<int>(greeting.size()));
-  auto queue = std::make_shared<CZfkThreadQueue>();
-  CZfkSocket server(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0, TRUE, 4000);
-  EXPECT_FALSE(server.StartOnSocket(accepted, nullptr, queue, TRUE, nullptr, 0, 300, "", 0, 0));
-  ZfkNotice notice;
-  ASSERT_TRUE(queue->Get(notice, kWait));
-  EXPECT_EQ(notice.record->code, NTF_SOCKET_ERROR);
-  server.Close();
-  closesocket(client);
-  closesocket(listener);
+  struct Case {
+    std::uint32_t length;
+    bool accepted;
+  } cases[] = {{1024, true}, {1025, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    SOCKET listener = CreateTcpSocket();
+    ASSERT_TRUE(BindSocket(listener, "127.0.0.1", 0));
+    ASSERT_TRUE(ListenSocket(listener, 1));
+    const SOCKET client = CreateTcpSocket();
+    sockaddr_in address{};
+    ASSERT_TRUE(ResolveAddressIPv4("127.0.0.1", GetSocketPort(listener), &address));
+    ASSERT_TRUE(ConnectWithTimeout(client, address, kWait));
+    const SOCKET accepted = AcceptSocket(listener, kWait);
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    Bytes input;
+    zfktest::AppendU32(input, c.length);
+    input.resize(4 + c.length, 'x');
+    std::atomic<std::uint32_t> serial{0};
+    const Bytes message = zfktest::WireOf(ZFK_KIND_MESSAGE, 1, 42, {1, 2, 3}, zfktest::GameParams(), serial);
+    input.insert(input.end(), message.begin(), message.end());
+    ASSERT_EQ(SocketSend(client, input.data(), input.size()), static_cast<int>(input.size()));
+    auto queue = std::make_shared<CZfkThreadQueue>();
+    CZfkSocket server(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0, TRUE, 4000);
+    EXPECT_EQ(server.StartOnSocket(accepted, nullptr, queue, TRUE, nullptr, 0, c.accepted ? kWait : 300, "", 0, 0),
+              c.accepted ? TRUE : FALSE);
+    ZfkNotice notice;
+    ASSERT_TRUE(queue->Get(notice, kWait));
+    EXPECT_EQ(notice.record->code, c.accepted ? 42 : NTF_SOCKET_ERROR);
+    server.Close();
+    closesocket(client);
+    closesocket(listener);
+  }
 }
 
 // SetCodec with the same key and other cipher flags changes what goes out from the next request.
