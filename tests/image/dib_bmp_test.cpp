@@ -815,8 +815,10 @@ TEST(DibIcoTest, FrameSelectionAndMissingFrame) {
   EXPECT_FALSE(DecodeIcon(missing, file));
   EXPECT_EQ(missing.GetNumFrames(), 3);  // the caller learns the count
   EXPECT_EQ(missing.GetWidth(), 0u) << "nothing of any frame is decoded";
+  EXPECT_STREQ(missing.LastErrorText(), "") << "no entry past the directory is read";
   missing.SetFrame(-1);
   EXPECT_FALSE(DecodeIcon(missing, file));
+  EXPECT_STREQ(missing.LastErrorText(), "");
   // Asked only for the size, the frame past the last gives none either.
   CDibImage sizeOfMissing;
   sizeOfMissing.SetStopFlag(-1);
@@ -830,6 +832,40 @@ TEST(DibIcoTest, FrameSelectionAndMissingFrame) {
   ASSERT_TRUE(DecodeIcon(sizeOnly, file));
   EXPECT_FALSE(sizeOnly.IsValid());
   EXPECT_EQ(sizeOnly.GetWidth(), 3u);
+}
+
+TEST(DibIcoTest, HeadersOfIconsAndCursorsOnly) {
+  auto index = [](int, int) { return 1u; };
+  auto none = [](int, int) { return 0u; };
+  const std::vector<std::uint8_t> picture = IconImage(8, 2, 2, TestPalette(4), index, none);
+  struct Case {
+    const char* name;
+    unsigned reserved, type;
+    bool decoded;
+  } cases[] = {
+      {"icon", 0, 1, true},
+      {"cursor", 0, 2, true},
+      {"reserved word set", 1, 1, false},
+      {"reserved word set, cursor", 0x100, 2, false},
+      {"type 0", 0, 0, false},
+      {"type 3", 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = IconFile({{2, 2, 0, 1, 8, picture}}, c.type);
+    file.Data()[0] = static_cast<std::uint8_t>(c.reserved);
+    file.Data()[1] = static_cast<std::uint8_t>(c.reserved >> 8);
+    CDibImage image;
+    EXPECT_EQ(DecodeIcon(image, file), c.decoded) << image.LastErrorText();
+    EXPECT_EQ(image.GetWidth(), c.decoded ? 2u : 0u);
+  }
+  // A directory that ends the file is read whole: asked for its size, the entry answers.
+  Bytes directory = IconFile({{5, 7, 0, 1, 8, {}}});
+  CDibImage probe;
+  probe.SetStopFlag(-1);
+  ASSERT_TRUE(DecodeIcon(probe, directory)) << probe.LastErrorText();
+  EXPECT_EQ(probe.GetWidth(), 5u);
+  EXPECT_EQ(probe.GetHeight(), 7u);
 }
 
 TEST(DibIcoTest, PngEntry) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "tests/image/image_bytes.h"
 
 namespace {
@@ -153,6 +157,24 @@ TEST(DibTgaTest, ColourMapsOfEveryEntrySize) {
     EXPECT_EQ(image.GetPixelIndex(1, 0), 0);
     EXPECT_EQ(Rgb(image, 0, 0), c.entry1);
   }
+  // A map of 256 entries, the most a header may give.
+  {
+    TgaHead h;
+    h.colorMapType = 1;
+    h.imageType = 1;
+    h.mapLength = 256;
+    h.mapEntrySize = 24;
+    h.depth = 8;
+    h.width = 3;
+    std::vector<std::uint8_t> map(256 * 3);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint8_t>(i / 3);
+    Bytes file = TgaFile(h, map, {255, 0, 7});
+    CDibImage image;
+    ASSERT_TRUE(DecodeTga(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 255);
+    EXPECT_EQ(Rgb(image, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(image, 2, 0), 0x070707u);
+  }
   // A true-colour picture with a colour map: the map is passed over.
   TgaHead h;
   h.colorMapType = 1;
@@ -173,13 +195,18 @@ TEST(DibTgaTest, ErrorTexts) {
   type.imageType = 4;
   TgaHead width;
   width.width = 0;
+  TgaHead height;
+  height.height = 0;
   TgaHead depth;
   depth.depth = 12;
+  TgaHead noDepth;
+  noDepth.depth = 0;
   TgaHead map;
   map.colorMapType = 1;
   map.mapLength = 257;
-  for (const Case& c : {Case{type, "Unknown TGA image type"}, Case{width, "bad TGA header"},
-                        Case{depth, "bad TGA header"}, Case{map, "bad TGA header"}}) {
+  for (const Case& c :
+       {Case{type, "Unknown TGA image type"}, Case{width, "bad TGA header"}, Case{height, "bad TGA header"},
+        Case{depth, "bad TGA header"}, Case{noDepth, "bad TGA header"}, Case{map, "bad TGA header"}}) {
     Bytes file = TgaFile(c.head, {}, std::vector<std::uint8_t>(8));
     CDibImage image;
     EXPECT_FALSE(DecodeTga(image, file));
@@ -258,7 +285,9 @@ TEST(DibWbmpTest, Errors) {
       // Sizes that do not fit in 32 bits, or not in a positive 32-bit value: refused before
       // anything is allocated.
       {Wbmp(0, 1ull << 35, 1, {0}), "Corrupted WBMP"},
+      {Wbmp(0, 0x80000000ull, 1, {0}), "Corrupted WBMP"},
       {Wbmp(0, 1, 0x80000000ull, {0}), "Corrupted WBMP"},
+      {Wbmp(0, 2, 0, {0}), "Corrupted WBMP"},
       {Wbmp(0, 8, 3, {0, 0}), "Corrupted WBMP"},  // a row missing
       {Wbmp(0, 100000, 100000, {0}), "WBMP Create failed"},
   };
@@ -266,6 +295,15 @@ TEST(DibWbmpTest, Errors) {
     CDibImage image;
     EXPECT_FALSE(image.Decode(c.file.Ptr(), c.file.Len(), DIBIMAGE_FORMAT_WBMP)) << c.text;
     EXPECT_STREQ(image.LastErrorText(), c.text);
+  }
+  // The largest positive 32-bit sizes are read: asked only for its size, the file answers them.
+  for (const auto& [width, height] : {std::pair{0x7FFFFFFFull, 1ull}, std::pair{1ull, 0x7FFFFFFFull}}) {
+    Bytes file = Wbmp(0, width, height, {});
+    CDibImage probe;
+    probe.SetStopFlag(-1);
+    ASSERT_TRUE(probe.Decode(file.Ptr(), file.Len(), DIBIMAGE_FORMAT_WBMP)) << probe.LastErrorText();
+    EXPECT_EQ(probe.GetWidth(), width);
+    EXPECT_EQ(probe.GetHeight(), height);
   }
   Bytes header;
   header.U8(0).U8(0).U8(0x81);  // ends inside the width
