@@ -773,6 +773,45 @@ TEST_F(TurnNoticesTest, AChairAtNoSeatTouchesNoTileAndMovesNoClock) {
   }
   EXPECT_TRUE(t.Logged("wall index 168 outside 0-135"));
   EXPECT_TRUE(t.Logged("wall index 136 outside 0-135")) << "the tile count itself lies outside";
+  // The wall's first and last records lie inside it.
+  for (const int index : {0, game.GetTileCount() - 1}) {
+    game.Hand(0, 0).nUsed = 0;
+    ASSERT_EQ(game.Wall(index).nUsed, 1) << index;
+    const Bytes inside = Drawn(kChairOfView[0], 5, index);
+    game.OnTileDrawn(inside.data(), inside.size());
+    EXPECT_EQ(game.Wall(index).nUsed, 0) << index;
+  }
+}
+
+TEST_F(TurnNoticesTest, ADrawADiscardOrAFlowerNamingNoTileIsDropped) {
+  // -1 stands for "none" only where a record may name no tile (a flower's replacement): a draw,
+  // a discard or a flower of no tile changes nothing and is logged.
+  const struct {
+    const char* name;
+    Bytes record;
+    void (TurnGame::*handler)(const std::uint8_t*, std::size_t);
+    const char* line;
+  } cases[] = {
+      {"draw", Drawn(kChairOfView[0], -1, 40), &TurnGame::OnTileDrawn,
+       "turn notice: a draw names no tile; dropped"},
+      {"discard", Discarded(kChairOfView[0], -1), &TurnGame::OnDiscard,
+       "turn notice: a discard names no tile; dropped"},
+      {"flower", Flowered(kChairOfView[0], -1, 5, 41), &TurnGame::OnFlower,
+       "turn notice: a flower names no tile; dropped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    (game.*c.handler)(c.record.data(), c.record.size());
+    EXPECT_TRUE(t.Logged(c.line));
+    EXPECT_EQ(WallInUse(), wallTiles);
+    for (int v = 0; v < 4; ++v) {
+      EXPECT_EQ(game.OutTile(v).nUsed, 0) << v;
+      EXPECT_EQ(game.Hand(v, 0).nUsed, 0) << v;
+      EXPECT_EQ(game.Flower(v, 0).nUsed, 0) << v;
+    }
+    EXPECT_TRUE(game.clockMoves.empty());
+    EXPECT_TRUE(game.voices.empty());
+  }
 }
 
 // Tile codes outside the tile set reach the hands, the rows, the voices and the rule queries
