@@ -46,13 +46,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (image.IsValid()) __builtin_trap();  // a failed decode into an empty picture leaves it empty
     return 0;
   }
-  // Read back everything the engine's loader reads.
+  // Read back what the engine's loader reads, sampled: through the pixel accessors the first 256
+  // pixels (every place inside a byte of 1 and 4-bit rows) and the last one of the first, middle
+  // and last rows; directly, the first and last byte of every row and of its alpha mask row, so a
+  // block or mask too short for its rows is read past its end. Every pixel of a narrow, tall
+  // picture through the accessors would cost many times its decode.
   std::uint32_t sum = 0;
   const int width = static_cast<int>(image.GetWidth()), height = static_cast<int>(image.GetHeight());
-  for (int row = 0; row < height; ++row) {
-    for (int x = 0; x < width; ++x) {
-      const DibColor c = image.GetPixelColor(x, row, true);
-      sum += c.blue + c.green + c.red + c.alpha + image.GetPixelIndex(x, row) + image.AlphaGet(x, row);
+  auto readPixel = [&](int x, int row) {
+    const DibColor c = image.GetPixelColor(x, row, true);
+    sum += c.blue + c.green + c.red + c.alpha + image.GetPixelIndex(x, row) + image.AlphaGet(x, row);
+  };
+  for (const int row : {0, height / 2, height - 1}) {
+    for (int x = 0; x < width && x < 256; ++x) readPixel(x, row);
+    readPixel(width - 1, row);
+  }
+  const std::size_t stride = image.GetEffWidth();
+  const BYTE* const alpha = image.AlphaMask();
+  for (int row = 0; row < height && image.IsValid(); ++row) {
+    const BYTE* const bytes = image.RowAddress(row);
+    sum += bytes[0] + bytes[stride - 1];
+    if (alpha != nullptr) {
+      const BYTE* const mask = alpha + static_cast<std::size_t>(row) * width;
+      sum += mask[0] + mask[width - 1];
     }
   }
   // Outside the picture: the answers for points that are not there.
