@@ -197,6 +197,7 @@ TEST(DibJpgTest, CommentMarkerIsKeptPrintable) {
   JpegPicture picture;
   std::string text = "hello\r\nworld\x01";
   picture.markers.push_back({JPEG_COM, std::vector<std::uint8_t>(text.begin(), text.end())});
+  picture.markers.push_back({JPEG_COM, {'2', 'n', 'd'}});  // only the first comment is kept
   std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImageJPG jpg;
   CDibMemFile stream(file.data(), static_cast<DWORD>(file.size()));
@@ -232,6 +233,9 @@ TEST(DibJpgTest, MalformedExifBlocksAreRefused) {
        "Invalid Exif alignment marker."},
       {"not 42", {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 43, 0, 8, 0, 0, 0}, "Invalid Exif start (1)"},
       {"short header", {'E', 'x', 'i', 'f', 0, 0, 'I', 'I'}, "Incorrect Exif header"},
+      {"no zeros after Exif",
+       {'E', 'x', 'i', 'f', 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       "Incorrect Exif header"},
   };
   // A directory that claims more entries than the block holds.
   std::vector<std::uint8_t> big = ExifBlock({ExifShort(0x0112, 1)});
@@ -244,6 +248,16 @@ TEST(DibJpgTest, MalformedExifBlocksAreRefused) {
     EXPECT_FALSE(reader.ProcessExif(exact.data(), static_cast<DWORD>(exact.size()))) << c.name;
     EXPECT_STREQ(reader.LastErrorText(), c.error) << c.name;
   }
+}
+
+TEST(DibJpgTest, ExifInMotorolaOrderIsReadBigEndian) {
+  // The TIFF header "MM", 42 and the first directory at 8: one entry, the orientation (a SHORT
+  // of 6 in the value's first two bytes), and no next directory.
+  std::vector<std::uint8_t> block = {'E',  'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01,
+                                     0x12, 0,   3,   0,   0, 0, 1,   0,   6, 0,  0, 0, 0, 0, 0, 0, 0};
+  CDibExifReader reader;
+  ASSERT_TRUE(reader.ProcessExif(block.data(), static_cast<DWORD>(block.size()))) << reader.LastErrorText();
+  EXPECT_EQ(reader.Info()->orientation, 6);
 }
 
 TEST(DibJpgTest, ExifTextsStayInsideTheirValues) {
@@ -283,12 +297,23 @@ TEST(DibJpgTest, SectionWalkErrors) {
   struct Case {
     std::vector<std::uint8_t> bytes;
     const char* error;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x01}, "invalid marker"},
       {{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 1, 2}, "Premature end of file?"},
       {{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "too many padding bytes"},
       {{0xFF, 0xD8, 0xFF, 0xD9, 0x00, 0x02}, "No image in jpeg!"},
+      // Six fill bytes before a marker are read over, a seventh is one too many.
+      {{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD9, 0x00, 0x02}, "No image in jpeg!"},
+      {{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD9, 0x00, 0x02}, "too many padding bytes"},
+      // A marker of no known kind, even 0, is a section passed over.
+      {{0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x02, 0xFF, 0xD9, 0x00, 0x02}, "No image in jpeg!"},
   };
+  // A section of 256 bytes: its length's low byte is 0.
+  std::vector<std::uint8_t> longComment = {0xFF, 0xD8, 0xFF, 0xFE, 0x01, 0x00};
+  longComment.insert(longComment.end(), 254, 'c');
+  longComment.insert(longComment.end(), {0xFF, 0xD9, 0x00, 0x02});
+  cases.push_back({longComment, "No image in jpeg!"});
   for (Case& c : cases) {
     CDibMemFile stream(c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
     CDibExifReader reader;
@@ -301,6 +326,25 @@ TEST(DibJpgTest, SectionWalkErrors) {
   CDibExifReader reader;
   EXPECT_FALSE(reader.ReadSections(&stream, 1));
   EXPECT_STREQ(reader.LastErrorText(), "Too many sections in jpg file");
+}
+
+TEST(DibJpgTest, FrameHeadersOfEveryStartOfFrameMarker) {
+  // C0-CF start a frame, but for C4 (Huffman tables), C8 (reserved) and CC (arithmetic coding
+  // conditions).
+  for (int marker : {0xC0, 0xC2, 0xC4, 0xC8, 0xCC, 0xCF}) {
+    SCOPED_TRACE(marker);
+    std::vector<std::uint8_t> bytes = {0xFF, 0xD8, 0xFF, static_cast<std::uint8_t>(marker),
+                                       0x00, 0x08, 0x08, 0x00,
+                                       0x07, 0x00, 0x10, 0x03,
+                                       0xFF, 0xD9, 0x00, 0x02};
+    CDibMemFile stream(bytes.data(), static_cast<DWORD>(bytes.size()));
+    CDibExifReader reader;
+    EXPECT_FALSE(reader.ReadSections(&stream, 1));
+    const bool frame = marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    EXPECT_EQ(reader.Info()->width, frame ? 16 : 0);
+    EXPECT_EQ(reader.Info()->height, frame ? 7 : 0);
+    EXPECT_EQ(reader.Info()->process, frame ? marker : 0);
+  }
 }
 
 TEST(DibJpgTest, TruncatedScanStillDecodes) {
