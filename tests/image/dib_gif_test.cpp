@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <png.h>
 
@@ -718,6 +719,18 @@ TEST(DibGifTest, EmptyScreenSizeOnlyAnswersTheFirstFramesSize) {
   none.SetStopFlag(-1);
   EXPECT_FALSE(DecodeGif(none, empty));
   EXPECT_STREQ(none.LastErrorText(), "CDibImage::Create : width and height must be greater than zero");
+
+  // A screen empty in one direction only takes no size from its frames: none of them fits it.
+  for (const auto& [width, height] : {std::pair{0, 2}, std::pair{6, 0}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    Bytes narrow = GifFile(width, height, GifTable(4), {frame});
+    CDibImage probe;
+    probe.SetStopFlag(-1);
+    EXPECT_FALSE(DecodeGif(probe, narrow));
+    CDibImage image;
+    EXPECT_FALSE(DecodeGif(image, narrow));
+    EXPECT_FALSE(image.IsValid());
+  }
 }
 
 TEST(DibGifTest, FrameWiderThanTheScreenIsNoFrame) {
@@ -907,6 +920,15 @@ TEST(DibGifTest, ExtensionsBeforeTheFirstFrame) {
   EXPECT_STREQ(decoder->Comment(), "hello");
   EXPECT_EQ(decoder->LoopCount(), 5);
   ExpectPixels(*decoder, 2, 2, frame.pixels);
+
+  // A looping block's data too short to hold a count sets none.
+  const std::vector<std::uint8_t> shortLoop = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A',
+                                               'P',  'E',  '2', '.', '0', 2,   1,   5,   0};
+  Bytes shortFile = GifFile(2, 2, GifTable(4), {frame}, shortLoop);
+  auto shortDecoder = std::make_unique<CDibImageGIF>();
+  CDibMemFile shortStream(shortFile.Ptr(), shortFile.Len());
+  ASSERT_TRUE(shortDecoder->Decode(&shortStream));
+  EXPECT_EQ(shortDecoder->LoopCount(), 0);
 
   // An application block of another size, or an empty comment, ends the loop there: the answer
   // is still true, with no picture.
