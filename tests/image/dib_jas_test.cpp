@@ -278,9 +278,9 @@ std::vector<std::uint8_t> WithSizes(std::vector<std::uint8_t> file, std::uint32_
                     {{8, 4, width}, {12, 4, height}, {24, 4, tileWidth}, {28, 4, tileHeight}});
 }
 
-// How a JP2 file holds its code stream: as the encoder wrote it, behind an empty box, or in a box
-// whose length is given in the 64-bit form.
-enum class Jp2Boxes { kAsWritten, kEmptyBoxBefore, kLongLength };
+// How a JP2 file holds its code stream: as the encoder wrote it, behind an empty box or an empty
+// box whose length is given in the 64-bit form, or in a box of 64-bit length itself.
+enum class Jp2Boxes { kAsWritten, kEmptyBoxBefore, kLongEmptyBoxBefore, kLongLength };
 
 std::vector<std::uint8_t> Reboxed(const std::vector<std::uint8_t>& file, Jp2Boxes boxes) {
   if (boxes == Jp2Boxes::kAsWritten) return file;
@@ -299,6 +299,10 @@ std::vector<std::uint8_t> Reboxed(const std::vector<std::uint8_t>& file, Jp2Boxe
     if (boxes == Jp2Boxes::kEmptyBoxBefore) {
       const std::uint8_t empty[8] = {0, 0, 0, 8, 'f', 'r', 'e', 'e'};
       out.insert(out.end(), empty, empty + 8);
+      out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+    } else if (boxes == Jp2Boxes::kLongEmptyBoxBefore) {
+      const std::uint8_t empty[16] = {0, 0, 0, 1, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 0, 0, 0, 16};
+      out.insert(out.end(), empty, empty + 16);
       out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
     } else {
       const std::uint64_t longLength = 16 + (file.size() - at - 8);
@@ -333,6 +337,7 @@ TEST(DibJasTest, ASizeSegmentPastTheLimitsIsRefusedBeforeTheLibraryReadsIt) {
       {"code stream", false, Jp2Boxes::kAsWritten},
       {"jp2", true, Jp2Boxes::kAsWritten},
       {"jp2 with an empty box before the code stream", true, Jp2Boxes::kEmptyBoxBefore},
+      {"jp2 with an empty box of 64-bit length before the code stream", true, Jp2Boxes::kLongEmptyBoxBefore},
       {"jp2 whose code stream box has a 64-bit length", true, Jp2Boxes::kLongLength},
   };
   J2kPicture picture;
