@@ -783,6 +783,17 @@ TEST_F(TurnNoticesTest, AChairAtNoSeatTouchesNoTileAndMovesNoClock) {
   }
 }
 
+TEST_F(TurnNoticesTest, AnOwnChairPastTheFourChairsIsOfferedNoClaim) {
+  // The own chair comes from the table's entry: one past the four reads no chair's claim flags.
+  t.host.chair = 4;
+  const Bytes discard = Discarded(1, 5, {0x2F, 0x2F, 0x2F, 0x2F});
+  game.OnDiscard(discard.data(), discard.size());
+  const Bytes chance = WinChance(1, 1, 5, 1, {8, 8, 8, 8});
+  game.OnWinChance(chance.data(), chance.size());
+  for (int k = CLAIM_ENTRY_PUNG; k <= CLAIM_ENTRY_PASS; ++k)
+    EXPECT_EQ(game.Entry(k)[CLAIM_FIELD_OFFERED], 0) << k;
+}
+
 TEST_F(TurnNoticesTest, ADrawADiscardOrAFlowerNamingNoTileIsDropped) {
   // -1 stands for "none" only where a record may name no tile (a flower's replacement): a draw,
   // a discard or a flower of no tile changes nothing and is logged.
