@@ -260,6 +260,34 @@ TEST(DibBmpTest, InfoHeaderSizesThatNoBmpHasAreRefused) {
   }
 }
 
+TEST(DibBmpTest, LongerHeadersMustCoverTheRowsInOnePlane) {
+  // A header past 40 bytes states an image size that covers the rows, and one plane.
+  struct Case {
+    const char* name;
+    std::uint32_t size;
+    std::uint32_t imageSize;
+    unsigned planes;
+    bool decoded;
+  } cases[] = {
+      {"v4, rows covered", 108, 24, 1, true},  {"v4, a byte short", 108, 23, 1, false},
+      {"v5, two planes", 124, 24, 2, false},   {"52 bytes, a byte short", 52, 23, 1, false},
+      {"info, no image size", 40, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InfoHeader h;
+    h.size = c.size;
+    h.width = 3;
+    h.height = 2;
+    h.planes = c.planes;
+    h.imageSize = c.imageSize;  // two rows of 12 bytes
+    Bytes file = BmpFile(h, {}, DibRows(24, 3, 2, Pattern));
+    CDibImage image;
+    EXPECT_EQ(Decode(image, file), c.decoded) << image.LastErrorText();
+    if (!c.decoded) EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
+  }
+}
+
 TEST(DibBmpTest, BitCountsOutsideTheFormatAreRefused) {
   for (unsigned bits : {0u, 3u, 5u, 12u, 30000u}) {
     InfoHeader h;

@@ -832,6 +832,11 @@ TEST(DibGifTest, TruncatedAndGarbageData) {
   EXPECT_EQ(At(image, 0, 0), frame.pixels[0]);
   EXPECT_EQ(At(image, width - 1, height - 1), 0);
 
+  // Cut inside the global colour table (16 entries after the 13-byte header): nothing to show.
+  CDibImage noTable;
+  EXPECT_FALSE(noTable.Decode(full.Ptr(), 13 + 3 * 16 - 1, DIBIMAGE_FORMAT_GIF));
+  EXPECT_FALSE(noTable.IsValid());
+
   // Every prefix: no crash, no read or write out of bounds.
   for (size_t length = 0; length < full.Size(); ++length) {
     CDibImage any;

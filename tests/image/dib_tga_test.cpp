@@ -281,6 +281,10 @@ TEST(DibWbmpTest, Errors) {
     const char* text;
   } cases[] = {
       {Wbmp(1, 2, 2, {0, 0}), "Unsupported WBMP type"},
+      // The largest number that fits in 32 bits is read (and is no type); one bit more is not,
+      // even where it would wrap round to a small size.
+      {Wbmp(0xFFFFFFFFull, 2, 2, {0, 0}), "Unsupported WBMP type"},
+      {Wbmp(0, (1ull << 32) + 2, 1, {0}), "Corrupted WBMP"},
       {Wbmp(0, 0, 2, {0, 0}), "Corrupted WBMP"},
       // Sizes that do not fit in 32 bits, or not in a positive 32-bit value: refused before
       // anything is allocated.

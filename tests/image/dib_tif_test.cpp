@@ -495,6 +495,18 @@ TEST(DibTifTest, WidePalettePagesLookTheirColoursUpInTheirMap) {
   EXPECT_EQ(gray.GetBitCount(), 8);
 }
 
+TEST(DibTifTest, BothByteOrdersOfClassicAndBigTiffOpen) {
+  for (const char* mode : {"wl", "wb", "wl8", "wb8"}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::uint8_t> file = TiffFile({GrayPage(5, 3, 0)}, mode);
+    ASSERT_GE(file.size(), 4u);
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetWidth(), 5u);
+    EXPECT_EQ(image.GetHeight(), 3u);
+  }
+}
+
 TEST(DibTifTest, FailuresAndSizeOnly) {
   std::vector<std::uint8_t> garbage = {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
   CDibImage image;

@@ -31,10 +31,12 @@ struct TiffPage {
 
 inline std::uint32_t TiffLineBytes(const TiffPage& p) { return (p.samples * p.bits * p.width + 7) / 8; }
 
-inline std::vector<std::uint8_t> TiffFile(const std::vector<TiffPage>& pages) {
+// mode: libtiff's open mode ("w" the host's byte order; "wb", "wl" big or little-endian; an 8
+// added: a BigTIFF file).
+inline std::vector<std::uint8_t> TiffFile(const std::vector<TiffPage>& pages, const char* mode = "w") {
   testsupport::TempDir dir;
   const std::string path = dir.File("fixture.tif");
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  TIFF* tif = TIFFOpen(path.c_str(), mode);
   for (const TiffPage& p : pages) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
