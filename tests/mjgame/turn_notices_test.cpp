@@ -536,6 +536,14 @@ TEST_F(TurnNoticesTest, AWinChanceOffersTheWinAndPassToTheOwnSeatOnly) {
   EXPECT_EQ(game.State(), before);
   EXPECT_TRUE(game.buttons.empty());
   EXPECT_EQ(game.voices, (std::vector<std::string>{"2 gang2"}));
+
+  // A looker-on is offered nothing, whatever the watched chair's flags.
+  Forget();
+  t.host.lookOn = TRUE;
+  const Bytes watched = WinChance(0, 0, 9, 1, {0, 8, 0, 0});
+  game.OnWinChance(watched.data(), watched.size());
+  EXPECT_EQ(game.State(), before);
+  EXPECT_TRUE(game.buttons.empty());
 }
 
 // --- The time-out, flowers, melds and kongs ----------------------------------------------------------
