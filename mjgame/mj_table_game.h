@@ -210,8 +210,11 @@ class CMJTableGame : public CMJGame {
   virtual void BuildTableSprites();
   // 35 pixels outside the middle of the seat's hand area, towards the table's centre.
   virtual POINT GetSeatLabelPos(int view);
-  // The seat's enlarged last discard; a side seat's stands further towards the table's middle,
-  // past the seat's wind disc, where it would cover it.
+  // The wind disc's rectangle at the seat's label position.
+  RECT GetWindDiscRect(int view);
+  // The seat's enlarged last discard, never over the seat's wind disc: a side seat's stands further
+  // towards the table's middle, past the disc; the top and own seats' beside it, on the right, and
+  // off the seat's discards.
   void GetOutTileRect(int view, RECT* out) override;
   // The wind markers at the seats, east at the banker's.
   virtual void LayoutSeatFrames();

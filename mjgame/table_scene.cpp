@@ -128,20 +128,36 @@ POINT CMJTableGame::GetSeatLabelPos(int view) {
   }
 }
 
-void CMJTableGame::GetOutTileRect(int view, RECT* out) {
-  CMJGame::GetOutTileRect(view, out);
-  // The side seats' wind discs lie where their out-tiles stand.
-  if (view != 0 && view != 2) return;
+RECT CMJTableGame::GetWindDiscRect(int view) {
   const POINT at = GetSeatLabelPos(view);
-  const RECT disc{at.x - TABLE_WIND_DISC_WIDTH / 2, at.y - TABLE_WIND_DISC_HEIGHT / 2,
-                  at.x + (TABLE_WIND_DISC_WIDTH + 1) / 2, at.y + (TABLE_WIND_DISC_HEIGHT + 1) / 2};
+  return RECT{at.x - TABLE_WIND_DISC_WIDTH / 2, at.y - TABLE_WIND_DISC_HEIGHT / 2,
+              at.x + (TABLE_WIND_DISC_WIDTH + 1) / 2, at.y + (TABLE_WIND_DISC_HEIGHT + 1) / 2};
+}
+
+void CMJTableGame::GetOutTileRect(int view, RECT* out) {
+  if (view < 0 || view >= MJ_SEATS) return;
+  CMJGame::GetOutTileRect(view, out);
+  // Each seat's wind disc stands where the table's layout puts its out-tile.
+  const RECT disc = GetWindDiscRect(view);
   RECT common{};
   if (!IntersectRect(&common, out, &disc)) return;
-  // Further in, past the disc: along the row its name label and flowers lie.
-  if (view == 0)
-    OffsetRect(out, disc.right + kOutTileDiscGap - out->left, 0);
-  else
+  // A side seat's moves further in, past the disc (along its row lie its name label and flowers).
+  if (view == 2) {
     OffsetRect(out, disc.left - kOutTileDiscGap - out->right, 0);
+    return;
+  }
+  OffsetRect(out, disc.right + kOutTileDiscGap - out->left, 0);
+  if (view == 0) return;
+  // Towards the middle the top and own seats' discards lie close behind the disc: theirs stands
+  // beside it, on the right, away from the name label at the row's left end, and off the
+  // discards, between them and the seat's row.
+  RECT discards{}, row{};
+  GetDiscardAreaRect(view, &discards);
+  GetHandAreaRect(view, &row);
+  if (view == 1 && out->bottom > discards.top)
+    OffsetRect(out, 0, std::max(discards.top - out->bottom, row.bottom - out->top));
+  else if (view == 3 && out->top < discards.bottom)
+    OffsetRect(out, 0, std::min(discards.bottom - out->top, row.top - out->bottom));
 }
 
 void CMJTableGame::LayoutSeatFrames() {

@@ -110,10 +110,12 @@ TEST_F(GeometryTest, RectanglesOfATableOf1024x738) {
                         {"bottom discards", {416, 445, 676, 506}},
                         {"left flowers", {93, 116, 126, 295}},
                         {"own flowers", {128, 571, 336, 607}},
-                        {"own out-tile", {485, 506, 539, 583}},
-                        // The side seats' out-tiles stand past their wind discs, further in.
+                        // The out-tiles stand clear of the wind discs: the side seats' past
+                        // them, further in; the top and own seats' beside them, on the right,
+                        // the top seat's raised off its discards.
+                        {"own out-tile", {548, 506, 602, 583}},
                         {"left out-tile", {164, 290, 218, 367}},
-                        {"top out-tile", {485, 117, 539, 194}},
+                        {"top out-tile", {548, 95, 602, 172}},
                         {"right out-tile", {807, 290, 861, 367}},
                         {"top flowers", {517, 93, 725, 129}},
                         {"right flowers", {898, 363, 931, 542}},
@@ -194,8 +196,8 @@ TEST_F(GeometryTest, RectanglesOfTheSmallScreen) {
                         {"bottom discards", {408, 457, 668, 518}}, {"left flowers", {59, 200, 92, 379}},
                         {"top flowers", {500, 59, 708, 95}},       {"right flowers", {932, 339, 965, 518}},
                         {"own flowers", {316, 622, 524, 658}},     {"left out-tile", {130, 313, 172, 373}},
-                        {"top out-tile", {491, 83, 533, 143}},     {"right out-tile", {853, 313, 895, 373}},
-                        {"own out-tile", {491, 574, 533, 634}},
+                        {"top out-tile", {548, 83, 590, 143}},     {"right out-tile", {853, 313, 895, 373}},
+                        {"own out-tile", {548, 574, 590, 634}},
                     });
 }
 

@@ -207,9 +207,10 @@ TEST_F(TablePictureTest, TheComposedTableWithEveryKindOfRowAndMeld) {
   EXPECT_EQ(keyPixels, 0);
 }
 
-// A side seat's enlarged last discard lies beside the seat's wind disc and off its name label,
-// which both stay whole on the picture, and still in front of the seat's row.
-TEST_F(TablePictureTest, TheEnlargedLastDiscardLeavesTheSeatsWindDiscAndNameInSight) {
+// Every seat's enlarged last discard stands off the seat's wind disc, name label and two rows of
+// discards, which stay whole on the picture while all four are shown, and in front of the seat's
+// row: the side seats' level with their rows, the top and own seats' within their rows' length.
+TEST_F(TablePictureTest, TheEnlargedLastDiscardsLeaveTheSeatsWindDiscsNamesAndDiscardsInSight) {
   data.start[11] = 0;
   game().LayoutAllAreas();
   game().LayoutSeatFrames();
@@ -217,47 +218,66 @@ TEST_F(TablePictureTest, TheEnlargedLastDiscardLeavesTheSeatsWindDiscAndNameInSi
   for (int v = 0; v < 4; ++v) {
     t.host.seatNames[v] = names[v];
     game().ShowSeatNameLabel(v);
+    game().OutTile(v).nFace = 1;  // the discards lie face up
+    for (int i = 0; i < 20; ++i) game().AddDiscard(v, (i * 5 + v) % 27);
+    game().PaintDiscards(v);
   }
-  for (int v : {0, 2}) {
-    SCOPED_TRACE(v);
-    const POINT at = game().GetSeatLabelPos(v);
-    const RECT disc{at.x - TABLE_WIND_DISC_WIDTH / 2, at.y - TABLE_WIND_DISC_HEIGHT / 2,
-                    at.x + (TABLE_WIND_DISC_WIDTH + 1) / 2, at.y + (TABLE_WIND_DISC_HEIGHT + 1) / 2};
+  std::vector<RECT> kept;
+  for (int v = 0; v < 4; ++v) {
+    kept.push_back(game().GetWindDiscRect(v));
+    RECT discards{};
+    game().GetDiscardAreaRect(v, &discards);
+    kept.push_back(discards);
     // The name label's canvas, turned along the side seats' edges.
     const Entity* label = game().GetSeatInfo(v)->label;
     ASSERT_NE(label, nullptr);
     const bool side = v == 0 || v == 2;
     const int lw = side ? label->GetHeight() : label->GetWidth(),
               lh = side ? label->GetWidth() : label->GetHeight();
-    const RECT name{label->GetX() - lw / 2, label->GetY() - lh / 2, label->GetX() + lw / 2,
-                    label->GetY() + lh / 2};
-    const auto discPixels = [&] {
-      game().Engine().GetScreen()->InvalidateAll();
-      t.Run();
-      std::vector<std::uint32_t> out;
-      for (const RECT& r : {disc, name})
-        for (int y = r.top; y < r.bottom; ++y)
-          for (int x = r.left; x < r.right; ++x) out.push_back(t.Picture().Pixel(x, y));
-      return out;
-    };
-    const std::vector<std::uint32_t> before = discPixels();
+    kept.push_back(
+        RECT{label->GetX() - lw / 2, label->GetY() - lh / 2, label->GetX() + lw / 2, label->GetY() + lh / 2});
+  }
+  const auto keptPixels = [&] {
+    game().Engine().GetScreen()->InvalidateAll();
+    t.Run();
+    std::vector<std::uint32_t> out;
+    for (const RECT& r : kept)
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) out.push_back(t.Picture().Pixel(x, y));
+    return out;
+  };
+  const std::vector<std::uint32_t> before = keptPixels();
+  const platform::Surface bare(t.Picture());
+  for (int v = 0; v < 4; ++v) {
     MJTileRecord& out = game().OutTile(v);
     out.nUsed = 1;
     out.nRow = v;
     out.nCode = 40;
     game().PaintOutTile(v);
-    EXPECT_EQ(discPixels(), before);
-    if (v == 0) {
-      EXPECT_FALSE(t.SaveFrame("mjgame-out-tile-beside-wind-disc").empty());
-    }
-    // The tile lies between the row and the table's middle, level with the row.
+  }
+  const std::vector<std::uint32_t> after = keptPixels();
+  EXPECT_FALSE(t.SaveFrame("mjgame-out-tiles-beside-wind-discs").empty());
+  EXPECT_TRUE(after == before) << "a disc, a name label or a discard is covered";
+  for (int v = 0; v < 4; ++v) {
+    SCOPED_TRACE(v);
     RECT tile{}, row{};
     game().GetOutTileRect(v, &tile);
     game().GetHandAreaRect(v, &row);
-    EXPECT_TRUE(v == 0 ? tile.left >= row.right : tile.right <= row.left);
-    EXPECT_GE(tile.top, row.top);
-    EXPECT_LE(tile.bottom, row.bottom);
-    out.nUsed = 0;
+    // Drawn in its place: most of the place shows the tile, not the table.
+    int changed = 0;
+    for (int y = tile.top; y < tile.bottom; ++y)
+      for (int x = tile.left; x < tile.right; ++x) changed += t.Picture().Pixel(x, y) != bare.Pixel(x, y);
+    EXPECT_GT(changed, (tile.right - tile.left) * (tile.bottom - tile.top) * 3 / 4);
+    if (v == 0 || v == 2) {
+      EXPECT_TRUE(v == 0 ? tile.left >= row.right : tile.right <= row.left);
+      EXPECT_GE(tile.top, row.top);
+      EXPECT_LE(tile.bottom, row.bottom);
+    } else {
+      EXPECT_TRUE(v == 1 ? tile.top >= row.bottom : tile.bottom <= row.top);
+      EXPECT_GE(tile.left, row.left);
+      EXPECT_LE(tile.right, row.right);
+    }
+    game().OutTile(v).nUsed = 0;
     game().PaintOutTile(v);
   }
 }
