@@ -140,6 +140,13 @@ TEST(ZfkCodec, EncryptorAnswersLengthAndRefusesWithoutItsFlag) {
   EXPECT_EQ(CZfkEncryptor::Transform(zfktest::TestKey().data(), 128, odd.data(), 24, into.data(), length,
                                      ZFK_CIPHER_AES | ZFK_STEP_DECODE),
             0);
+  // No bytes where a length says there are some: refused both ways.
+  for (const std::uint32_t step : {ZFK_STEP_ENCODE, ZFK_STEP_DECODE}) {
+    EXPECT_EQ(CZfkEncryptor::Transform(zfktest::TestKey().data(), 128, nullptr, 16, into.data(), length,
+                                       ZFK_CIPHER_AES | step),
+              0)
+        << step;
+  }
 }
 
 TEST(ZfkCodec, CompressionStepRoundTripAndFallback) {
@@ -320,6 +327,10 @@ TEST(ZfkCodec, FilesRoundTripThroughTheCipherStep) {
       codec.TransformFile(dir.File("missing.bin").c_str(), dir.File("x.bin").c_str(), 4096, ZFK_MODE_ENCODE),
       0);
   EXPECT_EQ(codec.TransformFile(dir.File("plain.bin").c_str(), dir.File("x.bin").c_str(), 4096, 3), 0);
+  // A folder opens but cannot be read: the failed read is no empty file.
+  for (const int mode : {ZFK_MODE_ENCODE, ZFK_MODE_DECODE}) {
+    EXPECT_EQ(codec.TransformFile(dir.Path().c_str(), dir.File("x.bin").c_str(), 4096, mode), 0) << mode;
+  }
 }
 
 // A file that ends inside a block's head cannot be read back, even where the part of the head that
@@ -418,10 +429,10 @@ TEST(ZfkChunks, ATailTooShortForAFrameIsPassedOver) {
   CByteBuffer source, chunks;
   source.Append(data.data(), data.size());
   ASSERT_EQ(ZfkSplitChunks(source, chunks, 4000), 1);
+  Bytes joined;  // kept: each join replaces what the last one gave
   for (std::size_t tail = 1; tail <= 4; ++tail) {
     Bytes frames(chunks.GetData(), chunks.GetData() + chunks.GetSize());
     frames.insert(frames.end(), tail, 0x7F);  // as a length, beyond the largest frame
-    Bytes joined;
     EXPECT_EQ(ZfkJoinChunks(frames.data(), frames.size(), joined, 4000), 1) << tail;
     EXPECT_EQ(joined, data) << tail;
   }
@@ -438,6 +449,7 @@ TEST_F(ZfkJoinLogTest, RefusedFramesAreLogged) {
   } cases[] = {
       {"longer than the largest", 4001, 4001, "2026/12/10  05:04:03  packet length error! len = 4001\r\n"},
       {"negative", -5, 10, "2026/12/10  05:04:03  packet decompose error! len = -5\r\n"},
+      {"minus one", -1, 10, "2026/12/10  05:04:03  packet decompose error! len = -1\r\n"},
       {"more than remain", 100, 99, "2026/12/10  05:04:03  packet decompose error! len = 100\r\n"},
   };
   std::string expected;
