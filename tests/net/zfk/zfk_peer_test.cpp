@@ -209,27 +209,46 @@ TEST(ZfkPeerReceive, NotificationDeliveredWithItsSource) {
   EXPECT_EQ(r.sink.got[0], (Delivery{5, 1, 3, 221000, data}));
 }
 
+// The packets of one message's wire bytes, one by one.
+std::vector<Bytes> PacketsOf(const Bytes& wire) {
+  std::vector<Bytes> packets;
+  for (std::size_t at = 0; at < wire.size();) {
+    const std::size_t n = zfktest::GetU32(wire.data() + at) + 4;
+    packets.emplace_back(wire.begin() + static_cast<std::ptrdiff_t>(at),
+                         wire.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  }
+  return packets;
+}
+
+// A fragment that does not follow the message under way drops that message (nothing of it is
+// held any more); the connection goes on and the next message arrives.
 TEST(ZfkPeerReceive, OutOfOrderFragmentsDropOnlyThatMessage) {
   const auto params = zfktest::GameParams(64);
   std::atomic<std::uint32_t> serial{0};
-  const Bytes first = zfktest::WireOf(ZFK_KIND_MESSAGE, 1, 7, zfktest::Pattern(200), params, serial);
-  // Take packets 1 and 3 of the first message.
-  std::vector<Bytes> packets;
-  for (std::size_t at = 0; at < first.size();) {
-    const std::size_t n = zfktest::GetU32(first.data() + at) + 4;
-    packets.emplace_back(first.begin() + at, first.begin() + at + n);
-    at += n;
+  const std::vector<Bytes> first =
+      PacketsOf(zfktest::WireOf(ZFK_KIND_MESSAGE, 1, 7, zfktest::Pattern(200), params, serial));
+  const std::vector<Bytes> other =
+      PacketsOf(zfktest::WireOf(ZFK_KIND_MESSAGE, 2, 9, zfktest::Pattern(200, 3), params, serial));
+  ASSERT_GE(first.size(), 4u);
+  const Bytes second = zfktest::WireOf(ZFK_KIND_MESSAGE, 3, 8, zfktest::Pattern(150), params, serial);
+  struct Case {
+    const char* what;
+    Bytes after;  // what follows the first message's fragment 1
+  } cases[] = {
+      {"its fragment 3", first[2]},
+      {"fragment 2 of another message", other[1]},
+  };
+  for (const Case& c : cases) {
+    Receiver r(params);
+    ASSERT_TRUE(r.peer.Feed(first[0].data(), first[0].size())) << c.what;
+    ASSERT_TRUE(r.peer.Feed(c.after.data(), c.after.size())) << c.what;
+    EXPECT_EQ(r.peer.MessageBytes(), 0u) << c.what;
+    ASSERT_TRUE(r.peer.Feed(second.data(), second.size())) << c.what;
+    ASSERT_EQ(r.sink.got.size(), 1u) << c.what;
+    EXPECT_EQ(r.sink.got[0].code, 8) << c.what;
+    EXPECT_FALSE(r.peer.IsBroken()) << c.what;
   }
-  ASSERT_GE(packets.size(), 3u);
-  Receiver r(params);
-  ASSERT_TRUE(r.peer.Feed(packets[0].data(), packets[0].size()));
-  ASSERT_TRUE(r.peer.Feed(packets[2].data(), packets[2].size()));
-  EXPECT_EQ(r.peer.MessageBytes(), 0u);
-  const Bytes second = zfktest::WireOf(ZFK_KIND_MESSAGE, 2, 8, zfktest::Pattern(150), params, serial);
-  ASSERT_TRUE(r.peer.Feed(second.data(), second.size()));
-  ASSERT_EQ(r.sink.got.size(), 1u);
-  EXPECT_EQ(r.sink.got[0].code, 8);
-  EXPECT_FALSE(r.peer.IsBroken());
 }
 
 // A message may reach the size cap but not pass it: the packet that passes it breaks the input with
@@ -277,7 +296,11 @@ TEST(ZfkPeerReceive, FragmentOneStartsAMessage) {
   const Bytes second = zfktest::WireOf(ZFK_KIND_MESSAGE, 2, 301, zfktest::Pattern(90, 2), params, serial);
   const std::size_t firstPacket = zfktest::GetU32(first.data()) + 4;
   Receiver joinsLate(params);
-  ASSERT_TRUE(joinsLate.peer.Feed(first.data() + firstPacket, first.size() - firstPacket));
+  const std::size_t secondPacket = zfktest::GetU32(first.data() + firstPacket) + 4;
+  ASSERT_TRUE(joinsLate.peer.Feed(first.data() + firstPacket, secondPacket));
+  EXPECT_EQ(joinsLate.peer.MessageBytes(), 0u) << "nothing is held of a message seen from its middle";
+  ASSERT_TRUE(joinsLate.peer.Feed(first.data() + firstPacket + secondPacket,
+                                  first.size() - firstPacket - secondPacket));
   ASSERT_TRUE(joinsLate.peer.Feed(second.data(), second.size()));
   ASSERT_EQ(joinsLate.sink.got.size(), 1u);
   EXPECT_EQ(joinsLate.sink.got[0].code, 301);
@@ -354,14 +377,7 @@ TEST(ZfkPeerReply, RepeatedFragmentIsPassedOver) {
   const auto params = zfktest::GameParams(32);
   std::atomic<std::uint32_t> serial{0};
   const Bytes data = zfktest::Pattern(70, 4);
-  const Bytes reply = zfktest::WireOf(ZFK_KIND_REPLY, 1, 10, data, params, serial);
-  std::vector<Bytes> packets;
-  for (std::size_t at = 0; at < reply.size();) {
-    const std::size_t n = zfktest::GetU32(reply.data() + at) + 4;
-    packets.emplace_back(reply.begin() + static_cast<std::ptrdiff_t>(at),
-                         reply.begin() + static_cast<std::ptrdiff_t>(at + n));
-    at += n;
-  }
+  const std::vector<Bytes> packets = PacketsOf(zfktest::WireOf(ZFK_KIND_REPLY, 1, 10, data, params, serial));
   ASSERT_GE(packets.size(), 3u);
   std::vector<std::size_t> order = {0, 1, 1};  // then the rest in order
   for (std::size_t i = 2; i < packets.size(); ++i) order.push_back(i);
