@@ -328,6 +328,22 @@ TEST(DibJpgTest, SectionWalkErrors) {
   EXPECT_STREQ(reader.LastErrorText(), "Too many sections in jpg file");
 }
 
+TEST(DibJpgTest, SectionsEndAtTheScanOrTakeTheImageDataToo) {
+  JpegPicture picture;
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
+  const std::int32_t size = static_cast<std::int32_t>(file.size());
+  CDibMemFile headerStream(file.data(), static_cast<DWORD>(file.size()));
+  CDibExifReader headers;
+  ASSERT_TRUE(headers.ReadSections(&headerStream, 1)) << headers.LastErrorText();
+  EXPECT_LT(headerStream.Tell(), size) << "the walk stops at the scan's start";
+  // Read mode bit 1: the image data after the scan's start is kept as one more section.
+  CDibMemFile wholeStream(file.data(), static_cast<DWORD>(file.size()));
+  CDibExifReader whole;
+  ASSERT_TRUE(whole.ReadSections(&wholeStream, 3)) << whole.LastErrorText();
+  EXPECT_EQ(wholeStream.Tell(), size);
+  EXPECT_EQ(whole.SectionsRead(), headers.SectionsRead() + 1);
+}
+
 TEST(DibJpgTest, FrameHeadersOfEveryStartOfFrameMarker) {
   // C0-CF start a frame, but for C4 (Huffman tables), C8 (reserved) and CC (arithmetic coding
   // conditions).
