@@ -855,6 +855,19 @@ TEST_F(TurnNoticesTest, TileCodesOutsideTheSetDoNoHarm) {
     game.OnWinChance(chance.data(), chance.size());
     EXPECT_EQ(game.Entry(CLAIM_ENTRY_WIN)[CLAIM_FIELD_TILE], tile);
     t.Run();
+    // The draw, the flower and the kong were dropped whole: their wall records stay, each with
+    // its log line. (200, a tile's back, is shown: its notices run.)
+    if (tile == 200) {
+      for (int index : {40, 41, 42}) game.Wall(index).nUsed = 1;
+      continue;
+    }
+    EXPECT_EQ(game.Wall(40).nUsed, 1);
+    EXPECT_EQ(game.Wall(41).nUsed, 1);
+    EXPECT_EQ(game.Wall(42).nUsed, 1);
+    for (const char* notice : {"a draw", "a discard", "a flower", "a kong"})
+      EXPECT_TRUE(t.Logged(std::string("turn notice: ") + notice + " names " + std::to_string(tile) +
+                           ", which is no tile; dropped"))
+          << notice;
   }
 }
 
