@@ -38,6 +38,7 @@ CMJGame::CMJGame() {
 }
 
 CMJGame::~CMJGame() {
+  FreeGdiBackBuffer();
   // The fonts are the game's; the pictures belong to the skin library.
   for (HFONT& font : m_gdiFonts) {
     if (font) DeleteObject(font);

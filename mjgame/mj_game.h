@@ -716,6 +716,20 @@ class CMJGame : public GameBase, public IMJGame {
   HBITMAP m_gdiPictures[GDI_PICTURE_COUNT] = {};
   HFONT m_gdiFonts[4] = {};
   bool m_gdiLoaded = false;
+  // The off-screen picture the region repaints draw into, kept from one repaint to the next and
+  // made again only when a repaint needs more: a new view-sized picture for each small region
+  // cost far more than drawing the region.
+  struct GdiBackBuffer {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int width = 0;
+    int height = 0;
+  };
+  GdiBackBuffer m_gdiBack;
+  // The back buffer's DC, at least width x height; null when no such picture can be made.
+  HDC GdiBackBufferDC(HDC reference, int width, int height);
+  void FreeGdiBackBuffer();
   // Tile dimensions: the GDI set here, the entity-drawn table's with its pictures.
   std::int32_t OwnTileWidth = 0;
   std::int32_t OwnTileHeight = 0;

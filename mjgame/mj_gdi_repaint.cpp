@@ -29,6 +29,30 @@ void PauseFor(DWORD ms) {
 
 }  // namespace
 
+HDC CMJGame::GdiBackBufferDC(HDC reference, int width, int height) {
+  GdiBackBuffer& b = m_gdiBack;
+  if (b.dc && b.width >= width && b.height >= height) return b.dc;
+  FreeGdiBackBuffer();
+  b.dc = CreateCompatibleDC(reference);
+  b.bitmap = b.dc ? CreateCompatibleBitmap(reference, width, height) : nullptr;
+  if (!b.bitmap) {
+    FreeGdiBackBuffer();
+    return nullptr;
+  }
+  b.old = SelectObject(b.dc, b.bitmap);
+  b.width = width;
+  b.height = height;
+  return b.dc;
+}
+
+void CMJGame::FreeGdiBackBuffer() {
+  GdiBackBuffer& b = m_gdiBack;
+  if (b.dc && b.old) SelectObject(b.dc, b.old);
+  if (b.dc) DeleteDC(b.dc);
+  if (b.bitmap) DeleteObject(b.bitmap);
+  b = GdiBackBuffer{};
+}
+
 void CMJGame::RepaintRegion(const RECT& region, const std::function<void(HDC)>& draw) {
   CMJGameHost* host = GetMJGameHost();
   HWND window = host ? host->GetGdiTableWindow() : nullptr;
@@ -38,19 +62,24 @@ void CMJGame::RepaintRegion(const RECT& region, const std::function<void(HDC)>& 
   PAINTSTRUCT ps{};
   HDC screen = BeginPaint(window, &ps);
   if (!screen) return;
-  // The off-screen picture has the view's size, so the background lies as the view paints it.
+  // The off-screen picture has at least the view's size, so the background lies as the view
+  // paints it.
   const int w = std::max(GetTableViewWidth(), static_cast<int>(region.right));
   const int h = std::max(GetTableViewHeight(), static_cast<int>(region.bottom));
-  HDC off = CreateCompatibleDC(screen);
-  HBITMAP picture = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(off, picture);
-  host->PaintGdiTableBackground(off);
-  draw(off);
-  BitBlt(screen, region.left, region.top, region.right - region.left, region.bottom - region.top, off,
-         region.left, region.top, SRCCOPY);
-  SelectObject(off, old);
-  DeleteObject(picture);
-  DeleteDC(off);
+  if (HDC off = GdiBackBufferDC(screen, w, h)) {
+    // Drawn inside the region only, from black as a new picture starts and in the DC's state as
+    // it was made: nothing of an earlier repaint shows through or carries over.
+    const int saved = SaveDC(off);
+    IntersectClipRect(off, region.left, region.top, region.right, region.bottom);
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(off, &region, black);
+    DeleteObject(black);
+    host->PaintGdiTableBackground(off);
+    draw(off);
+    RestoreDC(off, saved);
+    BitBlt(screen, region.left, region.top, region.right - region.left, region.bottom - region.top, off,
+           region.left, region.top, SRCCOPY);
+  }
   EndPaint(window, &ps);
 }
 

@@ -108,6 +108,7 @@ class FakeGameHost : public CMJGameHost {
   HWND GetGdiTableWindow() const override { return gdiWindow; }
   void PaintGdiTableBackground(HDC dc) override {
     ++gdiBackgrounds;
+    if (!gdiBackgroundPainted) return;
     RECT all{0, 0, viewWidth, viewHeight};
     HBRUSH brush = CreateSolidBrush(gdiBackground);
     FillRect(dc, &all, brush);
@@ -152,6 +153,7 @@ class FakeGameHost : public CMJGameHost {
   std::function<void(DWORD)> onPause;
   HWND gdiWindow = nullptr;
   COLORREF gdiBackground = RGB(24, 92, 66);
+  bool gdiBackgroundPainted = true;  // false: a view whose background leaves the picture as it is
   int gdiBackgrounds = 0;
   std::vector<std::string> screenshots;
   std::vector<DWORD> pauses;

@@ -4,7 +4,9 @@
 // picture is saved as a PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -381,6 +383,7 @@ TEST_F(GdiDrawingTest, ASkinWithoutTheWinningSignSkipsAWinningOutTile) {
 // moved where a test needs them.
 class RecordingGame : public GdiGame {
  public:
+  using GdiGame::RepaintRegion;
   std::vector<std::string> calls;
   RECT usedFlowers{};
   bool flowersMoved = false;
@@ -483,6 +486,99 @@ TEST_F(GdiRepaintTest, AHandRowRepaintsItsNeighboursAndRowTwosDiscardsWhereTheyM
   rec.calls.clear();
   rec.PaintOutTile(3);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"out 3"}));
+}
+
+// Each repaint must leave the window as if its region were drawn on a new view-sized picture:
+// black, the view's background, the drawing, and only the region copied. The cases are what a
+// picture kept from one repaint to the next could let through: an earlier drawing under a
+// background that paints nothing, drawing past the region, the DC's colours, modes and objects
+// that an earlier drawing left, and a region reaching past the view.
+TEST_F(GdiRepaintTest, EachRepaintShowsItsRegionAsDrawnOnANewPicture) {
+  using Draw = std::function<void(HDC)>;
+  struct Step {
+    RECT region;
+    Draw draw;
+  };
+  auto fill = [](COLORREF colour) -> Draw {
+    return [colour](HDC dc) {
+      RECT all{0, 0, 4000, 4000};
+      HBRUSH brush = CreateSolidBrush(colour);
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+    };
+  };
+  auto nothing = [](HDC) {};
+  HFONT font = CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "黑体");
+  HPEN pen = CreatePen(PS_SOLID, 5, RGB(250, 200, 0));
+  // Leaves its DC with another font, pen, colours and modes selected.
+  const Draw leaveState = [&](HDC dc) {
+    SelectObject(dc, font);
+    SelectObject(dc, pen);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    SetBkMode(dc, OPAQUE);
+  };
+  // Text and a line in whatever state the DC is in.
+  const Draw useState = [](HDC dc) {
+    TextOut(dc, 110, 110, "Stake 500", 9);
+    MoveToEx(dc, 100, 150, nullptr);
+    LineTo(dc, 300, 150);
+  };
+  const struct {
+    const char* name;
+    bool background;
+    std::vector<Step> steps;
+  } kCases[] = {
+      {"an earlier drawing under a background that paints nothing",
+       false,
+       {{RECT{100, 100, 300, 200}, fill(RGB(200, 0, 0))}, {RECT{150, 150, 350, 250}, nothing}}},
+      {"an earlier drawing under the view's background",
+       true,
+       {{RECT{100, 100, 300, 200}, fill(RGB(200, 0, 0))}, {RECT{150, 150, 350, 250}, nothing}}},
+      {"drawing past the region", true, {{RECT{200, 200, 260, 240}, fill(RGB(0, 200, 0))}}},
+      {"the DC's state an earlier drawing left",
+       true,
+       {{RECT{0, 0, 10, 10}, leaveState}, {RECT{100, 100, 320, 160}, useState}}},
+      {"a region past the view, then one inside it",
+       false,
+       {{RECT{kW - 40, kH - 30, kW + 60, kH + 50}, fill(RGB(0, 0, 200))},
+        {RECT{kW - 80, kH - 60, kW - 10, kH - 5}, nothing}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    setup.host.gdiBackgroundPainted = c.background;
+    // The window starts from a colour no step draws; the expected picture from the same.
+    Canvas expected(RGB(90, 90, 90));
+    HDC window = ::GetDC(view.m_hWnd);
+    BitBlt(window, 0, 0, kW, kH, expected.dc(), 0, 0, SRCCOPY);
+    for (const Step& step : c.steps) {
+      rec.RepaintRegion(step.region, step.draw);
+      const int w = std::max<int>(kW, step.region.right), h = std::max<int>(kH, step.region.bottom);
+      HDC off = CreateCompatibleDC(nullptr);
+      HBITMAP picture = CreateCompatibleBitmap(nullptr, w, h);
+      HGDIOBJ old = SelectObject(off, picture);
+      setup.host.PaintGdiTableBackground(off);
+      step.draw(off);
+      const RECT& r = step.region;
+      BitBlt(expected.dc(), r.left, r.top, r.right - r.left, r.bottom - r.top, off, r.left, r.top, SRCCOPY);
+      SelectObject(off, old);
+      DeleteObject(picture);
+      DeleteDC(off);
+    }
+    int differ = 0;
+    POINT first{-1, -1};
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (ViewPixel(x, y) != expected.At(x, y) && differ++ == 0) first = POINT{x, y};
+    EXPECT_EQ(differ, 0) << "first at " << first.x << "," << first.y;
+    ::ReleaseDC(view.m_hWnd, window);
+    const std::string name = "gdi_repaint_" + std::to_string(&c - kCases);
+    EXPECT_TRUE(platform::SaveSurfacePng(*platform::GetWindowSurface(view.m_hWnd),
+                                         testsupport::TestOutputFile(name + ".png")));
+    if (differ) expected.Save(name + "_expected.png");
+  }
+  DeleteObject(font);
+  DeleteObject(pen);
 }
 
 TEST_F(GdiRepaintTest, TheOutTileReachesTheWindow) {
