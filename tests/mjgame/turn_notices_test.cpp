@@ -849,6 +849,8 @@ TEST_F(TurnNoticesTest, TileCodesOutsideTheSetDoNoHarm) {
     EXPECT_EQ(game.Entry(CLAIM_ENTRY_CHOW)[CLAIM_FIELD_OPTION_COUNT], 0);
     const Bytes flower = Flowered(kChairOfView[0], tile, tile, 41);
     game.OnFlower(flower.data(), flower.size());
+    const Bytes pung = Melded(kChairOfView[0], kChairOfView[1], {tile, tile, tile});
+    game.OnPung(pung.data(), pung.size());
     const Bytes kong = Melded(kChairOfView[0], kChairOfView[0], {tile, tile, tile, tile}, tile, 42);
     game.OnKong(NTF_KONG_ON_PUNG, kong.data(), kong.size());
     const Bytes chance = WinChance(kChairOfView[0], kChairOfView[0], tile, 1, {0, 8, 0, 0});
@@ -864,7 +866,7 @@ TEST_F(TurnNoticesTest, TileCodesOutsideTheSetDoNoHarm) {
     EXPECT_EQ(game.Wall(40).nUsed, 1);
     EXPECT_EQ(game.Wall(41).nUsed, 1);
     EXPECT_EQ(game.Wall(42).nUsed, 1);
-    for (const char* notice : {"a draw", "a discard", "a flower", "a kong"})
+    for (const char* notice : {"a draw", "a discard", "a flower", "a meld", "a kong"})
       EXPECT_TRUE(t.Logged(std::string("turn notice: ") + notice + " names " + std::to_string(tile) +
                            ", which is no tile; dropped"))
           << notice;
