@@ -763,7 +763,10 @@ TEST_F(TurnNoticesTest, AChairAtNoSeatTouchesNoTileAndMovesNoClock) {
     EXPECT_EQ(game.Flower(v, 0).nUsed, 0) << v;
   }
   EXPECT_EQ(game.Entry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_OFFERED], 0) << "no offer from no seat";
-  EXPECT_TRUE(t.Logged("a draw by a chair at no seat"));
+  for (const char* line :
+       {"a draw by a chair at no seat", "a discard by a chair at no seat", "a flower of a chair at no seat",
+        "a meld of a chair at no seat", "a kong of a chair at no seat"})
+    EXPECT_TRUE(t.Logged(line)) << line;
   // The wall records the notices name are still taken: the tiles left the wall all the same.
   EXPECT_EQ(game.Wall(12).nUsed, 0);
   EXPECT_EQ(game.Wall(13).nUsed, 0);
