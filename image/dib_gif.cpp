@@ -13,6 +13,8 @@ namespace {
 constexpr BYTE kExtension = 0x21;  // '!'
 constexpr BYTE kImage = 0x2C;      // ','
 constexpr BYTE kTrailer = 0x3B;    // ';'
+// Bytes read at a time where the stream is scanned for an introducer.
+constexpr DWORD kScanChunk = 64;
 
 bool ReadByte(CDibFile* file, BYTE& b) { return file->Read(&b, 1, 1) == 1; }
 
@@ -305,13 +307,23 @@ std::int32_t CDibImageGIF::CountFrames(CDibFile* file, ScreenDescriptor& screen,
 }
 
 CDibImageGIF::Block CDibImageGIF::NextBlock(CDibFile* file, bool& afterZero) {
-  BYTE c = 0;
-  while (ReadByte(file, c)) {
-    if (!afterZero && c != 0) continue;  // data bytes not consumed: wait for a zero and an introducer
-    if (c == kExtension) return Block::Extension;
-    if (c == kImage) return Block::Image;
-    if (c == kTrailer) return Block::Trailer;
-    afterZero = c == 0;
+  // The bytes are read a chunk at a time and the stream put back after the introducer found: a
+  // damaged file may hold long runs of bytes to pass over, and a read a byte is a call a byte.
+  BYTE chunk[kScanChunk];
+  for (DWORD got; (got = file->Read(chunk, 1, sizeof chunk)) != 0;) {
+    for (DWORD i = 0; i < got; ++i) {
+      const BYTE c = chunk[i];
+      if (!afterZero && c != 0) continue;  // data bytes not consumed: wait for a zero and an introducer
+      const Block block = c == kExtension ? Block::Extension
+                          : c == kImage   ? Block::Image
+                          : c == kTrailer ? Block::Trailer
+                                          : Block::End;
+      if (block != Block::End) {
+        file->Seek(static_cast<std::int32_t>(i + 1) - static_cast<std::int32_t>(got), 1);
+        return block;
+      }
+      afterZero = c == 0;
+    }
   }
   return Block::End;
 }
@@ -362,13 +374,17 @@ bool CDibImageGIF::ReadExtension(CDibFile* file) {
 
 std::int32_t CDibImageGIF::SkipToNextImage(CDibFile* file, std::int32_t position) {
   file->Seek(position, 0);
+  // Chunk by chunk, as NextBlock: the stream is put back on the image separator found.
+  BYTE chunk[kScanChunk];
   BYTE previous = 0;
-  BYTE c = 0;
-  for (;;) {
-    if (!ReadByte(file, c)) return -1;
-    if (c == kImage && previous == 0) break;
-    previous = c;
+  for (DWORD got; (got = file->Read(chunk, 1, sizeof chunk)) != 0;) {
+    for (DWORD i = 0; i < got; ++i) {
+      if (chunk[i] == kImage && previous == 0) {
+        file->Seek(static_cast<std::int32_t>(i) - static_cast<std::int32_t>(got), 1);
+        return file->Tell();
+      }
+      previous = chunk[i];
+    }
   }
-  file->Seek(-1, 1);
-  return file->Tell();
+  return -1;
 }

@@ -877,6 +877,42 @@ TEST(DibGifTest, TruncatedAndGarbageData) {
   }
 }
 
+// Bytes the decoder passes over between frames are scanned a chunk at a time: the frame after
+// them is found, and read from its first byte, wherever the run ends against the chunks read.
+TEST(DibGifTest, FramesAfterRunsOfBytesPassedOverAreFound) {
+  const int width = 6, height = 5;
+  GifFrame first, second;
+  first.width = second.width = width;
+  first.height = second.height = height;
+  first.pixels = Pixels(width, height, 4, 7);
+  second.pixels = Pixels(width, height, 4, 8);
+  for (const int run : {0, 1, 62, 63, 64, 65, 127, 300}) {
+    SCOPED_TRACE(run);
+    // Bytes no block consumes after the first frame's data, then a zero: the next introducer.
+    std::vector<std::uint8_t> filler(static_cast<size_t>(run), 0x01);
+    filler.push_back(0);
+    GifFrame padded = first;
+    padded.data = LzwEncode(first.pixels, 2);
+    padded.data.insert(padded.data.end(), filler.begin(), filler.end());
+    Bytes file = GifFile(width, height, GifTable(4), {padded, second});
+    CDibImage image;
+    image.SetFrame(1);
+    ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+    EXPECT_EQ(image.GetNumFrames(), 2);
+    ExpectPixels(image, width, height, second.pixels);
+
+    // A frame of undefined codes is passed over to the image separator after the run: it is
+    // still counted, and so is the frame after it.
+    GifFrame damaged = first;
+    damaged.data = {2, 2, 0xCC, 0x0B, 0};  // clear, 1, then 7 past the next free slot
+    damaged.data.insert(damaged.data.end(), filler.begin(), filler.end());
+    Bytes damagedFile = GifFile(width, height, GifTable(4), {damaged, second});
+    CDibImage refused;
+    EXPECT_FALSE(DecodeGif(refused, damagedFile));
+    EXPECT_EQ(refused.GetNumFrames(), 2);
+  }
+}
+
 TEST(DibGifTest, UndefinedCodesAreRefusedByBothDecoders) {
   // Minimum code size 2: clear 4, end 5, first free 6, codes of 3 bits, least significant first.
   struct Case {
