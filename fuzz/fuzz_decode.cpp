@@ -3,7 +3,6 @@
 // crash, no leak, no access out of bounds. The library's limits are lowered, so headers that
 // claim huge sizes reach every size check without the fuzzer allocating what they claim.
 #include <cstdint>
-#include <vector>
 
 #include "image/dib_image.h"
 
@@ -30,19 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The format id as it stands (0 detects; ids without a decoder fail at once), so a seed keeps
   // its meaning when more decoders join.
   const DWORD id = data[0];
-  std::vector<BYTE> file(data + 1, data + size);
-  const DWORD length = static_cast<DWORD>(file.size());
+  // The file is read in place: a memory stream never writes its caller's bytes, and the input
+  // (libFuzzer's copy, or the corpus player's) ends where the file does, so a read past the end
+  // is still caught.
+  const DWORD length = static_cast<DWORD>(size - 1);
+  BYTE* const file = length != 0 ? const_cast<BYTE*>(data + 1) : nullptr;
 
   // The size-only answer must be a size the picture could have.
   CDibImage probe;
   probe.SetStopFlag(-1);
-  if (probe.Decode(file.data(), length, id) && (probe.GetWidth() == 0 || probe.GetWidth() > 0x7FFFFFFFu ||
-                                                probe.GetHeight() == 0 || probe.GetHeight() > 0x7FFFFFFFu)) {
+  if (probe.Decode(file, length, id) && (probe.GetWidth() == 0 || probe.GetWidth() > 0x7FFFFFFFu ||
+                                         probe.GetHeight() == 0 || probe.GetHeight() > 0x7FFFFFFFu)) {
     __builtin_trap();
   }
 
   CDibImage image;
-  if (!image.Decode(file.data(), length, id)) {
+  if (!image.Decode(file, length, id)) {
     if (image.IsValid()) __builtin_trap();  // a failed decode into an empty picture leaves it empty
     return 0;
   }
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (frames > 1) {
     image.SetRetrieveAllFrames(true);
     image.SetFrame(frames - 1);
-    if (image.Decode(file.data(), length, id)) {
+    if (image.Decode(file, length, id)) {
       for (std::int32_t i = 0; i < image.GetNumFrames(); ++i) {
         const CDibImage* frame = image.GetFrame(i);
         if (frame == nullptr) continue;
