@@ -123,6 +123,12 @@ bool CDibExifReader::ReadSections(CDibFile* file, std::int32_t readMode) {
       SetError("invalid marker");
       return false;
     }
+    // The length is the file's word: the bytes must be there before a block that long is made.
+    const std::int32_t here = file->Tell(), size = file->Size();
+    if (here < 0 || size < here || static_cast<DWORD>(size - here) < length - 2) {
+      SetError("Premature end of file?");
+      return false;
+    }
     BYTE* data = static_cast<BYTE*>(std::malloc(length));
     if (data == nullptr) {
       SetError("Could not allocate memory");
