@@ -1,6 +1,8 @@
 // The decode dispatcher: runs the decoder of a format id, or in detect mode (id 0) each decoder in
 // turn from the same stream position, and moves the decoded picture into the caller's object.
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "image/dib_bmp.h"
 #include "image/dib_decoders.h"
@@ -15,10 +17,25 @@
 namespace {
 
 template <class Decoder>
-std::unique_ptr<CDibImage> Make() {
-  // On the heap: some decoders carry large tables.
-  return std::make_unique<Decoder>();
+CDibImage* Make(void* room) {
+  // Decoders keep their large tables elsewhere (the GIF decoder's are made at its first frame).
+  static_assert(sizeof(Decoder) <= DIB_DECODER_ROOM && alignof(Decoder) <= alignof(std::max_align_t));
+  return new (room) Decoder;
 }
+
+// A decoder made in a room, ended when it goes out of scope.
+class MadeDecoder {
+ public:
+  MadeDecoder(const DibDecoderEntry& entry, void* room) : m_decoder(entry.make(room)) {}
+  ~MadeDecoder() { m_decoder->~CDibImage(); }
+  MadeDecoder(const MadeDecoder&) = delete;
+  MadeDecoder& operator=(const MadeDecoder&) = delete;
+  CDibImage* get() const { return m_decoder; }
+  CDibImage* operator->() const { return m_decoder; }
+
+ private:
+  CDibImage* m_decoder;
+};
 
 template <class Decoder>
 bool Run(CDibImage* decoder, CDibFile* file, DWORD) {
@@ -67,8 +84,8 @@ bool CDibImage::Decode(BYTE* buffer, DWORD size, DWORD formatId) {
 }
 
 bool CDibImage::Decode(CDibFile* file, DWORD formatId) {
-  // A decoder object is made outside its own try block: running out of memory there, or in the
-  // hand-over, is this image's error, never an exception leaving the library.
+  // The hand-over of a decoded picture runs outside the decoder's own try block: running out of
+  // memory there is this image's error, never an exception leaving the library.
   try {
     return DecodeWith(file, formatId);
   } catch (const std::bad_alloc&) {
@@ -86,13 +103,14 @@ bool CDibImage::DecodeWith(CDibFile* file, DWORD formatId) {
   }
   size_t count = 0;
   const DibDecoderEntry* table = DibDecoderTable(&count);
+  alignas(std::max_align_t) unsigned char room[DIB_DECODER_ROOM];
 
   if (formatId == DIBIMAGE_FORMAT_UNKNOWN) {
     const std::int32_t start = file->Tell();
     for (size_t i = 0; i < count; ++i) {
       const DibDecoderEntry& entry = table[i];
       if (!entry.detect || entry.make == nullptr) continue;
-      std::unique_ptr<CDibImage> decoder = entry.make();
+      MadeDecoder decoder(entry, room);
       decoder->CopyInfoFrom(this);
       if (entry.decode(decoder.get(), file, DIBIMAGE_FORMAT_UNKNOWN) && TakeOver(decoder.get(), true))
         return true;
@@ -105,7 +123,7 @@ bool CDibImage::DecodeWith(CDibFile* file, DWORD formatId) {
   for (size_t i = 0; i < count; ++i) {
     const DibDecoderEntry& entry = table[i];
     if (entry.formatId != formatId || entry.make == nullptr) continue;
-    std::unique_ptr<CDibImage> decoder = entry.make();
+    MadeDecoder decoder(entry, room);
     decoder->CopyInfoFrom(this);
     if (entry.decode(decoder.get(), file, formatId)) {
       if (TakeOver(decoder.get(), true)) return true;

@@ -3,14 +3,20 @@
 // throws texts inside and catches them at its entry (CDibImage::RunDecoder).
 #pragma once
 
-#include <memory>
+#include <cstddef>
 
 #include "image/dib_image.h"
+
+// Bytes that hold any decoder: the dispatcher makes each decoder it tries in a room of this size
+// on its own stack, not on the heap (detect mode tries up to nine for one file).
+inline constexpr std::size_t DIB_DECODER_ROOM = 2048;
 
 struct DibDecoderEntry {
   DWORD formatId;  // the explicit id that selects this decoder
   bool detect;     // tried in detect mode
-  std::unique_ptr<CDibImage> (*make)();
+  // Makes the decoder in `room` (DIB_DECODER_ROOM bytes, aligned for any object); the caller
+  // ends it through its virtual destructor.
+  CDibImage* (*make)(void* room);
   // Runs the decoder's Decode; formatId is the id asked for (0 in detect mode).
   bool (*decode)(CDibImage* decoder, CDibFile* file, DWORD formatId);
 };
