@@ -25,6 +25,16 @@ function(qubo_library target)
   endif()
 endfunction()
 
+# qubo_pixel_loops(<source> ...): sources of the folder whose loops run once per pixel. The fuzz
+# build keeps their coverage counters and the sanitizers but not the comparison hooks: a hook
+# call for each comparison of each pixel made a table input several times slower, and what those
+# comparisons see (pixels, coordinates) guides no fuzzer.
+function(qubo_pixel_loops)
+  if(QUBO_FUZZ)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  endif()
+endfunction()
+
 # Test code only sets up and checks; the code under test keeps the build's flags in its libraries.
 # Unoptimised, a test file compiles about three times faster under the sanitizers and twice as fast
 # in release, and test files are most of what a clean build compiles.
