@@ -123,6 +123,13 @@ TEST(ZfkAssembly, BrokenHeadsAreJudgedAsTheJoinedRoadJudgesThem) {
       {"body not whole blocks", withWord(good, 16, zfktest::GetU32(good.data() + 16) - 1)},
       {"body longer than what came", withWord(good, 16, zfktest::GetU32(good.data() + 16) + 16)},
       {"body shorter than what came", withWord(good, 16, zfktest::GetU32(good.data() + 16) - 16)},
+      {"body of whole 8-byte blocks, as announced, the data in its whole blocks",
+       [&] {
+         Bytes b = Enciphered(0, 80, data);
+         b.resize(b.size() - 8);
+         const std::uint32_t body = static_cast<std::uint32_t>(b.size() - 20);
+         return withWord(withWord(b, 16, body), 4, body);
+       }()},
       {"cut short", Bytes(good.begin(), good.end() - 16)},
       {"a block too many",
        [&] {

@@ -146,6 +146,7 @@ TEST(ZfkPeerReceive, RefusedPacketsBreakTheInputOnce) {
       {"bad CRC", ZfkRecvError::kBadChecksum, badCrc},
       {"P not L - 56", ZfkRecvError::kBadPayloadLength, badP},
       {"kind 3", ZfkRecvError::kBadKind, RawPacket(57, Head(3, 1, 1, true), 1, Bytes(1))},
+      {"kind 0", ZfkRecvError::kBadKind, RawPacket(57, Head(0, 1, 1, true), 1, Bytes(1))},
       {"kind 3, short body", ZfkRecvError::kBadKind, RawPacket(24, Head(3, 1, 1, true), 0, {})},
       {"sequence 0", ZfkRecvError::kBadSequence, RawPacket(57, Head(1, 0, 1, true), 1, Bytes(1))},
       {"negative sequence", ZfkRecvError::kBadSequence, RawPacket(57, Head(1, -4, 1, true), 1, Bytes(1))},
