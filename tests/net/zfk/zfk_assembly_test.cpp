@@ -49,13 +49,15 @@ Outcome OutcomeOf(int ok, const ZfkMessage& m) {
   return o;
 }
 
-// The stream fed in pieces of `piece` bytes to an assembly, against the whole stream decoded by
-// ZfkDecodeJoined; each with a codec of its own.
-void ExpectSameAsJoined(const Bytes& stream, std::size_t piece, const std::string& what) {
+// The stream fed in pieces of `piece` bytes (the first of `first` bytes when given) to an
+// assembly, against the whole stream decoded by ZfkDecodeJoined; each with a codec of its own.
+void ExpectSameAsJoined(const Bytes& stream, std::size_t piece, const std::string& what, std::size_t first = 0) {
   auto codec = GameCodec();
   CZfkAssembly assembly;
-  for (std::size_t at = 0; at < stream.size(); at += piece) {
-    assembly.Append(stream.data() + at, std::min(piece, stream.size() - at), codec);
+  for (std::size_t at = 0; at < stream.size();) {
+    const std::size_t n = std::min(at == 0 && first ? first : piece, stream.size() - at);
+    assembly.Append(stream.data() + at, n, codec);
+    at += n;
   }
   EXPECT_EQ(assembly.Size(), stream.size()) << what;
   ZfkMessage message;
@@ -88,6 +90,9 @@ TEST(ZfkAssembly, WholeMessagesDecodeAsTheJoinedRoadDecodesThem) {
     for (std::size_t piece : {1u, 17u, 67u, 68u, 69u, 100u, 1000u, 4000u, 100000u}) {
       ExpectSameAsJoined(stream, piece, "size " + std::to_string(n));
     }
+    // The heads in the first piece, then pieces shorter than a block (a sender may cut its
+    // packets anywhere), so blocks are completed from several pieces.
+    for (std::size_t piece : {1u, 7u}) ExpectSameAsJoined(stream, piece, "size " + std::to_string(n), 68);
     // The data comes out as it went in.
     CZfkAssembly assembly;
     assembly.Append(stream.data(), stream.size(), codec);
