@@ -169,7 +169,11 @@ bool CDibImageGIF::DecodeBody(CDibFile* file) {
     }
 
     // The frame's own pixels.
-    frame = std::make_unique<CDibImage>(DIBIMAGE_FORMAT_GIF);
+    // One object for every frame: each one's pixels are made anew, its information taken again.
+    if (frame)
+      frame->Destroy();
+    else
+      frame = std::make_unique<CDibImage>(DIBIMAGE_FORMAT_GIF);
     frame->CopyInfoFrom(this);
     const bool created = frame->Create(d.width, d.height, bits, DIBIMAGE_FORMAT_GIF) != nullptr;
     if (created && (hasLocal || hasGlobal)) {
