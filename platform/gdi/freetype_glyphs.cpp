@@ -107,6 +107,9 @@ struct OpenFace {
   }
 };
 
+// The smallest character height drawn smoothed; the Chinese faces' own bitmaps start at 11.
+constexpr int kSmoothFromPixels = 11;
+
 int FcWeightOf(int gdiWeight) {
   return gdiWeight >= 600 ? FC_WEIGHT_BOLD : gdiWeight <= 300 ? FC_WEIGHT_LIGHT : FC_WEIGHT_REGULAR;
 }
@@ -202,13 +205,19 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     const bool embolden = m_font.weight >= 600 && s.weight < FC_WEIGHT_DEMIBOLD;
     const bool oblique = m_font.italic && s.slant == FC_SLANT_ROMAN;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_em));
-    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
+    // Below the sizes the fonts carry bitmaps for, smoothing leaves an ideograph's strokes a
+    // quarter to half covered, a faint smudge on any ground: such small text is drawn in whole
+    // pixels, as the fonts' own small bitmaps are.
+    const bool wholePixels = m_em < kSmoothFromPixels;
+    FT_Int32 flags = FT_LOAD_DEFAULT | (wholePixels ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
     if (oblique || m_em > 16) flags |= FT_LOAD_NO_BITMAP;  // small sizes keep the fonts' own bitmaps
     if (FT_Load_Glyph(face, FT_Get_Char_Index(face, ch), flags) != 0) return nullptr;
     FT_GlyphSlot g = face->glyph;
     if (oblique) FT_GlyphSlot_Oblique(g);
     if (embolden) FT_GlyphSlot_Embolden(g);
-    if (g->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
+    if (g->format != FT_GLYPH_FORMAT_BITMAP &&
+        FT_Render_Glyph(g, wholePixels ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
+      return nullptr;
     return g;
   }
 

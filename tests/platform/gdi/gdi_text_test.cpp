@@ -126,6 +126,42 @@ TEST(GdiText, HeiIdeographsKeepTheirTops) {
   ASSERT_TRUE(platform::SaveSurfacePng(sample.bitmap->surface, testsupport::TestOutputFile("hei_tops.png")));
 }
 
+// Text below the faces' smallest bitmaps is inked in whole pixels, so that a small caption on a
+// dark ground reads as strokes, not a faint smudge; from 11 pixels on the outlines are smoothed
+// (or the faces' own bitmaps used). Each case: ink enough for a character pair, and no grey pixel
+// where whole pixels are drawn, over a tenth of the ink grey where the outline is smoothed.
+TEST(GdiText, SmallTextIsInkedInWholePixels) {
+  struct Case {
+    const char* face;
+    int size;
+    bool whole;
+  } cases[] = {
+      {"宋体", 8, true},        {"宋体", 10, true},  {"黑体", 8, true},   {"黑体", 9, true},
+      {"楷体_GB2312", 8, true}, {"宋体", 24, false}, {"黑体", 20, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.face) + " " + std::to_string(k.size));
+    Canvas c(4 * k.size, 2 * k.size);
+    Font f(c.dc, k.face, -k.size);
+    SetTextColor(c.dc, RGB(0, 0, 0));
+    ASSERT_TRUE(TextOut(c.dc, k.size / 2, k.size / 2, "截屏", -1));
+    int ink = 0, grey = 0;
+    const platform::Surface& s = c.bitmap->surface;
+    for (int y = 0; y < s.Height(); ++y)
+      for (int x = 0; x < s.Width(); ++x) {
+        const std::uint32_t p = s.Pixel(x, y);
+        if (p == platform::ColorToPixel(kPaper)) continue;
+        ++ink;
+        grey += p != platform::ColorToPixel(RGB(0, 0, 0));
+      }
+    EXPECT_GE(ink, k.size * k.size / 3);
+    if (k.whole)
+      EXPECT_EQ(grey, 0) << ink << " pixels of ink";
+    else
+      EXPECT_GT(grey * 10, ink) << "smoothed";
+  }
+}
+
 TEST(GdiText, MetricsAndExtentsFollowTheFont) {
   Canvas c(10, 10);
   Font f(c.dc, "宋体", 0);  // height 0: the default
