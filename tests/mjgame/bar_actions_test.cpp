@@ -588,6 +588,68 @@ TEST_F(BarActionsTest, TheAutomaticPlaySignIsDrawnOnceInEveryFrame) {
   }
 }
 
+// Automatic play switched on and off around a claim, a style switch and the round's end: every
+// frame the loop paints from the changed areas equals a whole redraw composed at the same moment,
+// the sign's place included (no second sign, no sign drawn over itself, none left behind).
+TEST_F(BarActionsTest, TheAutomaticPlaySignIsDrawnOnceAroundAClaimAndTheRoundsEnd) {
+  Enter();
+  t.Run();
+  game.StyleNames()[0] = "Classic";
+  game.StyleNames()[1] = "Rosewood";
+  game.StyleNames()[2] = "Classic";
+  // The whole view composed now, with no time passing (no Apply runs), painted into the window.
+  const auto wholeNow = [&] {
+    game.Engine().GetScreen()->InvalidateAll();
+    game.Compose();
+    RECT changed{};
+    game.TakeChangedDeviceRect(&changed);
+    InvalidateRect(t.window, nullptr, FALSE);
+    UpdateWindow(t.window);
+    return platform::Surface(t.Picture());
+  };
+  int frame = 0;
+  const auto frames = [&](const char* step, int count) {
+    SCOPED_TRACE(step);
+    for (int i = 0; i < count; ++i, ++frame) {
+      t.Run();
+      const platform::Surface painted(t.Picture());
+      const platform::Surface whole = wholeNow();
+      int differing = 0, firstX = -1, firstY = -1;
+      for (int y = 0; y < whole.Height(); ++y)
+        for (int x = 0; x < whole.Width(); ++x)
+          if (painted.Pixel(x, y) != whole.Pixel(x, y) && differing++ == 0) firstX = x, firstY = y;
+      if (differing) {
+        mjtest::SaveTestPicture(painted, "mjgame-autoplay-sign-painted");
+        mjtest::SaveTestPicture(whole, "mjgame-autoplay-sign-whole");
+      }
+      ASSERT_EQ(differing, 0) << "frame " << frame << ", first at " << firstX << "," << firstY;
+    }
+  };
+  Press(CTL_AUTOPLAY);
+  frames("on", 8);
+  game.EnableOperationButtons(1);
+  frames("a claim offered", 8);
+  Click(500, 300);
+  frames("off by a click during the claim", 8);
+  Press(CTL_AUTOPLAY);
+  frames("on again", 4);
+  game.EnableOperationButtons(0);
+  frames("the claim gone", 8);
+  Press(CTL_SKIN_STYLE);
+  frames("another style", 8);
+  game.EnableOperationButtons(1);
+  SendMessage(t.window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 200));
+  SendMessage(t.window, WM_RBUTTONUP, 0, MAKELPARAM(300, 200));
+  frames("off by a right press", 8);
+  Press(CTL_AUTOPLAY);
+  frames("on before the round's end", 4);
+  game.PrepareNextRound();
+  frames("the round's end", 8);
+  EXPECT_FALSE(game.GetAutoPlaySign()->IsVisible());
+  Press(CTL_AUTOPLAY);
+  frames("on between rounds", 8);
+}
+
 // The switch may come before the table's first frame has taken in the sign's colour Apply: the
 // colours still run while the sign shows, and rest once it is hidden.
 TEST_F(BarActionsTest, AutomaticPlaySwitchedBeforeTheFirstFrameStillRunsTheSignsColours) {
