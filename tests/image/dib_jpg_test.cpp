@@ -167,6 +167,20 @@ TEST(DibJpgTest, ExifResolutionOrientationMakeAndModel) {
 
 // The shutter speed (an APEX value, 2^-v seconds) stands in only for an exposure time the file
 // does not give, wherever in the block it comes.
+TEST(DibJpgTest, AnApp1BlockOtherThanExifLeavesTheExifRead) {
+  // An XMP packet in a second APP1 block, as cameras and editors write it after the Exif one.
+  const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta/>";
+  JpegPicture picture;
+  picture.markers.push_back({JPEG_APP0 + 1, ExifBlock({ExifAscii(0x0110, "Q-1")})});
+  picture.markers.push_back({JPEG_APP0 + 1, std::vector<std::uint8_t>(xmp.begin(), xmp.end())});
+  std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
+  CDibImageJPG jpg;
+  CDibMemFile stream(file.data(), static_cast<DWORD>(file.size()));
+  ASSERT_TRUE(jpg.Decode(&stream)) << jpg.LastErrorText();
+  EXPECT_TRUE(jpg.ExifInfo().isExif);
+  EXPECT_STREQ(jpg.ExifInfo().cameraModel, "Q-1");
+}
+
 TEST(DibJpgTest, ShutterSpeedOnlyWhereNoExposureTime) {
   struct Case {
     const char* name;
@@ -222,6 +236,9 @@ TEST(DibJpgTest, MalformedExifBlocksAreRefused) {
        "Illegal subdirectory link"},
       {"first directory at the very end", ExifBlock({ExifShort(0x0112, 1)}, 0, {}, 8 + 18 - 1),
        "Illegal subdirectory link"},
+      // Read at 10, the first directory counts 274 entries (the bytes of directory 0's first tag).
+      {"first directory of more entries than the block", ExifBlock({ExifShort(0x0112, 1)}, 0, {}, 10),
+       "Illegally sized directory"},
       {"sub-directory near 2^32", ExifBlock({ExifOffset(0x8769, 4, 1, 0xFFFFFFFFu)}),
        "Illegal subdirectory link"},
       {"link near 2^32", ExifBlock({ExifShort(0x0112, 1)}, 0xFFFFFFF0u), "Illegal subdirectory link"},
@@ -303,6 +320,8 @@ TEST(DibJpgTest, SectionWalkErrors) {
       {{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 1, 2}, "Premature end of file?"},
       {{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "too many padding bytes"},
       {{0xFF, 0xD8, 0xFF, 0xD9, 0x00, 0x02}, "No image in jpeg!"},
+      {{0xFF, 0xD8, 0xFF, 0xE1, 0x00}, "Premature end of file?"},  // the length cut in two
+      {{0xFF, 0xD9, 0xFF, 0xD8}, ""},                              // no start of image first
       // Six fill bytes before a marker are read over, a seventh is one too many.
       {{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD9, 0x00, 0x02}, "No image in jpeg!"},
       {{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD9, 0x00, 0x02}, "too many padding bytes"},
