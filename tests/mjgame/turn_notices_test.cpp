@@ -658,6 +658,9 @@ TEST_F(TurnNoticesTest, TheThreeKongs) {
       {NTF_KONG_FROM_HAND, 2, -1, {108, 115, 122, 129}, 101, "2 gang1", 10, false},
       {NTF_KONG_ON_PUNG, 1, -1, {80, -1, -1, -1}, 102, "1 gang0", kTurnSeconds, false},
   };
+  // Row 1 holds a pung of the other three tiles of 80's kind, which its kong on a pung completes.
+  const Bytes pung = Melded(kChairOfView[1], kChairOfView[0], {89, 98, 107});
+  game.OnPung(pung.data(), pung.size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     game.OutTile(0).nUsed = 1;
@@ -675,13 +678,14 @@ TEST_F(TurnNoticesTest, TheThreeKongs) {
     EXPECT_EQ(game.clockMoves, (Pairs{{6, 2 * c.view}}));
     EXPECT_EQ(game.buttons, kButtonsReset);
   }
-  // The exposed kong lies in row 1 face up, the kong of four own tiles in row 2.
+  // The exposed kong and the completed pung lie in row 1 face up, the kong of four own tiles in
+  // row 2.
   const auto kongTiles = [&](int v) {
     int n = 0;
     for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i) n += game.Hand(v, i).nUsed && game.Hand(v, i).nMeld == 2;
     return n;
   };
-  EXPECT_EQ(kongTiles(1), 4);
+  EXPECT_EQ(kongTiles(1), 8);
   EXPECT_EQ(kongTiles(2), 4);
 
   // Any other id is no kong: logged, nothing changes.
