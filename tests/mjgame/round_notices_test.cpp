@@ -358,6 +358,14 @@ TEST_F(RoundEndTest, EveryWinnerGetsTheBurstAndTheWinningTile) {
   EXPECT_EQ(Count("ShowScorePopup 1"), 1);
   EXPECT_EQ(Count("SetDrawnTile 0 5"), 1);
   EXPECT_EQ(Count("SetDrawnTile 1 5"), 1);
+  EXPECT_FALSE(t.Logged("the winning tile is no tile"));
+
+  // A winning tile that is no tile is laid nowhere, and said so for the winners.
+  rec.head[RE_WIN_TILE] = 152;
+  Send();
+  EXPECT_EQ(Count("SetDrawnTile 0 152"), 0);
+  EXPECT_EQ(Count("SetDrawnTile 1 152"), 0);
+  EXPECT_TRUE(t.Logged("round end: the winning tile is no tile; left out"));
 }
 
 // --- Short records ------------------------------------------------------------------------------
