@@ -233,6 +233,20 @@ TEST_F(DealTest, OtherChairsTooManyCodesAndShortRecordsAreHandledSafely) {
   }
 }
 
+TEST_F(DealTest, CodesThatAreNoTileAreLeftOutOfTheDealtHand) {
+  // Thirteen codes from 145: 145-151 are tiles, 152-157 are not.
+  const Bytes rec = DealRecord(1, 13, 145);
+  game.OnDealHand(rec.data(), rec.size());
+  int held = 0;
+  for (int i = 0; i <= 13; ++i) {
+    if (!game.Hand(3, i).nUsed) continue;
+    ++held;
+    EXPECT_LT(game.Hand(3, i).nCode, 152) << i;
+  }
+  EXPECT_EQ(held, 7);
+  EXPECT_TRUE(t.Logged("deal: 6 codes that are no tile left out"));
+}
+
 TEST_F(DealTest, TheDealsLastCommandStartsTheFirstTurn) {
   game.OnCommand(CTL_DEAL_FINISH, nullptr, 0);
   // The whole repaint then shows every row.
