@@ -155,6 +155,24 @@ TEST_F(WallTest, AnIndicatorOutsideTheWallAndAnUnreachableTailWriteNothingOutsid
   EXPECT_TRUE(table.Logged("wall: the wild indicator index lies outside the wall; ignored"));
 }
 
+TEST_F(WallTest, TheIndicatorIndexRunsFromTheWallsFirstToItsLastTile) {
+  data.start[32] = 10;
+  data.start[36] = 40;
+  data.start[38] = 10;
+  for (const int index : {0, 135, 136, -1}) {
+    SCOPED_TRACE(index);
+    for (int i = 0; i < MJ_WALL_RECORDS; ++i) game.Wall(i).nFace = 0;
+    data.start[33] = index;
+    Cleared();
+    if (index >= 0 && index < 136) {
+      EXPECT_EQ(game.Wall(index).nFace, 1);
+      EXPECT_EQ(game.Wall(index).nCode, 40);
+    }
+    for (int i = 136; i < MJ_WALL_RECORDS; ++i) ASSERT_EQ(game.Wall(i).nFace, 0) << i;
+  }
+  EXPECT_TRUE(table.Logged("wall: the wild indicator index lies outside the wall; ignored"));
+}
+
 // The wall pictures: backs are green with a dark edge, faces ivory with a coloured band per column.
 platform::Surface WallStrip(int w, int h, bool faces) {
   const int columns = faces ? 47 : 1;
