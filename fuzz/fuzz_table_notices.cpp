@@ -684,13 +684,28 @@ void PlayGdi(std::uint8_t setup, Reader& in) {
   TheProcess().app.game = nullptr;
 }
 
+// QUBO_FUZZ_TABLE=engine or gdi holds every input to that table class, for a run of one class;
+// otherwise the set-up byte chooses.
+std::uint8_t HeldTableClass(std::uint8_t setup) {
+  static const int held = [] {
+    const char* v = std::getenv("QUBO_FUZZ_TABLE");
+    if (!v) return 0;
+    if (std::strcmp(v, "engine") == 0) return 1;
+    if (std::strcmp(v, "gdi") == 0) return 2;
+    return 0;
+  }();
+  if (held == 1) return static_cast<std::uint8_t>(setup & ~tablefuzz::kSetupGdiTable);
+  if (held == 2) return static_cast<std::uint8_t>(setup | tablefuzz::kSetupGdiTable);
+  return setup;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TheProcess();
   if (size == 0) return 0;
   Reader in(data, size);
-  const std::uint8_t setup = in.Byte();
+  const std::uint8_t setup = HeldTableClass(in.Byte());
   if (setup & tablefuzz::kSetupGdiTable)
     PlayGdi(setup, in);
   else

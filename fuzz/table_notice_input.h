@@ -67,4 +67,23 @@ inline void AddAdvanceStep(std::vector<std::uint8_t>& input, std::uint8_t n) {
   input.push_back(n);
 }
 
+// Appends a bar button step (n taken modulo the table's button count).
+inline void AddButtonStep(std::vector<std::uint8_t>& input, std::uint8_t n) {
+  input.push_back(kStepButton);
+  input.push_back(n);
+}
+
+// Appends the answer of the next own-move request: pick 0xFF fails the exchange, others choose
+// the reply code (0 and 1: RC_OK); at most 15 words are taken.
+inline void AddReplyStep(std::vector<std::uint8_t>& input, std::uint8_t pick,
+                         const std::vector<std::int32_t>& words) {
+  const std::size_t n = words.size() < 15 ? words.size() : 15;
+  input.push_back(kStepReply);
+  input.push_back(pick);
+  input.push_back(static_cast<std::uint8_t>(n));
+  for (std::size_t w = 0; w < n; ++w)
+    for (int b = 0; b < 4; ++b)
+      input.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(words[w]) >> (8 * b)));
+}
+
 }  // namespace tablefuzz

@@ -60,6 +60,19 @@ bool CodesShown(CMJGame& game, const char* notice, std::initializer_list<std::in
   return true;
 }
 
+// False, with a log line, when one of the first `count` tiles of a meld names none (-1): those
+// are the tiles the meld lays, so the record cannot be applied and is dropped whole.
+bool MeldTilesNamed(CMJGame& game, const char* notice, const std::int32_t* tiles, int count) {
+  for (int i = 0; i < count; ++i)
+    if (tiles[i] == -1) {
+      char text[112];
+      std::snprintf(text, sizeof text, "turn notice: %s names no tile in its place %d; dropped", notice, i);
+      game.Log(text);
+      return false;
+    }
+  return true;
+}
+
 void PlayNoticeVoice(CMJGame& game, int view, int kind) {
   if (!ViewOk(view)) return;
   std::string name;
@@ -253,7 +266,9 @@ bool CMJGame::EchoesLaidMeld(int v, const MeldNotice& rec) {
 void CMJGame::OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size_t length) {
   MeldNotice rec;
   if (!ParseMeldNotice(id, data, length, &rec)) return;
-  if (!CodesShown(*this, "a meld", {rec.tiles[0], rec.tiles[1], rec.tiles[2]})) return;
+  if (!CodesShown(*this, "a meld", {rec.tiles[0], rec.tiles[1], rec.tiles[2]}) ||
+      !MeldTilesNamed(*this, "a meld", rec.tiles, 3))
+    return;
   const int v = ChairToView(rec.chair), d = ChairToView(rec.fromChair);
   if (EchoesLaidMeld(v, rec)) return;
   KillAutoTimers();
@@ -289,7 +304,9 @@ void CMJGame::KongSteps(std::int32_t id, const std::uint8_t* data, std::size_t l
   }
   MeldNotice rec;
   if (!ParseMeldNotice(id, data, length, &rec)) return;
-  if (!CodesShown(*this, "a kong", {rec.tiles[0], rec.tiles[1], rec.tiles[2], rec.tiles[3], rec.replacement}))
+  // A kong onto a pung lays its first tile only; the others lay all four.
+  if (!CodesShown(*this, "a kong", {rec.tiles[0], rec.tiles[1], rec.tiles[2], rec.tiles[3], rec.replacement}) ||
+      !MeldTilesNamed(*this, "a kong", rec.tiles, id == NTF_KONG_ON_PUNG ? 1 : 4))
     return;
   const int v = ChairToView(rec.chair);
   if (EchoesLaidMeld(v, rec)) return;

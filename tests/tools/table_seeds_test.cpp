@@ -200,7 +200,7 @@ Bytes WithWord(Bytes record, std::size_t w, std::int32_t v) {
 }
 
 // The faults the fuzzer found, each a seed named after the field it breaks: the round's start and
-// deal, then the broken notice, on either table class.
+// deal, then the broken notice, on either table class; and the own draw's bad replies.
 std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kinds) {
   struct Fault {
     const char* name;
@@ -230,6 +230,12 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
   ownKong.fromChair = kOwn;
   ownKong.tiles[3] = 43;
   ownKong.replacement = 7777;
+  MeldNotice noTilePung = meld;
+  noTilePung.tiles[0] = 40;
+  noTilePung.tiles[1] = -1;
+  MeldNotice noTileKong = kong;
+  noTileKong.tiles[3] = 43;
+  noTileKong.tiles[2] = -1;
   DealHandNotice deal{};
   deal.chair = kOwn;
   deal.count = 13;
@@ -244,6 +250,8 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
       {"exposed_kong_fourth_tile_of_no_kind", NTF_KONG_EXPOSED, Record(kong, WriteMeldNotice)},
       {"kong_from_hand_replacement_of_no_kind", NTF_KONG_FROM_HAND, Record(ownKong, WriteMeldNotice)},
       {"deal_code_of_no_kind", NTF_DEAL_HAND, Record(deal, WriteDealHand)},
+      {"pung_tile_of_none", NTF_PUNG, Record(noTilePung, WriteMeldNotice)},
+      {"exposed_kong_tile_of_none", NTF_KONG_EXPOSED, Record(noTileKong, WriteMeldNotice)},
       {"round_start_wild_indicator_of_no_kind", NTF_ROUND_START,
        WithWord(WithWord(start, RS_WILD_INDICATOR_INDEX, 10), RS_WILD_INDICATOR_TILE, 5555)},
   };
@@ -257,6 +265,40 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
       tablefuzz::AddNoticeStep(input, f.id, f.record);
       tablefuzz::AddAdvanceStep(input, 20);
       seeds[std::string(f.name) + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
+    }
+
+  // The own draw's reply with values no server should send: the seat before the own one
+  // discards, a reply is queued, then the own seat passes the discard (which draws) and its clock
+  // runs out (which draws too).
+  DiscardNotice before{};
+  before.chair = 2;  // the chair that plays just before the own one
+  before.tile = 40;
+  constexpr std::uint8_t kOk = 0, kFailed = 0xFF, kPassButton = 5;
+  const struct {
+    const char* name;
+    std::uint8_t pick;
+    std::vector<std::int32_t> words;
+  } replies[] = {
+      {"own_draw_reply_tile_of_no_kind", kOk, {0, 999, 60, 0, 0, 0, 0, 0}},
+      {"own_draw_reply_tile_of_none", kOk, {0, -1, 60, 0, 0, 0, 0, 0}},
+      {"own_draw_reply_wall_index_outside", kOk, {0, 44, 99999, 0, 0, 0, 0, 0}},
+      {"own_draw_reply_negative_tile_and_wall", kOk, {0, -7, -2, -1, 0, 0, 0, 0}},
+      {"own_draw_reply_cut_short", kOk, {0}},
+      {"own_draw_reply_every_win_flag", kOk, {0, 44, 60, -1, 0, 0, 0, 0}},
+      {"own_draw_exchange_failed", kFailed, {}},
+  };
+  for (const auto& r : replies)
+    for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
+      Bytes input{setup};
+      tablefuzz::AddNoticeStep(input, NTF_ROUND_START, kinds.at(NTF_ROUND_START));
+      tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, kinds.at(NTF_DEAL_HAND));
+      tablefuzz::AddAdvanceStep(input, 120);
+      tablefuzz::AddNoticeStep(input, NTF_DISCARD, Record(before, WriteDiscardNotice));
+      tablefuzz::AddReplyStep(input, r.pick, r.words);
+      tablefuzz::AddReplyStep(input, r.pick, r.words);
+      tablefuzz::AddButtonStep(input, kPassButton);
+      tablefuzz::AddAdvanceStep(input, 255);
+      seeds[std::string(r.name) + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
     }
   return seeds;
 }
