@@ -44,14 +44,19 @@ constexpr int kGdiWidth = 796, kGdiHeight = 632;
 constexpr UINT_PTR kClockTimer = 5000;
 // Bounds that keep one input quick: steps, and the time the clock may move in all.
 constexpr int kMaxSteps = 400;
-// The general class repaints its regions through a picture of the whole view each time, and its
-// round start blocks for the dice and the deal with dozens of them: its inputs end sooner, and
-// take a few round starts at most (the rest are read and left out).
+// The general class's round start blocks for the dice and the deal with dozens of region
+// repaints: its inputs end sooner, and take a few round starts at most (the rest are read and
+// left out).
 constexpr int kMaxGdiSteps = 60;
 constexpr int kMaxGdiRoundStarts = 3;
+// Each round start on the engine table lays the whole table out and redraws it: a run of them
+// made one input cost seconds. Past this many, round starts are read and left out.
+constexpr int kMaxRoundStarts = 8;
 constexpr int kMaxAdvanceMs = 60000;
-// The clock moves in steps of this much: every second of the turn clock still ticks on its own.
-constexpr int kFrameStepMs = 250;
+// The clock moves in steps of this much, a frame drawn at each: every second of the turn clock
+// still ticks on its own, and a long advance draws two frames a second, not four (the frames
+// were most of a long input's time).
+constexpr int kFrameStepMs = 500;
 constexpr std::size_t kMaxNoticeBytes = 4096;
 
 // QUBO_FUZZ_TRACE=1 prints each step as it is played, to follow a crasher.
@@ -522,11 +527,14 @@ void PlayQubo(std::uint8_t setup, Reader& in) {
     CheckTable(game, t.host, t.threePlayers);
     static const UINT kButtons[] = {CTL_START, CTL_PUNG, CTL_KONG, CTL_CHOW,
                                     CTL_WIN,   CTL_PASS, CTL_SORT, CTL_AUTOPLAY};
+    int roundStarts = 0;
     for (int step = 0; step < kMaxSteps && !in.Done(); ++step) {
       switch (in.Byte() % tablefuzz::kStepKinds) {
         case tablefuzz::kStepNotice: {
           const std::int32_t id = tablefuzz::NoticeIdAt(in.Byte());
-          Deliver(game, t.data, t.host, id, ReadNotice(in, id));
+          const std::vector<std::uint8_t> record = ReadNotice(in, id);
+          if (id == NTF_ROUND_START && ++roundStarts > kMaxRoundStarts) break;
+          Deliver(game, t.data, t.host, id, record);
           Drain(&viewHost);
           break;
         }
@@ -553,11 +561,13 @@ void PlayQubo(std::uint8_t setup, Reader& in) {
           t.Advance(30, &viewHost);
           break;
         }
-        case tablefuzz::kStepButton:
-          Trace("button");
-          game.OnCommand(kButtons[in.Byte() % std::size(kButtons)], nullptr, 0);
+        case tablefuzz::kStepButton: {
+          const UINT button = kButtons[in.Byte() % std::size(kButtons)];
+          Trace("button", static_cast<long>(button));
+          game.OnCommand(button, nullptr, 0);
           Drain(&viewHost);
           break;
+        }
         case tablefuzz::kStepClickAt: {
           const int x = 4 * in.Byte(), y = 3 * in.Byte();
           Trace("click", x, y);
@@ -638,8 +648,7 @@ void PlayGdi(std::uint8_t setup, Reader& in) {
           break;
         }
         case tablefuzz::kStepButton:
-          Trace("button");
-          switch (in.Byte() % 6) {
+          switch (const int button = in.Byte() % 6; Trace("button", button), button) {
             case 0:
               game.OnStartButton();
               break;

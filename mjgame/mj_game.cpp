@@ -365,8 +365,10 @@ void CMJGame::SetWallFromGameState() {
   // A front index outside the wall never meets the walk, which then clears all T records (kept:
   // bounded by T).
   const int front = data->GetFrontIndex();
+  // The start is the server's: reduced into the wall first, so no start overflows the walk.
+  const int from = t > 0 ? (start % t + t) % t : 0;
   for (int m = 0; m < t; ++m) {
-    const int i = ((start + m) % t + t) % t;
+    const int i = (from + m) % t;
     if (i == front) break;
     m_wall[i].nUsed = 0;
   }

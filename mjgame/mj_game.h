@@ -701,6 +701,10 @@ class CMJGame : public GameBase, public IMJGame {
   // The next free group of row p with its layout; false (and logged) when the row has none.
   struct MeldGroup;
   bool NextMeldGroup(int p, MeldGroup& out);
+  // False, with a log line, when one of the `count` tiles a meld lays (its words 5 on) is no tile
+  // a record may show: such a meld (an offer taken that named none, a record from a broken server)
+  // is not laid and the row stays as it was.
+  bool MeldTilesShown(const std::int32_t* msg, int count, const char* meld);
   // The GDI drawing's steps: a region drawn over the view's background and copied to the
   // window; one tile frame blitted from a picture (nothing without it); a lying face of an
   // orientation; the standing own tile.

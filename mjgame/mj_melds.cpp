@@ -1,6 +1,7 @@
 // Meld records: the five meld families laid from one table of per-row parameters. Each row runs
 // in its own direction; a group takes four records from the row's far end (17, 13, 9, 5).
 #include <algorithm>
+#include <cstdio>
 
 #include "mjgame/mj_game.h"
 
@@ -225,6 +226,18 @@ bool CMJGame::MeldOnTable(int p, const std::int32_t* msg) const {
   return false;
 }
 
+bool CMJGame::MeldTilesShown(const std::int32_t* msg, int count, const char* meld) {
+  for (int i = 0; i < count; ++i)
+    if (!IsShownCode(msg[5 + i])) {
+      char text[112];
+      std::snprintf(text, sizeof text, "meld: %s names %d, which is no tile; not laid", meld,
+                    static_cast<int>(msg[5 + i]));
+      Log(text);
+      return false;
+    }
+  return true;
+}
+
 void CMJGame::AddPungMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kPung); }
 
 void CMJGame::AddChowMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kChow); }
@@ -232,7 +245,7 @@ void CMJGame::AddChowMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, 
 // A pung or chow: the claimer's two hand tiles and the claimed one laid as the row's next group,
 // the claimed tile across at the discarder's side. Only the own row's pung marks its claimed tile.
 void CMJGame::AddThreeTileMeld(int p, const std::int32_t* msg, int kind) {
-  if (!RowOk(p) || !msg) return;
+  if (!RowOk(p) || !msg || !MeldTilesShown(msg, 3, kind == kPung ? "a pung" : "a chow")) return;
   TakePungChowTiles(p, msg);
   MJTileRecord* row = m_hand[p];
   MeldGroup m;
@@ -287,7 +300,7 @@ void LayKong(MJTileRecord* row, int p, int idx, const RowLayout& L, int g, int a
 }  // namespace
 
 void CMJGame::AddExposedKongMeld(int p, const std::int32_t* msg) {
-  if (!RowOk(p) || !msg) return;
+  if (!RowOk(p) || !msg || !MeldTilesShown(msg, 4, "an exposed kong")) return;
   TakeExposedKongTiles(p, msg);
   MJTileRecord* row = m_hand[p];
   MeldGroup m;
@@ -301,7 +314,7 @@ void CMJGame::AddExposedKongMeld(int p, const std::int32_t* msg) {
 }
 
 void CMJGame::AddConcealedKongMeld(int p, const std::int32_t* msg) {
-  if (!RowOk(p) || !msg) return;
+  if (!RowOk(p) || !msg || !MeldTilesShown(msg, 4, "a concealed kong")) return;
   TakeConcealedKongTiles(p, msg);
   MJTileRecord* row = m_hand[p];
   MeldGroup m;
@@ -318,7 +331,7 @@ void CMJGame::AddConcealedKongMeld(int p, const std::int32_t* msg) {
 }
 
 void CMJGame::AddAddedKongMeld(int p, const std::int32_t* msg) {
-  if (!RowOk(p) || !msg) return;
+  if (!RowOk(p) || !msg || !MeldTilesShown(msg, 1, "a kong onto a pung")) return;
   TakeAddedKongTile(p, msg);
   MJTileRecord* row = m_hand[p];
   const int key = TileSortKey(msg[5]);

@@ -305,7 +305,8 @@ void CMJGame::KongSteps(std::int32_t id, const std::uint8_t* data, std::size_t l
   MeldNotice rec;
   if (!ParseMeldNotice(id, data, length, &rec)) return;
   // A kong onto a pung lays its first tile only; the others lay all four.
-  if (!CodesShown(*this, "a kong", {rec.tiles[0], rec.tiles[1], rec.tiles[2], rec.tiles[3], rec.replacement}) ||
+  if (!CodesShown(*this, "a kong",
+                  {rec.tiles[0], rec.tiles[1], rec.tiles[2], rec.tiles[3], rec.replacement}) ||
       !MeldTilesNamed(*this, "a kong", rec.tiles, id == NTF_KONG_ON_PUNG ? 1 : 4))
     return;
   const int v = ChairToView(rec.chair);

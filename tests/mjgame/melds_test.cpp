@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "mjgame/qubo_game.h"
@@ -379,6 +380,44 @@ TEST_F(MeldsTest, AnAddedKongTileLiesInTheRowsOrientation) {
     if (p != 3) {
       EXPECT_GT(game.Hand(p, 14).nZ, game.Hand(p, 17).nZ) << p;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A meld whose words name no tile where the meld lays one (an own claim taken of an offer that
+// named none, a broken server's record) is not laid: every row stays as it was.
+TEST_F(MeldsTest, AMeldNamingNoTileWhereItLaysOneLeavesEveryRowAsItWas) {
+  Deal(3, {50, 41, 40, 39, 30, 21, 12, 3, 2, 1, 0, 101, 102});
+  Deal(1, std::vector<int>(13, 200));
+  using Family = void (CMJGame::*)(int, const std::int32_t*);
+  const struct {
+    const char* name;
+    Family family;
+    int row;
+    std::vector<std::int32_t> msg;
+  } cases[] = {
+      {"pung", &CMJGame::AddPungMeld, 3, Msg(0, 1, 99, -1, 81)},
+      {"chow", &CMJGame::AddChowMeld, 3, Msg(0, 3, 5, 999, 23)},
+      {"exposed kong", &CMJGame::AddExposedKongMeld, 1, Msg(2, 0, 77, 10, -1, 28, 60)},
+      {"concealed kong", &CMJGame::AddConcealedKongMeld, 3, Msg(0, 0, 40, 41, 39, -5, 60)},
+      {"kong onto a pung", &CMJGame::AddAddedKongMeld, 3, Msg(0, 0, -1, -1, -1, -1, 66)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MJTileRecord> before;
+    for (int v = 0; v < MJ_SEATS; ++v)
+      for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i) before.push_back(game.Hand(v, i));
+    (game.*c.family)(c.row, c.msg.data());
+    for (int v = 0; v < MJ_SEATS; ++v)
+      for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i)
+        EXPECT_EQ(
+            std::memcmp(&game.Hand(v, i), &before[static_cast<std::size_t>(v * MJ_HAND_ROW_RECORDS + i)],
+                        sizeof(MJTileRecord)),
+            0)
+            << "row " << v << ", record " << i;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -809,31 +810,59 @@ TEST_F(TurnNoticesTest, AnOwnChairPastTheFourChairsIsOfferedNoClaim) {
     EXPECT_EQ(game.Entry(k)[CLAIM_FIELD_OFFERED], 0) << k;
 }
 
-TEST_F(TurnNoticesTest, ADrawADiscardOrAFlowerNamingNoTileIsDropped) {
-  // -1 stands for "none" only where a record may name no tile (a flower's replacement): a draw,
-  // a discard or a flower of no tile changes nothing and is logged.
+TEST_F(TurnNoticesTest, ADrawADiscardAFlowerOrAMeldNamingNoTileIsDropped) {
+  // -1 stands for "none" only where a record may name no tile (a flower's or a kong's
+  // replacement, a pung's or chow's fourth place, a kong onto a pung's places after the first): a
+  // draw, a discard, a flower or a meld of no tile where it lays one changes nothing and is logged.
+  using Handler = std::function<void(TurnGame&, const Bytes&)>;
+  const auto kong = [](std::int32_t id) {
+    return [id](TurnGame& g, const Bytes& b) { g.OnKong(id, b.data(), b.size()); };
+  };
+  const Handler exposedKong = kong(NTF_KONG_EXPOSED), kongFromHand = kong(NTF_KONG_FROM_HAND),
+                kongOnPung = kong(NTF_KONG_ON_PUNG);
   const struct {
     const char* name;
     Bytes record;
-    void (TurnGame::*handler)(const std::uint8_t*, std::size_t);
+    Handler handler;
     const char* line;
   } cases[] = {
-      {"draw", Drawn(kChairOfView[0], -1, 40), &TurnGame::OnTileDrawn,
+      {"draw", Drawn(kChairOfView[0], -1, 40),
+       [](TurnGame& g, const Bytes& b) { g.OnTileDrawn(b.data(), b.size()); },
        "turn notice: a draw names no tile; dropped"},
-      {"discard", Discarded(kChairOfView[0], -1), &TurnGame::OnDiscard,
+      {"discard", Discarded(kChairOfView[0], -1),
+       [](TurnGame& g, const Bytes& b) { g.OnDiscard(b.data(), b.size()); },
        "turn notice: a discard names no tile; dropped"},
-      {"flower", Flowered(kChairOfView[0], -1, 5, 41), &TurnGame::OnFlower,
+      {"flower", Flowered(kChairOfView[0], -1, 5, 41),
+       [](TurnGame& g, const Bytes& b) { g.OnFlower(b.data(), b.size()); },
        "turn notice: a flower names no tile; dropped"},
+      {"pung", Melded(kChairOfView[0], kChairOfView[1], {40, -1, 42}),
+       [](TurnGame& g, const Bytes& b) { g.OnPung(b.data(), b.size()); },
+       "turn notice: a meld names no tile in its place 1; dropped"},
+      {"chow", Melded(kChairOfView[0], kChairOfView[1], {-1, 45, 46}),
+       [](TurnGame& g, const Bytes& b) { g.OnChow(b.data(), b.size()); },
+       "turn notice: a meld names no tile in its place 0; dropped"},
+      {"exposed kong", Melded(kChairOfView[0], kChairOfView[1], {40, 41, -1, 43}, 100, 42), exposedKong,
+       "turn notice: a kong names no tile in its place 2; dropped"},
+      {"kong from the hand", Melded(kChairOfView[0], kChairOfView[0], {40, 41, 42, -1}, 100, 42),
+       kongFromHand, "turn notice: a kong names no tile in its place 3; dropped"},
+      {"kong onto a pung", Melded(kChairOfView[0], kChairOfView[0], {-1}, 100, 42), kongOnPung,
+       "turn notice: a kong names no tile in its place 0; dropped"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    (game.*c.handler)(c.record.data(), c.record.size());
+    std::vector<MJTileRecord> rows;
+    for (int v = 0; v < 4; ++v)
+      for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i) rows.push_back(game.Hand(v, i));
+    c.handler(game, c.record);
     EXPECT_TRUE(t.Logged(c.line));
     EXPECT_EQ(WallInUse(), wallTiles);
     for (int v = 0; v < 4; ++v) {
       EXPECT_EQ(game.OutTile(v).nUsed, 0) << v;
-      EXPECT_EQ(game.Hand(v, 0).nUsed, 0) << v;
       EXPECT_EQ(game.Flower(v, 0).nUsed, 0) << v;
+      for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i) {
+        const MJTileRecord& was = rows[static_cast<std::size_t>(v * MJ_HAND_ROW_RECORDS + i)];
+        EXPECT_EQ(std::memcmp(&game.Hand(v, i), &was, sizeof was), 0) << "hand row " << v << ", record " << i;
+      }
     }
     EXPECT_TRUE(game.clockMoves.empty());
     EXPECT_TRUE(game.voices.empty());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -118,6 +119,9 @@ TEST_F(WallTest, TailAndFrontWalks) {
       {"front from the start", 5, 60, 0, 8, {5, 6, 7}},
       {"front wrapping", 134, 60, 0, 2, {134, 135, 0, 1}},
       {"front equal to the start", 20, 60, 0, 20, {}},
+      {"a start past the wall", 136 + 5, 60, 0, 8, {5, 6, 7}},
+      {"the largest start", INT_MAX, 60, 0, 129, {127, 128}},  // INT_MAX is 127 past a multiple of 136
+      {"the smallest start", INT_MIN, 60, 0, 10, {8, 9}},      // INT_MIN is 8 short of one
   };
   for (const Case& c : cases) {
     data.start[32] = c.start;

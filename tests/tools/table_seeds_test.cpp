@@ -6,6 +6,7 @@
 // writes it afresh.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +253,7 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
       {"deal_code_of_no_kind", NTF_DEAL_HAND, Record(deal, WriteDealHand)},
       {"pung_tile_of_none", NTF_PUNG, Record(noTilePung, WriteMeldNotice)},
       {"exposed_kong_tile_of_none", NTF_KONG_EXPOSED, Record(noTileKong, WriteMeldNotice)},
+      {"round_start_wall_start_largest", NTF_ROUND_START, WithWord(start, RS_WALL_START, INT32_MAX)},
       {"round_start_wild_indicator_of_no_kind", NTF_ROUND_START,
        WithWord(WithWord(start, RS_WILD_INDICATOR_INDEX, 10), RS_WILD_INDICATOR_TILE, 5555)},
   };
@@ -299,6 +301,28 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
       tablefuzz::AddButtonStep(input, kPassButton);
       tablefuzz::AddAdvanceStep(input, 255);
       seeds[std::string(r.name) + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
+    }
+
+  // The own pung and exposed kong taken of a discard whose offer names a claim the own hand
+  // cannot make (no tiles of its kind): the server answers yes to a claim that names no tile.
+  DiscardNotice offered = before;
+  offered.claimFlags[kOwn] = 0x2F;
+  constexpr std::uint8_t kPungButton = 1, kKongButton = 2;
+  const struct {
+    const char* name;
+    std::uint8_t button;
+  } claims[] = {{"own_pung_claim_tiles_of_none", kPungButton},
+                {"own_exposed_kong_claim_tiles_of_none", kKongButton}};
+  for (const auto& c : claims)
+    for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
+      Bytes input{setup};
+      tablefuzz::AddNoticeStep(input, NTF_ROUND_START, kinds.at(NTF_ROUND_START));
+      tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, kinds.at(NTF_DEAL_HAND));
+      tablefuzz::AddAdvanceStep(input, 120);
+      tablefuzz::AddNoticeStep(input, NTF_DISCARD, Record(offered, WriteDiscardNotice));
+      tablefuzz::AddButtonStep(input, c.button);
+      tablefuzz::AddAdvanceStep(input, 40);
+      seeds[std::string(c.name) + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
     }
   return seeds;
 }
