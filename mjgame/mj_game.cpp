@@ -100,6 +100,9 @@ int CMJGame::PrevChair(int chair) const {
 int CMJGame::OppositeChair(int chair) const { return (chair + 2) % 4; }
 
 int CMJGame::ChairToView(int chair) const {
+  // A chair the game does not have (chair 3 of a three-player game, a server's bad word) sits at
+  // no seat: at three players it would otherwise take the empty seat opposite.
+  if (m_playerCount > 0 && (chair < 0 || chair >= m_playerCount)) return -1;
   const int own = GetOwnChair();
   if (chair == own) return 3;
   if (chair == NextChair(own)) return 0;

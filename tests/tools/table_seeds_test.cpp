@@ -303,6 +303,21 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
       seeds[std::string(r.name) + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
     }
 
+  // A draw by chair 3 at a table of three players: no such chair, so no seat (it took the empty
+  // seat opposite, where the clock then pointed).
+  for (const std::uint8_t setup :
+       {std::uint8_t{kOwn | tablefuzz::kSetupThreePlayers},
+        std::uint8_t{kOwn | tablefuzz::kSetupThreePlayers | tablefuzz::kSetupGdiTable}}) {
+    Bytes input{setup};
+    tablefuzz::AddNoticeStep(input, NTF_ROUND_START, kinds.at(NTF_ROUND_START));
+    tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, kinds.at(NTF_DEAL_HAND));
+    tablefuzz::AddAdvanceStep(input, 120);
+    tablefuzz::AddNoticeStep(input, NTF_DRAW, Record(TileDrawnNotice{3, 44, 60}, WriteTileDrawn));
+    tablefuzz::AddAdvanceStep(input, 20);
+    seeds[std::string("tile_drawn_chair_past_three_players") +
+          (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
+  }
+
   // The own pung and exposed kong taken of a discard whose offer names a claim the own hand
   // cannot make (no tiles of its kind): the server answers yes to a claim that names no tile.
   DiscardNotice offered = before;
