@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kPortraitIcon = 151;
-constexpr COLORREF kPortraitMask = 0x808000;
 constexpr int kMostPlayers = 8;  // the table records there are
 
 // A clear picture: keeps picture i at record i when even the icon cannot be had.

@@ -36,6 +36,11 @@ inline constexpr UINT UM_SHOW_DETAILS = 0x822D;  // to the frame: wParam a Playe
 // The platform's web host: every web address of the game begins with it.
 inline constexpr const char* PLATFORM_WEB_ADDRESS = "http://www.qubo-mahjong.net/";
 
+// The program's portrait icon, shown for a player without a portrait file, and the colour that is
+// clear in a portrait picture.
+inline constexpr int kPortraitIcon = 151;
+inline constexpr COLORREF kPortraitMask = 0x808000;
+
 // What the frame does with the hall's records once the application has deciphered, read and
 // stored them (its WM_COPYDATA handler passes itself).
 class IHallRecordSink {

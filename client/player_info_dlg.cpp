@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kPortraitIcon = 151;
-constexpr COLORREF kPortraitMask = 0x808000;
 constexpr int kAvatarSize = 32;
 
 // The games a rate is taken over, in 64 bits: the hall's counts may sum past 32 bits.

@@ -37,7 +37,7 @@ DWORD_PTR UserData(std::int32_t user) { return static_cast<DWORD_PTR>(static_cas
 
 std::int32_t DataUser(DWORD_PTR data) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(data)); }
 
-CMJGameChatView* ChatPane() {
+CMJGameChatView* MainFrameChatPane() {
   CGameFrameWnd* frame = GetMainFrame();
   CMJGameChatView* chat = frame ? frame->GetChatView() : nullptr;
   return chat && chat->m_hWnd ? chat : nullptr;
@@ -221,7 +221,7 @@ void CGamePlayerView::OnTableReady() {
 // --- Chat and hall ---------------------------------------------------------------------------------
 
 void CGamePlayerView::SendChatInput(const std::string& text) {
-  if (CMJGameChatView* chat = ChatPane())
+  if (CMJGameChatView* chat = MainFrameChatPane())
     chat->SendMessage(UM_CHAT_SET_INPUT, reinterpret_cast<WPARAM>(text.c_str()), 0);
 }
 
@@ -247,7 +247,7 @@ void CGamePlayerView::CallUser() {
   const std::int32_t target = m_menuUser;
   const std::int32_t chair = app->GetPlayerChair(target);
   if (CGameConnection* connection = app->GetConnection()) connection->CallUser(target);  // result unused
-  if (CMJGameChatView* chat = ChatPane()) {
+  if (CMJGameChatView* chat = MainFrameChatPane()) {
     std::uint8_t record[kChatRecordBytes];
     ChatRecord(record, *app, target, chair);
     chat->AppendCallLine(record, sizeof record);
@@ -460,7 +460,7 @@ void CGamePlayerView::OnLookOnPermit(std::int32_t user, BOOL allow) {
     m_lookOnAllowed.insert(user);
   else
     m_lookOnAllowed.erase(user);
-  if (CMJGameChatView* chat = ChatPane()) {
+  if (CMJGameChatView* chat = MainFrameChatPane()) {
     std::uint8_t record[kChatRecordBytes];
     ChatRecord(record, *app, user, allow ? 1 : 0);
     chat->AppendLookOnPermitLine(record, sizeof record);

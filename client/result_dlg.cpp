@@ -16,7 +16,7 @@ constexpr int kHeadDiscarder = 169;  // the chair whose discard was won on; -1: 
 constexpr int kHeadWinner = 170;     // the winning chair; -1: none
 constexpr int kDrawnRound = 2;       // head word 0 of a round that ended without a winner
 
-std::int32_t ReadWord(const std::uint8_t* p) {
+std::int32_t LittleEndianWord(const std::uint8_t* p) {
   return static_cast<std::int32_t>(
       static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
       (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
@@ -32,7 +32,7 @@ std::string Points(long long v) { return std::to_string(v) + "分"; }
 ResultEntry ResultEntry::Read(const std::uint8_t* bytes) {
   ResultEntry e;
   if (!bytes) return e;
-  for (std::size_t i = 0; i < e.words.size(); ++i) e.words[i] = ReadWord(bytes + 4 * i);
+  for (std::size_t i = 0; i < e.words.size(); ++i) e.words[i] = LittleEndianWord(bytes + 4 * i);
   return e;
 }
 

@@ -25,7 +25,7 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   });
 }
 
-std::string Trim(std::string text) {
+std::string TrimBlanks(std::string text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t");
@@ -36,7 +36,7 @@ std::string ReadString(const char* section, const char* key, const char* default
                        const std::string& file) {
   std::vector<char> buffer(size);
   GetPrivateProfileStringA(section, key, defaultValue, buffer.data(), size, file.c_str());
-  return Trim(buffer.data());
+  return TrimBlanks(buffer.data());
 }
 
 std::string SkinsFolder() { return platform::ProgramDir() + "skins/"; }

@@ -70,7 +70,7 @@ OPJ_OFF_T SkipStream(OPJ_OFF_T count, void* user) {
   return count;
 }
 
-void OnError(const char* message, void* user) {
+void OnJasError(const char* message, void* user) {
   JasDecodeContext* ctx = static_cast<JasDecodeContext*>(user);
   if (ctx->error[0] == 0 && message != nullptr) {
     std::strncpy(ctx->error, message, sizeof ctx->error - 1);
@@ -218,7 +218,7 @@ bool CDibImageJAS::DecodeImage(CDibFile* file, JasDecodeContext* ctx) {
 
   ctx->codec = opj.opj_create_decompress(codecFormat);
   if (ctx->codec == nullptr) throw "error: cannot load image data";
-  opj.opj_set_error_handler(ctx->codec, OnError, ctx);
+  opj.opj_set_error_handler(ctx->codec, OnJasError, ctx);
   opj.opj_set_warning_handler(ctx->codec, OnQuiet, ctx);
   opj.opj_set_info_handler(ctx->codec, OnQuiet, ctx);
   opj_dparameters_t parameters;

@@ -618,7 +618,7 @@ struct JpegDecodeContext {
 
 namespace {
 
-void Release(JpegDecodeContext* ctx) {
+void ReleaseJpeg(JpegDecodeContext* ctx) {
   if (ctx->created) jpeg_destroy_decompress(&ctx->cinfo);
   ctx->created = false;
   std::free(ctx->source.buffer);
@@ -661,7 +661,7 @@ bool ReadJpeg(JpegDecodeContext* ctx) {
   ctx->err.pub.output_message = OnJpegMessage;
   ctx->err.image = image;
   if (setjmp(ctx->err.jump)) {
-    Release(ctx);
+    ReleaseJpeg(ctx);
     return false;
   }
   ctx->created = true;
@@ -695,7 +695,7 @@ bool ReadJpeg(JpegDecodeContext* ctx) {
   jpeg_calc_output_dimensions(cinfo);
   if (image->GetStopFlag() == -1) {
     const bool sized = image->SetSizeOnly(cinfo->output_width, cinfo->output_height, DIBIMAGE_FORMAT_JPG);
-    Release(ctx);
+    ReleaseJpeg(ctx);
     return sized;
   }
   const int components = cinfo->output_components;
@@ -759,7 +759,7 @@ bool ReadJpeg(JpegDecodeContext* ctx) {
     }
   }
   jpeg_finish_decompress(cinfo);
-  Release(ctx);
+  ReleaseJpeg(ctx);
   return true;
 }
 

@@ -26,7 +26,7 @@ void ReadData(png_structp png, png_bytep data, png_size_t length) {
   }
 }
 
-void OnError(png_structp png, png_const_charp message) {
+void OnPngError(png_structp png, png_const_charp message) {
   CDibImage* image = static_cast<CDibImage*>(png_get_error_ptr(png));
   if (image != nullptr) image->SetLastErrorText(message);
   png_longjmp(png, 1);
@@ -35,7 +35,7 @@ void OnError(png_structp png, png_const_charp message) {
 // Warnings are not errors: they are dropped rather than printed.
 void OnWarning(png_structp, png_const_charp) {}
 
-void Release(PngDecodeContext* ctx) {
+void ReleasePng(PngDecodeContext* ctx) {
   std::free(ctx->row);
   ctx->row = nullptr;
   if (ctx->png != nullptr)
@@ -70,16 +70,16 @@ bool ReadPng(PngDecodeContext* ctx) {
   }
   ctx->info = png_create_info_struct(ctx->png);
   if (ctx->info == nullptr) {
-    Release(ctx);
+    ReleasePng(ctx);
     ctx->image->SetLastErrorText("Failed to initialize PNG info structure");
     return false;
   }
   if (setjmp(png_jmpbuf(ctx->png))) {
-    Release(ctx);
+    ReleasePng(ctx);
     return false;
   }
   png_set_read_fn(ctx->png, ctx->file, ReadData);
-  png_set_error_fn(ctx->png, ctx->image, OnError, OnWarning);
+  png_set_error_fn(ctx->png, ctx->image, OnPngError, OnWarning);
   png_read_info(ctx->png, ctx->info);
 
   CDibImagePNG* image = ctx->image;
@@ -93,7 +93,7 @@ bool ReadPng(PngDecodeContext* ctx) {
 
   if (image->GetStopFlag() == -1) {
     const bool sized = image->SetSizeOnly(width, height, DIBIMAGE_FORMAT_PNG);
-    Release(ctx);
+    ReleasePng(ctx);
     return sized;
   }
   int channels = 0;
@@ -261,7 +261,7 @@ bool ReadPng(PngDecodeContext* ctx) {
   std::free(ctx->row);
   ctx->row = nullptr;
   png_read_end(png, nullptr);
-  Release(ctx);
+  ReleasePng(ctx);
   return true;
 }
 

@@ -9,8 +9,6 @@ namespace {
 
 using Counts = std::int32_t[KIND_TABLE_SIZE];
 
-bool Held(const std::int32_t* counts, int kind) { return KindCount(counts, kind) > 0; }
-
 // A wild offered tile may be claimed only when wild tiles may also be used as what they are.
 bool RefusedAsWild(TileId tile, TileId wild1, TileId wild2, RuleFlags rules) {
   return (rules & RULE_WILDS) && IsWildTile(tile, wild1, wild2, rules) && !(rules & RULE_WILDS_AS_FACES);
@@ -147,7 +145,7 @@ int PrepareCounts(std::int32_t* counts, TileId tile, TileId wild1, TileId wild2,
 }
 
 int SuitChowPossible(const std::int32_t* counts, TileKind kind) {
-  auto run = [&](int a) { return Held(counts, a) && Held(counts, a + 1) && Held(counts, a + 2); };
+  auto run = [&](int a) { return KindHeld(counts, a) && KindHeld(counts, a + 1) && KindHeld(counts, a + 2); };
   switch (kind % 10) {
     case 1:
       return run(kind) ? 1 : 0;
@@ -168,7 +166,7 @@ int HonourChowPossible(const std::int32_t* counts, TileKind kind, TileId, TileId
   const int low = wind ? 31 : 35, high = wind ? 34 : 37;
   int others = 0;
   for (int k = low; k <= high; ++k) {
-    if (k != kind && Held(counts, k)) ++others;
+    if (k != kind && KindHeld(counts, k)) ++others;
   }
   return others >= 2 ? 1 : 0;
 }

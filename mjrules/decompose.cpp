@@ -17,8 +17,6 @@ using Counts = std::int32_t[KIND_TABLE_SIZE];
 // it up front keeps the search short on any input.
 constexpr int MAX_DECOMPOSE_TILES = 18;
 
-bool Held(const std::int32_t* c, int kind) { return KindCount(c, kind) > 0; }
-
 // Entry 0 collects tiles that have no kind (special tiles moved to a missing wild's place).
 bool EntryZeroEmpty(const std::int32_t* c) { return c[0] == 0; }
 
@@ -50,7 +48,7 @@ int KnittedTest(const std::int32_t* c, std::int32_t wilds, TileKind kW1, TileKin
   }
   for (int k = 1; k < KIND_TABLE_SIZE; ++k) {
     if (c[k] != 1 || k % 10 == 9 || honour(k)) continue;
-    if (Held(c, k + 1) || Held(c, k + 2)) return 0;
+    if (KindHeld(c, k + 1) || KindHeld(c, k + 2)) return 0;
   }
   return 8;
 }
@@ -174,24 +172,24 @@ struct Search {
     }
     if (k < 30) {
       const int r = k % 10;
-      if (r != 8 && r != 9 && n >= 1 && Held(c, k + 1) && Held(c, k + 2) &&
+      if (r != 8 && r != 9 && n >= 1 && KindHeld(c, k + 1) && KindHeld(c, k + 2) &&
           Try(c, a, b, pairDone, {k, k + 1, k + 2}, 0, GROUP_CHOW, k, WILD_NONE, CHOW_SUIT))
         return 8;
-      if (r != 9 && n >= 1 && Held(c, k + 1) && w >= 1 &&
+      if (r != 9 && n >= 1 && KindHeld(c, k + 1) && w >= 1 &&
           Try(c, a, b, pairDone, {k, k + 1}, 1, GROUP_CHOW, k, 2, CHOW_SUIT))
         return 8;
-      if (r != 8 && r != 9 && n >= 1 && Held(c, k + 2) && w >= 1 &&
+      if (r != 8 && r != 9 && n >= 1 && KindHeld(c, k + 2) && w >= 1 &&
           Try(c, a, b, pairDone, {k, k + 2}, 1, GROUP_CHOW, k, 1, CHOW_SUIT))
         return 8;
     } else if (rules & RULE_HONOUR_CHOWS) {
       for (const HonourChow& h : HONOUR_CHOW_TRIPLES) {
-        if (Held(c, h.a) && Held(c, h.b) && Held(c, h.c) &&
+        if (KindHeld(c, h.a) && KindHeld(c, h.b) && KindHeld(c, h.c) &&
             Try(c, a, b, pairDone, {h.a, h.b, h.c}, 0, GROUP_CHOW, h.a, WILD_NONE, h.variant))
           return 8;
       }
       if (w >= 1) {
         for (const HonourChow& h : HONOUR_CHOW_PAIRS) {
-          if (Held(c, h.a) && Held(c, h.b) &&
+          if (KindHeld(c, h.a) && KindHeld(c, h.b) &&
               Try(c, a, b, pairDone, {h.a, h.b}, 1, GROUP_CHOW, h.a, h.wildPosition, h.variant))
             return 8;
         }

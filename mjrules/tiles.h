@@ -37,6 +37,8 @@ constexpr bool IsTableKind(int kind) { return kind >= 1 && kind < KIND_TABLE_SIZ
 inline std::int32_t KindCount(const std::int32_t* counts, int kind) {
   return IsTableKind(kind) ? counts[kind] : 0;
 }
+// True when a count table holds at least one tile of the kind.
+inline bool KindHeld(const std::int32_t* counts, int kind) { return KindCount(counts, kind) > 0; }
 // True for an id of the full tile set.
 constexpr bool IsValidTileId(TileId id) { return id >= 0 && id < TILE_ID_COUNT; }
 

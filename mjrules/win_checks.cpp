@@ -8,9 +8,9 @@
 
 namespace {
 
-struct Counts {
+struct CountsCopy {
   std::int32_t c[KIND_TABLE_SIZE];
-  explicit Counts(const std::int32_t* from) { std::memcpy(c, from, sizeof(c)); }
+  explicit CountsCopy(const std::int32_t* from) { std::memcpy(c, from, sizeof(c)); }
 };
 
 // What the checks share: the arguments of the call.
@@ -22,8 +22,6 @@ struct WinArgs {
   WinRecord* record;
   WinSituation situation;
 };
-
-bool Held(const std::int32_t* c, int kind) { return KindCount(c, kind) > 0; }
 
 // The kind the winning tile completes a group as: under the substitute rule a tile of the special
 // kind is read as the first wild tile's face.
@@ -82,10 +80,10 @@ int RestWithFreeWilds(const WinArgs& w, std::int32_t* c, TileKind k) {
 
 // Tries one candidate group with every partner held.
 int TryAllHeld(const WinArgs& w, const Candidate& cand, TileKind k, Reading reading) {
-  Counts copy(w.counts);
+  CountsCopy copy(w.counts);
   std::int32_t* c = copy.c;
   for (int i = 0; i < cand.partnerCount; ++i) {
-    if (!Held(c, cand.partners[i])) return -1;  // not all held
+    if (!KindHeld(c, cand.partners[i])) return -1;  // not all held
     --c[cand.partners[i]];
   }
   int won = 0;
@@ -104,14 +102,14 @@ int TryAllHeld(const WinArgs& w, const Candidate& cand, TileKind k, Reading read
 // Tries one candidate group with the missing partners taken from the free wilds.
 int TryWithWilds(const WinArgs& w, const Candidate& cand, TileKind k,
                  bool (*refused)(const WinArgs&, int missing)) {
-  Counts copy(w.counts);
+  CountsCopy copy(w.counts);
   std::int32_t* c = copy.c;
   TileKind tk = 0;
   std::int32_t b = 0;
   std::int32_t a = PrepareCounts(c, -1, w.wild1, w.wild2, &tk, w.rules, 0, &b);
   int missing = 0, missingIndex = -1;
   for (int i = 0; i < cand.partnerCount; ++i) {
-    if (Held(c, cand.partners[i])) {
+    if (KindHeld(c, cand.partners[i])) {
       --c[cand.partners[i]];
     } else {
       ++missing;
@@ -251,7 +249,7 @@ WinArgs Args(const std::int32_t* counts, TileId tile, TileId wild1, TileId wild2
 
 // The any-kind searches work on the hand with its wilds taken out as free counts.
 struct AnyKindTable {
-  Counts copy;
+  CountsCopy copy;
   std::int32_t a = 0, b = 0;
   TileKind kW1 = 0, kW2 = 0;
   explicit AnyKindTable(const WinArgs& w) : copy(w.counts) {
@@ -325,7 +323,7 @@ int HonourChowPartners(const std::int32_t* counts, TileKind kind, int extra, Rul
 int WinAsJokers(const std::int32_t* counts, TileId tile, TileId wild1, TileId wild2, std::int32_t* w1Count,
                 std::int32_t* w2Count, TileKind* tileKind, RuleFlags rules, PatternFlags patterns,
                 WinRecord* record, WinSituation situation) {
-  Counts copy(counts);
+  CountsCopy copy(counts);
   TileKind tk = 0;
   std::int32_t b = 0;
   const std::int32_t a = PrepareCounts(copy.c, tile, wild1, wild2, &tk, rules, 0, &b);
@@ -338,7 +336,7 @@ int WinAsJokers(const std::int32_t* counts, TileId tile, TileId wild1, TileId wi
 int WinAsFaces(const std::int32_t* counts, TileId tile, TileId wild1, TileId wild2, std::int32_t* w1Count,
                std::int32_t* w2Count, TileKind* tileKind, RuleFlags rules, PatternFlags patterns,
                WinRecord* record, WinSituation situation) {
-  Counts copy(counts);
+  CountsCopy copy(counts);
   TileKind tk = 0;
   std::int32_t b = 0;
   PrepareCounts(copy.c, tile, wild1, wild2, &tk, rules, 1, &b);
@@ -355,7 +353,7 @@ int CheckBasicWin(WIN_PARAMS) {
   std::int32_t a = 0, b = 0;
   TileKind tk = 0;
   if (!(rules & RULE_WILDS)) {
-    Counts copy(counts);
+    CountsCopy copy(counts);
     PrepareCounts(copy.c, tile, wild1, wild2, &tk, rules, 0, &b);
     return DecomposeHand(copy.c, 0, 0, -1, -1, tk, rules, patterns, record, situation);
   }

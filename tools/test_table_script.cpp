@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "tools/test_table.h"
+#include "tools/test_table_internal.h"
 
 namespace {
 
-constexpr int kChairs = 4;
 constexpr int kCopies = 4;
 // The wall of 136 tiles less the 53 dealt: the draws from both ends and the wild indicator.
 constexpr int kAfterDeal = 136 - 53;
@@ -41,7 +41,7 @@ constexpr ClaimWord kClaimWords[] = {{"pung", 1}, {"kong", 2}, {"chow", 4}, {"wi
 bool ParseTableScript(const std::string& text, TableScript& out, TableScriptError& error) {
   TableScript s;
   std::array<int, 40> placed{};  // tiles of each kind the script places
-  std::array<int, kChairs> handLine{}, takesLine{};
+  std::array<int, test_table_detail::kChairs> handLine{}, takesLine{};
   int drawsLine = 0, replacementsLine = 0;
   std::istringstream lines(text);
   std::string line;
@@ -140,7 +140,7 @@ bool ParseTableScript(const std::string& text, TableScript& out, TableScriptErro
   }
 
   // The checks of the whole script, named by the line they concern.
-  for (int c = 0; c < kChairs; ++c) {
+  for (int c = 0; c < test_table_detail::kChairs; ++c) {
     const std::size_t n = s.hands[static_cast<std::size_t>(c)].size();
     const std::size_t want = c == s.banker ? 14 : 13;
     if (handLine[static_cast<std::size_t>(c)] != 0 && n != want) {

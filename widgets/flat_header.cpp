@@ -10,7 +10,7 @@ namespace {
 constexpr int kMaxTitleChars = 255;
 
 // The text cut after `chars` UTF-8 characters.
-std::string FirstChars(const char* text, int chars) {
+std::string CutAfterChars(const char* text, int chars) {
   std::string out;
   for (const char* p = text; *p; ++p) {
     if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80 && chars-- == 0) break;
@@ -51,7 +51,7 @@ void CFlatHeaderCtrl::DrawItem(DRAWITEMSTRUCT* item) {
   }
   r.left += margin;
   r.right -= margin;
-  if (r.left < r.right) dc.DrawText(FirstChars(text, kMaxTitleChars), &r, flags);
+  if (r.left < r.right) dc.DrawText(CutAfterChars(text, kMaxTitleChars), &r, flags);
   dc.RestoreDC(saved);
   dc.Detach();
 }

@@ -12,7 +12,7 @@
 
 namespace {
 // The longest a reply wait sleeps before it looks at the clock again.
-constexpr DWORD kWaitSliceMs = 20;
+constexpr DWORD kPeerWaitSliceMs = 20;
 
 // The length word L at the start of a packet (the caller has 4 bytes there).
 std::int32_t LengthWord(const std::uint8_t* packet) { return platform::ByteReader(packet, 4).I32(); }
@@ -328,7 +328,7 @@ int ZfkPeer::WaitReply(std::int32_t sequence, DWORD timeoutMs, ZfkMessage* reply
     while (!ready()) {
       const DWORD spent = GetTickCount() - start;
       if (spent >= timeoutMs) break;
-      const DWORD slice = std::min<DWORD>(timeoutMs - spent, kWaitSliceMs);
+      const DWORD slice = std::min<DWORD>(timeoutMs - spent, kPeerWaitSliceMs);
       m_replyCv.wait_for(lock, std::chrono::milliseconds(slice), ready);
     }
   }

@@ -19,7 +19,7 @@ constexpr auto kCloseWaitForRequests = std::chrono::seconds(3);
 // worker and sleeps: a reply on a sound link comes within tens of microseconds.
 constexpr auto kReplyWatch = std::chrono::microseconds(200);
 // The longest a reply wait sleeps before it looks at the clock again.
-constexpr DWORD kWaitSliceMs = 20;
+constexpr DWORD kSocketWaitSliceMs = 20;
 // Receive blocks taken by one read: a large reply comes in one system call, not one per block.
 constexpr std::size_t kBlocksPerRead = 16;
 
@@ -282,7 +282,7 @@ int CZfkSocket::ReadForReply(ZfkPeer& peer, std::int32_t sequence, DWORD timeout
     // time-out (whole milliseconds) is looked at once it is over. Each look is a system call, so
     // the next follows at once: a pause would only make a reply wait longer to be seen.
     if (timeoutMs != 0 && std::chrono::steady_clock::now() < watchUntil) continue;
-    DWORD slice = kWaitSliceMs;
+    DWORD slice = kSocketWaitSliceMs;
     if (timeoutMs != INFINITE) {
       const DWORD spent = GetTickCount() - startTick;
       if (spent >= timeoutMs) break;

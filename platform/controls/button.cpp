@@ -102,7 +102,7 @@ void PaintCheck(HWND hwnd, HDC dc, const RECT& r, const ControlState& s, bool fo
   }
 }
 
-void Paint(HWND hwnd) {
+void PaintButton(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   RECT r;
@@ -147,7 +147,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (CommonMessage(hwnd, message, wParam, lParam, &result)) return result;
   switch (message) {
     case WM_PAINT:
-      Paint(hwnd);
+      PaintButton(hwnd);
       return 0;
     case WM_GETDLGCODE: {
       const DWORD type = Type(hwnd);

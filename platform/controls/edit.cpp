@@ -84,7 +84,7 @@ void KeepCaretVisible(HWND hwnd, const std::string& text) {
   if (s.scroll < 0) s.scroll = 0;
 }
 
-void Changed(HWND hwnd) {
+void EditChanged(HWND hwnd) {
   KeepCaretVisible(hwnd, GetWindowTextString(hwnd));
   InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -102,7 +102,7 @@ void Replace(HWND hwnd, const std::string& insert, bool notify) {
   text.replace(from, to - from, piece);
   DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   s.caret = s.anchor = from + piece.size();
-  Changed(hwnd);
+  EditChanged(hwnd);
   if (notify) Notify(hwnd, EN_CHANGE);
 }
 
@@ -110,7 +110,7 @@ void MoveCaret(HWND hwnd, size_t to, bool extend) {
   ControlState& s = State(hwnd);
   s.caret = to;
   if (!extend) s.anchor = to;
-  Changed(hwnd);
+  EditChanged(hwnd);
 }
 
 void CopySelection(HWND hwnd) {
@@ -127,7 +127,7 @@ std::string ClipboardText() {
   return Clipboard();
 }
 
-void Paint(HWND hwnd) {
+void PaintEdit(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   RECT r;
@@ -213,7 +213,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (CommonMessage(hwnd, message, wParam, lParam, &result)) return result;
   switch (message) {
     case WM_PAINT:
-      Paint(hwnd);
+      PaintEdit(hwnd);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -313,7 +313,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const auto end = static_cast<long long>(static_cast<int>(lParam));
       s.anchor = start < 0 ? text.size() : Boundary(text, static_cast<size_t>(start));
       s.caret = end < 0 ? text.size() : Boundary(text, static_cast<size_t>(end));
-      Changed(hwnd);
+      EditChanged(hwnd);
       return 0;
     }
     case EM_REPLACESEL:

@@ -24,7 +24,7 @@ struct HeaderState {
   int trackStartWidth = 0;
 };
 
-WindowStates<HeaderState>& States() {
+WindowStates<HeaderState>& HeaderStates() {
   static auto* states = new WindowStates<HeaderState>;
   return *states;
 }
@@ -96,12 +96,12 @@ void DrawStandardItem(HDC dc, const RECT& r, const HeaderItem& item, bool presse
   DeleteObject(line);
 }
 
-void Paint(HWND hwnd) {
+void PaintHeader(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   RECT client;
   GetClientRect(hwnd, &client);
-  HeaderState& s = States().Of(hwnd);
+  HeaderState& s = HeaderStates().Of(hwnd);
   SelectObject(dc, FontOf(hwnd));
   FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
   SetBkMode(dc, TRANSPARENT);
@@ -158,7 +158,7 @@ void ApplyItem(HeaderItem& item, const HDITEM& info) {
   if (info.mask & HDI_LPARAM) item.lParam = info.lParam;
 }
 
-void Changed(HWND hwnd, int item) {
+void HeaderItemChanged(HWND hwnd, int item) {
   InvalidateRect(hwnd, nullptr, TRUE);
   NotifyParent(hwnd, HDN_ITEMCHANGED, item);
 }
@@ -166,7 +166,7 @@ void Changed(HWND hwnd, int item) {
 }  // namespace
 
 std::vector<HeaderItem>* HeaderItems(HWND header) {
-  HeaderState* s = States().Find(header);
+  HeaderState* s = HeaderStates().Find(header);
   return s ? &s->items : nullptr;
 }
 
@@ -180,14 +180,14 @@ int HeaderHeight(HWND header) {
 }
 
 LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCDESTROY) States().Forget(hwnd);
+  if (message == WM_NCDESTROY) HeaderStates().Forget(hwnd);
   LRESULT result = 0;
   if (CommonMessage(hwnd, message, wParam, lParam, &result)) return result;
-  HeaderState& s = States().Of(hwnd);
+  HeaderState& s = HeaderStates().Of(hwnd);
   const int count = static_cast<int>(s.items.size());
   switch (message) {
     case WM_PAINT:
-      Paint(hwnd);
+      PaintHeader(hwnd);
       return 0;
     case HDM_GETITEMCOUNT:
       return count;
@@ -198,7 +198,7 @@ LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       ApplyItem(item, *info);
       const int at = std::clamp(static_cast<int>(wParam), 0, count);
       s.items.insert(s.items.begin() + at, item);
-      Changed(hwnd, at);
+      HeaderItemChanged(hwnd, at);
       return at;
     }
     case HDM_DELETEITEM: {
@@ -206,7 +206,7 @@ LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (at < 0 || at >= count) return FALSE;
       s.items.erase(s.items.begin() + at);
       s.pressed = s.tracking = -1;
-      Changed(hwnd, at);
+      HeaderItemChanged(hwnd, at);
       return TRUE;
     }
     case HDM_GETITEM: {
@@ -225,7 +225,7 @@ LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const int at = static_cast<int>(wParam);
       if (!info || at < 0 || at >= count) return FALSE;
       ApplyItem(s.items[static_cast<size_t>(at)], *info);
-      Changed(hwnd, at);
+      HeaderItemChanged(hwnd, at);
       return TRUE;
     }
     case HDM_GETITEMRECT: {
@@ -259,7 +259,7 @@ LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const int width = std::clamp(s.trackStartWidth + (x - s.trackStartX), 0, kMaxColumnWidth);
         if (width != s.items[static_cast<size_t>(s.tracking)].width) {
           s.items[static_cast<size_t>(s.tracking)].width = width;
-          Changed(hwnd, s.tracking);
+          HeaderItemChanged(hwnd, s.tracking);
         }
       } else if (s.pressed >= 0) {
         const bool inside = ItemAt(s, x) == s.pressed && GET_Y_LPARAM(lParam) >= 0;

@@ -367,17 +367,17 @@ LRESULT Mouse(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCDESTROY) States().Forget(hwnd);
+  if (message == WM_NCDESTROY) ListStates().Forget(hwnd);
   LRESULT result = 0;
   if (message == WM_SETFONT) {
     CommonMessage(hwnd, message, wParam, lParam, &result);
-    ListState& s = States().Of(hwnd);
+    ListState& s = ListStates().Of(hwnd);
     if (s.header) SendMessage(s.header, WM_SETFONT, wParam, lParam);
     Relayout(hwnd, s);
     return 0;
   }
   if (CommonMessage(hwnd, message, wParam, lParam, &result)) return result;
-  ListState& s = States().Of(hwnd);
+  ListState& s = ListStates().Of(hwnd);
   if (message >= LVM_GETCOLUMN && message <= LVM_SETCOLUMNWIDTH)
     return ColumnMessage(hwnd, s, message, wParam, lParam);
   switch (message) {
@@ -497,7 +497,7 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace platform::controls_detail
 
 std::string platform::GetListItemText(HWND list, int item, int subItem) {
-  auto* s = controls_detail::States().Find(list);
+  auto* s = controls_detail::ListStates().Find(list);
   if (!s || item < 0 || item >= static_cast<int>(s->rows.size()) || subItem < 0) return {};
   const auto& texts = s->rows[static_cast<size_t>(item)].texts;
   return subItem < static_cast<int>(texts.size()) ? texts[static_cast<size_t>(subItem)] : std::string();

@@ -38,7 +38,7 @@ Look TakeLook(HDC dc, HFONT listFont, const NMLVCUSTOMDRAW& cd, COLORREF offered
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  ListState& s = States().Of(hwnd);
+  ListState& s = ListStates().Of(hwnd);
   if (!s.redraw) {
     EndPaint(hwnd, &ps);
     return;

@@ -43,7 +43,7 @@ struct ListState {
   int dragOffset = 0;
 };
 
-inline WindowStates<ListState>& States() {
+inline WindowStates<ListState>& ListStates() {
   static auto* states = new WindowStates<ListState>;
   return *states;
 }

@@ -125,7 +125,7 @@ void DrawTextItem(HDC dc, const RECT& r, const MENUITEMINFO& info, bool hot) {
   }
 }
 
-void Paint(HWND hwnd) {
+void PaintPopupMenu(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   RECT client;
@@ -183,7 +183,7 @@ void Paint(HWND hwnd) {
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
-      Paint(hwnd);
+      PaintPopupMenu(hwnd);
       return 0;
     case WM_ERASEBKGND:
       return 1;

@@ -7,7 +7,7 @@ namespace platform::controls_detail {
 
 namespace {
 
-void Paint(HWND hwnd) {
+void PaintStatic(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   RECT r;
@@ -58,7 +58,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (CommonMessage(hwnd, message, wParam, lParam, &result)) return result;
   switch (message) {
     case WM_PAINT:
-      Paint(hwnd);
+      PaintStatic(hwnd);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_STATIC;

@@ -73,7 +73,7 @@ void Relay(HWND tip, const MSG* msg) {
   }
 }
 
-void Paint(HWND tip) {
+void PaintTooltip(HWND tip) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(tip, &ps);
   RECT r;
@@ -105,7 +105,7 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   ControlState& s = State(hwnd);
   switch (message) {
     case WM_PAINT:
-      Paint(hwnd);
+      PaintTooltip(hwnd);
       return 0;
     case WM_TIMER:
       if (wParam == kShowTimer) {

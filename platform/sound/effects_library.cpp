@@ -32,7 +32,7 @@ struct Sample {
   std::vector<std::uint64_t> started;  // per slot: when it last started (a running count)
 };
 
-std::mutex g_mutex;
+std::mutex g_effectsMutex;
 std::map<DWORD, Sample> g_samples;
 DWORD g_nextSample = 1;
 std::uint64_t g_starts = 0;
@@ -64,7 +64,7 @@ BOOL Stop() {
 
 BOOL Free() {
   Stop();
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_effectsMutex);
   FreeAllLocked();
   return TRUE;
 }
@@ -90,14 +90,14 @@ DWORD SampleLoad(BOOL memory, const void* file, std::uint64_t offset, DWORD leng
   sample.maxPlaybacks = std::clamp<DWORD>(maxPlaybacks, 1, kMaxPlaybacks);
   sample.channel.assign(sample.maxPlaybacks, -1);
   sample.started.assign(sample.maxPlaybacks, 0);
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_effectsMutex);
   const DWORD handle = g_nextSample++;
   g_samples.emplace(handle, std::move(sample));
   return handle;
 }
 
 DWORD SampleGetChannel(DWORD handle, BOOL onlyNew) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_effectsMutex);
   const auto it = g_samples.find(handle);
   if (it == g_samples.end()) return 0;
   const Sample& sample = it->second;
@@ -112,7 +112,7 @@ DWORD SampleGetChannel(DWORD handle, BOOL onlyNew) {
 }
 
 BOOL ChannelPlay(DWORD playback, BOOL restart) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_effectsMutex);
   const auto it = g_samples.find(playback >> 4);
   const size_t slot = (playback & 0xF) - 1;
   if (it == g_samples.end() || (playback & 0xF) == 0 || slot >= it->second.maxPlaybacks) return FALSE;
@@ -161,7 +161,7 @@ void RegisterEffectsLibrary() { RegisterModule("bass.dll", Lookup); }
 namespace platform::sound_internal {
 
 void CloseEffects() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_effectsMutex);
   FreeAllLocked();
 }
 

@@ -25,7 +25,7 @@ struct NoCaseLess {
   }
 };
 
-std::mutex g_mutex;
+std::mutex g_devicesMutex;
 std::map<std::string, mix::Music*, NoCaseLess> g_devices;
 std::string g_playing;  // the device that was last started, "" when none
 
@@ -63,7 +63,7 @@ void StopIfPlaying(const std::string& device) {
   }
 }
 
-MCIERROR Open(const std::vector<std::string>& words) {
+MCIERROR OpenDevice(const std::vector<std::string>& words) {
   if (words.size() != 2) return words.size() < 2 ? MCIERR_MISSING_PARAMETER : MCIERR_UNRECOGNIZED_KEYWORD;
   const std::string& name = words[1];
   if (g_devices.count(name)) return MCIERR_DEVICE_OPEN;
@@ -85,7 +85,7 @@ MCIERROR Open(const std::vector<std::string>& words) {
 MCIERROR Run(const std::vector<std::string>& words, std::string* answer) {
   if (words.empty()) return MCIERR_UNRECOGNIZED_COMMAND;
   const std::string& verb = words[0];
-  if (Is(verb, "open")) return Open(words);
+  if (Is(verb, "open")) return OpenDevice(words);
   if (!Is(verb, "play") && !Is(verb, "close") && !Is(verb, "seek") && !Is(verb, "status")) {
     return MCIERR_UNRECOGNIZED_COMMAND;
   }
@@ -140,7 +140,7 @@ MCIERROR mciSendStringA(const char* command, char* answer, UINT answerLength, vo
   std::string reply;
   MCIERROR result;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_devicesMutex);
     result = Run(words, &reply);
   }
   if (answer && answerLength > 0) std::snprintf(answer, answerLength, "%s", reply.c_str());
@@ -150,7 +150,7 @@ MCIERROR mciSendStringA(const char* command, char* answer, UINT answerLength, vo
 namespace platform::sound_internal {
 
 void CloseAllMusic() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_devicesMutex);
   if (!g_devices.empty()) mix::HaltMusic();
   for (auto& [name, music] : g_devices) mix::FreeMusic(music);
   g_devices.clear();

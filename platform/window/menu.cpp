@@ -116,16 +116,16 @@ platform::TrackedMenuItem Describe(const MenuItem& item, int depth) {
   return out;
 }
 
-std::mutex& TemplateLock() {
+std::mutex& MenuTemplateLock() {
   static auto* lock = new std::mutex;
   return *lock;
 }
-std::map<UINT, platform::MenuTemplate>& Templates() {
+std::map<UINT, platform::MenuTemplate>& MenuTemplates() {
   static auto* templates = new std::map<UINT, platform::MenuTemplate>;
   return *templates;
 }
 
-platform::PopupMenuHook& Hook() {
+platform::PopupMenuHook& MenuHook() {
   static auto* hook = new platform::PopupMenuHook;
   return *hook;
 }
@@ -300,7 +300,7 @@ HMENU LoadMenu(HINSTANCE /*instance*/, const char* name) {
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND owner,
                     const RECT* /*ignored*/) {
   if (!Live(menu)) return 0;
-  platform::PopupMenuHook hook = Hook();
+  platform::PopupMenuHook hook = MenuHook();
   platform::MenuTracker tracker = Tracker();
   if (!hook && !tracker) return 0;
   HMENU outer = t_tracked;
@@ -340,24 +340,24 @@ MenuTemplateItem MenuPopup(const char* text, std::vector<MenuTemplateItem> items
 }
 
 void RegisterMenuTemplate(MenuTemplate tmpl) {
-  std::lock_guard<std::mutex> lock(TemplateLock());
-  Templates()[tmpl.id] = std::move(tmpl);
+  std::lock_guard<std::mutex> lock(MenuTemplateLock());
+  MenuTemplates()[tmpl.id] = std::move(tmpl);
 }
 
 const MenuTemplate* FindMenuTemplate(UINT id) {
-  std::lock_guard<std::mutex> lock(TemplateLock());
-  auto it = Templates().find(id);
-  return it == Templates().end() ? nullptr : &it->second;
+  std::lock_guard<std::mutex> lock(MenuTemplateLock());
+  auto it = MenuTemplates().find(id);
+  return it == MenuTemplates().end() ? nullptr : &it->second;
 }
 
 const MenuTemplate* FindMenuTemplate(const std::string& name) {
-  std::lock_guard<std::mutex> lock(TemplateLock());
-  for (const auto& [id, tmpl] : Templates())
+  std::lock_guard<std::mutex> lock(MenuTemplateLock());
+  for (const auto& [id, tmpl] : MenuTemplates())
     if (!name.empty() && tmpl.name == name) return &tmpl;
   return nullptr;
 }
 
-void SetPopupMenuHook(PopupMenuHook hook) { Hook() = std::move(hook); }
+void SetPopupMenuHook(PopupMenuHook hook) { MenuHook() = std::move(hook); }
 void SetMenuTracker(MenuTracker tracker) { Tracker() = std::move(tracker); }
 HMENU GetTrackedMenu() { return t_tracked; }
 
@@ -386,7 +386,7 @@ TrackedMenu DescribeMenu(HMENU menu) {
 namespace {
 
 thread_local std::unordered_map<HMENU, CMenu*> t_permanent;
-thread_local std::unordered_map<HMENU, std::unique_ptr<CMenu>> t_temporary;
+thread_local std::unordered_map<HMENU, std::unique_ptr<CMenu>> t_temporaryMenus;
 
 }  // namespace
 
@@ -414,9 +414,9 @@ CMenu* CMenu::FromHandlePermanent(HMENU menu) {
 CMenu* CMenu::FromHandle(HMENU menu) {
   if (!menu) return nullptr;
   if (CMenu* tied = FromHandlePermanent(menu)) return tied;
-  std::erase_if(t_temporary, [](const auto& entry) { return !::IsMenu(entry.first); });
+  std::erase_if(t_temporaryMenus, [](const auto& entry) { return !::IsMenu(entry.first); });
   if (!::IsMenu(menu)) return nullptr;
-  auto& slot = t_temporary[menu];
+  auto& slot = t_temporaryMenus[menu];
   if (!slot) {
     slot = std::make_unique<CMenu>();
     slot->m_hMenu = menu;

@@ -12,18 +12,13 @@ namespace {
 
 using namespace imagetest;
 
-bool Decode(CDibImage& image, Bytes& bytes, DWORD id = DIBIMAGE_FORMAT_BMP) {
+bool DecodeBmp(CDibImage& image, Bytes& bytes, DWORD id = DIBIMAGE_FORMAT_BMP) {
   return image.Decode(bytes.Ptr(), bytes.Len(), id);
 }
 
 std::uint32_t Pattern(int x, int y) { return static_cast<std::uint32_t>(x * 3 + y * 5 + 1); }
 
 // Visual pixel colour as 0xRRGGBB.
-std::uint32_t Rgb(const CDibImage& image, int x, int y) {
-  const DibColor c = image.GetPixelColor(x, static_cast<int>(image.GetHeight()) - 1 - y, false);
-  return (static_cast<std::uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
-}
-
 std::uint32_t Rgb(const DibColor& c) {
   return (static_cast<std::uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
 }
@@ -53,7 +48,7 @@ TEST(DibBmpTest, EveryHeaderKind) {
     auto value = [&](int x, int y) { return Pattern(x, y) * (c.colors != 0 ? 1 : 0x10305) % max; };
     Bytes file = BmpFile(h, palette, DibRows(c.bits, width, height, value), {}, c.size == 12);
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_BMP);
     ASSERT_EQ(image.GetWidth(), 7u);
     ASSERT_EQ(image.GetHeight(), 5u);
@@ -65,9 +60,9 @@ TEST(DibBmpTest, EveryHeaderKind) {
       for (int x = 0; x < width; ++x) {
         if (c.colors != 0) {
           ASSERT_EQ(VisualPixel(image, x, y), value(x, y)) << x << "," << y;
-          ASSERT_EQ(Rgb(image, x, y), Rgb(palette[value(x, y)]));
+          ASSERT_EQ(VisualRgb(image, x, y), Rgb(palette[value(x, y)]));
         } else {
-          ASSERT_EQ(Rgb(image, x, y), value(x, y)) << x << "," << y;
+          ASSERT_EQ(VisualRgb(image, x, y), value(x, y)) << x << "," << y;
         }
       }
     }
@@ -143,7 +138,7 @@ TEST(DibBmpTest, BareDibAndTopDown) {
   for (const DibColor& c : TestPalette(16)) bare.U8(c.blue).U8(c.green).U8(c.red).U8(0);
   bare.Raw(DibRows(8, width, height, Pattern));
   CDibImage image;
-  ASSERT_TRUE(Decode(image, bare)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(image, bare)) << image.LastErrorText();
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) EXPECT_EQ(VisualPixel(image, x, y), Pattern(x, y));
 
@@ -151,7 +146,7 @@ TEST(DibBmpTest, BareDibAndTopDown) {
   h.height = -height;
   Bytes topDown = BmpFile(h, TestPalette(16), DibRows(8, width, height, Pattern, true));
   CDibImage flipped;
-  ASSERT_TRUE(Decode(flipped, topDown)) << flipped.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(flipped, topDown)) << flipped.LastErrorText();
   EXPECT_EQ(flipped.GetHeight(), 4u);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) EXPECT_EQ(VisualPixel(flipped, x, y), Pattern(x, y));
@@ -164,7 +159,7 @@ TEST(DibBmpTest, HeightOfIntMinIsRefused) {
   h.bitCount = 8;
   Bytes file = BmpFile(h, TestPalette(256), std::vector<std::uint8_t>(16));
   CDibImage image;
-  EXPECT_FALSE(Decode(image, file));
+  EXPECT_FALSE(DecodeBmp(image, file));
   EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
 }
 
@@ -180,7 +175,7 @@ TEST(DibBmpTest, RawRowsReadExactlyThePicturesBlock) {
   pixels.resize(pixels.size() + 4096, 0xEE);
   Bytes file = BmpFile(h, TestPalette(4), pixels);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) EXPECT_EQ(VisualPixel(image, x, y), Pattern(x, y));
 }
@@ -217,7 +212,7 @@ TEST(DibBmpTest, ColourCountsBeyondTheBitDepthOrTheFileAreRefused) {
     for (const DibColor& p : TestPalette(c.written)) bare.U8(p.blue).U8(p.green).U8(p.red).U8(0x44);
     bare.Raw(DibRows(static_cast<int>(c.bits), 5, 2, value));
     CDibImage image;
-    EXPECT_EQ(Decode(image, bare), c.ok) << image.LastErrorText();
+    EXPECT_EQ(DecodeBmp(image, bare), c.ok) << image.LastErrorText();
     if (!c.ok) {
       EXPECT_STREQ(image.LastErrorText(), "BMP colour count not supported");
       continue;
@@ -233,7 +228,7 @@ TEST(DibBmpTest, ColourCountsBeyondTheBitDepthOrTheFileAreRefused) {
           EXPECT_EQ(VisualPixel(image, x, y), value(x, y));
           EXPECT_EQ(image.GetPaletteColor(1), TestPalette(2)[1]);  // fourth byte cleared
         } else {
-          EXPECT_EQ(Rgb(image, x, y), value(x, y));
+          EXPECT_EQ(VisualRgb(image, x, y), value(x, y));
         }
       }
   }
@@ -251,9 +246,9 @@ TEST(DibBmpTest, InfoHeaderSizesThatNoBmpHasAreRefused) {
     h.imageSize = static_cast<std::uint32_t>(Stride(3, 24) * 2);
     Bytes file = BmpFile(h, {}, DibRows(24, 3, 2, Pattern));
     CDibImage image;
-    EXPECT_EQ(Decode(image, file), known) << image.LastErrorText();
+    EXPECT_EQ(DecodeBmp(image, file), known) << image.LastErrorText();
     if (known) {
-      EXPECT_EQ(Rgb(image, 2, 1), Pattern(2, 1));
+      EXPECT_EQ(VisualRgb(image, 2, 1), Pattern(2, 1));
     } else {
       EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
     }
@@ -283,7 +278,7 @@ TEST(DibBmpTest, LongerHeadersMustCoverTheRowsInOnePlane) {
     h.imageSize = c.imageSize;  // two rows of 12 bytes
     Bytes file = BmpFile(h, {}, DibRows(24, 3, 2, Pattern));
     CDibImage image;
-    EXPECT_EQ(Decode(image, file), c.decoded) << image.LastErrorText();
+    EXPECT_EQ(DecodeBmp(image, file), c.decoded) << image.LastErrorText();
     if (!c.decoded) EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
   }
 }
@@ -296,7 +291,7 @@ TEST(DibBmpTest, BitCountsOutsideTheFormatAreRefused) {
     h.bitCount = bits;
     Bytes file = BmpFile(h, {}, std::vector<std::uint8_t>(64));
     CDibImage image;
-    EXPECT_FALSE(Decode(image, file)) << bits;
+    EXPECT_FALSE(DecodeBmp(image, file)) << bits;
     EXPECT_STREQ(image.LastErrorText(), "BMP bit count not supported") << bits;
   }
 }
@@ -316,12 +311,12 @@ TEST(DibBmpTest, TwoBitPixelsAreDecoded) {
   h.bitCount = 2;
   Bytes file = BmpFile(h, TestPalette(4), rows);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 4);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       EXPECT_EQ(VisualPixel(image, x, y), value(x, y)) << x << "," << y;
-      EXPECT_EQ(Rgb(image, x, y), Rgb(TestPalette(4)[value(x, y)]));
+      EXPECT_EQ(VisualRgb(image, x, y), Rgb(TestPalette(4)[value(x, y)]));
     }
 }
 
@@ -342,7 +337,7 @@ TEST(DibBmpTest, RunLengthEightBit) {
   };
   Bytes file = BmpFile(h, TestPalette(16), rle);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
   const std::uint32_t expected[4][6] = {
       {0, 0, 4, 4, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 2, 3, 7, 7, 7}, {5, 5, 5, 6, 6, 0}};
   for (int y = 0; y < 4; ++y)
@@ -378,7 +373,7 @@ TEST(DibBmpTest, RunLengthEdges) {
     h.colorsUsed = 16;
     Bytes file = BmpFile(h, TestPalette(16), c.rle);
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
         EXPECT_EQ(VisualPixel(image, x, y), c.expected[static_cast<size_t>(y * c.width + x)])
@@ -401,7 +396,7 @@ TEST(DibBmpTest, RunLengthFourBitWithOddAbsoluteRuns) {
   };
   Bytes file = BmpFile(h, TestPalette(16), rle);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
   const std::uint32_t expected[2][7] = {{3, 4, 5, 6, 7, 8, 9}, {1, 2, 1, 2, 1, 0, 0}};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 7; ++x) EXPECT_EQ(VisualPixel(image, x, y), expected[y][x]) << x << "," << y;
@@ -418,7 +413,7 @@ TEST(DibBmpTest, RunLengthNeverWritesOutsideThePicture) {
   rle.Raw({255, 1, 0, 2, 255, 255, 0, 2, 0, 1, 0, 255}).Fill(256, 9).Raw({0, 0, 0, 0, 0, 0, 200, 3});
   Bytes file = BmpFile(h, TestPalette(256), rle.Data());
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
   EXPECT_EQ(VisualPixel(image, 0, 1), 1u);
 }
 
@@ -493,7 +488,7 @@ TEST(DibBmpTest, BitFieldLayouts) {
     for (size_t i = 0; c.headerSize > 40 && i < std::min<size_t>(4, (c.headerSize - 40) / 4); ++i)
       file.Patch32(14 + 40 + 4 * i, c.masks[i]);
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetBitCount(), 24);
     EXPECT_EQ(image.AlphaIsValid(), c.masks[3] != 0);
     for (int y = 0; y < height; ++y)
@@ -525,18 +520,18 @@ TEST(DibBmpTest, ThirtyTwoBitAlphaRule) {
   auto empty = [](int x, int y) { return static_cast<std::uint32_t>(0x00102030 + x * 0x10101 + y); };
   Bytes opaque = BmpFile(h, {}, DibRows(32, width, height, empty));
   CDibImage image;
-  ASSERT_TRUE(Decode(image, opaque)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(image, opaque)) << image.LastErrorText();
   ASSERT_TRUE(image.AlphaIsValid());
   for (int row = 0; row < height; ++row)
     for (int x = 0; x < width; ++x) EXPECT_EQ(image.AlphaGet(x, row), 255);
-  EXPECT_EQ(Rgb(image, 1, 1), 0x102030u + 0x10101u + 1u);
+  EXPECT_EQ(VisualRgb(image, 1, 1), 0x102030u + 0x10101u + 1u);
 
   auto mixed = [](int x, int y) {
     return static_cast<std::uint32_t>((x + y == 0 ? 0 : 0x40 * (x + 2 * y)) << 24 | 0x445566);
   };
   Bytes translucent = BmpFile(h, {}, DibRows(32, width, height, mixed));
   CDibImage alpha;
-  ASSERT_TRUE(Decode(alpha, translucent)) << alpha.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(alpha, translucent)) << alpha.LastErrorText();
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       EXPECT_EQ(alpha.AlphaGet(x, height - 1 - y), mixed(x, y) >> 24) << x << "," << y;
@@ -555,10 +550,10 @@ TEST(DibBmpTest, ThirtyTwoBitAlphaRule) {
   file.Patch32(14 + 40, 0xFF).Patch32(14 + 44, 0xFF00).Patch32(14 + 48, 0xFF0000);  // red in byte 0
   file.Raw(DibRows(32, width, height, empty));
   CDibImage fields;
-  ASSERT_TRUE(Decode(fields, file)) << fields.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(fields, file)) << fields.LastErrorText();
   EXPECT_FALSE(fields.AlphaIsValid());
   const std::uint32_t v = empty(1, 1);
-  EXPECT_EQ(Rgb(fields, 1, 1), (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF));
+  EXPECT_EQ(VisualRgb(fields, 1, 1), (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF));
 }
 
 TEST(DibBmpTest, ErrorTexts) {
@@ -579,18 +574,18 @@ TEST(DibBmpTest, ErrorTexts) {
     Bytes file =
         BmpFile(h, c.bits == 8 ? TestPalette(256) : std::vector<DibColor>{}, std::vector<std::uint8_t>(64));
     CDibImage image;
-    EXPECT_FALSE(Decode(image, file)) << c.name;
+    EXPECT_FALSE(DecodeBmp(image, file)) << c.name;
     EXPECT_STREQ(image.LastErrorText(), c.text) << c.name;
   }
   Bytes tiny;
   tiny.Raw({'B', 'M', 0});
   CDibImage image;
-  EXPECT_FALSE(Decode(image, tiny));
+  EXPECT_FALSE(DecodeBmp(image, tiny));
   EXPECT_STREQ(image.LastErrorText(), "Not a BMP");
   InfoHeader badSize;
   badSize.size = 20;
   Bytes file = BmpFile(badSize, {}, std::vector<std::uint8_t>(16));
-  EXPECT_FALSE(Decode(image, file));
+  EXPECT_FALSE(DecodeBmp(image, file));
   EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
   // A 1 x 0x7FFFFFFF picture passes the header but not the memory limit: Create's own text stays.
   InfoHeader tall;
@@ -598,7 +593,7 @@ TEST(DibBmpTest, ErrorTexts) {
   tall.height = 0x7FFFFFFF;
   tall.bitCount = 1;
   Bytes tallFile = BmpFile(tall, TestPalette(2), std::vector<std::uint8_t>(16));
-  EXPECT_FALSE(Decode(image, tallFile));
+  EXPECT_FALSE(DecodeBmp(image, tallFile));
   EXPECT_STREQ(image.LastErrorText(), "DIBIMAGE_MAX_MEMORY exceeded");
 }
 
@@ -616,7 +611,7 @@ TEST(DibBmpTest, SizesOutsideTheSignedFieldsAreRefused) {
       SCOPED_TRACE(testing::Message() << h.width << " stop " << stop);
       CDibImage image;
       image.SetStopFlag(stop);
-      EXPECT_FALSE(Decode(image, file));
+      EXPECT_FALSE(DecodeBmp(image, file));
       EXPECT_FALSE(image.IsValid());
       EXPECT_EQ(image.GetWidth(), 0u);
       EXPECT_STRNE(image.LastErrorText(), "");
@@ -632,7 +627,7 @@ TEST(DibBmpTest, ResolutionAtTheFieldsLimitIsClamped) {
   h.yPels = INT32_MIN;
   Bytes file = BmpFile(h, {}, DibRows(24, 2, 2, Pattern));
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetXDpi(), 54546085);
   EXPECT_EQ(image.GetHeader().xPelsPerMeter, INT32_MAX);
   EXPECT_EQ(image.GetYDpi(), 96);  // below 1
@@ -645,7 +640,7 @@ TEST(DibBmpTest, ThirtyTwoBitDataShorterThanThePictureIsRefused) {
   h.bitCount = 32;
   Bytes file = BmpFile(h, {}, std::vector<std::uint8_t>(64 * 64 * 4 - 1, 0x40));
   CDibImage image;
-  EXPECT_FALSE(Decode(image, file));
+  EXPECT_FALSE(DecodeBmp(image, file));
   EXPECT_STREQ(image.LastErrorText(), "Error reading BMP data");
 }
 
@@ -666,7 +661,7 @@ TEST(DibBmpTest, TruncatedFilesFailWithATextAndStayInBounds) {
       EXPECT_STRNE(image.LastErrorText(), "") << bits << " " << length;
     }
     CDibImage image;
-    EXPECT_TRUE(Decode(image, full)) << bits;
+    EXPECT_TRUE(DecodeBmp(image, full)) << bits;
   }
 }
 
@@ -678,14 +673,14 @@ TEST(DibBmpTest, SizeOnlyAndCancel) {
   Bytes file = BmpFile(h, {}, {});
   CDibImage image;
   image.SetStopFlag(-1);
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(image, file)) << image.LastErrorText();
   EXPECT_FALSE(image.IsValid());
   EXPECT_EQ(image.GetWidth(), 640u);
   EXPECT_EQ(image.GetHeight(), 480u);
   EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_BMP);
   CDibImage stopped;
   stopped.SetStopFlag(1);
-  EXPECT_FALSE(Decode(stopped, file));
+  EXPECT_FALSE(DecodeBmp(stopped, file));
   EXPECT_STREQ(stopped.LastErrorText(), "Cancelled");
 
   // A core header that ends the file: its 12 bytes are all the size needs.
@@ -697,7 +692,7 @@ TEST(DibBmpTest, SizeOnlyAndCancel) {
   Bytes coreOnly = BmpFile(core, {}, {});
   CDibImage coreSize;
   coreSize.SetStopFlag(-1);
-  ASSERT_TRUE(Decode(coreSize, coreOnly)) << coreSize.LastErrorText();
+  ASSERT_TRUE(DecodeBmp(coreSize, coreOnly)) << coreSize.LastErrorText();
   EXPECT_EQ(coreSize.GetWidth(), 33u);
   EXPECT_EQ(coreSize.GetHeight(), 17u);
 }
@@ -787,7 +782,7 @@ TEST(DibIcoTest, SixteenBitIconReadsFiveBitsPerChannelAndItsMask) {
   ASSERT_TRUE(image.AlphaIsValid());  // the masked pixels differ in colour
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      ASSERT_EQ(Rgb(image, x, y), widen(red(x, y)) << 16 | widen(green(x, y)) << 8 | widen(blue(x, y)))
+      ASSERT_EQ(VisualRgb(image, x, y), widen(red(x, y)) << 16 | widen(green(x, y)) << 8 | widen(blue(x, y)))
           << x << "," << y;
       ASSERT_EQ(image.AlphaGet(x, height - 1 - y), Border(x, y) ? 0 : 255) << x << "," << y;
     }
@@ -917,7 +912,7 @@ TEST(DibIcoTest, PngEntry) {
   EXPECT_EQ(image.GetNumFrames(), 2);
   EXPECT_EQ(image.GetWidth(), 4u);
   ASSERT_TRUE(image.AlphaIsValid());
-  EXPECT_EQ(Rgb(image, 3, 2), 0x786407u);
+  EXPECT_EQ(VisualRgb(image, 3, 2), 0x786407u);
   EXPECT_EQ(image.AlphaGet(3, 0), 180);
 
   CDibImage sizeOnly;
@@ -936,7 +931,7 @@ TEST(DibIcoTest, PngEntry) {
     EXPECT_EQ(small.GetWidth(), 4u);
     EXPECT_EQ(small.GetHeight(), 3u);
     if (stop == 0) {
-      EXPECT_EQ(Rgb(small, 3, 2), 0x786407u);
+      EXPECT_EQ(VisualRgb(small, 3, 2), 0x786407u);
     }
   }
 

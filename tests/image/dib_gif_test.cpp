@@ -22,10 +22,6 @@ bool DecodeGif(CDibImage& image, Bytes& bytes, DWORD id = DIBIMAGE_FORMAT_GIF) {
 }
 
 // Visual index (x, y from the top).
-int At(const CDibImage& image, int x, int y) {
-  return image.GetPixelIndex(x, static_cast<int>(image.GetHeight()) - 1 - y);
-}
-
 std::vector<std::uint8_t> Pixels(int width, int height, int colors, std::uint32_t seed) {
   Random random(seed);
   std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height);
@@ -38,7 +34,7 @@ void ExpectPixels(const CDibImage& image, int width, int height, const std::vect
   ASSERT_EQ(image.GetHeight(), static_cast<DWORD>(height));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      ASSERT_EQ(At(image, x, y), pixels[static_cast<size_t>(y) * width + x]) << x << "," << y;
+      ASSERT_EQ(VisualIndex(image, x, y), pixels[static_cast<size_t>(y) * width + x]) << x << "," << y;
 }
 
 // The decoder with frames decoded line by line, as it does for frames too large for one buffer.
@@ -175,7 +171,7 @@ TEST(DibGifTest, InterlacedRowOrder) {
   CDibImage image;
   ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
   const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(At(image, 0, order[k]), k) << k;
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(VisualIndex(image, 0, order[k]), k) << k;
 }
 
 TEST(DibGifTest, AnimationFramesComposedByDisposal) {
@@ -240,10 +236,10 @@ TEST(DibGifTest, AnimationFramesComposedByDisposal) {
     EXPECT_EQ(frame->GetFrameDelay(), static_cast<DWORD>(10 * (f + 1)));
     EXPECT_EQ(frame->GetTransIndex(), 3);
     EXPECT_FALSE(frame->GetRetrieveAllFrames());
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(At(*frame, i % 4, i / 4), expected[f][i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(VisualIndex(*frame, i % 4, i / 4), expected[f][i]) << i;
   }
   // The object itself holds the last composed frame.
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(At(all, i % 4, i / 4), expected[3][i]) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(VisualIndex(all, i % 4, i / 4), expected[3][i]) << i;
   EXPECT_EQ(all.GetFrameDelay(), 40u);
 
   // The picture loader's road: each frame copied into the object that owns the frame array.
@@ -252,7 +248,7 @@ TEST(DibGifTest, AnimationFramesComposedByDisposal) {
     ASSERT_TRUE(all.IsValid());
     EXPECT_EQ(all.GetFrameDelay(), static_cast<DWORD>(10 * (f + 1)));
     EXPECT_EQ(all.GetNumFrames(), 4);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(At(all, i % 4, i / 4), expected[f][i]) << f << " " << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(VisualIndex(all, i % 4, i / 4), expected[f][i]) << f << " " << i;
   }
 
   // A frame beyond the count fails, and the caller learns the count.
@@ -317,7 +313,7 @@ TEST(DibGifTest, RandomDisposalsMatchAWholeScreenModel) {
       ASSERT_NE(frame, nullptr);
       ASSERT_EQ(frame->GetBitCount(), 4);
       for (int i = 0; i < kWidth * kHeight; ++i)
-        ASSERT_EQ(At(*frame, i % kWidth, i / kWidth),
+        ASSERT_EQ(VisualIndex(*frame, i % kWidth, i / kWidth),
                   expected[static_cast<size_t>(f)][static_cast<size_t>(i)])
             << "frame " << f << " at " << i % kWidth << "," << i / kWidth;
     }
@@ -341,7 +337,7 @@ TEST(DibGifTest, EightBitFramesComposeAroundTheirTransparentIndex) {
   ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
   ASSERT_EQ(image.GetBitCount(), 8);
   const int expected[6] = {10, 50, 12, 51, 14, 52};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(At(image, i % 3, i / 3), expected[i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(VisualIndex(image, i % 3, i / 3), expected[i]) << i;
 }
 
 // Frame 0 (no transparent index) is cleared by its disposal 2, which gives the 8-bit canvas an
@@ -373,7 +369,7 @@ TEST(DibGifTest, EightBitPixelsPaintedOverAClearedAreaAreOpaque) {
       EXPECT_EQ(alpha, 0) << "cleared " << i;
     } else {
       EXPECT_EQ(alpha, 255) << "painted " << i;
-      EXPECT_EQ(At(image, x, y), painted[i]) << i;
+      EXPECT_EQ(VisualIndex(image, x, y), painted[i]) << i;
     }
   }
 }
@@ -658,7 +654,7 @@ TEST(DibGifTest, OnlyTablesThatDifferMakeTrueColour) {
   ASSERT_TRUE(DecodeGif(same, sameFile)) << same.LastErrorText();
   EXPECT_EQ(same.GetBitCount(), 8);
   const int indices[4] = {1, 201, 0, 203};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(At(same, i % 2, i / 2), indices[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(VisualIndex(same, i % 2, i / 2), indices[i]) << i;
 
   // A 2-colour table over a 256-colour screen: the indices 0 and 1 mean other colours in the two
   // frames, so the canvas is true colour and each pixel keeps its own frame's colour.
@@ -685,7 +681,7 @@ TEST(DibGifTest, CodeSizesOutsideTheRangeLeaveTheFrameUndecoded) {
     ASSERT_TRUE(DecodeGif(image, file)) << codeSize;
     ASSERT_TRUE(image.IsValid());
     for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 3; ++x) EXPECT_EQ(At(image, x, y), 0);
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(VisualIndex(image, x, y), 0);
   }
 }
 
@@ -750,7 +746,7 @@ TEST(DibGifTest, FrameWiderThanTheScreenIsNoFrame) {
   image.SetFrame(1);
   ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetNumFrames(), 2);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(At(image, i % 4, i / 4), 3) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(VisualIndex(image, i % 4, i / 4), 3) << i;
   image.SetFrame(2);
   EXPECT_FALSE(DecodeGif(image, file));
 }
@@ -829,8 +825,8 @@ TEST(DibGifTest, TruncatedAndGarbageData) {
   std::vector<std::uint8_t> cut(full.Data().begin(), full.Data().end() - 30);
   CDibImage image;
   ASSERT_TRUE(image.Decode(cut.data(), static_cast<DWORD>(cut.size()), DIBIMAGE_FORMAT_GIF));
-  EXPECT_EQ(At(image, 0, 0), frame.pixels[0]);
-  EXPECT_EQ(At(image, width - 1, height - 1), 0);
+  EXPECT_EQ(VisualIndex(image, 0, 0), frame.pixels[0]);
+  EXPECT_EQ(VisualIndex(image, width - 1, height - 1), 0);
 
   // Cut inside the global colour table (16 entries after the 13-byte header): nothing to show.
   CDibImage noTable;
@@ -937,8 +933,8 @@ TEST(DibGifTest, UndefinedCodesAreRefusedByBothDecoders) {
     EXPECT_EQ(DecodeGif(whole, file), c.ok);
     EXPECT_EQ(lines->Decode(&stream), c.ok);
     if (c.ok) {
-      for (int x = 0; x < 3; ++x) EXPECT_EQ(At(whole, x, 0), 1);
-      for (int x = 0; x < 3; ++x) EXPECT_EQ(At(*lines, x, 0), 1);
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(VisualIndex(whole, x, 0), 1);
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(VisualIndex(*lines, x, 0), 1);
     } else {
       EXPECT_STREQ(whole.LastErrorText(), "GIF: LZW code not defined");
       EXPECT_STREQ(lines->LastErrorText(), "GIF: LZW code not defined");

@@ -16,11 +16,11 @@ namespace {
 using imagetest::J2kFile;
 using imagetest::J2kPicture;
 
-bool Decode(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id) {
+bool DecodeJas(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id) {
   return image.Decode(bytes.data(), static_cast<DWORD>(bytes.size()), id);
 }
 
-int Rgb(int c, int x, int y) { return (x * 13 + y * 29 + c * 71) & 0xFF; }
+int PatternSample(int c, int x, int y) { return (x * 13 + y * 29 + c * 71) & 0xFF; }
 
 DibColor Visual(const CDibImage& image, int x, int y) {
   return image.GetPixelColor(x, static_cast<int>(image.GetHeight()) - 1 - y, false);
@@ -39,19 +39,19 @@ TEST(DibJasTest, LosslessRgbJp2AndCodeStreamAreExact) {
   for (const Case& c : cases) {
     J2kPicture picture;
     picture.jp2 = c.jp2;
-    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
+    std::vector<std::uint8_t> file = J2kFile(picture, PatternSample);
     ASSERT_FALSE(file.empty());
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file, c.askedId)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeJas(image, file, c.askedId)) << image.LastErrorText();
     EXPECT_EQ(image.GetType(), c.expectedId);
     ASSERT_EQ(image.GetWidth(), 16u);
     ASSERT_EQ(image.GetHeight(), 8u);
     EXPECT_EQ(image.GetBitCount(), 24);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 16; ++x)
-        ASSERT_EQ(Visual(image, x, y),
-                  MakeDibColor(static_cast<BYTE>(Rgb(0, x, y)), static_cast<BYTE>(Rgb(1, x, y)),
-                               static_cast<BYTE>(Rgb(2, x, y))))
+        ASSERT_EQ(Visual(image, x, y), MakeDibColor(static_cast<BYTE>(PatternSample(0, x, y)),
+                                                    static_cast<BYTE>(PatternSample(1, x, y)),
+                                                    static_cast<BYTE>(PatternSample(2, x, y))))
             << x << "," << y;
   }
 }
@@ -61,12 +61,12 @@ TEST(DibJasTest, ChannelDefinitionsThatReorderComponentsStayInBounds) {
   // decoder swaps them and the smaller one lands first. Every size is taken after decoding.
   J2kPicture picture;
   picture.components[1].dx = picture.components[1].dy = 2;
-  std::vector<std::uint8_t> plain = J2kFile(picture, Rgb);
+  std::vector<std::uint8_t> plain = J2kFile(picture, PatternSample);
   std::vector<std::uint8_t> file =
       imagetest::WithChannelDefinitions(plain, {{0, 0, 2}, {1, 0, 1}, {2, 0, 3}});
   ASSERT_FALSE(file.empty());
   CDibImage image;
-  if (Decode(image, file, DIBIMAGE_FORMAT_JP2)) {
+  if (DecodeJas(image, file, DIBIMAGE_FORMAT_JP2)) {
     EXPECT_LE(image.GetWidth(), 16u);
     for (int y = 0; y < static_cast<int>(image.GetHeight()); ++y)
       for (int x = 0; x < static_cast<int>(image.GetWidth()); ++x) Visual(image, x, y);
@@ -75,7 +75,7 @@ TEST(DibJasTest, ChannelDefinitionsThatReorderComponentsStayInBounds) {
   }
   // Without the swap the same picture decodes at its full size.
   CDibImage straight;
-  ASSERT_TRUE(Decode(straight, plain, DIBIMAGE_FORMAT_JP2)) << straight.LastErrorText();
+  ASSERT_TRUE(DecodeJas(straight, plain, DIBIMAGE_FORMAT_JP2)) << straight.LastErrorText();
   EXPECT_EQ(straight.GetWidth(), 16u);
 }
 
@@ -85,17 +85,17 @@ TEST(DibJasTest, AlphaComponentIsKept) {
     J2kPicture picture;
     picture.components.push_back({});
     picture.components[3].alpha = marked;
-    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
+    std::vector<std::uint8_t> file = J2kFile(picture, PatternSample);
     ASSERT_FALSE(file.empty());
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
     ASSERT_TRUE(image.AlphaIsValid());
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 16; ++x) {
-        ASSERT_EQ(image.AlphaGet(x, 7 - y), Rgb(3, x, y)) << x << "," << y;
-        ASSERT_EQ(Visual(image, x, y),
-                  MakeDibColor(static_cast<BYTE>(Rgb(0, x, y)), static_cast<BYTE>(Rgb(1, x, y)),
-                               static_cast<BYTE>(Rgb(2, x, y))));
+        ASSERT_EQ(image.AlphaGet(x, 7 - y), PatternSample(3, x, y)) << x << "," << y;
+        ASSERT_EQ(Visual(image, x, y), MakeDibColor(static_cast<BYTE>(PatternSample(0, x, y)),
+                                                    static_cast<BYTE>(PatternSample(1, x, y)),
+                                                    static_cast<BYTE>(PatternSample(2, x, y))));
       }
   }
 }
@@ -106,7 +106,7 @@ TEST(DibJasTest, SixteenBitRgbIsShiftedByEight) {
   auto sample = [](int c, int x, int y) { return (x * 4000 + y * 700 + c * 9000) & 0xFFFF; };
   std::vector<std::uint8_t> file = J2kFile(picture, sample);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x)
       ASSERT_EQ(Visual(image, x, y),
@@ -124,7 +124,7 @@ TEST(DibJasTest, TwoComponentsAreGrayFramesEachByItsOwnPrecision) {
   for (int frame = 0; frame < 2; ++frame) {
     CDibImage image;
     image.SetFrame(frame);
-    ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JPC)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeJas(image, file, DIBIMAGE_FORMAT_JPC)) << image.LastErrorText();
     EXPECT_EQ(image.GetNumFrames(), 2);
     EXPECT_EQ(image.GetBitCount(), 8);
     EXPECT_TRUE(image.HasGrayRamp());
@@ -138,7 +138,7 @@ TEST(DibJasTest, TwoComponentsAreGrayFramesEachByItsOwnPrecision) {
   }
   CDibImage beyond;
   beyond.SetFrame(2);
-  EXPECT_FALSE(Decode(beyond, file, DIBIMAGE_FORMAT_JPC));
+  EXPECT_FALSE(DecodeJas(beyond, file, DIBIMAGE_FORMAT_JPC));
   EXPECT_STREQ(beyond.LastErrorText(), "wrong frame!");
 }
 
@@ -154,7 +154,7 @@ TEST(DibJasTest, SyccWithSubsampledChromaBecomesRgb) {
   };
   std::vector<std::uint8_t> file = J2kFile(picture, sample);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
   ASSERT_EQ(image.GetWidth(), 16u);
   ASSERT_EQ(image.GetBitCount(), 24);
   for (int y = 0; y < 8; ++y) {
@@ -196,7 +196,7 @@ TEST(DibJasTest, ColourBelowEightBitsIsSpreadOverTheByte) {
     };
     std::vector<std::uint8_t> file = J2kFile(picture, sample);
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
     ASSERT_EQ(image.GetBitCount(), 24);
     auto spread = [upper](int v) { return static_cast<BYTE>(v * 255 / upper); };
     for (int y = 0; y < 8; ++y) {
@@ -216,10 +216,10 @@ TEST(DibJasTest, SizeOnlyFromTheHeader) {
   picture.height = 12;
   for (bool jp2 : {true, false}) {
     picture.jp2 = jp2;
-    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
+    std::vector<std::uint8_t> file = J2kFile(picture, PatternSample);
     CDibImage probe;
     probe.SetStopFlag(-1);
-    ASSERT_TRUE(Decode(probe, file, DIBIMAGE_FORMAT_JP2));
+    ASSERT_TRUE(DecodeJas(probe, file, DIBIMAGE_FORMAT_JP2));
     EXPECT_EQ(probe.GetWidth(), 20u);
     EXPECT_EQ(probe.GetHeight(), 12u);
     EXPECT_EQ(probe.GetType(), jp2 ? DIBIMAGE_FORMAT_JP2 : DIBIMAGE_FORMAT_JPC);
@@ -230,17 +230,17 @@ TEST(DibJasTest, SizeOnlyFromTheHeader) {
 TEST(DibJasTest, GarbageAndTruncatedFilesFail) {
   std::vector<std::uint8_t> garbage = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
   CDibImage image;
-  EXPECT_FALSE(Decode(image, garbage, DIBIMAGE_FORMAT_JP2));
+  EXPECT_FALSE(DecodeJas(image, garbage, DIBIMAGE_FORMAT_JP2));
   EXPECT_STREQ(image.LastErrorText(), "error: unknowm format");
 
   J2kPicture picture;
   for (bool jp2 : {true, false}) {
     picture.jp2 = jp2;
-    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
+    std::vector<std::uint8_t> file = J2kFile(picture, PatternSample);
     for (size_t keep : {size_t{14}, size_t{60}, file.size() / 2}) {
       std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
       CDibImage broken;
-      const bool ok = Decode(broken, cut, DIBIMAGE_FORMAT_JP2);
+      const bool ok = DecodeJas(broken, cut, DIBIMAGE_FORMAT_JP2);
       // The library may fill what is missing of a cut code stream; where it fails it says why.
       if (!ok) {
         EXPECT_GT(std::strlen(broken.LastErrorText()), 0u) << keep;
@@ -343,13 +343,13 @@ TEST(DibJasTest, ASizeSegmentPastTheLimitsIsRefusedBeforeTheLibraryReadsIt) {
   J2kPicture picture;
   for (const auto& container : containers) {
     picture.jp2 = container.jp2;
-    const std::vector<std::uint8_t> plain = Reboxed(J2kFile(picture, Rgb), container.boxes);
+    const std::vector<std::uint8_t> plain = Reboxed(J2kFile(picture, PatternSample), container.boxes);
     ASSERT_FALSE(plain.empty()) << container.name;
     {
       // The container itself is sound: the picture as written decodes.
       std::vector<std::uint8_t> file = plain;
       CDibImage image;
-      EXPECT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2))
+      EXPECT_TRUE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2))
           << container.name << ": " << image.LastErrorText();
     }
     for (const auto& c : cases) {
@@ -357,10 +357,10 @@ TEST(DibJasTest, ASizeSegmentPastTheLimitsIsRefusedBeforeTheLibraryReadsIt) {
       ASSERT_FALSE(file.empty());
       CDibImage probe;
       probe.SetStopFlag(-1);
-      EXPECT_FALSE(Decode(probe, file, DIBIMAGE_FORMAT_JP2)) << c.name;
+      EXPECT_FALSE(DecodeJas(probe, file, DIBIMAGE_FORMAT_JP2)) << c.name;
       EXPECT_STREQ(probe.LastErrorText(), c.error) << c.name << ", " << container.name;
       CDibImage image;
-      EXPECT_FALSE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << c.name;
+      EXPECT_FALSE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2)) << c.name;
       EXPECT_STREQ(image.LastErrorText(), c.error) << c.name << ", " << container.name;
       EXPECT_FALSE(image.IsValid());
     }
@@ -388,14 +388,14 @@ TEST(DibJasTest, ASizeSegmentWithoutAreaOrTileSizeIsLeftToTheLibrary) {
   J2kPicture picture;
   for (bool jp2 : {true, false}) {
     picture.jp2 = jp2;
-    const std::vector<std::uint8_t> plain = J2kFile(picture, Rgb);
+    const std::vector<std::uint8_t> plain = J2kFile(picture, PatternSample);
     for (const auto& c : cases) {
       std::vector<std::uint8_t> file = WithFields(
           c.manyTiles ? WithSizes(plain, 262282, 8, 16, 8) : WithSizes(plain, 40000, 40000, 40000, 40000),
           {c.field});
       ASSERT_FALSE(file.empty());
       CDibImage image;
-      EXPECT_FALSE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << c.name;
+      EXPECT_FALSE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2)) << c.name;
       EXPECT_GT(std::strlen(image.LastErrorText()), 0u) << c.name;
       EXPECT_STRNE(image.LastErrorText(), c.manyTiles ? "error: too many tiles" : "error: too many samples")
           << c.name << (jp2 ? " jp2" : " code stream");
@@ -407,13 +407,13 @@ TEST(DibJasTest, ComponentsAndSamplesUpToTheLimitsPassTheSizeCheck) {
   J2kPicture picture;  // 16 x 8, three components: 1,536 bytes of 32-bit samples
   for (bool jp2 : {true, false}) {
     picture.jp2 = jp2;
-    const std::vector<std::uint8_t> plain = J2kFile(picture, Rgb);
+    const std::vector<std::uint8_t> plain = J2kFile(picture, PatternSample);
     // 64 components are the most a segment may declare (this one then does not match its
     // length, which the library reports); 65 are refused before it reads anything.
     for (std::uint32_t count : {64u, 65u}) {
       std::vector<std::uint8_t> file = WithFields(plain, {{40, 2, count}});
       CDibImage image;
-      EXPECT_FALSE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << count;
+      EXPECT_FALSE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2)) << count;
       EXPECT_EQ(std::strcmp(image.LastErrorText(), "error: too many components") == 0, count == 65)
           << count << ": " << image.LastErrorText();
     }
@@ -424,7 +424,7 @@ TEST(DibJasTest, ComponentsAndSamplesUpToTheLimitsPassTheSizeCheck) {
       const imagetest::ScopedLimits scoped(limits);
       std::vector<std::uint8_t> file = plain;
       CDibImage image;
-      const bool ok = Decode(image, file, DIBIMAGE_FORMAT_JP2);
+      const bool ok = DecodeJas(image, file, DIBIMAGE_FORMAT_JP2);
       const bool refused = !ok && std::strcmp(image.LastErrorText(), "error: too many samples") == 0;
       EXPECT_EQ(refused, limit == 383) << limit << ": " << image.LastErrorText();
     }
@@ -437,28 +437,28 @@ TEST(DibJasTest, TilesUpToTheLimitDecode) {
   picture.tileHeight = 4;  // 16 x 8 in eight tiles
   for (bool jp2 : {true, false}) {
     picture.jp2 = jp2;
-    std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
+    std::vector<std::uint8_t> file = J2kFile(picture, PatternSample);
     DibLimits limits;
     limits.maxTiles = 8;
     {
       const imagetest::ScopedLimits scoped(limits);
       CDibImage image;
-      ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
-      EXPECT_EQ(Visual(image, 13, 6),
-                MakeDibColor(static_cast<BYTE>(Rgb(0, 13, 6)), static_cast<BYTE>(Rgb(1, 13, 6)),
-                             static_cast<BYTE>(Rgb(2, 13, 6))));
+      ASSERT_TRUE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
+      EXPECT_EQ(Visual(image, 13, 6), MakeDibColor(static_cast<BYTE>(PatternSample(0, 13, 6)),
+                                                   static_cast<BYTE>(PatternSample(1, 13, 6)),
+                                                   static_cast<BYTE>(PatternSample(2, 13, 6))));
     }
     limits.maxTiles = 7;
     const imagetest::ScopedLimits scoped(limits);
     CDibImage image;
-    EXPECT_FALSE(Decode(image, file, DIBIMAGE_FORMAT_JP2));
+    EXPECT_FALSE(DecodeJas(image, file, DIBIMAGE_FORMAT_JP2));
     EXPECT_STREQ(image.LastErrorText(), "error: too many tiles");
   }
 }
 
 TEST(DibJasTest, StreamNotAtItsStart) {
   J2kPicture picture;
-  std::vector<std::uint8_t> file = J2kFile(picture, Rgb);
+  std::vector<std::uint8_t> file = J2kFile(picture, PatternSample);
   std::vector<std::uint8_t> shifted(7, 0xAA);
   shifted.insert(shifted.end(), file.begin(), file.end());
   CDibMemFile stream(shifted.data(), static_cast<DWORD>(shifted.size()));
@@ -466,8 +466,8 @@ TEST(DibJasTest, StreamNotAtItsStart) {
   CDibImage image;
   ASSERT_TRUE(image.Decode(&stream, DIBIMAGE_FORMAT_JP2)) << image.LastErrorText();
   EXPECT_EQ(Visual(image, 5, 3),
-            MakeDibColor(static_cast<BYTE>(Rgb(0, 5, 3)), static_cast<BYTE>(Rgb(1, 5, 3)),
-                         static_cast<BYTE>(Rgb(2, 5, 3))));
+            MakeDibColor(static_cast<BYTE>(PatternSample(0, 5, 3)), static_cast<BYTE>(PatternSample(1, 5, 3)),
+                         static_cast<BYTE>(PatternSample(2, 5, 3))));
 }
 
 }  // namespace

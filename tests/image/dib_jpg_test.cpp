@@ -27,7 +27,7 @@ using imagetest::JpegPicture;
 // Smooth, so that chroma subsampling costs little.
 std::uint8_t Gradient(int x, int y, int c) { return static_cast<std::uint8_t>(x * 4 + y * 6 + c * 50); }
 
-bool Decode(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id = DIBIMAGE_FORMAT_JPG) {
+bool DecodeJpeg(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id = DIBIMAGE_FORMAT_JPG) {
   return image.Decode(bytes.data(), static_cast<DWORD>(bytes.size()), id);
 }
 
@@ -38,7 +38,7 @@ TEST(DibJpgTest, RgbComesOutBottomUpAsBgrWithinTolerance) {
   JpegPicture picture;
   std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_UNKNOWN)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeJpeg(image, file, DIBIMAGE_FORMAT_UNKNOWN)) << image.LastErrorText();
   EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_JPG);
   ASSERT_EQ(image.GetWidth(), 16u);
   ASSERT_EQ(image.GetHeight(), 8u);
@@ -59,7 +59,7 @@ TEST(DibJpgTest, GrayIsEightBitsWithAGrayRamp) {
   picture.components = 1;
   std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeJpeg(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 8);
   EXPECT_EQ(image.GetNumColors(), 256u);
   EXPECT_TRUE(image.HasGrayRamp());
@@ -75,7 +75,7 @@ TEST(DibJpgTest, AdobeCmykBecomesTwentyFourBits) {
   };
   std::vector<std::uint8_t> file = JpegFile(picture, sample);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeJpeg(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 24);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 16; ++x) {
@@ -97,7 +97,7 @@ TEST(DibJpgTest, UnknownComponentCountsStayInsideTheRows) {
     picture.jfif = false;
     std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << components << ": " << image.LastErrorText();
+    ASSERT_TRUE(DecodeJpeg(image, file)) << components << ": " << image.LastErrorText();
     EXPECT_EQ(image.GetBitCount(), 24);
     // The top row's first pixel holds the first three samples as they come.
     const DibColor c = image.GetPixelColor(0, 7, false);
@@ -122,7 +122,7 @@ TEST(DibJpgTest, JfifDensityGivesTheResolution) {
     picture.yDensity = c.y;
     std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeJpeg(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetXDpi(), c.xDpi) << c.unit << " " << c.x << "x" << c.y;
     EXPECT_EQ(image.GetYDpi(), c.yDpi) << c.unit << " " << c.x << "x" << c.y;
   }
@@ -389,7 +389,7 @@ TEST(DibJpgTest, TruncatedScanStillDecodes) {
   std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   file.resize(file.size() * 2 / 3);
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeJpeg(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetWidth(), 64u);
   EXPECT_EQ(image.GetHeight(), 64u);
 }
@@ -397,7 +397,7 @@ TEST(DibJpgTest, TruncatedScanStillDecodes) {
 TEST(DibJpgTest, FailuresCarryTheLibrarysText) {
   std::vector<std::uint8_t> notJpeg = {'B', 'M', 0, 0, 0, 0, 0, 0};
   CDibImage image;
-  EXPECT_FALSE(Decode(image, notJpeg));
+  EXPECT_FALSE(DecodeJpeg(image, notJpeg));
   EXPECT_GT(std::strlen(image.LastErrorText()), 0u);
   EXPECT_FALSE(image.IsValid());
 
@@ -410,7 +410,7 @@ TEST(DibJpgTest, FailuresCarryTheLibrarysText) {
   std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   file.resize(200);  // inside the tables
   CDibImage cut;
-  EXPECT_FALSE(Decode(cut, file));
+  EXPECT_FALSE(DecodeJpeg(cut, file));
   EXPECT_GT(std::strlen(cut.LastErrorText()), 0u);
 }
 
@@ -421,7 +421,7 @@ TEST(DibJpgTest, SizeOnlyAndStop) {
   std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImage probe;
   probe.SetStopFlag(-1);
-  ASSERT_TRUE(Decode(probe, file));
+  ASSERT_TRUE(DecodeJpeg(probe, file));
   EXPECT_EQ(probe.GetWidth(), 40u);
   EXPECT_EQ(probe.GetHeight(), 24u);
   EXPECT_EQ(probe.GetType(), DIBIMAGE_FORMAT_JPG);
@@ -429,16 +429,16 @@ TEST(DibJpgTest, SizeOnlyAndStop) {
 
   CDibImage stopped;
   stopped.SetStopFlag(1);
-  EXPECT_FALSE(Decode(stopped, file));
+  EXPECT_FALSE(DecodeJpeg(stopped, file));
   EXPECT_FALSE(stopped.IsValid());
 
   // A picture that came from a JPEG keeps its format id; a size-only request for bytes that are
   // no JPEG must not pass for an answer because of it.
   CDibImage reused;
-  ASSERT_TRUE(Decode(reused, file));
+  ASSERT_TRUE(DecodeJpeg(reused, file));
   reused.SetStopFlag(-1);
   std::vector<std::uint8_t> garbage = {1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_FALSE(Decode(reused, garbage));
+  EXPECT_FALSE(DecodeJpeg(reused, garbage));
 }
 
 TEST(DibJpgTest, ScaleHalvesOnlyWhenAsked) {
@@ -448,7 +448,7 @@ TEST(DibJpgTest, ScaleHalvesOnlyWhenAsked) {
   std::vector<std::uint8_t> file = JpegFile(picture, Gradient);
   CDibImage image;
   image.SetJpegScale(2);
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeJpeg(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetWidth(), 20u);
   EXPECT_EQ(image.GetHeight(), 12u);
 }
@@ -459,7 +459,7 @@ TEST(DibJpgTest, QuantisedOutputGetsTheLibrarysPalette) {
   CDibImage image;
   image.SetFormatOption(0x100, DIBIMAGE_FORMAT_JPG);
   image.SetJpegQuality(16);
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeJpeg(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 8);
   const DibColor c = image.GetPixelColor(15, 0, false);  // bottom right
   EXPECT_NEAR(c.red, Gradient(15, 7, 0), 64);

@@ -17,11 +17,6 @@ bool DecodeTga(CDibImage& image, Bytes& bytes) {
 }
 
 // Visual colour as 0xRRGGBB.
-std::uint32_t Rgb(const CDibImage& image, int x, int y) {
-  const DibColor c = image.GetPixelColor(x, static_cast<int>(image.GetHeight()) - 1 - y, false);
-  return (static_cast<std::uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
-}
-
 TEST(DibTgaTest, RawTrueColourBottomUpAndTopDown) {
   // 3 x 2, 24 bits: stored bottom row first unless the top-to-bottom bit is set.
   TgaHead h;
@@ -32,20 +27,20 @@ TEST(DibTgaTest, RawTrueColourBottomUpAndTopDown) {
   CDibImage image;
   ASSERT_TRUE(DecodeTga(image, bottomUp)) << image.LastErrorText();
   EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_TGA);
-  EXPECT_EQ(Rgb(image, 0, 1), 0x030201u);  // first stored pixel: bottom left
-  EXPECT_EQ(Rgb(image, 2, 0), 0x121110u);
+  EXPECT_EQ(VisualRgb(image, 0, 1), 0x030201u);  // first stored pixel: bottom left
+  EXPECT_EQ(VisualRgb(image, 2, 0), 0x121110u);
   h.descriptor = 0x20;
   h.idLength = 5;  // skipped
   Bytes topDown = TgaFile(h, {}, rows);
   CDibImage flipped;
   ASSERT_TRUE(DecodeTga(flipped, topDown)) << flipped.LastErrorText();
-  EXPECT_EQ(Rgb(flipped, 0, 0), 0x030201u);
+  EXPECT_EQ(VisualRgb(flipped, 0, 0), 0x030201u);
   // Right-to-left: mirrored.
   h.descriptor = 0x30;
   Bytes mirrored = TgaFile(h, {}, rows);
   CDibImage mirror;
   ASSERT_TRUE(DecodeTga(mirror, mirrored)) << mirror.LastErrorText();
-  EXPECT_EQ(Rgb(mirror, 2, 0), 0x030201u);
+  EXPECT_EQ(VisualRgb(mirror, 2, 0), 0x030201u);
 }
 
 TEST(DibTgaTest, RunsAndRawPacketsCrossingRowEnds) {
@@ -58,19 +53,19 @@ TEST(DibTgaTest, RunsAndRawPacketsCrossingRowEnds) {
   CDibImage image;
   ASSERT_TRUE(DecodeTga(image, rle)) << image.LastErrorText();
   // File row 0 = bottom row.
-  for (int x = 0; x < 3; ++x) EXPECT_EQ(Rgb(image, x, 1), 0x302010u) << x;
-  EXPECT_EQ(Rgb(image, 0, 0), 0x302010u);  // the run goes on with the same value
-  EXPECT_EQ(Rgb(image, 1, 0), 0x030201u);
-  EXPECT_EQ(Rgb(image, 2, 0), 0x060504u);
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(VisualRgb(image, x, 1), 0x302010u) << x;
+  EXPECT_EQ(VisualRgb(image, 0, 0), 0x302010u);  // the run goes on with the same value
+  EXPECT_EQ(VisualRgb(image, 1, 0), 0x030201u);
+  EXPECT_EQ(VisualRgb(image, 2, 0), 0x060504u);
 
   // A raw packet of 5 crossing the row end, then a run of 1.
   Bytes raw = TgaFile(h, {}, {0x04, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0x80, 9, 9, 9});
   CDibImage rawImage;
   ASSERT_TRUE(DecodeTga(rawImage, raw)) << rawImage.LastErrorText();
-  EXPECT_EQ(Rgb(rawImage, 2, 1), 0x030303u);
-  EXPECT_EQ(Rgb(rawImage, 0, 0), 0x040404u);
-  EXPECT_EQ(Rgb(rawImage, 1, 0), 0x050505u);
-  EXPECT_EQ(Rgb(rawImage, 2, 0), 0x090909u);
+  EXPECT_EQ(VisualRgb(rawImage, 2, 1), 0x030303u);
+  EXPECT_EQ(VisualRgb(rawImage, 0, 0), 0x040404u);
+  EXPECT_EQ(VisualRgb(rawImage, 1, 0), 0x050505u);
+  EXPECT_EQ(VisualRgb(rawImage, 2, 0), 0x090909u);
 
   // A run spanning three rows of a narrow picture.
   TgaHead narrow;
@@ -97,10 +92,10 @@ TEST(DibTgaTest, ThirtyTwoBitTopDownKeepsAlphaOnItsPixels) {
   CDibImage image;
   ASSERT_TRUE(DecodeTga(image, file)) << image.LastErrorText();
   ASSERT_TRUE(image.AlphaIsValid());
-  EXPECT_EQ(Rgb(image, 0, 0), 0x030201u);
+  EXPECT_EQ(VisualRgb(image, 0, 0), 0x030201u);
   EXPECT_EQ(image.AlphaGet(0, 1), 0x11);  // row 1 from the bottom is the top row
   EXPECT_EQ(image.AlphaGet(1, 1), 0x11);
-  EXPECT_EQ(Rgb(image, 1, 1), 0x090807u);
+  EXPECT_EQ(VisualRgb(image, 1, 1), 0x090807u);
   EXPECT_EQ(image.AlphaGet(0, 0), 0x22);
   EXPECT_EQ(image.AlphaGet(1, 0), 0x33);
 }
@@ -115,9 +110,9 @@ TEST(DibTgaTest, SixteenBitAndGray) {
   Bytes file = TgaFile(h, {}, {0xFF, 0x7F, 0x1F, 0x00, 0x43, 0x04});
   CDibImage image;
   ASSERT_TRUE(DecodeTga(image, file)) << image.LastErrorText();
-  EXPECT_EQ(Rgb(image, 0, 0), 0xFFFFFFu);
-  EXPECT_EQ(Rgb(image, 1, 0), 0x0000FFu);
-  EXPECT_EQ(Rgb(image, 2, 0), 0x081018u);
+  EXPECT_EQ(VisualRgb(image, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(VisualRgb(image, 1, 0), 0x0000FFu);
+  EXPECT_EQ(VisualRgb(image, 2, 0), 0x081018u);
 
   TgaHead g;
   g.imageType = 3;
@@ -128,7 +123,7 @@ TEST(DibTgaTest, SixteenBitAndGray) {
   ASSERT_TRUE(DecodeTga(grayImage, gray)) << grayImage.LastErrorText();
   EXPECT_EQ(grayImage.GetBitCount(), 8);
   EXPECT_TRUE(grayImage.HasGrayRamp());
-  EXPECT_EQ(Rgb(grayImage, 1, 0), 0xC8C8C8u);
+  EXPECT_EQ(VisualRgb(grayImage, 1, 0), 0xC8C8C8u);
 }
 
 TEST(DibTgaTest, ColourMapsOfEveryEntrySize) {
@@ -155,7 +150,7 @@ TEST(DibTgaTest, ColourMapsOfEveryEntrySize) {
     ASSERT_TRUE(DecodeTga(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetPixelIndex(0, 0), 1);
     EXPECT_EQ(image.GetPixelIndex(1, 0), 0);
-    EXPECT_EQ(Rgb(image, 0, 0), c.entry1);
+    EXPECT_EQ(VisualRgb(image, 0, 0), c.entry1);
   }
   // A map of 256 entries, the most a header may give.
   {
@@ -172,8 +167,8 @@ TEST(DibTgaTest, ColourMapsOfEveryEntrySize) {
     CDibImage image;
     ASSERT_TRUE(DecodeTga(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetPixelIndex(0, 0), 255);
-    EXPECT_EQ(Rgb(image, 0, 0), 0xFFFFFFu);
-    EXPECT_EQ(Rgb(image, 2, 0), 0x070707u);
+    EXPECT_EQ(VisualRgb(image, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(VisualRgb(image, 2, 0), 0x070707u);
   }
   // A true-colour picture with a colour map: the map is passed over.
   TgaHead h;
@@ -183,7 +178,7 @@ TEST(DibTgaTest, ColourMapsOfEveryEntrySize) {
   Bytes file = TgaFile(h, {1, 2, 3, 4, 5, 6, 7, 8}, {9, 8, 7});
   CDibImage image;
   ASSERT_TRUE(DecodeTga(image, file)) << image.LastErrorText();
-  EXPECT_EQ(Rgb(image, 0, 0), 0x070809u);
+  EXPECT_EQ(VisualRgb(image, 0, 0), 0x070809u);
 }
 
 TEST(DibTgaTest, ErrorTexts) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "tests/image/image_bytes.h"
 #include "tests/image/tiff_bytes.h"
 
 namespace {
@@ -13,14 +14,10 @@ namespace {
 using imagetest::TiffFile;
 using imagetest::TiffLineBytes;
 using imagetest::TiffPage;
+using imagetest::VisualIndex;
 
-bool Decode(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id = DIBIMAGE_FORMAT_TIF) {
+bool DecodeTif(CDibImage& image, std::vector<std::uint8_t>& bytes, DWORD id = DIBIMAGE_FORMAT_TIF) {
   return image.Decode(bytes.data(), static_cast<DWORD>(bytes.size()), id);
-}
-
-// The index or gray level at a visual position (y from the top).
-int At(const CDibImage& image, int x, int y) {
-  return image.GetPixelIndex(x, static_cast<int>(image.GetHeight()) - 1 - y);
 }
 
 // An RGB page of four samples, the fourth alpha of the given kind.
@@ -47,16 +44,17 @@ TEST(DibTifTest, PagesAreFrames) {
   std::vector<std::uint8_t> file = TiffFile({GrayPage(4, 3, 0), GrayPage(5, 2, 1), GrayPage(6, 7, 2)});
   CDibImage third;
   third.SetFrame(2);
-  ASSERT_TRUE(Decode(third, file)) << third.LastErrorText();
+  ASSERT_TRUE(DecodeTif(third, file)) << third.LastErrorText();
   EXPECT_EQ(third.GetWidth(), 6u);
   EXPECT_EQ(third.GetHeight(), 7u);
   EXPECT_EQ(third.GetNumFrames(), 3);
   EXPECT_EQ(third.GetType(), DIBIMAGE_FORMAT_TIF);
-  for (int i = 0; i < 42; ++i) EXPECT_EQ(At(third, i % 6, i / 6), static_cast<std::uint8_t>(i * 7 + 2));
+  for (int i = 0; i < 42; ++i)
+    EXPECT_EQ(VisualIndex(third, i % 6, i / 6), static_cast<std::uint8_t>(i * 7 + 2));
 
   CDibImage missing;
   missing.SetFrame(3);
-  EXPECT_FALSE(Decode(missing, file));
+  EXPECT_FALSE(DecodeTif(missing, file));
   EXPECT_STREQ(missing.LastErrorText(), "Error: page not present in TIFF file");
   EXPECT_EQ(missing.GetNumFrames(), 3);
 }
@@ -66,11 +64,12 @@ TEST(DibTifTest, GrayStripsAreExactAndDetected) {
   p.rowsPerStrip = 3;  // the last strip is shorter
   std::vector<std::uint8_t> file = TiffFile({p});
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file, DIBIMAGE_FORMAT_UNKNOWN)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeTif(image, file, DIBIMAGE_FORMAT_UNKNOWN)) << image.LastErrorText();
   EXPECT_EQ(image.GetType(), DIBIMAGE_FORMAT_TIF);
   EXPECT_EQ(image.GetBitCount(), 8);
   EXPECT_TRUE(image.HasGrayRamp());
-  for (int i = 0; i < 63; ++i) EXPECT_EQ(At(image, i % 9, i / 9), static_cast<std::uint8_t>(i * 7 + 3));
+  for (int i = 0; i < 63; ++i)
+    EXPECT_EQ(VisualIndex(image, i % 9, i / 9), static_cast<std::uint8_t>(i * 7 + 3));
 }
 
 TEST(DibTifTest, RgbGoesThroughTheRgbaReaderAndIsNotTurned) {
@@ -83,7 +82,7 @@ TEST(DibTifTest, RgbGoesThroughTheRgbaReaderAndIsNotTurned) {
     p.rows.insert(p.rows.end(), {static_cast<std::uint8_t>(i * 10), 77, static_cast<std::uint8_t>(200 - i)});
   std::vector<std::uint8_t> upright = TiffFile({p});
   CDibImage a;
-  ASSERT_TRUE(Decode(a, upright)) << a.LastErrorText();
+  ASSERT_TRUE(DecodeTif(a, upright)) << a.LastErrorText();
   EXPECT_EQ(a.GetBitCount(), 24);
   for (int i = 0; i < 15; ++i) {
     const DibColor c = a.GetPixelColor(i % 5, 2 - i / 5, false);
@@ -92,7 +91,7 @@ TEST(DibTifTest, RgbGoesThroughTheRgbaReaderAndIsNotTurned) {
   p.orientation = ORIENTATION_RIGHTTOP;
   std::vector<std::uint8_t> turned = TiffFile({p});
   CDibImage b;
-  ASSERT_TRUE(Decode(b, turned)) << b.LastErrorText();
+  ASSERT_TRUE(DecodeTif(b, turned)) << b.LastErrorText();
   EXPECT_EQ(b.GetWidth(), 5u);  // no quarter turn of our own
   EXPECT_EQ(b.GetHeight(), 3u);
 }
@@ -106,7 +105,7 @@ TEST(DibTifTest, RgbaKeepsItsAlpha) {
   p.rows = {10, 20, 30, 40, 50, 60, 70, 255};
   std::vector<std::uint8_t> file = TiffFile({p});
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
   ASSERT_TRUE(image.AlphaIsValid());
   EXPECT_EQ(image.AlphaGet(0, 0), 40);
   EXPECT_EQ(image.AlphaGet(1, 0), 255);
@@ -134,7 +133,7 @@ TEST(DibTifTest, StraightAlphaIsReadExactly) {
     p.rows[12 + 3] = 0;  // one pixel of the second row fully transparent
     std::vector<std::uint8_t> file = TiffFile({p});
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
     ASSERT_EQ(image.GetBitCount(), 24);
     ASSERT_TRUE(image.AlphaIsValid());
     for (int y = 0; y < 2; ++y)
@@ -164,7 +163,7 @@ TEST(DibTifTest, MinIsWhiteGrayIsInverted) {
     p.rows = c.rows;
     std::vector<std::uint8_t> file = TiffFile({p});
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetPixelColor(0, 0, false), MakeDibColor(255, 255, 255));
     EXPECT_EQ(image.GetPixelColor(1, 0, false), MakeDibColor(0, 0, 0));
     EXPECT_EQ(image.GetPixelColor(2, 0, false), MakeDibColor(c.middle, c.middle, c.middle));
@@ -185,7 +184,7 @@ TEST(DibTifTest, AlphaGivesStraightColours) {
     p.rows = c.rows;
     std::vector<std::uint8_t> file = TiffFile({p});
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
     const DibColor got = image.GetPixelColor(0, 0, true);
     EXPECT_NEAR(got.red, 100, 1);
     EXPECT_NEAR(got.green, 50, 1);
@@ -223,11 +222,11 @@ TEST(DibTifTest, PaletteOrientationsTurnAndSixteenBitMapsScale) {
     p.orientation = c.orientation;
     std::vector<std::uint8_t> file = TiffFile({p});
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
     ASSERT_EQ(image.GetWidth(), c.width) << c.orientation;
     ASSERT_EQ(image.GetHeight(), c.height) << c.orientation;
     for (size_t i = 0; i < c.visual.size(); ++i)
-      EXPECT_EQ(At(image, static_cast<int>(i % c.width), static_cast<int>(i / c.width)), c.visual[i])
+      EXPECT_EQ(VisualIndex(image, static_cast<int>(i % c.width), static_cast<int>(i / c.width)), c.visual[i])
           << "orientation " << c.orientation << " at " << i;
     EXPECT_EQ(image.GetPaletteColor(5).red, 255);
     EXPECT_EQ(image.GetPaletteColor(1).red, 13107 * 255 / 65535);
@@ -245,15 +244,15 @@ TEST(DibTifTest, OneBitPhotometricChoosesWhite) {
     p.rows = {0xA5, 0x40, 0x0F, 0x80};
     std::vector<std::uint8_t> file = TiffFile({p});
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetBitCount(), 1);
     const BYTE white = photometric == PHOTOMETRIC_MINISWHITE ? 0 : 1;
     EXPECT_EQ(image.GetPaletteColor(white), MakeDibColor(255, 255, 255));
     EXPECT_EQ(image.GetPaletteColor(1 - white), MakeDibColor(0, 0, 0));
     const int bitsTop[10] = {1, 0, 1, 0, 0, 1, 0, 1, 0, 1};
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(At(image, x, 0), bitsTop[x]) << x;
-    EXPECT_EQ(At(image, 4, 1), 1);
-    EXPECT_EQ(At(image, 8, 1), 1);
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(VisualIndex(image, x, 0), bitsTop[x]) << x;
+    EXPECT_EQ(VisualIndex(image, 4, 1), 1);
+    EXPECT_EQ(VisualIndex(image, 8, 1), 1);
   }
 }
 
@@ -267,9 +266,9 @@ TEST(DibTifTest, SixteenBitGrayTakesTheBrightestRowsShift) {
     p.rows.insert(p.rows.end(), {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(s >> 8)});
   std::vector<std::uint8_t> file = TiffFile({p});
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 8);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(At(image, i % 3, i / 3), samples[i] >> 2) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(VisualIndex(image, i % 3, i / 3), samples[i] >> 2) << i;
 }
 
 TEST(DibTifTest, Resolution) {
@@ -284,7 +283,7 @@ TEST(DibTifTest, Resolution) {
     p.resUnit = c.unit;
     std::vector<std::uint8_t> file = TiffFile({p});
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetXDpi(), c.dpi);
     EXPECT_EQ(image.GetYDpi(), c.dpi);
   }
@@ -296,11 +295,11 @@ TEST(DibTifTest, TiledPageClipsTheLastTileOfEachRow) {
   p.tileLength = 16;
   std::vector<std::uint8_t> file = TiffFile({p});
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
   ASSERT_EQ(image.GetWidth(), 40u);
   ASSERT_EQ(image.GetHeight(), 20u);
   for (int i = 0; i < 800; ++i)
-    ASSERT_EQ(At(image, i % 40, i / 40), static_cast<std::uint8_t>(i * 7 + 5)) << i;
+    ASSERT_EQ(VisualIndex(image, i % 40, i / 40), static_cast<std::uint8_t>(i * 7 + 5)) << i;
 }
 
 // A tiled, uncompressed page written byte by byte (not through libtiff's writer, which refuses
@@ -416,7 +415,7 @@ TEST(DibTifTest, UncompressedTilesReadThroughTheStream) {
     SCOPED_TRACE(c.name);
     std::vector<std::uint8_t> file = HandTiledFile(c.t);
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
     ASSERT_EQ(image.GetWidth(), c.t.width);
     ASSERT_EQ(image.GetHeight(), c.t.height);
     ASSERT_EQ(image.GetBitCount(), c.t.samples == 3 ? 24 : 8);
@@ -424,7 +423,7 @@ TEST(DibTifTest, UncompressedTilesReadThroughTheStream) {
       for (std::uint32_t x = 0; x < c.t.width; ++x) {
         const int row = static_cast<int>(c.t.height - 1 - y);
         if (c.t.samples == 1) {
-          ASSERT_EQ(At(image, static_cast<int>(x), static_cast<int>(y)), TiledSample(x, y, 0))
+          ASSERT_EQ(VisualIndex(image, static_cast<int>(x), static_cast<int>(y)), TiledSample(x, y, 0))
               << x << "," << y;
         } else {
           ASSERT_EQ(image.GetPixelColor(static_cast<int>(x), row, false),
@@ -443,11 +442,11 @@ TEST(DibTifTest, FourBitGrayAndTwoSamples) {
   four.rows = {0x1F, 0x80};
   std::vector<std::uint8_t> file = TiffFile({four});
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetBitCount(), 4);
-  EXPECT_EQ(At(image, 0, 0), 1);
-  EXPECT_EQ(At(image, 1, 0), 15);
-  EXPECT_EQ(At(image, 2, 0), 8);
+  EXPECT_EQ(VisualIndex(image, 0, 0), 1);
+  EXPECT_EQ(VisualIndex(image, 1, 0), 15);
+  EXPECT_EQ(VisualIndex(image, 2, 0), 8);
   EXPECT_EQ(image.GetPaletteColor(15), MakeDibColor(255, 255, 255));
 
   TiffPage two;
@@ -457,8 +456,8 @@ TEST(DibTifTest, FourBitGrayAndTwoSamples) {
   two.rows = {30, 100, 60, 200};
   std::vector<std::uint8_t> second = TiffFile({two});
   CDibImage alpha;
-  ASSERT_TRUE(Decode(alpha, second)) << alpha.LastErrorText();
-  EXPECT_EQ(At(alpha, 1, 0), 60);
+  ASSERT_TRUE(DecodeTif(alpha, second)) << alpha.LastErrorText();
+  EXPECT_EQ(VisualIndex(alpha, 1, 0), 60);
   EXPECT_EQ(alpha.AlphaGet(0, 0), 100);
   EXPECT_EQ(alpha.AlphaGet(1, 0), 200);
 }
@@ -480,7 +479,7 @@ TEST(DibTifTest, WidePalettePagesLookTheirColoursUpInTheirMap) {
   p.rows = {0x03, 0x03, 0xFE, 0xFE};
   std::vector<std::uint8_t> file = TiffFile({p});
   CDibImage image;
-  ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+  ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
   EXPECT_EQ(image.GetPixelColor(0, 0, false), MakeDibColor(255, 0, 0));
   EXPECT_EQ(image.GetPixelColor(1, 0, false), MakeDibColor(0, 0, 255));
 
@@ -489,7 +488,7 @@ TEST(DibTifTest, WidePalettePagesLookTheirColoursUpInTheirMap) {
   low.maxPictureBytes = 32 * 1024;  // libtiff may allocate 128 KiB at once: the map takes 384 KiB
   DibSetLimits(low);
   CDibImage gray;
-  const bool decoded = Decode(gray, file);
+  const bool decoded = DecodeTif(gray, file);
   DibSetLimits(saved);
   ASSERT_TRUE(decoded) << gray.LastErrorText();
   EXPECT_EQ(gray.GetBitCount(), 8);
@@ -501,7 +500,7 @@ TEST(DibTifTest, BothByteOrdersOfClassicAndBigTiffOpen) {
     std::vector<std::uint8_t> file = TiffFile({GrayPage(5, 3, 0)}, mode);
     ASSERT_GE(file.size(), 4u);
     CDibImage image;
-    ASSERT_TRUE(Decode(image, file)) << image.LastErrorText();
+    ASSERT_TRUE(DecodeTif(image, file)) << image.LastErrorText();
     EXPECT_EQ(image.GetWidth(), 5u);
     EXPECT_EQ(image.GetHeight(), 3u);
   }
@@ -510,31 +509,31 @@ TEST(DibTifTest, BothByteOrdersOfClassicAndBigTiffOpen) {
 TEST(DibTifTest, FailuresAndSizeOnly) {
   std::vector<std::uint8_t> garbage = {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
   CDibImage image;
-  EXPECT_FALSE(Decode(image, garbage));
+  EXPECT_FALSE(DecodeTif(image, garbage));
   EXPECT_STREQ(image.LastErrorText(), "Error encountered while opening TIFF file");
 
   std::vector<std::uint8_t> file = TiffFile({GrayPage(30, 20, 0)});
   std::vector<std::uint8_t> cut(file.begin(), file.begin() + 12);
   CDibImage truncated;
-  EXPECT_FALSE(Decode(truncated, cut));
+  EXPECT_FALSE(DecodeTif(truncated, cut));
   EXPECT_GT(std::strlen(truncated.LastErrorText()), 0u);
 
   CDibImage probe;
   probe.SetStopFlag(-1);
-  ASSERT_TRUE(Decode(probe, file));
+  ASSERT_TRUE(DecodeTif(probe, file));
   EXPECT_EQ(probe.GetWidth(), 30u);
   EXPECT_EQ(probe.GetHeight(), 20u);
   EXPECT_FALSE(probe.IsValid());
 
   // The format id a reused picture carries is no answer for bytes that are no TIFF.
   probe.SetStopFlag(0);
-  ASSERT_TRUE(Decode(probe, file));
+  ASSERT_TRUE(DecodeTif(probe, file));
   probe.SetStopFlag(-1);
-  EXPECT_FALSE(Decode(probe, garbage));
+  EXPECT_FALSE(DecodeTif(probe, garbage));
 
   CDibImage stopped;
   stopped.SetStopFlag(2);
-  EXPECT_FALSE(Decode(stopped, file));
+  EXPECT_FALSE(DecodeTif(stopped, file));
   EXPECT_STREQ(stopped.LastErrorText(), "Cancelled");
 }
 

@@ -163,6 +163,18 @@ inline std::uint32_t VisualPixel(const CDibImage& image, int x, int y) {
   return (static_cast<std::uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
 }
 
+// The palette index or gray level at a visual position (y from the top).
+inline int VisualIndex(const CDibImage& image, int x, int y) {
+  return image.GetPixelIndex(x, static_cast<int>(image.GetHeight()) - 1 - y);
+}
+
+// The colour at a visual position (y from the top) as 0xRRGGBB, read through the colour path even
+// for an indexed picture.
+inline std::uint32_t VisualRgb(const CDibImage& image, int x, int y) {
+  const DibColor c = image.GetPixelColor(x, static_cast<int>(image.GetHeight()) - 1 - y, false);
+  return (static_cast<std::uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
+}
+
 }  // namespace imagetest
 
 namespace imagetest {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kOwnChair = 1;
+constexpr int kEnteredChair = 1;         // the chair the table is entered at
 constexpr UINT_PTR kClockTimer = 10000;  // the table view's clock timer
 
 // The variant with its automatic-play button in reach.
@@ -30,7 +30,7 @@ class IdleTableTest : public testing::Test {
  protected:
   void SetUp() override {
     InstallGameControls();
-    t.host.chair = kOwnChair;
+    t.host.chair = kEnteredChair;
     t.host.gameData = &data;
     t.host.iniPath = t.dir.File("game.ini");
     data.start[RS_WILD_TILE] = data.start[RS_WILD_TILE_2] = data.start[RS_WILD_INDICATOR_TILE] = -1;

@@ -14,8 +14,6 @@
 namespace mjtest {
 namespace {
 
-constexpr TileId kWild = 114;  // a red dragon (kind 37): the wild kind of these tests
-
 TEST_F(QuboTableTest, ConstructionInstallsHooksAndStartsMarksAndTarget) {
   SetRuleHooks(DefaultRuleHooks());
   QuboTable t;

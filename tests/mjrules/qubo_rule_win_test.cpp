@@ -19,8 +19,6 @@
 namespace mjtest {
 namespace {
 
-constexpr TileId kWild = 114;  // a red dragon (kind 37): the wild kind of these tests
-
 TEST(QuboFanTable, NamesAndValues) {
   const char* names[18] = {"底分", "天胡",   "地胡",       "小七对", "碰碰胡", "抢杠",
                            "杠开", "十三烂", "七星十三烂", "清一色", "混一色", "自摸",

@@ -14,6 +14,9 @@
 
 namespace mjtest {
 
+// The wild tile of the game table's tests: a red dragon (kind 37).
+inline constexpr TileId kWild = 114;
+
 class QuboTable : public RuleTableAccess<CQuboRuleTable> {
  public:
   QuboTable() = default;

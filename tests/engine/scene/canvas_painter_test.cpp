@@ -39,13 +39,13 @@ constexpr std::uint32_t OverOpaque(std::uint32_t c) {
 }
 
 // True-colour pictures made here, found by id through the picture lookup.
-class Pictures {
+class PainterPictures {
  public:
-  Pictures() {
+  PainterPictures() {
     s_current = this;
     SetPictureLookup(&Lookup);
   }
-  ~Pictures() {
+  ~PainterPictures() {
     SetPictureLookup(nullptr);
     s_current = nullptr;
   }
@@ -76,7 +76,7 @@ class Pictures {
     if (!s_current || id == 0 || id > s_current->m_all.size()) return nullptr;
     return &s_current->m_all[id - 1]->record;
   }
-  static inline Pictures* s_current = nullptr;
+  static inline PainterPictures* s_current = nullptr;
   std::vector<std::unique_ptr<Picture>> m_all;
 };
 
@@ -122,7 +122,7 @@ class CanvasPainting : public ::testing::Test {
 
   platform::FakeClock clock;
   platform::ScopedTimeSource time{&clock};
-  Pictures pics;
+  PainterPictures pics;
   UINT tile = 0, disc = 0, strip = 0, arrow = 0, backdrop = 0;
   Entity canvasEntity{ENTITY_CANVAS};
 };

@@ -12,13 +12,8 @@
 namespace {
 
 using scripttest::Lines;
+using scripttest::Repeat;
 using scripttest::TestCompileHost;
-
-std::string Repeat(const std::string& piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
 
 TEST(ScriptExpressionTest, ExpressionsCompileToStackStatements) {
   const struct {

@@ -26,4 +26,11 @@ inline std::string Lines(std::initializer_list<const char*> statements) {
   return out;
 }
 
+// The piece written n times over.
+inline std::string Repeat(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
 }  // namespace scripttest

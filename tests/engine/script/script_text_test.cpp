@@ -6,7 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "tests/engine/script/script_test_support.h"
+
 namespace {
+
+using scripttest::Repeat;
 
 // A text in a heap block of exactly its size, without a terminating zero: a reader that looks
 // past its end is caught by the address sanitizer.
@@ -21,12 +25,6 @@ class ExactText {
   std::size_t m_size;
   std::unique_ptr<char[]> m_bytes;
 };
-
-std::string Repeat(const std::string& piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
 
 TEST(ScriptTextTest, WidthCountsGbkBytes) {
   EXPECT_EQ(ScriptTextWidth("ab"), 2u);

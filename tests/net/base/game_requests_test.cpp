@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t fill = 0xEE) {
+std::vector<std::uint8_t> FilledBytes(std::size_t n, std::uint8_t fill = 0xEE) {
   return std::vector<std::uint8_t>(n, fill);
 }
 
@@ -31,7 +31,7 @@ TEST(GameRequests, ClaimRecordIsWordsInWireOrder) {
   r.handTiles[1] = 58;
   r.handTiles[2] = -1;
   r.kind = 2;
-  auto b = Bytes(CLAIM_REQUEST_BYTES + 4);
+  auto b = FilledBytes(CLAIM_REQUEST_BYTES + 4);
   ASSERT_EQ(WriteClaimRequest(r, b.data(), b.size()), 64u);
   EXPECT_EQ(b[0], 0xE9);  // 1001 = 0x3E9, low byte first
   EXPECT_EQ(b[1], 0x03);
@@ -48,7 +48,7 @@ TEST(GameRequests, ClaimRecordIsWordsInWireOrder) {
 }
 
 TEST(GameRequests, ShortBuffersAreRefusedAndLeaveTheOutputAlone) {
-  auto b = Bytes(64, 0);
+  auto b = FilledBytes(64, 0);
   ClaimRequestRecord claim;
   claim.tile = 99;
   EXPECT_FALSE(ParseClaimRequest(b.data(), 63, &claim));
@@ -62,7 +62,7 @@ TEST(GameRequests, ShortBuffersAreRefusedAndLeaveTheOutputAlone) {
   EXPECT_TRUE(ParseFlowerRequest(b.data(), 44, &flower));
   GameReqHead head;
   EXPECT_FALSE(ParseGameReqHead(b.data(), 15, &head));
-  auto out = Bytes(47);
+  auto out = FilledBytes(47);
   EXPECT_EQ(WriteWinRequest(win, out.data(), out.size()), 0u);
   EXPECT_EQ(out[0], 0xEE);
   EXPECT_EQ(WriteFlowerRequest(flower, out.data(), 43), 0u);
@@ -76,7 +76,7 @@ TEST(GameRequests, WinAndFlowerRecordsRoundTrip) {
   w.tile = 77;
   w.situation = 4;
   w.kongForm = 2;
-  auto b = Bytes(WIN_REQUEST_BYTES);
+  auto b = FilledBytes(WIN_REQUEST_BYTES);
   ASSERT_EQ(WriteWinRequest(w, b.data(), b.size()), 48u);
   EXPECT_EQ(WordAt(b, 6), 4);
   EXPECT_EQ(WordAt(b, 7), 2);
@@ -88,7 +88,7 @@ TEST(GameRequests, WinAndFlowerRecordsRoundTrip) {
   FlowerRequestRecord f;
   f.head.chairId = 2;
   f.tile = 140;
-  auto fb = Bytes(FLOWER_REQUEST_BYTES);
+  auto fb = FilledBytes(FLOWER_REQUEST_BYTES);
   ASSERT_EQ(WriteFlowerRequest(f, fb.data(), fb.size()), 44u);
   EXPECT_EQ(WordAt(fb, 4), 140);
   FlowerRequestRecord f2;
@@ -102,7 +102,7 @@ TEST(GameRequests, PassAndDrawRecordsRoundTrip) {
   p.head = {1001, 7, 2, 1};
   p.fromChair = 2;
   p.tile = 40;
-  auto pb = Bytes(PASS_REQUEST_BYTES + 4);
+  auto pb = FilledBytes(PASS_REQUEST_BYTES + 4);
   ASSERT_EQ(WritePassRequest(p, pb.data(), pb.size()), 40u);
   const std::vector<std::int32_t> passWords = {1001, 7, 2, 1, 2, 40, 0, 0, 0, 0};
   for (std::size_t i = 0; i < passWords.size(); ++i) EXPECT_EQ(WordAt(pb, i), passWords[i]) << i;
@@ -117,7 +117,7 @@ TEST(GameRequests, PassAndDrawRecordsRoundTrip) {
   d.ownTable = 2;
   d.ownChair = 1;
   d.ownUser = 1001;
-  auto db = Bytes(DRAW_REQUEST_BYTES);
+  auto db = FilledBytes(DRAW_REQUEST_BYTES);
   ASSERT_EQ(WriteDrawRequest(d, db.data(), db.size()), 96u);
   EXPECT_EQ(WordAt(db, 0), 1003);
   EXPECT_EQ(WordAt(db, 3), 3);
@@ -142,7 +142,7 @@ TEST(GameRequests, DiscardSendsOnlyItsTilesAndChecksTheCount) {
   EXPECT_EQ(DiscardRequestLength(0), 104u);
   EXPECT_EQ(DiscardRequestLength(65), 0u);
   EXPECT_EQ(DiscardRequestLength(-1), 0u);
-  auto b = Bytes(DISCARD_REQUEST_BYTES);
+  auto b = FilledBytes(DISCARD_REQUEST_BYTES);
   ASSERT_EQ(WriteDiscardRequest(d, b.data(), b.size()), 108u);
   EXPECT_EQ(WordAt(b, 20), 1);
   EXPECT_EQ(WordAt(b, 25), 1);
@@ -165,7 +165,7 @@ TEST(GameRequests, DiscardSendsOnlyItsTilesAndChecksTheCount) {
   d.count = 70;
   EXPECT_EQ(WriteDiscardRequest(d, b.data(), b.size()), 0u);
   // The machine id is cut to its field even when the sender filled every byte.
-  auto full = Bytes(104, 'x');
+  auto full = FilledBytes(104, 'x');
   for (std::size_t i = 0; i < 32; ++i) full[i] = 0;
   for (std::size_t i = 80; i < 104; ++i) full[i] = 0;
   ASSERT_TRUE(ParseDiscardRequest(full.data(), full.size(), &back));

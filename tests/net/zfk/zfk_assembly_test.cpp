@@ -11,7 +11,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-CZfkPacketCodec GameCodec() { return CZfkPacketCodec(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0); }
+using zfktest::GameCodec;
 
 // The encoded stream of a plain message laid out by hand, so its heads can say anything:
 // [compression head][words 0-5][length][data], then the cipher step.

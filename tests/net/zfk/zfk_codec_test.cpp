@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t Word(const Bytes& b, std::size_t at) { return zfktest::GetU32(b.data() + at); }
 
-CZfkPacketCodec GameCodec() { return CZfkPacketCodec(zfktest::TestKey().data(), 128, ZFK_CIPHER_AES, 0); }
+using zfktest::GameCodec;
 
 TEST(ZfkCodec, GameSettingsFrameSizes) {
   // Plain length -> cipher frame body: the compression frame (20 + n) rounded up to 16.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/zfk/zfk_codec.h"
 #include "net/zfk/zfk_packet.h"
 #include "platform/base/byte_reader.h"
 
@@ -31,6 +32,9 @@ inline const std::array<std::uint8_t, 128>& TestKey() {
   }();
   return key;
 }
+
+// The codec of the game's settings (AES with the test key, no compression flags).
+inline CZfkPacketCodec GameCodec() { return CZfkPacketCodec(TestKey().data(), 128, ZFK_CIPHER_AES, 0); }
 
 inline ZfkCodecParams GameParams(std::size_t largest = ZFK_GAME_LARGEST_PAYLOAD) {
   ZfkCodecParams p;

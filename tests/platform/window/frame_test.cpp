@@ -15,9 +15,9 @@ constexpr UINT kBarTemplate = 6141;
 constexpr UINT kPaneTemplate = 6140;
 constexpr int kBarHeightDlu = 16;
 
-std::vector<std::string>* g_log = nullptr;
-void Log(const std::string& line) {
-  if (g_log) g_log->push_back(line);
+std::vector<std::string>* g_frameLog = nullptr;
+void FrameLog(const std::string& line) {
+  if (g_frameLog) g_frameLog->push_back(line);
 }
 
 // A splitter with the thin bars the client uses.
@@ -66,7 +66,7 @@ class Pane : public CFormView {
     dc->DrawText("窗格 " + std::to_string(id - AFX_IDW_PANE_FIRST), &text, DT_LEFT | DT_TOP | DT_SINGLELINE);
   }
   void OnInitialUpdate() override {
-    Log("initial update " + std::to_string(GetDlgCtrlID() - AFX_IDW_PANE_FIRST));
+    FrameLog("initial update " + std::to_string(GetDlgCtrlID() - AFX_IDW_PANE_FIRST));
     SetScrollSizes(MM_TEXT, CSize(0, 0));
     CFormView::OnInitialUpdate();
   }
@@ -76,7 +76,7 @@ IMPLEMENT_DYNCREATE(Pane, CFormView)
 class Doc : public CDocument {
   DECLARE_DYNCREATE(Doc)
  public:
-  ~Doc() override { Log("document gone"); }
+  ~Doc() override { FrameLog("document gone"); }
 };
 IMPLEMENT_DYNCREATE(Doc, CDocument)
 
@@ -104,10 +104,10 @@ class MainFrame : public CFrameWnd {
     return TRUE;
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    Log("frame command " + std::to_string(LOWORD(wParam)));
+    FrameLog("frame command " + std::to_string(LOWORD(wParam)));
     return CFrameWnd::OnCommand(wParam, lParam);
   }
-  ~MainFrame() override { Log("frame gone"); }
+  ~MainFrame() override { FrameLog("frame gone"); }
   CDialogBar m_bar;
   ThinSplitter m_outer, m_inner;
 };
@@ -126,7 +126,7 @@ RECT RectIn(HWND hwnd, HWND frame) {
   return r;
 }
 
-void Pump() {
+void DispatchPending() {
   MSG m;
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
     if (!AfxPreTranslateMessage(&m)) DispatchMessage(&m);
@@ -135,7 +135,7 @@ void Pump() {
 TEST(FrameTest, AMaximisedFrameWithATopBarAndNestedSplitters) {
   platform::SetDisplay(platform::CreateDisplayBackend("memory"));
   std::vector<std::string> log;
-  g_log = &log;
+  g_frameLog = &log;
   platform::DialogTemplate bar;
   bar.id = kBarTemplate;
   bar.cx = 200;
@@ -166,7 +166,7 @@ TEST(FrameTest, AMaximisedFrameWithATopBarAndNestedSplitters) {
   ASSERT_TRUE(app.ProcessShellCommand(info));
   auto* frame = dynamic_cast<MainFrame*>(app.m_pMainWnd);
   ASSERT_NE(frame, nullptr);
-  Pump();
+  DispatchPending();
   HWND f = frame->m_hWnd;
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
   CRect client;
@@ -230,7 +230,7 @@ TEST(FrameTest, AMaximisedFrameWithATopBarAndNestedSplitters) {
   EXPECT_EQ(app.m_pMainWnd, nullptr);
   MSG quit;
   EXPECT_TRUE(PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-  g_log = nullptr;
+  g_frameLog = nullptr;
 }
 
 }  // namespace

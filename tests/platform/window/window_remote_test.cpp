@@ -22,7 +22,7 @@ constexpr UINT kReady = 0x9105;
 constexpr UINT kPing = WM_APP + 7;
 
 // What our test window saw: each message with the thread it ran on and WM_COPYDATA's bytes.
-struct Seen {
+struct SeenMessage {
   UINT message = 0;
   WPARAM wParam = 0;
   DWORD thread = 0;
@@ -30,11 +30,11 @@ struct Seen {
   std::vector<std::uint8_t> bytes;
 };
 std::mutex g_seenLock;
-std::vector<Seen> g_seen;
+std::vector<SeenMessage> g_seen;
 
 LRESULT CALLBACK_Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COPYDATA || message == kPing) {
-    Seen s;
+    SeenMessage s;
     s.message = message;
     s.wParam = wParam;
     s.thread = GetCurrentThreadId();
@@ -96,7 +96,7 @@ class RemoteWindowTest : public ::testing::Test {
     return 33;
   }
   std::vector<HallMessage> Received() { return hall_.Received(); }
-  std::vector<Seen> SeenNow() {
+  std::vector<SeenMessage> SeenNow() {
     std::lock_guard lock(g_seenLock);
     return g_seen;
   }
