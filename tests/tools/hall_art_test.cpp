@@ -131,6 +131,8 @@ TEST(HallArtTest, ThePortraitIconIsEmbeddedAsIcon151) {
 }
 
 TEST(HallArtTest, ASecondRunWritesTheSameBytes) {
+  if (!QUBO_RERUN_GENERATORS)
+    GTEST_SKIP() << "a second run of the generator is compared in the build without sanitizers";
   testsupport::TempDir dir;
   const std::string command = std::string("'") + QUBO_ART_PYTHON + "' '" + QUBO_HALL_ART_SCRIPT + "' '" +
                               dir.Path() + "hall' --icon '" + dir.Path() + "151.ico'";

@@ -148,6 +148,8 @@ TEST(HallFacesTest, ContactSheetThroughAnImageList) {
 }
 
 TEST(HallFacesTest, ASecondRunWritesTheSameFaces) {
+  if (!QUBO_RERUN_GENERATORS)
+    GTEST_SKIP() << "a second run of the generator is compared in the build without sanitizers";
   const std::string dir = testing::TempDir() + "hall_faces_again/";
   const std::string command = std::string("'") + QUBO_ART_PYTHON + "' '" + QUBO_HALL_ART_SCRIPT + "' '" +
                               dir + "' --face-icon '" + dir + "152.ico'";

@@ -155,6 +155,8 @@ TEST(MusicTest, TheEnginesMusicCommandsOpenAndPlayIt) {
 }
 
 TEST(MusicTest, ASecondRunWritesTheSameBytes) {
+  if (!QUBO_RERUN_GENERATORS)
+    GTEST_SKIP() << "a second run of the generator is compared in the build without sanitizers";
   testsupport::TempDir again;
   const std::string command = std::string("'") + QUBO_MUSIC_PYTHON + "' '" + QUBO_MUSIC_SCRIPT + "' '" +
                               again.Path() + "program' --work '" + again.Path() + "work' --fluidsynth '" +

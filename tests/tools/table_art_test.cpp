@@ -260,6 +260,8 @@ TEST_F(TableArtTest, LyingCharacterFacesKeepTheirGlyphsApartAndOffTheEdges) {
 // pictures come out byte for byte as the build's, the style names it lacks are added and every
 // setting it has is kept.
 TEST_F(TableArtTest, ASecondRunWritesTheSamePicturesAndKeepsTheUsersSettings) {
+  if (!QUBO_RERUN_GENERATORS)
+    GTEST_SKIP() << "a second run of the generator is compared in the build without sanitizers";
   testsupport::TempDir again;
   const std::string program = again.Path() + "program/";
   again.Write("program/Qubo.ini",

@@ -177,6 +177,8 @@ TEST(VoicesTest, TheFemaleSetsAreHigherAndTheDialectSetsAreTheirOwn) {
 }
 
 TEST(VoicesTest, ASecondRunWritesTheSameBytes) {
+  if (!QUBO_RERUN_GENERATORS)
+    GTEST_SKIP() << "a second run of the generator is compared in the build without sanitizers";
   testsupport::TempDir again;
   const std::string command = std::string("'") + QUBO_VOICES_PYTHON + "' '" + QUBO_VOICES_SCRIPT + "' '" +
                               again.Path() + "program' --samples '" + again.Path() + "samples' --espeak '" +
