@@ -32,10 +32,21 @@ void TempDir::Write(std::string_view name, std::string_view bytes) const {
 std::string TempDir::Read(std::string_view name) const { return ReadFileBytes(File(name)); }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  // Read at once into a string of the file's size (the tests read captures of tens of megabytes);
+  // a file that reports no size, such as a pipe, is read through the stream.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size <= 0) {
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 }  // namespace testsupport

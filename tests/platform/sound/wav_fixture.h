@@ -2,8 +2,10 @@
 // 16-bit samples.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,12 +65,19 @@ inline std::string PcmWav(const std::vector<std::int16_t>& samples, int channels
   return b;
 }
 
-// The little-endian 16-bit samples of raw bytes (every channel in turn).
+// The little-endian 16-bit samples of raw bytes (every channel in turn). A device capture holds
+// tens of millions of them and test code is unoptimised: on a little-endian machine they are copied
+// whole, elsewhere put together byte by byte.
 inline std::vector<std::int16_t> Samples16(const std::string& bytes, size_t from = 0) {
-  std::vector<std::int16_t> out;
-  for (size_t i = from; i + 1 < bytes.size(); i += 2) {
-    out.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
-                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  const size_t count = bytes.size() > from ? (bytes.size() - from) / 2 : 0;
+  std::vector<std::int16_t> out(count);
+  if (count == 0) return out;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data(), bytes.data() + from, count * 2);
+  } else {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + from);
+    std::int16_t* o = out.data();
+    for (size_t i = 0; i < count; ++i) o[i] = static_cast<std::int16_t>(b[2 * i] | (b[2 * i + 1] << 8));
   }
   return out;
 }
