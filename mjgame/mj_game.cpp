@@ -341,6 +341,7 @@ void CMJGame::SetWallUsed(int flag) {
 }
 
 void CMJGame::SetWallFromGameState() {
+  m_ownDrawWall = -1;  // a wall laid afresh: no own draw waits for its notice
   CMJGameData* data = GetGameData();
   if (!data) return;
   const int t = std::min(GetTileCount(), MJ_WALL_RECORDS);

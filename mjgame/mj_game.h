@@ -660,7 +660,8 @@ class CMJGame : public GameBase, public IMJGame {
   bool RequestReady();
   void ShowOwnReadyNow();
   // A draw's reply taken: the waiting flag cleared, the previous seat's untaken discard moved into
-  // its discards, the draw sound, the wall tile taken.
+  // its discards, the draw sound, the wall tile taken (and kept as the own draw's, so the server's
+  // notice of that draw is known for what it is however late it comes).
   void TakeDrawReply(const std::int32_t* reply);
   // The automatic draw (10) or discard (11) when its timer is kept, the table's clock runs, this
   // client plays and the clock points at another seat without / with a drawn tile; the timer is
@@ -757,6 +758,9 @@ class CMJGame : public GameBase, public IMJGame {
   // 1 for the general table, 2 for the entity-drawn table; the frame picks its view by it.
   std::int32_t m_viewKind = 1;
   std::int32_t m_waitingDecision = 0;
+  // The wall index the own draw request's reply took, until the server's notice of that draw
+  // comes (-1: none outstanding); the notice can come after the own seat has discarded the tile.
+  std::int32_t m_ownDrawWall = -1;
   UINT_PTR m_timer10 = 0;
   UINT_PTR m_timer11 = 0;
   std::int32_t m_playerCount = 4;

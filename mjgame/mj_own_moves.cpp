@@ -237,6 +237,7 @@ void CMJGame::TakeDrawReply(const std::int32_t* reply) {
     AddDiscard(kPrevView, m_outTile[kPrevView].nCode);
     PaintDiscards(kPrevView);
   }
+  m_ownDrawWall = reply[kReplyWall];
   TakeWallTile(reply[kReplyWall]);
 }
 

@@ -122,8 +122,13 @@ void CMJGame::TileDrawnSteps(const std::uint8_t* data, std::size_t length, bool 
   }
   KillAutoTimers();
   const int v = ChairToView(rec.chair);
-  // The own draw request has laid the tile already.
-  if (v == kOwnView && !LooksOn() && HasDrawnTile(kOwnView)) return;
+  // The own draw request has laid the tile already: the tile is still held, or (the clock having
+  // discarded it before this notice was taken) the notice names the wall tile the reply took.
+  if (v == kOwnView && !LooksOn()) {
+    const bool echo = m_ownDrawWall >= 0 && rec.wallIndex == m_ownDrawWall;
+    if (echo) m_ownDrawWall = -1;
+    if (echo || HasDrawnTile(kOwnView)) return;
+  }
   CMJGameData* game = GetGameData();
   if (ViewOk(v)) {
     // The seat that played before: its enlarged discard, untaken, goes into its discards (the

@@ -62,6 +62,12 @@ struct ShownChair {
   std::vector<int> discards;  // the discard row in order, then the enlarged latest discard
 };
 
+std::string Codes(const std::vector<int>& codes) {
+  std::string text = "[";
+  for (int code : codes) text += (text.size() > 1 ? " " : "") + std::to_string(code);
+  return text + "]";
+}
+
 std::vector<int> Sorted(std::vector<int> v) {
   std::sort(v.begin(), v.end());
   return v;
@@ -155,7 +161,8 @@ class GdiRound : public ClientRun {
         diff += at + std::to_string(client.handCount) + " concealed, not " +
                 std::to_string(server.hand.size()) + "\n";
       if (Sorted(client.melds) != Sorted(server.meldTiles)) diff += at + "melds\n";
-      if (client.discards != server.discards) diff += at + "discards\n";
+      if (client.discards != server.discards)
+        diff += at + "discards " + Codes(client.discards) + ", not " + Codes(server.discards) + "\n";
     }
     if (WallInUse() != m_table->WallTilesLeft())
       diff +=

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mjgame/claim_block.h"
+#include "net/base/game_notices.h"
 #include "net/client/game_ids.h"
 #include "platform/controls/controls.h"
 #include "platform/skin/skin.h"
@@ -453,6 +454,49 @@ TEST_F(GdiOwnMovesTest, ADrawRefusedIsAChatLineAndOnlyALostLinkIsTheNetworkFailu
   EXPECT_EQ(app.networkErrors, 1) << "told once, by the connection";
   EXPECT_TRUE(ChatLines().empty());
   SetChatLineSink(nullptr);
+}
+
+// The server's notice of the own draw can be taken after the clock has discarded the drawn tile:
+// it is still the own draw's echo (the wall tile its reply took), so the previous seat's discard
+// is not laid into its row a second time and no drawn tile comes back. A draw the server makes
+// for the own seat (another wall tile) is laid.
+TEST_F(GdiOwnMovesTest, TheOwnDrawsNoticeTakenAfterTheDiscardIsItsEcho) {
+  int ownChair = -1;
+  for (int c = 0; c < 4; ++c)
+    if (game.ChairToView(c) == 3) ownChair = c;
+  ASSERT_GE(ownChair, 0);
+  const auto drawn = [&](int tile, int wall) {
+    Bytes notice(64);
+    notice.resize(WriteTileDrawn(TileDrawnNotice{ownChair, tile, wall}, notice.data(), notice.size()));
+    game.OnTileDrawn(notice.data(), notice.size());
+  };
+  OwnHand({40, 60, 100});
+  game.ClockHand() = kOwnSeat;
+  game.OutTile(0).nUsed = 1;
+  game.OutTile(0).nCode = 4;
+  link.Answer(REQ_DRAW, RC_OK, Words({0, kFive, 50, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(game.RequestDraw(), 1);
+  link.Answer(REQ_DISCARD, RC_OK);
+  ASSERT_EQ(game.OwnDiscard(0), 1);
+  ASSERT_EQ(game.Hand(3, 0).nUsed, 0);
+  const auto discardsOfTheSeatBefore = [&] {
+    std::vector<int> codes;
+    for (int i = 0; i < MJ_DISCARD_ROW_RECORDS; ++i)
+      if (game.Discard(0, i).nUsed) codes.push_back(game.Discard(0, i).nCode);
+    return codes;
+  };
+  EXPECT_EQ(discardsOfTheSeatBefore(), std::vector<int>{4});
+
+  drawn(kFive, 50);
+  EXPECT_EQ(discardsOfTheSeatBefore(), std::vector<int>{4}) << "not laid twice";
+  EXPECT_EQ(game.Hand(3, 0).nUsed, 0) << "no drawn tile comes back";
+  EXPECT_EQ(HandCodes(), (std::vector<int>{40, 60, 100}));
+
+  // The echo is taken once: the server's own draw of the next wall tile is laid.
+  drawn(77, 51);
+  EXPECT_EQ(game.Hand(3, 0).nUsed, 1);
+  EXPECT_EQ(game.Hand(3, 0).nCode, 77);
+  EXPECT_EQ(game.Wall(51).nUsed, 0);
 }
 
 TEST_F(GdiOwnMovesTest, TheTimeOutLaysWhatWaitedOnTheClockOrMovesTheOwnTurn) {
