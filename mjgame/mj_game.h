@@ -706,6 +706,11 @@ class CMJGame : public GameBase, public IMJGame {
   // a record may show: such a meld (an offer taken that named none, a record from a broken server)
   // is not laid and the row stays as it was.
   bool MeldTilesShown(const std::int32_t* msg, int count, const char* meld);
+  // False, with a log line, when row p stands face up and one of the `count` tiles a meld takes
+  // from the hand (its words 6 on) is not in it, each in a record of its own: a meld the hand
+  // cannot give (a second yes to a claim already laid, a record from a broken server) is not laid
+  // over the tiles still standing.
+  bool MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld);
   // The GDI drawing's steps: a region drawn over the view's background and copied to the
   // window; one tile frame blitted from a picture (nothing without it); a lying face of an
   // orientation; the standing own tile.

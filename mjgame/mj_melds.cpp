@@ -238,6 +238,29 @@ bool CMJGame::MeldTilesShown(const std::int32_t* msg, int count, const char* mel
   return true;
 }
 
+bool CMJGame::MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld) {
+  if (!IsHandFaceUp(p)) return true;
+  const MJTileRecord* row = m_hand[p];
+  // Each tile is a record of its own: a code named twice needs two records that hold it.
+  bool taken[MJ_HAND_ROW_RECORDS] = {};
+  for (int i = 0; i < count; ++i) {
+    const std::int32_t code = msg[6 + i];
+    bool held = false;
+    for (int k = std::min(GetHandRowCapacity(), MJ_HAND_ROW_RECORDS) - 1; k >= 0 && !held; --k) {
+      held = !taken[k] && row[k].nUsed && row[k].nInHand && row[k].nCode == code;
+      taken[k] = taken[k] || held;
+    }
+    if (!held) {
+      char text[112];
+      std::snprintf(text, sizeof text, "meld: %s takes %d, which the hand does not hold; not laid", meld,
+                    static_cast<int>(code));
+      Log(text);
+      return false;
+    }
+  }
+  return true;
+}
+
 void CMJGame::AddPungMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kPung); }
 
 void CMJGame::AddChowMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, msg, kChow); }
@@ -245,7 +268,8 @@ void CMJGame::AddChowMeld(int p, const std::int32_t* msg) { AddThreeTileMeld(p, 
 // A pung or chow: the claimer's two hand tiles and the claimed one laid as the row's next group,
 // the claimed tile across at the discarder's side. Only the own row's pung marks its claimed tile.
 void CMJGame::AddThreeTileMeld(int p, const std::int32_t* msg, int kind) {
-  if (!RowOk(p) || !msg || !MeldTilesShown(msg, 3, kind == kPung ? "a pung" : "a chow")) return;
+  const char* name = kind == kPung ? "a pung" : "a chow";
+  if (!RowOk(p) || !msg || !MeldTilesShown(msg, 3, name) || !MeldTilesHeld(p, msg, 2, name)) return;
   TakePungChowTiles(p, msg);
   MJTileRecord* row = m_hand[p];
   MeldGroup m;
@@ -300,7 +324,9 @@ void LayKong(MJTileRecord* row, int p, int idx, const RowLayout& L, int g, int a
 }  // namespace
 
 void CMJGame::AddExposedKongMeld(int p, const std::int32_t* msg) {
-  if (!RowOk(p) || !msg || !MeldTilesShown(msg, 4, "an exposed kong")) return;
+  if (!RowOk(p) || !msg || !MeldTilesShown(msg, 4, "an exposed kong") ||
+      !MeldTilesHeld(p, msg, 3, "an exposed kong"))
+    return;
   TakeExposedKongTiles(p, msg);
   MJTileRecord* row = m_hand[p];
   MeldGroup m;

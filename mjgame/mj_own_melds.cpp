@@ -69,6 +69,8 @@ int CMJTableGame::OwnPung() {
 void CMJGame::LayOwnPung(const std::int32_t* meld) {
   m_waitingDecision = 0;
   m_clock.words[kClockMode] = kModeNone;
+  // A yes naming tiles the hand no longer holds (a second yes to a pung laid) changes nothing.
+  if (!MeldTilesHeld(kOwnView, meld, 2, "a pung")) return;
   StartOwnTurnClock();
   AddPungMeld(kOwnView, meld);
   ApplyHandData(kOwnView);
@@ -96,6 +98,8 @@ int CMJTableGame::OwnExposedKong() {
 void CMJGame::LayOwnExposedKong(std::int32_t* meld, const std::int32_t* reply, bool pause) {
   m_waitingDecision = 0;
   SetOperationMode(kModeNone);
+  // Nor does a kong the hand cannot give: no tile goes and no replacement is drawn.
+  if (!MeldTilesHeld(kOwnView, meld, 3, "an exposed kong")) return;
   meld[kMeldReplacement] = reply[kReplyTile];
   StartOwnTurnClock();
   AddExposedKongMeld(kOwnView, meld);
@@ -220,6 +224,7 @@ int CMJTableGame::OwnChowChoice() {
 void CMJGame::LayOwnChow(const std::int32_t* meld) {
   m_waitingDecision = 0;
   m_clock.words[kClockMode] = kModeNone;
+  if (!MeldTilesHeld(kOwnView, meld, 2, "a chow")) return;
   m_clock.words[kClockRunning] = 0;
   CMJGameData* data = GetGameData();
   SetCountdown(data ? data->GetTurnSeconds() : 0);

@@ -276,10 +276,12 @@ void CMJGame::OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size
     return;
   const int v = ChairToView(rec.chair), d = ChairToView(rec.fromChair);
   if (EchoesLaidMeld(v, rec)) return;
+  std::int32_t msg[16];
+  MeldNoticeWords(rec, msg);
+  // A meld of tiles a face-up hand does not hold is dropped whole: the turn stays where it was.
+  if (ViewOk(v) && !MeldTilesHeld(v, msg, 2, id == NTF_PUNG ? "a pung" : "a chow")) return;
   KillAutoTimers();
   if (ViewOk(v)) {
-    std::int32_t msg[16];
-    MeldNoticeWords(rec, msg);
     if (id == NTF_PUNG)
       AddPungMeld(v, msg);
     else
@@ -320,6 +322,7 @@ void CMJGame::KongSteps(std::int32_t id, const std::uint8_t* data, std::size_t l
   const int turnSeconds = game ? game->GetTurnSeconds() : 0;
   std::int32_t msg[16];
   MeldNoticeWords(rec, msg);
+  if (id == NTF_KONG_EXPOSED && ViewOk(v) && !MeldTilesHeld(v, msg, 3, "an exposed kong")) return;
   if (!ViewOk(v)) Log("turn notice: a kong of a chair at no seat of the table");
   if (id == NTF_KONG_EXPOSED) {
     if (everyKongVoiced) PlayNoticeVoice(*this, v, kVoiceKongExposed);

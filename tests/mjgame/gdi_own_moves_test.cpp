@@ -202,6 +202,9 @@ TEST_F(GdiOwnMovesTest, APungTheServerHoldsOpenWaitsASecondWithoutTheWaitingFlag
   OwnHand({40, 41, 60});
   game.Entry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_OWNER] = 1;
   game.Entry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_TILE] = 42;
+  game.Entry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_OPTION_COUNT] = 2;
+  game.Entry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_OPTIONS] = 40;
+  game.Entry(CLAIM_ENTRY_PUNG)[CLAIM_FIELD_OPTIONS + 1] = 41;
   game.SetCountdown(6);
   link.Answer(REQ_PUNG, RC_PENDING);
   game.OnPungButton();
@@ -241,6 +244,8 @@ TEST_F(GdiOwnMovesTest, AKongClaimASeatMayWinOnWaitsOnTheClockWithoutTheKong) {
   game.ClockHand() = kPrevSeat;
   game.Entry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_OWNER] = 1;
   game.Entry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_TILE] = 43;
+  game.Entry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_OPTION_COUNT] = 3;
+  for (int i = 0; i < 3; ++i) game.Entry(CLAIM_ENTRY_KONG)[CLAIM_FIELD_OPTIONS + i] = 40 + i;
   game.SetCountdown(5);
   // The claim's reply: chair 2's claim flags (word 6) offer it a win.
   std::vector<std::int32_t> reply(12, 0);

@@ -49,7 +49,7 @@ class MeldsTest : public testing::Test {
 };
 
 TEST_F(MeldsTest, APungInTheOwnRowClaimedFromTheLeft) {
-  Deal(3, {100, 90, 81, 60, 50, 40, 30, 21, 12, 3, 2, 1, 0});
+  Deal(3, {100, 90, 81, 60, 50, 40, 30, 23, 14, 3, 2, 1, 0});
   std::vector<std::int32_t> msg = Msg(0, 1, 99, 90, 81);
   game.AddPungMeld(3, msg.data());
   EXPECT_EQ(game.Hand(3, 17).nX, 0);
@@ -87,6 +87,7 @@ TEST_F(MeldsTest, TheTileAcrossFacesTheDiscarder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c[0] << " from " << c[1]);
     game.ResetHandRows();
+    if (c[0] == 3) Deal(3, {19, 28, 1, 2, 3});  // the own row holds the two tiles it lays
     const int claimer = game.ViewToChair(c[0]);
     std::vector<std::int32_t> msg = Msg(claimer, game.ViewToChair(c[1]), 10, 19, 28);
     game.AddPungMeld(c[0], msg.data());
@@ -116,7 +117,7 @@ TEST_F(MeldsTest, KongsInTheTopRowAndTheAddedKong) {
   EXPECT_EQ(game.Hand(1, 16).nDir, 3);  // from the seat opposite no tile lies across
 
   // Added kong on the own row's second group.
-  Deal(3, {50, 41, 40, 39, 30, 21, 12, 3, 2, 1, 0, 101, 102});
+  Deal(3, {50, 41, 40, 39, 90, 81, 13, 22, 2, 1, 0, 101, 102});
   msg = Msg(0, 1, 99, 90, 81);
   game.AddPungMeld(3, msg.data());
   game.Hand(3, 0).nUsed = 0;   // the tile to discard went
@@ -388,10 +389,16 @@ TEST_F(MeldsTest, AnAddedKongTileLiesInTheRowsOrientation) {
 namespace {
 
 // A meld whose words name no tile where the meld lays one (an own claim taken of an offer that
-// named none, a broken server's record) is not laid: every row stays as it was.
-TEST_F(MeldsTest, AMeldNamingNoTileWhereItLaysOneLeavesEveryRowAsItWas) {
-  Deal(3, {50, 41, 40, 39, 30, 21, 12, 3, 2, 1, 0, 101, 102});
+// named none, a broken server's record), or that takes tiles a face-up hand does not hold (a
+// second yes to a claim already laid), is not laid: every row stays as it was.
+TEST_F(MeldsTest, AMeldNamingNoTileOrATileTheHandLacksLeavesEveryRowAsItWas) {
+  Deal(3, {50, 41, 40, 39, 31, 21, 12, 3, 2, 1, 0, 101, 102});
   Deal(1, std::vector<int>(13, 200));
+  // A pung laid before: its two hand tiles, 21 and 12, now lie in the group.
+  std::vector<std::int32_t> laid = Msg(0, 1, 30, 21, 12);
+  game.AddPungMeld(3, laid.data());
+  ASSERT_EQ(game.Hand(3, 16).nCode, 21);
+  game.Hand(3, 0).nUsed = 0;  // its tile to discard went
   using Family = void (CMJGame::*)(int, const std::int32_t*);
   const struct {
     const char* name;
@@ -404,6 +411,12 @@ TEST_F(MeldsTest, AMeldNamingNoTileWhereItLaysOneLeavesEveryRowAsItWas) {
       {"exposed kong", &CMJGame::AddExposedKongMeld, 1, Msg(2, 0, 77, 10, -1, 28, 60)},
       {"concealed kong", &CMJGame::AddConcealedKongMeld, 3, Msg(0, 0, 40, 41, 39, -5, 60)},
       {"kong onto a pung", &CMJGame::AddAddedKongMeld, 3, Msg(0, 0, -1, -1, -1, -1, 66)},
+      {"pung of the tiles a pung laid", &CMJGame::AddPungMeld, 3, Msg(0, 1, 3, 21, 12)},
+      {"pung of tiles never held", &CMJGame::AddPungMeld, 3, Msg(0, 2, 99, 90, 81)},
+      {"chow, its second hand tile not held", &CMJGame::AddChowMeld, 3, Msg(0, 3, 4, 3, 23)},
+      {"pung naming one held tile twice", &CMJGame::AddPungMeld, 3, Msg(0, 1, 58, 40, 40)},
+      {"exposed kong, its third hand tile not held", &CMJGame::AddExposedKongMeld, 3,
+       Msg(0, 1, 59, 41, 50, 68, 60)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -114,8 +115,11 @@ class OwnMovesTest : public testing::Test {
     const std::vector<int> list = CodeList(codes);
     game.ClearHandMarks();
     game.SetSeatHand(3, list.data());
-    for (int i = 0; i < 14; ++i)  // as a hand that lost tiles has them: out of the hand
-      if (!game.Hand(3, i).nUsed) game.Hand(3, i).nInHand = 0;
+    if (!game.Hand(3, 0).nUsed) game.Hand(3, 0).nInHand = 0;
+    // The records in use stand in the hand, the others are out of it as a hand that lost tiles
+    // has them; the records of laid melds stay as they are.
+    for (int i = 1; i < 14; ++i)
+      if (!game.Hand(3, i).nMeld) game.Hand(3, i).nInHand = game.Hand(3, i).nUsed;
     game.MarkSeatHand(3);
     game.ApplyHandData(3);
   }
@@ -502,6 +506,76 @@ TEST_F(OwnMovesTest, APungHeldOpenWaitsAndADonePungIsLaid) {
   link.server->SetRule(REQ_PUNG, close);
   EXPECT_EQ(game.OwnPung(), 0);
   EXPECT_EQ(HandCodes(), laid);
+}
+
+// A server that says yes again to a claim already laid (the button pressed again) names the two
+// or three tiles the first yes took, which the hand holds no longer: nothing is laid over the
+// tiles still standing, no tile leaves the hand, no replacement is drawn, the clock runs on as it
+// was, and a line says why.
+TEST_F(OwnMovesTest, ASecondYesToAClaimAlreadyLaidLeavesTheRowAndTheClockAsTheyWere) {
+  const struct {
+    const char* name;
+    std::function<void()> offer;
+    std::function<int()> claim;
+    std::function<void()> answer;  // the yes, for the first claim and the second alike
+    std::function<void()> again;   // what the player does before claiming again
+    const char* line;
+  } cases[] = {
+      {"pung",
+       [&] {
+         OwnHand({5, 14, 49, 58, 77});
+         SetEntry(CLAIM_ENTRY_PUNG, 2, 40, {49, 58});
+         ShowOutTile(1, 40);
+       },
+       [&] { return game.OwnPung(); }, [&] { Answer(REQ_PUNG, RC_OK); }, [] {},
+       "meld: a pung takes 49, which the hand does not hold; not laid"},
+      {"chow",
+       [&] {
+         OwnHand({5, 38, 39, 41, 77});
+         game.Hand(3, IndexOf(38)).nRaised = 1;
+         game.Hand(3, IndexOf(39)).nRaised = 1;
+         SetEntry(CLAIM_ENTRY_CHOW, 1, 40, {38, 39});
+         ShowOutTile(0, 40);
+       },
+       [&] { return game.OwnChowChoice(); }, [&] { Answer(REQ_CHOW, RC_OK); },
+       // One raised tile and an offer of one pair: the pair the first chow laid is asked for again.
+       [&] { game.Hand(3, IndexOf(5)).nRaised = 1; },
+       "meld: a chow takes 38, which the hand does not hold; not laid"},
+      {"exposed kong",
+       [&] {
+         OwnHand({5, 14, 49, 58, 67});
+         SetEntry(CLAIM_ENTRY_KONG, 2, 40, {49, 58, 67});
+         ShowOutTile(1, 40);
+       },
+       [&] { return game.OwnExposedKong(); },
+       [&] {
+         Answer(REQ_KONG_EXPOSED, RC_OK, WordBytes({0, 78, 122, 0}));
+       },
+       [] {},
+       // The own kong check writes the kong offer afresh after the kong: which tile the second
+       // answer names first is not fixed.
+       "meld: an exposed kong takes "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.offer();
+    c.answer();
+    ASSERT_EQ(c.claim(), 1);
+    Seen();
+    c.again();
+    std::vector<MJTileRecord> row(&game.Hand(3, 0), &game.Hand(3, 0) + MJ_HAND_ROW_RECORDS);
+    game.SetCountdown(3);
+    c.answer();
+    c.claim();
+    Seen();
+    for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i)
+      EXPECT_EQ(std::memcmp(&game.Hand(3, i), &row[static_cast<std::size_t>(i)], sizeof(MJTileRecord)), 0)
+          << "record " << i;
+    EXPECT_EQ(game.GetCountdown(), 3);
+    EXPECT_EQ(game.Waiting(), 0);
+    EXPECT_EQ(game.Mode(), 0);
+    EXPECT_TRUE(t.Logged(c.line));
+  }
 }
 
 // --- Clicks on the own hand ---------------------------------------------------------------------------

@@ -814,6 +814,7 @@ TEST_F(TurnNoticesTest, ADrawADiscardAFlowerOrAMeldNamingNoTileIsDropped) {
   // -1 stands for "none" only where a record may name no tile (a flower's or a kong's
   // replacement, a pung's or chow's fourth place, a kong onto a pung's places after the first): a
   // draw, a discard, a flower or a meld of no tile where it lays one changes nothing and is logged.
+  // So does a meld of the own face-up row that takes tiles the hand does not hold.
   using Handler = std::function<void(TurnGame&, const Bytes&)>;
   const auto kong = [](std::int32_t id) {
     return [id](TurnGame& g, const Bytes& b) { g.OnKong(id, b.data(), b.size()); };
@@ -847,6 +848,15 @@ TEST_F(TurnNoticesTest, ADrawADiscardAFlowerOrAMeldNamingNoTileIsDropped) {
        kongFromHand, "turn notice: a kong names no tile in its place 3; dropped"},
       {"kong onto a pung", Melded(kChairOfView[0], kChairOfView[0], {-1}, 100, 42), kongOnPung,
        "turn notice: a kong names no tile in its place 0; dropped"},
+      {"own pung of tiles not held", Melded(kOwnChair, kChairOfView[1], {9, 18, 27}),
+       [](TurnGame& g, const Bytes& b) { g.OnPung(b.data(), b.size()); },
+       "meld: a pung takes 18, which the hand does not hold; not laid"},
+      {"own chow, its second tile not held", Melded(kOwnChair, kChairOfView[2], {40, 39, 41}),
+       [](TurnGame& g, const Bytes& b) { g.OnChow(b.data(), b.size()); },
+       "meld: a chow takes 41, which the hand does not hold; not laid"},
+      {"own exposed kong, its second tile not held",
+       Melded(kOwnChair, kChairOfView[1], {27, 0, 9, 18}, 100, 42), exposedKong,
+       "meld: an exposed kong takes 9, which the hand does not hold; not laid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
