@@ -67,6 +67,13 @@ inline void AddAdvanceStep(std::vector<std::uint8_t>& input, std::uint8_t n) {
   input.push_back(n);
 }
 
+// Appends a left click on the own row's record (taken modulo 18).
+inline void AddClickTileStep(std::vector<std::uint8_t>& input, std::uint8_t record) {
+  input.push_back(kStepClickTile);
+  input.push_back(record);
+  input.push_back(0);
+}
+
 // Appends a bar button step (n taken modulo the table's button count).
 inline void AddButtonStep(std::vector<std::uint8_t>& input, std::uint8_t n) {
   input.push_back(kStepButton);

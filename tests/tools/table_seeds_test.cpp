@@ -339,6 +339,35 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
       tablefuzz::AddAdvanceStep(input, 40);
       seeds[std::string(c.name) + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
     }
+
+  // The own pung pressed again after the server said yes, and yes again, a tile discarded between
+  // the presses: each later answer names the two tiles the first laid, which the hand holds no
+  // longer, and the third group was laid over the tiles still standing. The hand holds a pair of
+  // the discard's kind; a draw follows, and a discard that sorts the drawn tile into the hand.
+  DealHandNotice pairDeal{};
+  pairDeal.chair = kOwn;
+  pairDeal.count = 13;
+  const int pairHand[13] = {49, 58, 1, 2, 3, 5, 6, 7, 10, 11, 12, 19, 20};
+  for (int i = 0; i < 13; ++i) pairDeal.codes[i] = pairHand[i];
+  for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
+    Bytes input{setup};
+    tablefuzz::AddNoticeStep(input, NTF_ROUND_START, kinds.at(NTF_ROUND_START));
+    tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, Record(pairDeal, WriteDealHand));
+    tablefuzz::AddAdvanceStep(input, 120);
+    tablefuzz::AddNoticeStep(input, NTF_DISCARD, Record(offered, WriteDiscardNotice));
+    for (int press = 0; press < 3; ++press) {
+      tablefuzz::AddButtonStep(input, kPungButton);
+      tablefuzz::AddAdvanceStep(input, 2);
+      tablefuzz::AddClickTileStep(input, 1);
+      tablefuzz::AddAdvanceStep(input, 40);
+    }
+    tablefuzz::AddNoticeStep(input, NTF_DRAW, Record(TileDrawnNotice{kOwn, 44, 60}, WriteTileDrawn));
+    tablefuzz::AddAdvanceStep(input, 2);
+    tablefuzz::AddClickTileStep(input, 1);
+    tablefuzz::AddAdvanceStep(input, 40);
+    seeds[std::string("own_pung_repeated_over_hand_tiles") +
+          (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
+  }
   return seeds;
 }
 
