@@ -214,10 +214,8 @@ int Screen::SetBackgroundMode(UINT mode) {
   // A cached picture background is drawn again from its picture where needed; leaving that mode
   // without a refresh keeps showing the picture as it was, so the cache is made now.
   if (mode != m_backgroundMode && (m_backgroundFlags & BACKGROUND_CACHED) &&
-      m_backgroundMode == BACKGROUND_IMAGE && m_backgroundCache.empty() && m_back.pixels) {
-    m_backgroundCache.assign(m_back.Pitch() * m_back.height, 0);
-    DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height, m_back.stride});
-  }
+      m_backgroundMode == BACKGROUND_IMAGE && m_backgroundCache.empty() && m_back.pixels)
+    MakeBackgroundCopy();
   m_backgroundMode = mode;
   return SCREEN_OK;
 }
@@ -253,6 +251,7 @@ int Screen::SetBackgroundImage(UINT id, int sx, int sy, int width, int height, U
   m_backgroundPictureCount = 1;
   m_backgroundPictureWidth = pw - sx;
   m_backgroundPictureHeight = ph - sy;
+  std::vector<std::uint32_t>().swap(m_backgroundCache);  // a copy of what was shown before
   RefreshBackground();
   InvalidateAll();
   return SCREEN_OK;
@@ -261,15 +260,25 @@ int Screen::SetBackgroundImage(UINT id, int sx, int sy, int width, int height, U
 void Screen::RefreshBackground() {
   if (!(m_backgroundFlags & BACKGROUND_CACHED)) return;
   const std::size_t pixels = m_back.Pitch() * m_back.height;
-  // A picture background needs no copy of itself: its areas are drawn again from the picture,
-  // to the same pixels (the blit of an unturned picture gives each pixel from its place alone).
+  // A picture background is copied only where drawing it costs more than a copy (see
+  // BackgroundPictureScaled), and then when a frame first needs it.
   if (m_backgroundMode == BACKGROUND_IMAGE || pixels == 0) {
     std::vector<std::uint32_t>().swap(m_backgroundCache);
     return;
   }
+  MakeBackgroundCopy();
+}
+
+void Screen::MakeBackgroundCopy() {
   // Laid out as the screen is, so an area is restored from the same offsets.
-  m_backgroundCache.assign(pixels, 0);
+  m_backgroundCache.assign(m_back.Pitch() * m_back.height, 0);
   DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height, m_back.stride});
+}
+
+bool Screen::BackgroundPictureScaled() const {
+  const BackgroundPicture& b = m_backgroundPicture;
+  return m_backgroundMode == BACKGROUND_IMAGE && m_backgroundPictureCount &&
+         (b.width != m_back.width || b.height != m_back.height);
 }
 
 void Screen::SetWorldSize(int width, int height) {
@@ -480,8 +489,11 @@ void Screen::DrawBackground(const ScreenTarget& target) {
 void Screen::RestoreBackground(const RECT& rect) {
   const std::size_t width = static_cast<std::size_t>(rect.right - rect.left);
   if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundMode == BACKGROUND_IMAGE &&
+      m_backgroundCache.empty() && BackgroundPictureScaled())
+    MakeBackgroundCopy();
+  if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundMode == BACKGROUND_IMAGE &&
       m_backgroundCache.empty()) {
-    // A picture background keeps no copy of itself: the area is drawn again from the picture.
+    // A picture drawn at its own size keeps no copy of itself: the area is drawn again from it.
     FillArea(m_back, rect, 0u);
     const BackgroundPicture& b = m_backgroundPicture;
     if (m_backgroundPictureCount)
@@ -582,6 +594,8 @@ int Screen::Render(DWORD frameTime, HDC target) {
   const bool restoreEach =
       !whole && !(m_backgroundMode == BACKGROUND_IMAGE && !(m_backgroundFlags & BACKGROUND_CACHED));
   if (!restoreEach) {
+    if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundCache.empty() && BackgroundPictureScaled())
+      MakeBackgroundCopy();
     if ((m_backgroundFlags & BACKGROUND_CACHED) && !m_backgroundCache.empty())
       std::memcpy(m_back.pixels, m_backgroundCache.data(), m_backgroundCache.size() * 4);
     else

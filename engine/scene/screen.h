@@ -165,6 +165,12 @@ class Screen {
   void ClampCentre();
   void GiveWorldLayersTheCentre();
   void DrawBackground(const ScreenTarget& target);
+  // The background drawn whole into the cache, laid out as the back buffer.
+  void MakeBackgroundCopy();
+  // Whether the background picture's rectangle is resampled to the screen's size: drawing any
+  // area of it then costs more than copying it, so a cached one is kept as a copy, made when a
+  // frame first needs it and dropped with the picture, the screen size or a refresh.
+  bool BackgroundPictureScaled() const;
   void RestoreBackground(const RECT& rect);
   // Draws the item; with clipTo (screen coordinates), only its pixels inside that rectangle.
   void DrawItem(const ScreenItem& item, const RECT* clipTo = nullptr);

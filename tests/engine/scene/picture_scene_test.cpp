@@ -214,6 +214,81 @@ TEST_F(PictureScene, PixelHitTestsReadThePicture) {
   EXPECT_EQ(screen.HitTest(184, 88), 0u);  // the tile's transparent border index
 }
 
+// The picture painter, counting the background pictures it draws.
+class CountingPainter : public PicturePainter {
+ public:
+  void DrawPicture(const ScreenTarget& target, UINT id, int sx, int sy, int w, int h,
+                   const EntityPlacement& placement) override {
+    ++backgroundDraws;
+    PicturePainter::DrawPicture(target, id, sx, sy, w, h, placement);
+  }
+  int backgroundDraws = 0;
+};
+
+// A cached background picture whose rectangle is scaled to the screen is resampled once for its
+// picture and the screen's size, and the frames after restore their changed areas from that; a
+// rectangle of the screen's size is drawn again inside each area. Either way every frame shows
+// what a screen refreshed before each frame (so drawing the picture afresh) shows, also after a
+// change of size.
+TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
+  struct Case {
+    const char* name;
+    UINT picture;
+    int sx, sy, w, h;
+  } const cases[] = {
+      {"indexed, scaled", 4, 3, 2, 27, 19},
+      {"part of a true-colour picture, scaled", 1, 21, 13, 97, 71},
+      {"true colour at the first screen's size, scaled at the second", 1, 40, 30, 160, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Shown {
+      Screen screen;
+      CountingPainter painter;
+      std::deque<Entity> pool;
+      std::unique_ptr<TargetDC> window = std::make_unique<TargetDC>(160, 120);
+    };
+    Shown cached, afresh;
+    for (Shown* s : {&cached, &afresh}) {
+      s->screen.Create(nullptr, 160, 120);
+      s->painter.Install(&s->screen);
+      ASSERT_EQ(s->screen.SetBackgroundImage(c.picture, c.sx, c.sy, c.w, c.h, BACKGROUND_CACHED), SCREEN_OK);
+      for (int i = 0; i < 2; ++i) {
+        Entity& e = s->pool.emplace_back(ENTITY_IMAGE, KindReleaseFunction(ENTITY_IMAGE));
+        e.Init(40 + 60 * i, 50, 40, 40, 0.0, 1, 1, 1.0);
+        e.SetId(static_cast<UINT>(i + 1));
+        ImageEntity::SetImage(&e, i ? 2 : 3, 0, 0, i ? 48 : 40, i ? 48 : 40, 0xFF00FF);
+        e.AddToScreen(&s->screen, 2);
+      }
+    }
+    // Frames: the first whole, then moves composed in part, then a wider window, then a move.
+    int draws = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+      if (frame == 4)
+        for (Shown* s : {&cached, &afresh}) s->window = std::make_unique<TargetDC>(200, 150);
+      afresh.screen.RefreshBackground();  // drops whatever it kept of the picture
+      for (Shown* s : {&cached, &afresh}) {
+        if (frame > 0) {
+          Entity& e = s->pool[static_cast<std::size_t>(frame % 2)];
+          e.MoveBy(frame % 3 ? 9 : -13, frame % 2 ? 5 : -4);
+          e.Redraw();
+        }
+        ASSERT_EQ(s->screen.Render(static_cast<DWORD>(30 * frame), s->window->dc), 0);
+      }
+      const std::string difference = ComparePictures(cached.window->Surface(), afresh.window->Surface(),
+                                                     "cached-background-frame-" + std::to_string(frame));
+      EXPECT_TRUE(difference.empty()) << "frame " << frame << ": " << difference;
+      const int width = cached.screen.GetWidth(), height = cached.screen.GetHeight();
+      const std::vector<RECT>& areas = cached.screen.GetDirtyRects();
+      const bool whole = frame == 0 || frame == 4;
+      EXPECT_EQ(whole, (areas == std::vector<RECT>{RECT{0, 0, width, height}})) << "frame " << frame;
+      const bool scaled = c.w != width || c.h != height;
+      draws += scaled ? (whole ? 1 : 0) : static_cast<int>(areas.size());
+      EXPECT_EQ(cached.painter.backgroundDraws, draws) << "frame " << frame;
+    }
+  }
+}
+
 // Seeded random scenes of pictures: frames composed through dirty rectangles leave the window
 // as one full composition of the final scene would.
 class PictureScenes : public ::testing::TestWithParam<int> {};

@@ -321,7 +321,7 @@ TEST_F(ScreenTest, BackgroundPictures) {
   screen.GetViewport(&v);
   EXPECT_EQ((POINT{v.centreX, v.centreY}), (POINT{100, 50}));
   EXPECT_EQ(v.worldWidth, 200);
-  EXPECT_EQ(pictures.draws, 0);  // no copy of the picture is made: it is drawn when a frame needs it
+  EXPECT_EQ(pictures.draws, 0);  // nothing is drawn before a frame needs it
   TargetDC target(200, 100);
   ASSERT_EQ(screen.Render(0, target.dc), 0);
   EXPECT_EQ(pictures.draws, 1);
@@ -330,11 +330,26 @@ TEST_F(ScreenTest, BackgroundPictures) {
   a.MoveBy(80, 0);
   a.Redraw();
   screen.Render(60, target.dc);
-  EXPECT_EQ(pictures.draws, 3);  // then once in each frame, inside its changed area only
+  // The clipped 50 x 40 rectangle is drawn over a screen of another size (a resample for a real
+  // picture): the first frame's drawing is kept and the changed areas are restored from it.
+  EXPECT_EQ(pictures.draws, 1);
   // The clipped 50 x 40 rectangle lands centred on the screen; around it the buffer is cleared.
   EXPECT_EQ(target.Pixel(100, 50), 0xFF0000FFu);
   EXPECT_EQ(target.Pixel(30, 30), 0u);
   EXPECT_EQ(target.Pixel(110, 30), kRed);
+
+  // A rectangle of the screen's size is drawn again inside each changed area.
+  pictures.pictures[9] = {200, 100, 0xFF00FF00u};
+  ASSERT_EQ(screen.SetBackgroundImage(9, 0, 0, 200, 100, BACKGROUND_CACHED), SCREEN_OK);
+  screen.Render(90, target.dc);
+  EXPECT_EQ(pictures.draws, 2);
+  a.MoveBy(-80, 0);
+  a.Redraw();
+  screen.Render(120, target.dc);
+  EXPECT_EQ(screen.GetDirtyRects(), (std::vector<RECT>{{25, 25, 115, 35}}));  // both places, on the same rows
+  EXPECT_EQ(pictures.draws, 3) << "drawn again inside the changed area";
+  EXPECT_EQ(target.Pixel(110, 30), 0xFF00FF00u);
+  EXPECT_EQ(target.Pixel(30, 30), kRed);
 
   // Without the cache the picture is drawn for each composition.
   EXPECT_EQ(screen.SetBackgroundImage(7, 0, 0, 200, 100, 0), SCREEN_OK);
