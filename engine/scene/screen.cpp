@@ -160,15 +160,10 @@ void Screen::SetScreenSize(int width, int height) {
   m_bitmap = nullptr;
   m_back = ScreenTarget{};
   if (m_dc && width > 0 && height > 0) {
-    m_bitmap = CreateCompatibleBitmap(m_dc, width, height);
     // A small area drawn anew each frame touches a row apiece: rows that fall on the caches' sets
     // one after the other keep it in the fastest cache.
+    m_bitmap = platform::CreatePaddedBitmap(m_dc, width, height);
     platform::Surface* surface = m_bitmap ? &m_bitmap->surface : nullptr;
-    if (surface) {
-      surface->SetRowPadding(true);
-      if (surface->StrideFor(width) != surface->Stride() && surface->Resize(width, height))
-        surface->Fill(0xFF000000u);  // black, as the bitmap was made
-    }
     if (surface && surface->Width() == width) {
       m_oldBitmap = SelectObject(m_dc, m_bitmap);
       m_back = ScreenTarget{surface->Row(0), width, height, surface->Stride()};
@@ -178,7 +173,7 @@ void Screen::SetScreenSize(int width, int height) {
     }
   }
   const std::size_t pixels = m_back.Pitch() * m_back.height;
-  std::vector<std::uint32_t>().swap(m_backgroundCache);  // made again by the refresh where needed
+  DropBackgroundCopy();  // made again by the refresh where needed
   m_out16.clear();
   m_out24.clear();
   if (m_deviceBytes == 2) m_out16.assign(pixels, 0);
@@ -214,7 +209,7 @@ int Screen::SetBackgroundMode(UINT mode) {
   // A cached picture background is drawn again from its picture where needed; leaving that mode
   // without a refresh keeps showing the picture as it was, so the cache is made now.
   if (mode != m_backgroundMode && (m_backgroundFlags & BACKGROUND_CACHED) &&
-      m_backgroundMode == BACKGROUND_IMAGE && m_backgroundCache.empty() && m_back.pixels)
+      m_backgroundMode == BACKGROUND_IMAGE && !HasBackgroundCopy() && m_back.pixels)
     MakeBackgroundCopy();
   m_backgroundMode = mode;
   return SCREEN_OK;
@@ -251,7 +246,7 @@ int Screen::SetBackgroundImage(UINT id, int sx, int sy, int width, int height, U
   m_backgroundPictureCount = 1;
   m_backgroundPictureWidth = pw - sx;
   m_backgroundPictureHeight = ph - sy;
-  std::vector<std::uint32_t>().swap(m_backgroundCache);  // a copy of what was shown before
+  DropBackgroundCopy();  // a copy of what was shown before
   RefreshBackground();
   InvalidateAll();
   return SCREEN_OK;
@@ -263,7 +258,7 @@ void Screen::RefreshBackground() {
   // A picture background is copied only where drawing it costs more than a copy (see
   // BackgroundPictureScaled), and then when a frame first needs it.
   if (m_backgroundMode == BACKGROUND_IMAGE || pixels == 0) {
-    std::vector<std::uint32_t>().swap(m_backgroundCache);
+    DropBackgroundCopy();
     return;
   }
   MakeBackgroundCopy();
@@ -271,8 +266,15 @@ void Screen::RefreshBackground() {
 
 void Screen::MakeBackgroundCopy() {
   // Laid out as the screen is, so an area is restored from the same offsets.
-  m_backgroundCache.assign(m_back.Pitch() * m_back.height, 0);
-  DrawBackground(ScreenTarget{m_backgroundCache.data(), m_back.width, m_back.height, m_back.stride});
+  // Not zeroed here: the drawing fills every word, the padding between rows included.
+  m_backgroundCacheCount = m_back.Pitch() * m_back.height;
+  m_backgroundCache.reset(new std::uint32_t[m_backgroundCacheCount]);
+  DrawBackground(ScreenTarget{m_backgroundCache.get(), m_back.width, m_back.height, m_back.stride});
+}
+
+void Screen::DropBackgroundCopy() {
+  m_backgroundCache.reset();
+  m_backgroundCacheCount = 0;
 }
 
 bool Screen::BackgroundPictureScaled() const {
@@ -477,7 +479,7 @@ void Screen::DrawBackground(const ScreenTarget& target) {
   if (!target.pixels) return;
   const std::size_t count = target.Pitch() * target.height;  // padding between rows included
   if (m_backgroundMode == BACKGROUND_IMAGE) {
-    std::fill_n(target.pixels, count, 0u);
+    FillPixels(target.pixels, count, 0u);
     const BackgroundPicture& b = m_backgroundPicture;
     if (m_backgroundPictureCount)
       DrawPictureBackground(m_pictures, b.id, b.sx, b.sy, b.width, b.height, target, nullptr);
@@ -489,10 +491,10 @@ void Screen::DrawBackground(const ScreenTarget& target) {
 void Screen::RestoreBackground(const RECT& rect) {
   const std::size_t width = static_cast<std::size_t>(rect.right - rect.left);
   if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundMode == BACKGROUND_IMAGE &&
-      m_backgroundCache.empty() && BackgroundPictureScaled())
+      !HasBackgroundCopy() && BackgroundPictureScaled())
     MakeBackgroundCopy();
   if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundMode == BACKGROUND_IMAGE &&
-      m_backgroundCache.empty()) {
+      !HasBackgroundCopy()) {
     // A picture drawn at its own size keeps no copy of itself: the area is drawn again from it.
     FillArea(m_back, rect, 0u);
     const BackgroundPicture& b = m_backgroundPicture;
@@ -503,7 +505,7 @@ void Screen::RestoreBackground(const RECT& rect) {
   if (m_backgroundFlags & BACKGROUND_CACHED) {
     for (int y = rect.top; y < rect.bottom; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * m_back.Pitch() + rect.left;
-      std::memcpy(m_back.pixels + at, m_backgroundCache.data() + at, width * 4);
+      std::memcpy(m_back.pixels + at, m_backgroundCache.get() + at, width * 4);
     }
     return;
   }
@@ -594,10 +596,10 @@ int Screen::Render(DWORD frameTime, HDC target) {
   const bool restoreEach =
       !whole && !(m_backgroundMode == BACKGROUND_IMAGE && !(m_backgroundFlags & BACKGROUND_CACHED));
   if (!restoreEach) {
-    if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundCache.empty() && BackgroundPictureScaled())
+    if ((m_backgroundFlags & BACKGROUND_CACHED) && !HasBackgroundCopy() && BackgroundPictureScaled())
       MakeBackgroundCopy();
-    if ((m_backgroundFlags & BACKGROUND_CACHED) && !m_backgroundCache.empty())
-      std::memcpy(m_back.pixels, m_backgroundCache.data(), m_backgroundCache.size() * 4);
+    if ((m_backgroundFlags & BACKGROUND_CACHED) && HasBackgroundCopy())
+      std::memcpy(m_back.pixels, m_backgroundCache.get(), m_backgroundCacheCount * 4);
     else
       DrawBackground(m_back);
   }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/scene/entity.h"
@@ -167,6 +168,8 @@ class Screen {
   void DrawBackground(const ScreenTarget& target);
   // The background drawn whole into the cache, laid out as the back buffer.
   void MakeBackgroundCopy();
+  void DropBackgroundCopy();
+  bool HasBackgroundCopy() const { return m_backgroundCache != nullptr; }
   // Whether the background picture's rectangle is resampled to the screen's size: drawing any
   // area of it then costs more than copying it, so a cached one is kept as a copy, made when a
   // frame first needs it and dropped with the picture, the screen size or a refresh.
@@ -190,7 +193,10 @@ class Screen {
   HGDIOBJ m_oldBitmap = nullptr;
   ScreenTarget m_back;
   UINT m_backgroundMode = BACKGROUND_FILL;
-  std::vector<std::uint32_t> m_backgroundCache;
+  // The background as drawn, laid out as the back buffer (m_backgroundCacheCount words); null when
+  // none is kept.
+  std::unique_ptr<std::uint32_t[]> m_backgroundCache;
+  std::size_t m_backgroundCacheCount = 0;
   std::vector<std::uint16_t> m_out16;
   std::vector<std::uint8_t> m_out24;
   BackgroundPicture m_backgroundPicture;

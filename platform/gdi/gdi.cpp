@@ -198,12 +198,15 @@ BOOL DeleteDC(HDC dc) {
   return TRUE;
 }
 
-HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height) {
+namespace {
+
+HBITMAP MakeCompatibleBitmap(HDC reference, int width, int height, bool padRows) {
   if (width <= 0 || height <= 0) return nullptr;
   auto* bitmap = new GdiBitmap;
   // A copy of the screen (its live DC, or a picture of it read whole) is made for a moment too.
   const platform::Surface* like = reference ? reference->Target() : nullptr;
   bitmap->surface.SetShortLived((reference && reference->live) || (like && like->ShortLived()));
+  bitmap->surface.SetRowPadding(padRows);
   if (!bitmap->surface.Resize(width, height)) {
     delete bitmap;
     return nullptr;
@@ -211,6 +214,16 @@ HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height) {
   bitmap->surface.Fill(0xFF000000u);
   bitmap->bitsPerPixel = platform::GetDCBitsPerPixel(reference);
   return bitmap;
+}
+
+}  // namespace
+
+HBITMAP CreateCompatibleBitmap(HDC reference, int width, int height) {
+  return MakeCompatibleBitmap(reference, width, height, false);
+}
+
+HBITMAP platform::CreatePaddedBitmap(HDC reference, int width, int height) {
+  return MakeCompatibleBitmap(reference, width, height, true);
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {

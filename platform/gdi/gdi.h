@@ -134,6 +134,9 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip);
 // The surface a DC draws into now (its selected bitmap's, or the one it was made over); null
 // when it has none.
 Surface* GetDCSurface(HDC dc);
+// CreateCompatibleBitmap for a buffer drawn anew area by area each frame: its rows are laid out
+// apart as Surface::SetRowPadding says, from the start (the pixels are made and filled once).
+HBITMAP CreatePaddedBitmap(HDC reference, int width, int height);
 
 inline std::uint32_t ColorToPixel(COLORREF c) {
   return 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(c)) << 16) |

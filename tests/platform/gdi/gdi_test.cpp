@@ -417,6 +417,33 @@ TEST(Gdi, RowsLaidApartKeepEveryPixelThroughFillsCopiesMovesAndBlits) {
   }
 }
 
+// A padded bitmap is a compatible bitmap, black all over, whose rows lie apart where a surface's
+// padding puts them; bad sizes are refused as for a plain one.
+TEST(Gdi, APaddedBitmapIsBlackWithItsRowsApart) {
+  struct Case {
+    int width, stride;
+  };
+  for (const Case c : {Case{250, 250}, Case{1024, 1040}}) {
+    SCOPED_TRACE(std::to_string(c.width));
+    constexpr int kHeight = 3;
+    HBITMAP bitmap = platform::CreatePaddedBitmap(nullptr, c.width, kHeight);
+    ASSERT_NE(bitmap, nullptr);
+    const platform::Surface& s = bitmap->surface;
+    EXPECT_EQ(s.Width(), c.width);
+    EXPECT_EQ(s.Stride(), c.stride);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < c.width; ++x) ASSERT_EQ(s.Pixel(x, y), 0xFF000000u) << x << "," << y;
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bitmap);
+    SetPixel(dc, c.width - 1, kHeight - 1, RGB(1, 2, 3));
+    EXPECT_EQ(s.Row(kHeight - 1)[c.width - 1], 0xFF010203u);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  EXPECT_EQ(platform::CreatePaddedBitmap(nullptr, 0, 5), nullptr);
+  EXPECT_EQ(platform::CreatePaddedBitmap(nullptr, 1 << 20, 1 << 20), nullptr);
+}
+
 // The resident kilobytes of the mapping that holds `address`, from the kernel's own account of
 // this process (-1 when it cannot be read).
 long ResidentKilobytesAround(const void* address) {
