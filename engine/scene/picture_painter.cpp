@@ -60,6 +60,18 @@ bool PicturePainter::GetPictureSize(UINT id, int* width, int* height) {
   return true;
 }
 
+bool PicturePainter::GetPictureStamp(UINT id, ScreenPictureStamp* out) {
+  const ImageRecord* picture = FindPicture(id);
+  if (!picture) return false;
+  *out = ScreenPictureStamp{picture->pixels,
+                            picture->palette,
+                            picture->colorKey,
+                            picture->flags,
+                            static_cast<int>(picture->width),
+                            static_cast<int>(PictureRows(*picture))};
+  return true;
+}
+
 void PicturePainter::DrawPicture(const ScreenTarget& target, UINT id, int sx, int sy, int w, int h,
                                  const EntityPlacement& placement) {
   const ImageRecord* picture = FindPicture(id);

@@ -18,6 +18,8 @@ class PicturePainter : public ScreenKindPainter, public ScreenPictureSource {
   bool IsSolid(const ScreenItem& item, int lx, int ly) const override;
 
   bool GetPictureSize(UINT id, int* width, int* height) override;
+  // The picture's buffers, key, flags and size.
+  bool GetPictureStamp(UINT id, ScreenPictureStamp* out) override;
   void DrawPicture(const ScreenTarget& target, UINT id, int sx, int sy, int w, int h,
                    const EntityPlacement& placement) override;
 

@@ -246,7 +246,9 @@ int Screen::SetBackgroundImage(UINT id, int sx, int sy, int width, int height, U
   m_backgroundPictureCount = 1;
   m_backgroundPictureWidth = pw - sx;
   m_backgroundPictureHeight = ph - sy;
-  DropBackgroundCopy();  // a copy of what was shown before
+  // A cached background keeps its copy only when it was drawn from this picture (the refresh
+  // decides); another kind of background keeps none.
+  if (!(flags & BACKGROUND_CACHED)) DropBackgroundCopy();
   RefreshBackground();
   InvalidateAll();
   return SCREEN_OK;
@@ -256,8 +258,16 @@ void Screen::RefreshBackground() {
   if (!(m_backgroundFlags & BACKGROUND_CACHED)) return;
   const std::size_t pixels = m_back.Pitch() * m_back.height;
   // A picture background is copied only where drawing it costs more than a copy (see
-  // BackgroundPictureScaled), and then when a frame first needs it.
-  if (m_backgroundMode == BACKGROUND_IMAGE || pixels == 0) {
+  // BackgroundPictureScaled), and then when a frame first needs it. A copy drawn from the same
+  // rectangle of the same picture at the same size is what drawing it again would give: it stays.
+  if (m_backgroundMode == BACKGROUND_IMAGE) {
+    BackgroundCopyKey now;
+    if (!HasBackgroundCopy() || !m_backgroundCopyKey || !CurrentBackgroundKey(&now) ||
+        !(now == *m_backgroundCopyKey))
+      DropBackgroundCopy();
+    return;
+  }
+  if (pixels == 0) {
     DropBackgroundCopy();
     return;
   }
@@ -270,11 +280,26 @@ void Screen::MakeBackgroundCopy() {
   m_backgroundCacheCount = m_back.Pitch() * m_back.height;
   m_backgroundCache.reset(new std::uint32_t[m_backgroundCacheCount]);
   DrawBackground(ScreenTarget{m_backgroundCache.get(), m_back.width, m_back.height, m_back.stride});
+  BackgroundCopyKey key;
+  if (m_backgroundMode == BACKGROUND_IMAGE && CurrentBackgroundKey(&key))
+    m_backgroundCopyKey = key;
+  else
+    m_backgroundCopyKey.reset();
 }
 
 void Screen::DropBackgroundCopy() {
   m_backgroundCache.reset();
   m_backgroundCacheCount = 0;
+  m_backgroundCopyKey.reset();
+}
+
+bool Screen::CurrentBackgroundKey(BackgroundCopyKey* out) const {
+  if (m_backgroundMode != BACKGROUND_IMAGE || !m_backgroundPictureCount || !m_pictures) return false;
+  out->picture = m_backgroundPicture;
+  out->width = m_back.width;
+  out->height = m_back.height;
+  out->stride = m_back.stride;
+  return m_pictures->GetPictureStamp(m_backgroundPicture.id, &out->stamp);
 }
 
 bool Screen::BackgroundPictureScaled() const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/scene/entity.h"
@@ -50,12 +51,26 @@ class ScreenKindPainter {
   virtual bool IsSolid(const ScreenItem& item, int lx, int ly) const { return false; }
 };
 
+// What a picture's pixels are made from: a picture whose stamp is the same shows the same pixels
+// (a picture loaded again gets new buffers).
+struct ScreenPictureStamp {
+  const void* pixels = nullptr;
+  const void* palette = nullptr;
+  UINT colorKey = 0;
+  UINT flags = 0;
+  int width = 0, height = 0;
+  bool operator==(const ScreenPictureStamp&) const = default;
+};
+
 // The pictures the background is drawn from.
 class ScreenPictureSource {
  public:
   virtual ~ScreenPictureSource() = default;
   // The size of picture id; false when no picture has that id.
   virtual bool GetPictureSize(UINT id, int* width, int* height) = 0;
+  // The stamp of picture id; false when the source cannot tell (a copy of the background is then
+  // drawn again at every refresh).
+  virtual bool GetPictureStamp(UINT id, ScreenPictureStamp* out) { return false; }
   // Draws the rectangle (sx, sy, w, h) of picture id into target at placement, opaque, no matte.
   virtual void DrawPicture(const ScreenTarget& target, UINT id, int sx, int sy, int w, int h,
                            const EntityPlacement& placement) = 0;
@@ -161,6 +176,15 @@ class Screen {
   struct BackgroundPicture {
     UINT id = 0;
     int sx = 0, sy = 0, width = 0, height = 0;
+    bool operator==(const BackgroundPicture&) const = default;
+  };
+  // What a copy of a picture background was drawn from: the rectangle, the screen's layout and
+  // the picture's stamp.
+  struct BackgroundCopyKey {
+    BackgroundPicture picture;
+    int width = 0, height = 0, stride = 0;
+    ScreenPictureStamp stamp;
+    bool operator==(const BackgroundCopyKey&) const = default;
   };
 
   void ClampCentre();
@@ -174,6 +198,9 @@ class Screen {
   // area of it then costs more than copying it, so a cached one is kept as a copy, made when a
   // frame first needs it and dropped with the picture, the screen size or a refresh.
   bool BackgroundPictureScaled() const;
+  // The key of the picture background as it stands; false when there is none or its source
+  // cannot tell its stamp.
+  bool CurrentBackgroundKey(BackgroundCopyKey* out) const;
   void RestoreBackground(const RECT& rect);
   // Draws the item; with clipTo (screen coordinates), only its pixels inside that rectangle.
   void DrawItem(const ScreenItem& item, const RECT* clipTo = nullptr);
@@ -197,6 +224,8 @@ class Screen {
   // none is kept.
   std::unique_ptr<std::uint32_t[]> m_backgroundCache;
   std::size_t m_backgroundCacheCount = 0;
+  // What the copy was drawn from, when it holds a picture with a known stamp.
+  std::optional<BackgroundCopyKey> m_backgroundCopyKey;
   std::vector<std::uint16_t> m_out16;
   std::vector<std::uint8_t> m_out24;
   BackgroundPicture m_backgroundPicture;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -214,7 +215,8 @@ TEST_F(PictureScene, PixelHitTestsReadThePicture) {
   EXPECT_EQ(screen.HitTest(184, 88), 0u);  // the tile's transparent border index
 }
 
-// The picture painter, counting the background pictures it draws.
+// The picture painter, counting the background pictures it draws; without stamps it cannot tell
+// that a picture stayed the same.
 class CountingPainter : public PicturePainter {
  public:
   void DrawPicture(const ScreenTarget& target, UINT id, int sx, int sy, int w, int h,
@@ -222,14 +224,18 @@ class CountingPainter : public PicturePainter {
     ++backgroundDraws;
     PicturePainter::DrawPicture(target, id, sx, sy, w, h, placement);
   }
+  bool GetPictureStamp(UINT id, ScreenPictureStamp* out) override {
+    return tellsStamps && PicturePainter::GetPictureStamp(id, out);
+  }
   int backgroundDraws = 0;
+  bool tellsStamps = true;
 };
 
 // A cached background picture whose rectangle is scaled to the screen is resampled once for its
-// picture and the screen's size, and the frames after restore their changed areas from that; a
-// rectangle of the screen's size is drawn again inside each area. Either way every frame shows
-// what a screen refreshed before each frame (so drawing the picture afresh) shows, also after a
-// change of size.
+// picture and the screen's size, and the frames after restore their changed areas from that,
+// through a refresh or the same picture set again; a picture loaded again or a new size draws it
+// again. A rectangle of the screen's size is drawn again inside each area. Every frame shows what
+// a screen drawing the picture afresh for each frame shows.
 TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
   struct Case {
     const char* name;
@@ -240,6 +246,8 @@ TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
       {"part of a true-colour picture, scaled", 1, 21, 13, 97, 71},
       {"true colour at the first screen's size, scaled at the second", 1, 40, 30, 160, 120},
   };
+  enum Event { kMove, kSameAgain, kLoadedAgain, kWider };
+  const Event frames[] = {kMove, kMove, kMove, kMove, kSameAgain, kLoadedAgain, kWider, kMove};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     struct Shown {
@@ -249,6 +257,7 @@ TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
       std::unique_ptr<TargetDC> window = std::make_unique<TargetDC>(160, 120);
     };
     Shown cached, afresh;
+    afresh.painter.tellsStamps = false;
     for (Shown* s : {&cached, &afresh}) {
       s->screen.Create(nullptr, 160, 120);
       s->painter.Install(&s->screen);
@@ -261,13 +270,27 @@ TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
         e.AddToScreen(&s->screen, 2);
       }
     }
-    // Frames: the first whole, then moves composed in part, then a wider window, then a move.
+    // The picture "loaded again": the same pixels in another buffer.
+    auto* record = const_cast<ImageRecord*>(FindPicture(c.picture));
+    BYTE* const firstLoad = record->pixels;
+    std::vector<std::uint32_t> reloaded((record->pixelBytes + 3) / 4);
+    std::memcpy(reloaded.data(), firstLoad, record->pixelBytes);
+
     int draws = 0;
-    for (int frame = 0; frame < 6; ++frame) {
-      if (frame == 4)
-        for (Shown* s : {&cached, &afresh}) s->window = std::make_unique<TargetDC>(200, 150);
-      afresh.screen.RefreshBackground();  // drops whatever it kept of the picture
+    bool held = false;  // whether the cached screen holds a copy of the background
+    for (int frame = 0; frame < static_cast<int>(std::size(frames)); ++frame) {
+      const Event event = frames[frame];
+      if (event == kLoadedAgain) {
+        record->pixels = reinterpret_cast<BYTE*>(reloaded.data());
+        held = false;
+      }
+      if (event == kWider) held = false;
       for (Shown* s : {&cached, &afresh}) {
+        if (event == kWider) s->window = std::make_unique<TargetDC>(200, 150);
+        if (event == kSameAgain)
+          ASSERT_EQ(s->screen.SetBackgroundImage(c.picture, c.sx, c.sy, c.w, c.h, BACKGROUND_CACHED),
+                    SCREEN_OK);
+        s->screen.RefreshBackground();  // kept by the cached screen while its picture stays
         if (frame > 0) {
           Entity& e = s->pool[static_cast<std::size_t>(frame % 2)];
           e.MoveBy(frame % 3 ? 9 : -13, frame % 2 ? 5 : -4);
@@ -280,12 +303,17 @@ TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
       EXPECT_TRUE(difference.empty()) << "frame " << frame << ": " << difference;
       const int width = cached.screen.GetWidth(), height = cached.screen.GetHeight();
       const std::vector<RECT>& areas = cached.screen.GetDirtyRects();
-      const bool whole = frame == 0 || frame == 4;
+      const bool whole = frame == 0 || event == kSameAgain || event == kWider;
       EXPECT_EQ(whole, (areas == std::vector<RECT>{RECT{0, 0, width, height}})) << "frame " << frame;
       const bool scaled = c.w != width || c.h != height;
-      draws += scaled ? (whole ? 1 : 0) : static_cast<int>(areas.size());
+      if (scaled)
+        draws += held ? 0 : 1;
+      else
+        draws += whole ? 1 : static_cast<int>(areas.size());
+      held = scaled;
       EXPECT_EQ(cached.painter.backgroundDraws, draws) << "frame " << frame;
     }
+    record->pixels = firstLoad;
   }
 }
 
