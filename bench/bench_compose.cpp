@@ -2,7 +2,8 @@
 // with the whole screen dirty and once with one moved entity, against a plain copy of the back
 // buffer's pixels. Each composes into a bitmap of its own (the frame is then copied there) and,
 // as the game does, in place into the screen's own back buffer (the frame shown). The share rows
-// give the moved frame's share of a full compose measured side by side.
+// give the moved frame's share of a full compose measured side by side; the last row moves one
+// entity over a cached background picture scaled to the screen (the table's cloth).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -157,6 +158,73 @@ void ComposeShare(benchmark::State& state, bool inPlace) {
 void BM_ComposeOneMovedShare(benchmark::State& state) { ComposeShare(state, false); }
 void BM_ComposeOneMovedShareInPlace(benchmark::State& state) { ComposeShare(state, true); }
 
+// The table's case: the same scene over a cached indexed background picture of another size than
+// the screen (744 x 710, as the table cloth, scaled to 1024 x 768), one entity moved a frame.
+// Its changed areas restore the background: the reference is the same over a plain fill
+// (BM_ComposeOneMoved).
+class ClothPictures : public ScreenPictureSource {
+ public:
+  static constexpr int kClothWidth = 744, kClothHeight = 710;
+  ClothPictures() : m_indices(static_cast<std::size_t>(kClothWidth) * kClothHeight), m_palette(3 * 256) {
+    for (int y = 0; y < kClothHeight; ++y)
+      for (int x = 0; x < kClothWidth; ++x)
+        m_indices[static_cast<std::size_t>(y) * kClothWidth + x] = static_cast<BYTE>((x / 3 + y / 5) & 0xFF);
+    for (int i = 0; i < 256; ++i) {
+      m_palette[3 * i] = static_cast<BYTE>(20 + i / 8);
+      m_palette[3 * i + 1] = static_cast<BYTE>(90 + i / 4);
+      m_palette[3 * i + 2] = static_cast<BYTE>(60 + i / 6);
+    }
+    m_cloth.width = kClothWidth;
+    m_cloth.height = kClothHeight;
+    m_cloth.frameCount = 1;
+    m_cloth.flags = IMGF_OWN_PALETTE;
+    m_cloth.colorKey = IMAGE_NO_KEY_INDEX;
+    m_cloth.pixels = m_indices.data();
+    m_cloth.pixelBytes = static_cast<UINT>(m_indices.size());
+    m_cloth.palette = m_palette.data();
+    m_cloth.paletteCount = 256;
+  }
+  bool GetPictureSize(UINT, int* width, int* height) override {
+    *width = kClothWidth;
+    *height = kClothHeight;
+    return true;
+  }
+  bool GetPictureStamp(UINT, ScreenPictureStamp* out) override {
+    *out = ScreenPictureStamp{m_cloth.pixels, m_cloth.palette, m_cloth.colorKey,
+                              m_cloth.flags,  kClothWidth,     kClothHeight};
+    return true;
+  }
+  void DrawPicture(const ScreenTarget& target, UINT, int sx, int sy, int w, int h,
+                   const EntityPlacement& placement) override {
+    EntityPlacement p = placement;
+    ImageBlitter::Draw(BlitTarget{target.pixels, target.width, target.height, target.stride}, p, m_cloth, sx,
+                       sy, w, h, 1.0, BLIT_NO_MATTE);
+  }
+
+ private:
+  std::vector<BYTE> m_indices, m_palette;
+  ImageRecord m_cloth;
+};
+
+void BM_ComposeOneMovedOnScaledPicture(benchmark::State& state) {
+  Scene scene;
+  ClothPictures cloth;
+  scene.screen.SetPictureSource(&cloth);
+  scene.screen.SetBackgroundImage(1, 0, 0, ClothPictures::kClothWidth, ClothPictures::kClothHeight,
+                                  BACKGROUND_CACHED);
+  scene.screen.Render(0, scene.dc);
+  Entity& moved = scene.entities[kEntities / 2];
+  DWORD now = 0;
+  int step = 3;
+  for (auto _ : state) {
+    moved.MoveBy(step, 0);
+    step = -step;
+    moved.Redraw();
+    benchmark::DoNotOptimize(scene.screen.Render(now += 30, scene.dc));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ComposeFull);
@@ -166,3 +234,4 @@ BENCHMARK(BM_ComposeOneMoved);
 BENCHMARK(BM_ComposeOneMovedInPlace);
 BENCHMARK(BM_ComposeOneMovedShare);
 BENCHMARK(BM_ComposeOneMovedShareInPlace);
+BENCHMARK(BM_ComposeOneMovedOnScaledPicture);
