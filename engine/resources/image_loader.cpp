@@ -9,6 +9,7 @@
 
 #include "engine/base/day_log.h"
 #include "engine/base/engine_util.h"
+#include "engine/resources/picture_keep.h"
 #include "engine/resources/pps_decoder.h"
 #include "engine/resources/resource_manager.h"
 #include "image/dib_image.h"
@@ -191,28 +192,36 @@ UINT ResourceManager::LoadImage(ResourceRecord& record) {
   record.bytes.reset();
   record.image.reset(new ImageRecord);
   ImageRecord* image = record.image.get();
+  const UINT lengthAsked = record.length;
+  PictureKeep::FileIdentity seen;
+  UINT loaded = m_pictureKeep ? m_pictureKeep->Restore(record, image, &seen) : 0;
+  if (!loaded) {
+    loaded = DecodeRecordImage(record, image);
+    if (m_pictureKeep) m_pictureKeep->Keep(record, lengthAsked, seen, *image, loaded);
+  }
+  image->id = record.id;
+  if (loaded && record.loadStep) record.loadStep(image, record.loadStepArg);
+  return loaded;
+}
+
+UINT ResourceManager::DecodeRecordImage(ResourceRecord& record, ImageRecord* image) {
   image->id = record.id;
   image->colorKey = IMAGE_DEFAULT_COLOR_KEY;
   image->flags = IMGF_TRANSPARENT;
-
-  UINT loaded = 0;
   if (record.extType == RESEXT_PPS) {
     std::unique_ptr<BYTE[]> bytes = ReadResourceBytes(record.path, record.offset, &record.length);
     if (!bytes) return 0;
-    loaded = LoadPps(bytes.get(), record.length, image);
-  } else {
-    std::string extension = GetFileExtension(record.path);
-    std::vector<char> lowered(extension.begin(), extension.end());
-    lowered.push_back('\0');
-    ToLowerAscii(lowered.data());
-    if (!LoadImageFile(record.path, lowered.data(), image)) {
-      GameLog("图片%s加载失败!", record.path.c_str());
-      return 0;
-    }
-    loaded = 1;
+    return LoadPps(bytes.get(), record.length, image);
   }
-  if (loaded && record.loadStep) record.loadStep(image, record.loadStepArg);
-  return loaded;
+  std::string extension = GetFileExtension(record.path);
+  std::vector<char> lowered(extension.begin(), extension.end());
+  lowered.push_back('\0');
+  ToLowerAscii(lowered.data());
+  if (!LoadImageFile(record.path, lowered.data(), image)) {
+    GameLog("图片%s加载失败!", record.path.c_str());
+    return 0;
+  }
+  return 1;
 }
 
 UINT ResourceManager::LoadPps(const BYTE* bytes, std::size_t size, ImageRecord* image) {

@@ -434,6 +434,10 @@ void ResourceManager::AddCursor(const char* name, HCURSOR__* cursor) {
   if (name && cursor) m_cursors[name] = cursor;
 }
 
+void ResourceManager::ForgetPictureKeep(const PictureKeep* keep) {
+  if (g_instance && g_instance->m_pictureKeep == keep) g_instance->m_pictureKeep = nullptr;
+}
+
 void ResourceManager::ForgetScriptSink(ScriptTextSink* sink) {
   if (m_scriptSink != sink) return;
   m_scriptSink = nullptr;

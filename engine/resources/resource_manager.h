@@ -29,6 +29,7 @@
 #include "platform/thread/sync.h"
 
 struct HCURSOR__;
+class PictureKeep;
 class RichText;
 class ScriptHost;
 
@@ -151,7 +152,9 @@ class ResourceManager {
   // --- Pictures and palettes -------------------------------------------------------------
 
   // Makes the record's picture: .pps files by their extension type, other formats through the
-  // image library. 0 on failure (the partly filled picture stays the record's object).
+  // image library (or a copy from the picture keep, when one is held and has the unchanged file's
+  // picture), then runs the record's load step. 0 on failure (the partly filled picture stays the
+  // record's object).
   UINT LoadImage(ResourceRecord& record);
   // Parses a .pps file and resolves its global palette by name; the decoded size, 0 on failure.
   UINT LoadPps(const BYTE* bytes, std::size_t size, ImageRecord* image);
@@ -164,6 +167,11 @@ class ResourceManager {
   // then empty).
   bool DecodeImage(BYTE* bytes, std::size_t size, const std::string& extension, ImageRecord* image,
                    bool* undecoded = nullptr);
+  // The keep-alive of decoded pictures LoadImage consults and fills (picture_keep.h); null: none.
+  void SetPictureKeep(PictureKeep* keep) { m_pictureKeep = keep; }
+  PictureKeep* GetPictureKeep() const { return m_pictureKeep; }
+  // Empties the slot when it holds keep; safe after the manager's end at process exit.
+  static void ForgetPictureKeep(const PictureKeep* keep);
   // Reads a ".quad" file into the palette table (a name entered before keeps its palette).
   bool LoadPalette(ResourceRecord& record);
   GlobalPalette* FindPalette(const char* name);
@@ -255,6 +263,8 @@ class ResourceManager {
   ResourceRecord* FindKey(UINT rs, UINT js, UINT h);
   const ResourceRecord* FindKey(UINT rs, UINT js, UINT h) const;
   ResourceRecord* LoadFound(ResourceRecord* record);
+  // LoadImage's decode of the record's file into image; its result.
+  UINT DecodeRecordImage(ResourceRecord& record, ImageRecord* image);
   void ForgetScriptSink(ScriptTextSink* sink);
   static void FreeMemResource(MemResource& entry);
 
@@ -268,6 +278,7 @@ class ResourceManager {
   ScriptHost* m_scriptHost = nullptr;
   ScriptTextSink* m_scriptSink = nullptr;
   RichText* m_textRenderer = nullptr;
+  PictureKeep* m_pictureKeep = nullptr;
   int m_refs = 0;
   CCriticalSection m_lock;
   int m_lockDepth = 0;  // how often the lock is held, so the destructor can leave it
