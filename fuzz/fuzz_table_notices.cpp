@@ -22,6 +22,7 @@
 #include "engine/controls/game_controls.h"
 #include "engine/core/control_record.h"
 #include "engine/core/game_view_host.h"
+#include "engine/resources/picture_keep.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/screen.h"
 #include "fuzz/table_notice_input.h"
@@ -356,6 +357,8 @@ struct Process {
   platform::FakeClock clock;
   platform::ScopedTimeSource time{&clock};
   FuzzApp app;
+  // Every input makes a fresh table over the same skin files: their pictures are decoded once.
+  PictureKeep pictures;
 };
 
 Process& TheProcess() {
