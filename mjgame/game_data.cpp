@@ -38,7 +38,13 @@ void CSeatMap::GetOtherViews(int p, int* a, int* b) const {
   }
 }
 
+bool CSeatMap::OwnChairAtTable() const {
+  const int own = GetOwnChair();
+  return own >= 0 && own < m_players;
+}
+
 int CSeatMap::ViewToChair(int p) const {
+  if (!OwnChairAtTable()) return -1;
   const int own = GetOwnChair();
   switch (p) {
     case 3:
@@ -67,8 +73,9 @@ int CSeatMap::NextView(int p) const {
 int CSeatMap::OppositeOf(int x) const { return ((x + 2) % 4 + 4) % 4; }
 
 int CSeatMap::ChairToView(int c) const {
-  // A chair not at the table has no view (with three players chair 3 would pass for opposite).
-  if (c < 0 || c >= m_players) return -1;
+  // A chair not at the table has no view (with three players chair 3 would pass for opposite);
+  // without the own chair at the table no chair has one.
+  if (c < 0 || c >= m_players || !OwnChairAtTable()) return -1;
   const int own = GetOwnChair();
   if (c == own) return 3;
   if (c == NextChair(own)) return 0;

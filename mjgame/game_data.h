@@ -51,6 +51,9 @@ class CSeatMap {
 
   // The own chair: the game host's (0 without one).
   virtual int GetOwnChair() const;
+  // True when the own chair is one of the table's: the views are placed from it, so without it
+  // no chair has a view and no view a chair.
+  bool OwnChairAtTable() const;
 
   int GetPlayerCount() const { return m_players; }
   void SetPlayerCount(int n) { m_players = n; }

@@ -90,7 +90,7 @@ void CMJGame::OnDealHand(const std::uint8_t* data, std::size_t length) {
   DealHandNotice notice;
   // The parser takes at most 32 codes (the hand list's size) and refuses a record without them.
   if (!ParseDealHand(data, length, &notice)) return;
-  if (notice.chair != GetOwnChair()) return;
+  if (notice.chair != GetOwnChair() || !CheckOwnChair("the dealt hand is not laid")) return;
   int list[MJ_CODE_LIST_WORDS];
   ClearCodeList(list);
   std::copy(notice.codes, notice.codes + notice.count, list);

@@ -77,8 +77,11 @@ void CMJGame::OfferClaims(const DiscardNotice& notice, int d) {
 }
 
 void CMJGame::OfferWinOnKong(const WinChanceNotice& notice) {
+  // An own chair outside the table (chair 3 of three) is offered nothing, though the record
+  // carries flags for it.
   const int chair = GetOwnChair();
-  if (LooksOn() || !ChairOk(chair) || !(notice.claimFlags[chair] & CLAIM_FLAG_WIN)) return;
+  if (LooksOn() || !OwnChairAtTable() || !ChairOk(chair) || !(notice.claimFlags[chair] & CLAIM_FLAG_WIN))
+    return;
   // The block is not cleared: the other entries keep the last discard's offers.
   std::int32_t* entry = ClaimBlockEntry(CLAIM_ENTRY_WIN);
   entry[CLAIM_FIELD_KONG_FORM] = notice.kongForm;

@@ -1,6 +1,7 @@
 #include "mjgame/mj_game.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "mjrules/table_helpers.h"
@@ -99,7 +100,24 @@ int CMJGame::PrevChair(int chair) const {
 
 int CMJGame::OppositeChair(int chair) const { return (chair + 2) % 4; }
 
+bool CMJGame::OwnChairAtTable() const {
+  const int own = GetOwnChair();
+  const int players = m_playerCount > 0 ? std::min<int>(m_playerCount, MJ_SEATS) : MJ_SEATS;
+  return own >= 0 && own < players;
+}
+
+bool CMJGame::CheckOwnChair(const char* what) {
+  if (OwnChairAtTable()) return true;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "seat map: the own chair %d is not at the table of %d players; no seat, %s", GetOwnChair(),
+                static_cast<int>(m_playerCount), what);
+  Log(text);
+  return false;
+}
+
 int CMJGame::ChairToView(int chair) const {
+  if (!OwnChairAtTable()) return -1;
   // A chair the game does not have (chair 3 of a three-player game, a server's bad word) sits at
   // no seat: at three players it would otherwise take the empty seat opposite.
   if (m_playerCount > 0 && (chair < 0 || chair >= m_playerCount)) return -1;
@@ -112,6 +130,7 @@ int CMJGame::ChairToView(int chair) const {
 }
 
 int CMJGame::ViewToChair(int view) const {
+  if (!OwnChairAtTable()) return -1;
   const int own = GetOwnChair();
   switch (view) {
     case 3:

@@ -587,6 +587,13 @@ class CMJGame : public GameBase, public IMJGame {
 
   // The own chair (0 without a host).
   int GetOwnChair() const;
+  // True when the own chair is one of the table's (0..n-1): every seat is placed from it, so with
+  // the own chair outside the table (a bad launch argument, chair 3 at a table of three) no chair
+  // has a seat and no seat a chair.
+  bool OwnChairAtTable() const;
+  // OwnChairAtTable, and a log line naming the own chair and the table when it is not; `what` is
+  // what is left undone.
+  bool CheckOwnChair(const char* what);
   int GetViewKind() const { return m_viewKind; }
   int GetPlayerCount() const { return m_playerCount; }
   void SetPlayerCount(int count) { m_playerCount = count; }

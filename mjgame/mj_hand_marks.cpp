@@ -128,7 +128,7 @@ void CMJGame::SetOwnRowFromGameData() {
     row[0].nInHand = 0;
   }
   CMJGameData* data = GetGameData();
-  if (!data) return;
+  if (!data || !CheckOwnChair("the own hand is not laid")) return;
   // The seat holding a drawn tile; a current chair that is not at the table marks none.
   if (data->HasOptionBit8()) {
     const int v = ChairToView(data->GetCurrentChair());

@@ -27,7 +27,11 @@ TEST(SeatMap, ChairsAndViewsByOwnChairAndPlayerCount) {
                           {0, 4, 5, -1},
                           {0, 3, 3, -1},
                           // with three players chair 3 is no chair, though it sits opposite chair 1
-                          {1, 3, 3, -1}};
+                          {1, 3, 3, -1},
+                          // an own chair outside the table places no chair at a seat
+                          {7, 4, 0, -1},
+                          {4, 4, 1, -1},
+                          {3, 3, 1, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "own " << c[0] << " n " << c[1] << " chair " << c[2]);
     host.chair = c[0];
@@ -44,6 +48,8 @@ TEST(SeatMap, ChairsAndViewsByOwnChairAndPlayerCount) {
     for (int chair = 0; chair < 3; ++chair) EXPECT_NE(map.ChairToView(chair), 1);
   }
   EXPECT_EQ(map.ViewToChair(4), -1);
+  host.chair = 3;  // outside the table of three: no seat is a chair's
+  for (int v = 0; v < 4; ++v) EXPECT_EQ(map.ViewToChair(v), -1) << v;
 }
 
 TEST(SeatMap, ViewRingAndPairs) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "tests/mjgame/fake_game_host.h"
 
@@ -41,6 +42,11 @@ TEST(MJGameSeats, ChairFunctionsAndViewsByOwnChairAndPlayerCount) {
       // Own chair 1 of three: chair 3, the one opposite on a table of four, is no chair here.
       {1, 3, 0, 1, 2, 2, 2},
       {1, 3, 3, 1, 2, 1, -1},
+      // An own chair outside the table places no chair at a seat, not even those next to it.
+      {7, 4, 0, 1, 3, 2, -1},
+      {4, 4, 1, 2, 0, 3, -1},
+      {-1, 4, 2, 3, 1, 0, -1},
+      {3, 3, 1, 2, 0, 3, -1},
   };
   FakeGameHost host;
   CMJGame game;
@@ -59,6 +65,13 @@ TEST(MJGameSeats, ChairFunctionsAndViewsByOwnChairAndPlayerCount) {
   }
   EXPECT_EQ(game.ViewToChair(4), -1);
   EXPECT_EQ(game.ViewToChair(-1), -1);
+  // Nor is any seat a chair's then: the own seat is not chair 7.
+  for (const auto& [own, players] : {std::pair{7, 4}, std::pair{3, 3}, std::pair{-1, 4}}) {
+    host.chair = own;
+    game.SetPlayerCount(players);
+    for (int v = 0; v < 4; ++v)
+      EXPECT_EQ(game.ViewToChair(v), -1) << own << " of " << players << ", view " << v;
+  }
 }
 
 TEST(MJGameSeats, ActingOrderSkipsTheEmptyViewAtThreePlayers) {

@@ -799,15 +799,72 @@ TEST_F(TurnNoticesTest, AChairAtNoSeatTouchesNoTileAndMovesNoClock) {
   }
 }
 
-TEST_F(TurnNoticesTest, AnOwnChairPastTheFourChairsIsOfferedNoClaim) {
-  // The own chair comes from the table's entry: one past the four reads no chair's claim flags.
-  t.host.chair = 4;
-  const Bytes discard = Discarded(1, 5, {0x2F, 0x2F, 0x2F, 0x2F});
+// The own chair comes from the table's entry (the hall's launch line). Every seat is placed from
+// it, so with an own chair outside the table no chair has a seat: the notices of every chair
+// touch no row, move no clock and offer no claim, the own hand is neither dealt nor laid from the
+// game data, and a line names the own chair. With a sane own chair the table plays again.
+TEST_F(TurnNoticesTest, AnOwnChairOutsideTheTableSeatsNoChairUntilASaneOneFollows) {
+  // Every record of the seats and the claim offers, as bytes.
+  const auto seats = [&] {
+    Bytes out;
+    const auto add = [&](const void* p, std::size_t n) {
+      const auto* b = static_cast<const std::uint8_t*>(p);
+      out.insert(out.end(), b, b + n);
+    };
+    for (int v = 0; v < 4; ++v) {
+      for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i) add(&game.Hand(v, i), sizeof(MJTileRecord));
+      for (int i = 0; i < MJ_DISCARD_ROW_RECORDS; ++i) add(&game.Discard(v, i), sizeof(MJTileRecord));
+      for (int i = 0; i < MJ_FLOWER_ROW_RECORDS; ++i) add(&game.Flower(v, i), sizeof(MJTileRecord));
+      add(&game.OutTile(v), sizeof(MJTileRecord));
+    }
+    add(game.Block(), sizeof(std::int32_t) * CLAIM_BLOCK_WORDS);
+    return out;
+  };
+  const struct { int own, players; } cases[] = {{4, 4}, {7, 4}, {-1, 4}, {3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "own chair " << c.own << " of " << c.players);
+    t.host.chair = c.own;
+    game.SetPlayerCount(c.players);
+    const Bytes before = seats();
+    const int pointTo = game.TC_GetPointTo();
+    for (int chair = 0; chair < 4; ++chair) {
+      const Bytes draw = Drawn(chair, 5, -1);
+      game.OnTileDrawn(draw.data(), draw.size());
+      const Bytes discard = Discarded(chair, 5, {0x2F, 0x2F, 0x2F, 0x2F});
+      game.OnDiscard(discard.data(), discard.size());
+      const Bytes pung = Melded(chair, (chair + 1) % 4, {5, 14, 23});
+      game.OnPung(pung.data(), pung.size());
+      const Bytes chance = WinChance(chair, chair, 5, 1, {8, 8, 8, 8});
+      game.OnWinChance(chance.data(), chance.size());
+    }
+    DealHandNotice deal{};
+    deal.chair = c.own;
+    deal.count = 13;
+    for (int i = 0; i < 13; ++i) deal.codes[i] = 4 * i;
+    const Bytes dealt = Wire(deal, WriteDealHand);
+    game.OnDealHand(dealt.data(), dealt.size());
+    game.SetOwnRowFromGameData();
+    EXPECT_TRUE(seats() == before) << "a record of a seat or an offer changed";
+    EXPECT_TRUE(game.clockMoves.empty());
+    EXPECT_EQ(game.TC_GetPointTo(), pointTo);
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(game.ViewToChair(v), -1) << v;
+    EXPECT_TRUE(t.Logged("seat map: the own chair " + std::to_string(c.own) + " is not at the table of " +
+                         std::to_string(c.players) + " players; no seat, the own hand is not laid"));
+    EXPECT_TRUE(t.Logged("seat map: the own chair " + std::to_string(c.own) + " is not at the table of " +
+                         std::to_string(c.players) + " players; no seat, the dealt hand is not laid"));
+  }
+
+  // A sane own chair: the seats are placed from it again.
+  t.host.chair = kOwnChair;
+  game.SetPlayerCount(4);
+  const Bytes draw = Drawn(kChairOfView[0], 5, 40);
+  game.OnTileDrawn(draw.data(), draw.size());
+  EXPECT_EQ(game.Hand(0, 0).nUsed, 1);
+  EXPECT_EQ(game.TC_GetPointTo(), 0);
+  const Bytes discard = Discarded(kChairOfView[0], 5);
   game.OnDiscard(discard.data(), discard.size());
-  const Bytes chance = WinChance(1, 1, 5, 1, {8, 8, 8, 8});
-  game.OnWinChance(chance.data(), chance.size());
-  for (int k = CLAIM_ENTRY_PUNG; k <= CLAIM_ENTRY_PASS; ++k)
-    EXPECT_EQ(game.Entry(k)[CLAIM_FIELD_OFFERED], 0) << k;
+  EXPECT_EQ(game.OutTile(0).nUsed, 1);
+  EXPECT_EQ(game.OutTile(0).nCode, 5);
 }
 
 TEST_F(TurnNoticesTest, ADrawADiscardAFlowerOrAMeldNamingNoTileIsDropped) {
