@@ -3,6 +3,7 @@
 // with the same callbacks. The ratio is what the queue costs: hand-over, due rule, owner lookup.
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine_core.h"
@@ -83,7 +84,40 @@ void BM_RunAppliesReference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// One frame in which every active Apply finishes (plain delays, as thousands of cancelled tile
+// animations end after a burst of notices), against moving the same records out of a list once.
+// The ratio stays flat as the count grows while the run is linear in it.
+void BM_RunAppliesAllFinishing(benchmark::State& state) {
+  Scene scene(0);
+  scene.core.RunApplies();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const DWORD now = GetTickCount();
+    for (int64_t i = 0; i < state.range(0); ++i)
+      scene.core.RequestApply(0, MakeApplyParams(now, kFrameMs, 0, nullptr, 0), nullptr, 0, 0, 0, 2);
+    scene.core.RunApplies();  // handed over, not due yet
+    scene.time.Advance(kFrameMs);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(scene.core.RunApplies());
+  }
+  if (scene.core.GetApplyCount() != 0) state.SkipWithError("an Apply stayed");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RunAppliesAllFinishingReference(benchmark::State& state) {
+  std::vector<Apply> list(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    for (Apply& a : list) {
+      Apply done = std::exchange(a, Apply{});
+      benchmark::DoNotOptimize(done);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(BM_RunApplies)->Arg(2000);
 BENCHMARK(BM_RunAppliesReference)->Arg(2000);
+BENCHMARK(BM_RunAppliesAllFinishing)->Arg(1000)->Arg(8000);
+BENCHMARK(BM_RunAppliesAllFinishingReference)->Arg(1000)->Arg(8000);

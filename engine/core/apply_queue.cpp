@@ -1,6 +1,7 @@
 // The core's timed requests and Events: the incoming queue, its hand-over, the run with its due
 // rule, finishing, cancelling, suspending and the teardown.
 #include <utility>
+#include <vector>
 
 #include "engine/core/engine_core.h"
 
@@ -14,6 +15,9 @@ DWORD Word(std::int32_t w) { return static_cast<DWORD>(w); }
 // Answers "finished" at the first step: an Apply requested without a callback is a plain delay
 // that exists for its completion command, its successor or its owner deletion.
 int FinishAtOnce(Entity*, ApplyParams*, ApplyHost*, DWORD) { return 1; }
+
+// The place a finished record left in the active list during a walk: every request has a callback.
+bool IsHole(const Apply& a) { return a.callback == nullptr; }
 
 }  // namespace
 
@@ -63,7 +67,7 @@ const Apply* EngineCore::FindApply(UINT id) const { return const_cast<EngineCore
 bool EngineCore::HasRunningApplies() const {
   if (!m_incoming.empty()) return true;
   for (const Apply& a : m_active)
-    if (a.id == 0 || !a.suspended) return true;
+    if (!IsHole(a) && (a.id == 0 || !a.suspended)) return true;
   return false;
 }
 
@@ -235,19 +239,14 @@ int EngineCore::RunApplies() {
   // While walking, the list only changes in place (requests wait in the incoming queue), so an
   // index stays valid across a callback or a delivered command.
   m_walking = true;
-  for (std::size_t i = 0; i < m_active.size();) {
+  for (std::size_t i = 0; i < m_active.size(); ++i) {
     Apply& a = m_active[i];
     bool finished = a.id == 0;
     if (!finished) {
-      if (a.suspended) {
-        ++i;
-        continue;
-      }
+      if (a.suspended) continue;
       // Due once an interval has passed since the last step; a late run makes one step only.
-      if (m_now - Word(a.params.w[ApplyParams::kStepBase]) < Word(a.params.w[ApplyParams::kInterval])) {
-        ++i;
+      if (m_now - Word(a.params.w[ApplyParams::kStepBase]) < Word(a.params.w[ApplyParams::kInterval]))
         continue;
-      }
       a.params.w[ApplyParams::kStepBase] = static_cast<std::int32_t>(m_now);
       Entity* owner = nullptr;
       if (a.ownerId != 0 && !(owner = FindEntity(a.ownerId))) {
@@ -257,14 +256,16 @@ int EngineCore::RunApplies() {
         finished = a.callback(owner, &a.params, this, m_now) != 0;
       }
     }
-    if (!finished) {
-      ++i;
-      continue;
-    }
-    Apply done = std::move(m_active[i]);
-    m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!finished) continue;
+    // The record leaves the list before its completion runs, as a hole that no lookup finds; the
+    // holes are closed in one pass after the walk (closing each at once moved the rest of the
+    // list each time, which made a frame that finishes thousands of Applies take seconds).
+    Apply done = std::exchange(m_active[i], Apply{});
+    ++m_holes;
     FinishApply(done, true, true);
   }
+  std::erase_if(m_active, [](const Apply& a) { return IsHole(a); });
+  m_holes = 0;
   m_walking = false;
   return 1;
 }
@@ -283,10 +284,14 @@ void EngineCore::ClearApplies() {
   }
   HandOver();
   m_walking = true;
-  while (!m_active.empty()) {
-    Apply done = std::move(m_active.front());
-    m_active.erase(m_active.begin());
+  // Each record leaves the list (a hole) before it is finished, in order; the list is emptied at
+  // the end.
+  for (Apply& a : m_active) {
+    Apply done = std::exchange(a, Apply{});
+    ++m_holes;
     FinishApply(done, false, false);
   }
+  m_active.clear();
+  m_holes = 0;
   m_walking = false;
 }

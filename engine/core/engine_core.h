@@ -61,7 +61,7 @@ class EngineCore : public ApplyHost {
   int GetControlCount() const { return static_cast<int>(m_controls.size()); }
   int GetSystemCallbackCount() const { return static_cast<int>(m_queue.size()); }
   int GetObjectCount() const { return static_cast<int>(m_objects.size()); }
-  int GetApplyCount() const { return static_cast<int>(m_active.size()); }
+  int GetApplyCount() const { return static_cast<int>(m_active.size() - m_holes); }
   int GetEntityCount() const { return static_cast<int>(m_entities.size()); }
 
   // Engine objects.
@@ -160,7 +160,7 @@ class EngineCore : public ApplyHost {
   int PostEvent(const Event& event);
   // Hands the queue over, then steps every due Apply once; 0 when no Apply was active.
   int RunApplies();
-  bool HasPendingWork() const { return !m_active.empty() || !m_incoming.empty(); }
+  bool HasPendingWork() const { return m_active.size() > m_holes || !m_incoming.empty(); }
   // Whether a run would do anything: records wait in the incoming queue, or an active Apply is
   // not suspended (a cancelled one waits to be finished). Suspended Applies wait for a restart,
   // which comes from outside the run.
@@ -225,7 +225,8 @@ class EngineCore : public ApplyHost {
   std::set<void*> m_snapshots;
   std::vector<std::variant<Apply, Event>> m_incoming;
   std::vector<Apply> m_active;
-  bool m_walking = false;  // inside RunApplies: the active list only changes in place
+  bool m_walking = false;   // inside RunApplies: the active list only changes in place
+  std::size_t m_holes = 0;  // records finished during the walk whose places are not closed yet
   UINT m_lastEntityId = 0, m_lastApplyId = 0, m_lastEventId = 0, m_lastControlId = 0;
   UINT m_focusControl = 0;
   DWORD m_now = 0;

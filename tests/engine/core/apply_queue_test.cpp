@@ -382,6 +382,56 @@ TEST_F(ApplyQueueTest, TeardownFinishesEverythingWithoutCommandsOrOwnerDeletion)
   EXPECT_EQ(rm.MemResCount(), blocksBefore);
 }
 
+// What a step sees of the queue in the middle of a run where others finished before it.
+struct SeenInTheRun {
+  EngineCore* core = nullptr;
+  UINT finished = 0;  // an Apply finished earlier in the same run
+  std::vector<int> counts;
+  std::vector<bool> finishedFound;
+};
+SeenInTheRun* g_seen = nullptr;
+
+int LookingTick(Entity*, ApplyParams*, ApplyHost*, DWORD) {
+  g_seen->counts.push_back(g_seen->core->GetApplyCount());
+  g_seen->finishedFound.push_back(g_seen->core->FindApply(g_seen->finished) != nullptr);
+  return 0;
+}
+
+// Thousands of Applies finishing in one run leave the list in that run, in order, each firing its
+// completion; what steps after them in the same run sees only the Applies still live, and the
+// teardown finishes the rest.
+TEST_F(ApplyQueueTest, ManyAppliesFinishingInOneRunLeaveInOrderAndAreGoneForWhatStepsAfter) {
+  constexpr int kFinishing = 3000;
+  SeenInTheRun seen;
+  seen.core = &core;
+  g_seen = &seen;
+  std::vector<UINT> ids;
+  for (int i = 0; i < kFinishing; ++i) ids.push_back(Request(Counting(i, 1, 30, 9000 + i)));
+  const UINT stays = Request(Counting(-1, 0));
+  core.RequestApply(0, core.MakeApplyParams(30, 0, nullptr, 0), &LookingTick, 0, 0, 0, 2);
+  seen.finished = ids.front();
+  RunAfter(30);
+  EXPECT_EQ(seen.counts, std::vector<int>{2}) << "the finished Applies are not counted";
+  EXPECT_EQ(seen.finishedFound, std::vector<bool>{false});
+  EXPECT_EQ(core.GetApplyCount(), 2);
+  const std::vector<SystemCallback> fired = Commands();
+  ASSERT_EQ(fired.size(), static_cast<std::size_t>(kFinishing));
+  for (int i = 0; i < kFinishing; ++i) ASSERT_EQ(fired[i].command, static_cast<UINT>(9000 + i)) << i;
+  for (UINT id : ids) ASSERT_EQ(core.FindApply(id), nullptr);
+  ASSERT_NE(core.FindApply(stays), nullptr);
+
+  // The two left step on, in their order; the teardown finishes them without their commands.
+  steps.clear();
+  RunAfter(30);
+  EXPECT_EQ(steps, std::vector<std::string>{"-1@60"});
+  EXPECT_EQ(seen.counts, (std::vector<int>{2, 2}));
+  core.Teardown();
+  EXPECT_EQ(core.GetApplyCount(), 0);
+  EXPECT_FALSE(core.HasPendingWork());
+  EXPECT_TRUE(Commands().empty());
+  g_seen = nullptr;
+}
+
 TEST_F(ApplyQueueTest, ANullCallbackFinishesAtTheFirstStepAndFiresItsCompletion) {
   core.RequestApply(0, core.MakeApplyParams(50, 9000, nullptr, 0), nullptr, 0, 0, 0, 2);
   RunAfter(49);
