@@ -164,6 +164,11 @@ class ClientRun : public ::testing::Test, protected apptest::TablePeers {
       m_clock.Advance(ms);
     };
     m_uiThread = ::GetCurrentThreadId();
+    // The UI thread's message queue is made before the driver starts: a job posted to a thread
+    // that has none yet is refused (as on Windows), and the client makes its queue only some way
+    // into its start, later than the driver's first job on a loaded machine.
+    MSG none;
+    ::PeekMessage(&none, nullptr, 0, 0, PM_NOREMOVE);
     std::string arg0 = "qubo_client", arg1 = CommandLine(serverPort);
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
     CEvent ended(true);
@@ -194,7 +199,10 @@ class ClientRun : public ::testing::Test, protected apptest::TablePeers {
       job = &m_jobs.emplace_back();
     }
     job->run = std::move(fn);
-    if (!::PostThreadMessage(m_uiThread, UM_E2E_JOB, reinterpret_cast<WPARAM>(job), 0)) return false;
+    if (!::PostThreadMessage(m_uiThread, UM_E2E_JOB, reinterpret_cast<WPARAM>(job), 0)) {
+      Note("driver: a job could not be posted to the UI thread");
+      return false;
+    }
     const bool ran = job->done.Wait(STEP_MS) == WAIT_OBJECT_0;
     if (!ran) Note("driver: a job for the UI thread did not run");
     return ran;
