@@ -24,8 +24,8 @@
 #include "tests/client/pane_ready_log.h"
 #include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
+#include "tests/support/generated_skins.h"
 #include "tests/support/test_output.h"
-#include "tools/skin_gen/skin_gen.h"
 
 namespace avtest {
 
@@ -318,8 +318,8 @@ class ScorePaneInFrameTest : public ::testing::Test, protected apptest::TablePee
     PaneReadyLog().clear();
     ASSERT_TRUE(StartPeers());
     std::string error;
-    ASSERT_TRUE(skingen::WriteDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
-    ASSERT_TRUE(skingen::WriteSecondSkin(m_dir.File("skins/skin2"), &error)) << error;
+    ASSERT_TRUE(testsupport::LinkDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
+    ASSERT_TRUE(testsupport::LinkSecondSkin(m_dir.File("skins/skin2"), &error)) << error;
     m_app = std::make_unique<PaneApp>();
     m_app->Services().sleep = [](DWORD) {};
     ASSERT_EQ(m_app->GetSkin()->Load(), TRUE);

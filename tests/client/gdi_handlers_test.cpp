@@ -26,10 +26,10 @@
 #include "platform/skin/skin.h"
 #include "tests/client/dialog_test_support.h"
 #include "tests/client/gdi_view_app.h"
+#include "tests/support/generated_skins.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
 #include "tools/game_server.h"
-#include "tools/skin_gen/skin_gen.h"
 #include "tools/test_table.h"
 
 namespace {
@@ -107,7 +107,7 @@ class GdiHandlersTest : public ::testing::Test {
   void SetUp() override {
     clienttest::UseMemoryDisplay();
     std::string error;
-    ASSERT_TRUE(skingen::WriteDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
+    ASSERT_TRUE(testsupport::LinkDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
     m_app = std::make_unique<HandlerApp>();
     m_host = std::make_unique<RecordingHost>(*m_app);
     m_app->SetTableViewKind(1);

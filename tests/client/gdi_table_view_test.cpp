@@ -24,10 +24,10 @@
 #include "tests/client/dialog_test_support.h"
 #include "tests/client/gdi_view_app.h"
 #include "tests/engine/core/engine_test_support.h"
+#include "tests/support/generated_skins.h"
 #include "tests/support/skin_calls.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
-#include "tools/skin_gen/skin_gen.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ class GdiTableViewTest : public ::testing::Test {
   void SetUp() override {
     clienttest::UseMemoryDisplay();
     std::string error;
-    ASSERT_TRUE(skingen::WriteDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
+    ASSERT_TRUE(testsupport::LinkDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
     m_app = std::make_unique<GdiApp>();
     m_host = std::make_unique<RecordingHost>(*m_app);
     m_app->SetTableViewKind(1);

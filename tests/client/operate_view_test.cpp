@@ -21,8 +21,8 @@
 #include "tests/client/dialog_test_support.h"
 #include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
+#include "tests/support/generated_skins.h"
 #include "tests/support/test_output.h"
-#include "tools/skin_gen/skin_gen.h"
 
 namespace optest {
 
@@ -238,7 +238,7 @@ class OperateInFrameTest : public ::testing::Test, protected apptest::TablePeers
     ASSERT_TRUE(m_server->Start());
     ASSERT_TRUE(m_hall.Start());
     std::string error;
-    ASSERT_TRUE(skingen::WriteDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
+    ASSERT_TRUE(testsupport::LinkDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
     m_app = std::make_unique<PaneApp>();
     m_app->Services().sleep = [](DWORD) {};
     m_app->SetTableViewKind(2);

@@ -26,9 +26,9 @@
 #include "tests/client/pane_frame.h"
 #include "tests/client/table_peers.h"
 #include "tests/engine/core/engine_test_support.h"
+#include "tests/support/generated_skins.h"
 #include "tests/support/sound_record.h"
 #include "tests/support/test_output.h"
-#include "tools/skin_gen/skin_gen.h"
 
 namespace popuptest {
 
@@ -69,7 +69,7 @@ class PlayerPopupsFrameTest : public ::testing::Test, protected panetest::PaneFr
     WritePrivateProfileStringA("SYSTEM", "ExePath", (std::string(QUBO_HALL_DIR) + "qubo_hall").c_str(),
                                (platform::GetSystemDirectory() + "kbrt.ini").c_str());
     std::string error;
-    ASSERT_TRUE(skingen::WriteDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
+    ASSERT_TRUE(testsupport::LinkDefaultSkin(m_dir.File("skins/skin1"), &error)) << error;
     m_app = std::make_unique<FrameApp>();
     m_app->Services().sleep = [](DWORD) {};
     ASSERT_EQ(m_app->GetSkin()->Load(), TRUE);

@@ -18,9 +18,9 @@
 #include "platform/window/framework.h"
 #include "tests/mjgame/gdi_game.h"
 #include "tests/mjgame/tile_lists.h"
+#include "tests/support/generated_skins.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
-#include "tools/skin_gen/skin_gen.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ class GdiDrawingTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(skingen::WriteDefaultSkin(dir.File("skins/skin1"), &error)) << error;
+    ASSERT_TRUE(testsupport::LinkDefaultSkin(dir.File("skins/skin1"), &error)) << error;
     ASSERT_TRUE(SkinLoad(dir.File("skins/skin1/skin.ini").c_str(), 1));
     game.LoadTableResources();
     for (int code = 0; code < 152; ++code) codeOfColumn.emplace(game.TileImageIndex(code), code);
