@@ -3,11 +3,14 @@
 // requests; Seen gives the ids the server saw.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "net/client/game_ids.h"
 #include "net/client/game_keys.h"
 #include "net/client/mj_connection.h"
 #include "platform/base/byte_reader.h"
@@ -38,6 +41,7 @@ class ServerLink {
     conn.SetupCodecKey();
     conn.SetCommThreadId(queue);
     conn.SetReplyWaitForTests(5000);
+    Answer(REQ_KEEPALIVE, RC_OK);  // the fence Seen sends
     BOOL proxyFailed = TRUE;
     return conn.Connect("", "127.0.0.1", server->Port(), &proxyFailed) != FALSE;
   }
@@ -48,11 +52,24 @@ class ServerLink {
     rule.data = std::move(bytes);
     server->SetRule(id, rule);
   }
-  // The ids the server saw since the last call (each waited for a moment at most).
+  // The ids the server saw since the last call. A request that wants no reply may still be on its
+  // way when the move that sent it has returned: a keep-alive that wants one, with a number of its
+  // own, follows it down the same connection, and once its reply is back the server has seen
+  // everything sent before it. Without the connection (a test closed it) whatever comes within a
+  // moment is taken.
   std::vector<std::int32_t> Seen(std::vector<GameServerRequest>* requests = nullptr) {
+    const std::vector<std::uint8_t> fence = WordBytes({0, 0, 0, 0, ++m_fences});
+    std::string text;
+    GameReply reply;
+    const bool fenced =
+        conn.Request(text, {REQ_KEEPALIVE, fence.data(), fence.size(), TRUE}, reply) != FALSE &&
+        reply.code == RC_OK;
     std::vector<std::int32_t> ids;
     GameServerRequest r;
-    while (server->WaitRequest(r, 200)) {
+    while (server->WaitRequest(r, fenced ? 5000 : 200)) {
+      if (fenced && r.code == REQ_KEEPALIVE && r.data.size() >= 4 &&
+          std::equal(fence.end() - 4, fence.end(), r.data.end() - 4))
+        break;
       ids.push_back(r.code);
       if (requests) requests->push_back(r);
     }
@@ -62,6 +79,9 @@ class ServerLink {
   std::unique_ptr<CTestGameServer> server;
   std::shared_ptr<CZfkThreadQueue> queue = std::make_shared<CZfkThreadQueue>();
   CMJConnection conn;
+
+ private:
+  std::int32_t m_fences = 0;
 };
 
 // Word n of a request's bytes.
