@@ -64,10 +64,14 @@ std::int32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t index) {
   return static_cast<std::int32_t>(w);
 }
 
-// Work the driver hands to the UI thread: run there, then done is set.
+// Work the driver hands to the UI thread: run there, then done is set. A job the driver stopped
+// waiting for is dropped when its turn comes: it would reach into the driver's finished frame.
 struct UiJob {
   std::function<void()> run;
   CEvent done{true};
+  std::mutex lock;
+  bool started = false;    // the UI thread took it (under lock)
+  bool abandoned = false;  // the driver gave up on it first (under lock)
 };
 
 // The application as the program has it (the real communication thread, with its wait texts
@@ -80,7 +84,11 @@ class E2EApp : public CQuboApp {
   BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != UM_E2E_JOB) return CQuboApp::OnThreadMessage(message, wParam, lParam);
     auto* job = reinterpret_cast<UiJob*>(wParam);
-    job->run();
+    {
+      std::lock_guard g(job->lock);
+      job->started = !job->abandoned;
+    }
+    if (job->started) job->run();
     job->done.Set();
     return TRUE;
   }
@@ -192,7 +200,7 @@ class ClientRun : public ::testing::Test, protected apptest::TablePeers {
   }
 
   // fn on the UI thread (from the driver); false when it did not run in time.
-  bool OnUi(std::function<void()> fn) {
+  bool OnUi(std::function<void()> fn, DWORD bound = STEP_MS) {
     UiJob* job;
     {
       std::lock_guard g(m_seenLock);
@@ -203,9 +211,16 @@ class ClientRun : public ::testing::Test, protected apptest::TablePeers {
       Note("driver: a job could not be posted to the UI thread");
       return false;
     }
-    const bool ran = job->done.Wait(STEP_MS) == WAIT_OBJECT_0;
-    if (!ran) Note("driver: a job for the UI thread did not run");
-    return ran;
+    if (job->done.Wait(bound) == WAIT_OBJECT_0) return true;
+    {
+      std::lock_guard g(job->lock);
+      job->abandoned = !job->started;
+    }
+    // One that started meanwhile gets as long again to end.
+    if (!job->abandoned && job->done.Wait(bound) == WAIT_OBJECT_0) return true;
+    Note(job->abandoned ? "driver: a job for the UI thread did not run"
+                        : "driver: a job on the UI thread did not end");
+    return false;
   }
   // The timers the moved clock made due, run on the UI thread. Window timers are taken only when no
   // posted message waits (as on Windows), and the driver posts its next job as soon as one ends:

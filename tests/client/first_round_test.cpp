@@ -454,7 +454,8 @@ class ClientRound : public ClientRun {
     CEvent nap;
     for (DWORD waited = 0; waited < bound_ms; waited += 5) {
       bool met = false;
-      if (!OnUi([&] { met = done(); })) return false;
+      // The UI thread may be busy with the notices for as long as the bound allows.
+      if (!OnUi([&] { met = done(); }, bound_ms)) return false;
       if (met) return true;
       nap.Wait(5);
     }
