@@ -254,6 +254,13 @@ void CheckTable(Game& game, const FuzzHost& host, bool threePlayers) {
       if (r.nInHand) ++handTiles;
     }
     if (handTiles > game.GetMaxHandTiles()) Fail("more hand tiles than a hand holds", v, handTiles);
+    // A meld takes three tiles of the hand (a kong's fourth is replaced): the groups laid and the
+    // tiles standing never hold more than a hand.
+    int groups = 0;
+    for (const int start : {17, 13, 9, 5})
+      if (row[start].nUsed && row[start].nMeld) ++groups;
+    if (handTiles + 3 * groups > game.GetMaxHandTiles())
+      Fail("more tiles in the hand and its melds than a hand holds", v, handTiles + 3 * groups);
     const int lastHand = game.GetLastHandIndex(v);
     if (lastHand < -1 || lastHand > 13) Fail("the last hand index outside the hand", v, lastHand);
 

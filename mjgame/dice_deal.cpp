@@ -82,6 +82,15 @@ std::vector<int> CMJTableGame::MarkDealtHands() {
   if (!ViewOk(banker)) return order;
   const int seats = std::clamp(GetPlayerCount(), 0, MJ_SEATS);
   for (int k = 0, v = banker; k < seats; ++k, v = PrevActingView(v)) {
+    // A dealt hand has no melds: one laid while the dice rolled (a claim a broken server answered
+    // out of order) goes, or the row would hold more than a hand.
+    bool cleared = false;
+    for (MJTileRecord& r : m_hand[v])
+      if (r.nUsed && r.nMeld) {
+        r = MJTileRecord{};
+        cleared = true;
+      }
+    if (cleared) Log("deal: a meld laid before the deal is cleared");
     // The banker's fourteen, the others' thirteen.
     for (int i = v == banker ? 0 : 1; i <= kLastHandRecord; ++i) {
       m_hand[v][i].nUsed = 1;

@@ -717,7 +717,11 @@ class CMJGame : public GameBase, public IMJGame {
   // from the hand (its words 6 on) is not in it, each in a record of its own: a meld the hand
   // cannot give (a second yes to a claim already laid, a record from a broken server) is not laid
   // over the tiles still standing.
-  bool MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld);
+  // (A kong of the hand takes all its tiles from there: its words 5 on, by `first`.)
+  bool MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld, int first = 6);
+  // True, with a log line, when seat v holds a drawn tile: only the seat on its turn holds one, and
+  // a discard is claimed by another seat, so such a claim (a record out of order) is dropped.
+  bool ClaimerHoldsDrawnTile(int v, const char* meld);
   // The GDI drawing's steps: a region drawn over the view's background and copied to the
   // window; one tile frame blitted from a picture (nothing without it); a lying face of an
   // orientation; the standing own tile.

@@ -238,13 +238,13 @@ bool CMJGame::MeldTilesShown(const std::int32_t* msg, int count, const char* mel
   return true;
 }
 
-bool CMJGame::MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld) {
+bool CMJGame::MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld, int first) {
   if (!IsHandFaceUp(p)) return true;
   const MJTileRecord* row = m_hand[p];
   // Each tile is a record of its own: a code named twice needs two records that hold it.
   bool taken[MJ_HAND_ROW_RECORDS] = {};
   for (int i = 0; i < count; ++i) {
-    const std::int32_t code = msg[6 + i];
+    const std::int32_t code = msg[first + i];
     bool held = false;
     for (int k = std::min(GetHandRowCapacity(), MJ_HAND_ROW_RECORDS) - 1; k >= 0 && !held; --k) {
       held = !taken[k] && row[k].nUsed && row[k].nInHand && row[k].nCode == code;
@@ -258,6 +258,14 @@ bool CMJGame::MeldTilesHeld(int p, const std::int32_t* msg, int count, const cha
       return false;
     }
   }
+  return true;
+}
+
+bool CMJGame::ClaimerHoldsDrawnTile(int v, const char* meld) {
+  if (!HasDrawnTile(v)) return false;
+  char text[112];
+  std::snprintf(text, sizeof text, "meld: %s claimed by a seat that holds a drawn tile; dropped", meld);
+  Log(text);
   return true;
 }
 

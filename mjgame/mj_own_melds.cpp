@@ -69,8 +69,9 @@ int CMJTableGame::OwnPung() {
 void CMJGame::LayOwnPung(const std::int32_t* meld) {
   m_waitingDecision = 0;
   m_clock.words[kClockMode] = kModeNone;
-  // A yes naming tiles the hand no longer holds (a second yes to a pung laid) changes nothing.
-  if (!MeldTilesHeld(kOwnView, meld, 2, "a pung")) return;
+  // A yes naming tiles the hand no longer holds (a second yes to a pung laid), or one while the own
+  // seat holds a drawn tile (its turn, not a claim's), changes nothing.
+  if (!MeldTilesHeld(kOwnView, meld, 2, "a pung") || ClaimerHoldsDrawnTile(kOwnView, "a pung")) return;
   StartOwnTurnClock();
   AddPungMeld(kOwnView, meld);
   ApplyHandData(kOwnView);
@@ -99,7 +100,8 @@ void CMJGame::LayOwnExposedKong(std::int32_t* meld, const std::int32_t* reply, b
   m_waitingDecision = 0;
   SetOperationMode(kModeNone);
   // Nor does a kong the hand cannot give: no tile goes and no replacement is drawn.
-  if (!MeldTilesHeld(kOwnView, meld, 3, "an exposed kong")) return;
+  if (!MeldTilesHeld(kOwnView, meld, 3, "an exposed kong") || ClaimerHoldsDrawnTile(kOwnView, "an exposed kong"))
+    return;
   meld[kMeldReplacement] = reply[kReplyTile];
   StartOwnTurnClock();
   AddExposedKongMeld(kOwnView, meld);
@@ -224,7 +226,7 @@ int CMJTableGame::OwnChowChoice() {
 void CMJGame::LayOwnChow(const std::int32_t* meld) {
   m_waitingDecision = 0;
   m_clock.words[kClockMode] = kModeNone;
-  if (!MeldTilesHeld(kOwnView, meld, 2, "a chow")) return;
+  if (!MeldTilesHeld(kOwnView, meld, 2, "a chow") || ClaimerHoldsDrawnTile(kOwnView, "a chow")) return;
   m_clock.words[kClockRunning] = 0;
   CMJGameData* data = GetGameData();
   SetCountdown(data ? data->GetTurnSeconds() : 0);

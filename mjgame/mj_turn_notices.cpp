@@ -278,8 +278,10 @@ void CMJGame::OnClaimedMeld(std::int32_t id, const std::uint8_t* data, std::size
   if (EchoesLaidMeld(v, rec)) return;
   std::int32_t msg[16];
   MeldNoticeWords(rec, msg);
-  // A meld of tiles a face-up hand does not hold is dropped whole: the turn stays where it was.
-  if (ViewOk(v) && !MeldTilesHeld(v, msg, 2, id == NTF_PUNG ? "a pung" : "a chow")) return;
+  // A meld of tiles a face-up hand does not hold, or claimed by the seat on its turn, is dropped
+  // whole: the turn stays where it was.
+  const char* name = id == NTF_PUNG ? "a pung" : "a chow";
+  if (ViewOk(v) && (!MeldTilesHeld(v, msg, 2, name) || ClaimerHoldsDrawnTile(v, name))) return;
   KillAutoTimers();
   if (ViewOk(v)) {
     if (id == NTF_PUNG)
@@ -322,7 +324,12 @@ void CMJGame::KongSteps(std::int32_t id, const std::uint8_t* data, std::size_t l
   const int turnSeconds = game ? game->GetTurnSeconds() : 0;
   std::int32_t msg[16];
   MeldNoticeWords(rec, msg);
-  if (id == NTF_KONG_EXPOSED && ViewOk(v) && !MeldTilesHeld(v, msg, 3, "an exposed kong")) return;
+  if (id == NTF_KONG_EXPOSED && ViewOk(v) &&
+      (!MeldTilesHeld(v, msg, 3, "an exposed kong") || ClaimerHoldsDrawnTile(v, "an exposed kong")))
+    return;
+  // A kong of the hand lays four tiles the hand holds; a kong onto a pung adds one it holds.
+  if (id == NTF_KONG_FROM_HAND && ViewOk(v) && !MeldTilesHeld(v, msg, 4, "a kong of the hand", 5)) return;
+  if (id == NTF_KONG_ON_PUNG && ViewOk(v) && !MeldTilesHeld(v, msg, 1, "a kong onto a pung", 5)) return;
   if (!ViewOk(v)) Log("turn notice: a kong of a chair at no seat of the table");
   if (id == NTF_KONG_EXPOSED) {
     if (everyKongVoiced) PlayNoticeVoice(*this, v, kVoiceKongExposed);

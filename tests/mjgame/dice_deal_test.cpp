@@ -362,6 +362,22 @@ TEST_F(DiceDealTest, TheDealMarksTheHandsAndLaysThemSeatBySeatFromTheBankers) {
   EXPECT_EQ(GetDealWordCount().freed - before.freed, 4);
 }
 
+// A dealt hand has no melds: a group laid while the dice rolled (a claim a broken server answered
+// out of order) goes with the deal, so no row holds more than a hand. Untouched rows stay as dealt.
+TEST_F(DiceDealTest, AMeldLaidBeforeTheDealGoesWithIt) {
+  for (int i = 15; i <= 17; ++i) {
+    MJTileRecord& r = game.Hand(3, i);
+    r.nUsed = 1;
+    r.nMeld = 1;
+    r.nCode = 40;
+  }
+  game.PlayDealAnimation();
+  EXPECT_TRUE(t.Logged("deal: a meld laid before the deal is cleared"));
+  for (int v = 0; v < 4; ++v)
+    for (int i = 14; i < MJ_HAND_ROW_RECORDS; ++i) EXPECT_EQ(game.Hand(v, i).nUsed, 0) << v << " " << i;
+  for (int i = 1; i <= 13; ++i) EXPECT_EQ(game.Hand(3, i).nInHand, 1) << i;
+}
+
 TEST_F(DiceDealTest, SeatsWithFlowersShowThem300MsApartAndTheFirstStepFollows) {
   struct Case {
     const char* what;

@@ -531,6 +531,8 @@ TEST_F(OwnMovesTest, ASecondYesToAClaimAlreadyLaidLeavesTheRowAndTheClockAsTheyW
        "meld: a pung takes 49, which the hand does not hold; not laid"},
       {"chow",
        [&] {
+         // The seat discarded after the pung before: no drawn tile is held when it claims again.
+         game.Hand(3, 0) = MJTileRecord{};
          OwnHand({5, 38, 39, 41, 77});
          game.Hand(3, IndexOf(38)).nRaised = 1;
          game.Hand(3, IndexOf(39)).nRaised = 1;
@@ -543,6 +545,7 @@ TEST_F(OwnMovesTest, ASecondYesToAClaimAlreadyLaidLeavesTheRowAndTheClockAsTheyW
        "meld: a chow takes 38, which the hand does not hold; not laid"},
       {"exposed kong",
        [&] {
+         game.Hand(3, 0) = MJTileRecord{};
          OwnHand({5, 14, 49, 58, 67});
          SetEntry(CLAIM_ENTRY_KONG, 2, 40, {49, 58, 67});
          ShowOutTile(1, 40);
@@ -576,6 +579,23 @@ TEST_F(OwnMovesTest, ASecondYesToAClaimAlreadyLaidLeavesTheRowAndTheClockAsTheyW
     EXPECT_EQ(game.Mode(), 0);
     EXPECT_TRUE(t.Logged(c.line));
   }
+
+  // A yes while the own seat holds a drawn tile (its own turn, so no discard to claim) lays nothing.
+  game.Hand(3, 0) = MJTileRecord{};
+  OwnHand({5, 14, 49, 58, 77});
+  MJTileRecord& drawn = game.Hand(3, 0);
+  drawn.nUsed = drawn.nInHand = 1;
+  drawn.nCode = 86;
+  SetEntry(CLAIM_ENTRY_PUNG, 2, 40, {49, 58});
+  ShowOutTile(1, 40);
+  const std::vector<MJTileRecord> row(&game.Hand(3, 0), &game.Hand(3, 0) + MJ_HAND_ROW_RECORDS);
+  Answer(REQ_PUNG, RC_OK);
+  game.OwnPung();
+  Seen();
+  for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i)
+    EXPECT_EQ(std::memcmp(&game.Hand(3, i), &row[static_cast<std::size_t>(i)], sizeof(MJTileRecord)), 0)
+        << "record " << i;
+  EXPECT_TRUE(t.Logged("meld: a pung claimed by a seat that holds a drawn tile; dropped"));
 }
 
 // --- Clicks on the own hand ---------------------------------------------------------------------------

@@ -660,8 +660,11 @@ TEST_F(TurnNoticesTest, TheThreeKongs) {
       {NTF_KONG_ON_PUNG, 1, -1, {80, -1, -1, -1}, 102, "1 gang0", kTurnSeconds, false},
   };
   // Row 1 holds a pung of the other three tiles of 80's kind, which its kong on a pung completes.
+  // It discards after the pung, so it holds no drawn tile when it takes the next discard.
   const Bytes pung = Melded(kChairOfView[1], kChairOfView[0], {89, 98, 107});
   game.OnPung(pung.data(), pung.size());
+  const Bytes after = Discarded(kChairOfView[1], 50);
+  game.OnDiscard(after.data(), after.size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     game.OutTile(0).nUsed = 1;
@@ -914,6 +917,10 @@ TEST_F(TurnNoticesTest, ADrawADiscardAFlowerOrAMeldNamingNoTileIsDropped) {
       {"own exposed kong, its second tile not held",
        Melded(kOwnChair, kChairOfView[1], {27, 0, 9, 18}, 100, 42), exposedKong,
        "meld: an exposed kong takes 9, which the hand does not hold; not laid"},
+      {"own kong of the hand, its second tile not held", Melded(kOwnChair, kOwnChair, {0, 9, 18, 27}, 100, 42),
+       kongFromHand, "meld: a kong of the hand takes 9, which the hand does not hold; not laid"},
+      {"own kong onto a pung of a tile not held", Melded(kOwnChair, kOwnChair, {50}, 100, 42), kongOnPung,
+       "meld: a kong onto a pung takes 50, which the hand does not hold; not laid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -934,6 +941,50 @@ TEST_F(TurnNoticesTest, ADrawADiscardAFlowerOrAMeldNamingNoTileIsDropped) {
     EXPECT_TRUE(game.clockMoves.empty());
     EXPECT_TRUE(game.voices.empty());
   }
+}
+
+// Only the seat on its turn holds a drawn tile, and a discard is claimed by another seat: a pung,
+// chow or exposed kong for a seat holding one is a record out of order. It is dropped whole with a
+// log line (laid, the row would hold more tiles than a hand), for a hidden row and the own row.
+TEST_F(TurnNoticesTest, AClaimByASeatHoldingADrawnTileIsDropped) {
+  HoldDrawnTile(1, 200);
+  HoldDrawnTile(3, 40);
+  const struct {
+    const char* name;
+    std::int32_t id;
+    Bytes record;
+    const char* line;
+  } cases[] = {
+      {"hidden pung", NTF_PUNG, Melded(kChairOfView[1], kChairOfView[2], {50, 50, 50}),
+       "meld: a pung claimed by a seat that holds a drawn tile; dropped"},
+      {"hidden chow", NTF_CHOW, Melded(kChairOfView[1], kChairOfView[2], {50, 51, 52}),
+       "meld: a chow claimed by a seat that holds a drawn tile; dropped"},
+      {"hidden exposed kong", NTF_KONG_EXPOSED, Melded(kChairOfView[1], kChairOfView[2], {50, 50, 50, 50}, 100, 42),
+       "meld: an exposed kong claimed by a seat that holds a drawn tile; dropped"},
+      {"own chow of tiles held", NTF_CHOW, Melded(kOwnChair, kChairOfView[2], {40, 38, 39}),
+       "meld: a chow claimed by a seat that holds a drawn tile; dropped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes before = game.State();
+    if (c.id == NTF_PUNG)
+      game.OnPung(c.record.data(), c.record.size());
+    else if (c.id == NTF_CHOW)
+      game.OnChow(c.record.data(), c.record.size());
+    else
+      game.OnKong(c.id, c.record.data(), c.record.size());
+    EXPECT_TRUE(t.Logged(c.line));
+    EXPECT_EQ(game.State(), before);
+    EXPECT_TRUE(game.clockMoves.empty());
+    EXPECT_TRUE(game.voices.empty());
+  }
+  // Without the drawn tile the same hidden pung is laid.
+  game.Hand(1, 0) = MJTileRecord{};
+  const Bytes pung = Melded(kChairOfView[1], kChairOfView[2], {50, 50, 50});
+  game.OnPung(pung.data(), pung.size());
+  int laid = 0;
+  for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i) laid += game.Hand(1, i).nUsed && game.Hand(1, i).nMeld;
+  EXPECT_EQ(laid, 3);
 }
 
 // Tile codes outside the tile set reach the hands, the rows, the voices and the rule queries

@@ -3,7 +3,9 @@
 // passes every offer, its notices as one input for each table class; and one input per notice
 // kind, the round's start and deal before it; and the faults the fuzzer found, named after the
 // field they break. The committed corpus must be what the table plays now; QUBO_WRITE_SEEDS=1
-// writes it afresh.
+// writes it afresh. (A fault the fuzzer found by a sequence too long to write out by hand keeps
+// the fuzzer's own input in the corpus, named the same way: own_pung_during_the_dice,
+// own_pung_after_own_exposed_kong.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -366,6 +368,47 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
     tablefuzz::AddClickTileStep(input, 1);
     tablefuzz::AddAdvanceStep(input, 40);
     seeds[std::string("own_pung_repeated_over_hand_tiles") +
+          (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
+  }
+
+  // A pung claimed by a seat that holds a drawn tile (the own seat, face up, after the server drew
+  // for it): the row held fifteen.
+  for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
+    Bytes input{setup};
+    tablefuzz::AddNoticeStep(input, NTF_ROUND_START, kinds.at(NTF_ROUND_START));
+    tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, Record(pairDeal, WriteDealHand));
+    tablefuzz::AddAdvanceStep(input, 120);
+    tablefuzz::AddNoticeStep(input, NTF_DRAW, Record(TileDrawnNotice{kOwn, 44, 60}, WriteTileDrawn));
+    MeldNotice pung{};
+    pung.chair = kOwn;
+    pung.fromChair = 2;
+    pung.tiles[0] = 40;
+    pung.tiles[1] = 49;
+    pung.tiles[2] = 58;
+    pung.tiles[3] = -1;
+    pung.replacement = pung.replacementWall = -1;
+    tablefuzz::AddNoticeStep(input, NTF_PUNG, Record(pung, WriteMeldNotice));
+    tablefuzz::AddAdvanceStep(input, 20);
+    seeds[std::string("pung_by_seat_holding_drawn_tile") + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] =
+        input;
+  }
+
+  // A kong of the hand for the own seat of tiles its hand does not hold: laid beside the thirteen
+  // with a replacement drawn, seventeen in all.
+  for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
+    Bytes input{setup};
+    tablefuzz::AddNoticeStep(input, NTF_ROUND_START, kinds.at(NTF_ROUND_START));
+    tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, kinds.at(NTF_DEAL_HAND));
+    tablefuzz::AddAdvanceStep(input, 120);
+    MeldNotice kong{};
+    kong.chair = kong.fromChair = kOwn;
+    kong.tiles[0] = kong.tiles[2] = 1;
+    kong.tiles[1] = kong.tiles[3] = 2;
+    kong.replacement = 0;
+    kong.replacementWall = 100;
+    tablefuzz::AddNoticeStep(input, NTF_KONG_FROM_HAND, Record(kong, WriteMeldNotice));
+    tablefuzz::AddAdvanceStep(input, 20);
+    seeds[std::string("own_kong_of_the_hand_of_tiles_not_held") +
           (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
   }
   return seeds;
