@@ -101,9 +101,8 @@ void BM_ComposeFullReference(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
 }
 
-void ComposeOneMoved(benchmark::State& state, bool inPlace) {
-  Scene scene;
-  HDC target = inPlace ? scene.screen.GetBackDC() : scene.dc;
+// One entity moved back and forth, a frame composed onto target each time.
+void MoveOneAndRender(benchmark::State& state, Scene& scene, HDC target) {
   Entity& moved = scene.entities[kEntities / 2];
   DWORD now = 0;
   int step = 3;
@@ -114,6 +113,11 @@ void ComposeOneMoved(benchmark::State& state, bool inPlace) {
     benchmark::DoNotOptimize(scene.screen.Render(now += 30, target));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+
+void ComposeOneMoved(benchmark::State& state, bool inPlace) {
+  Scene scene;
+  MoveOneAndRender(state, scene, inPlace ? scene.screen.GetBackDC() : scene.dc);
 }
 
 void BM_ComposeOneMoved(benchmark::State& state) { ComposeOneMoved(state, false); }
@@ -213,16 +217,7 @@ void BM_ComposeOneMovedOnScaledPicture(benchmark::State& state) {
   scene.screen.SetBackgroundImage(1, 0, 0, ClothPictures::kClothWidth, ClothPictures::kClothHeight,
                                   BACKGROUND_CACHED);
   scene.screen.Render(0, scene.dc);
-  Entity& moved = scene.entities[kEntities / 2];
-  DWORD now = 0;
-  int step = 3;
-  for (auto _ : state) {
-    moved.MoveBy(step, 0);
-    step = -step;
-    moved.Redraw();
-    benchmark::DoNotOptimize(scene.screen.Render(now += 30, scene.dc));
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+  MoveOneAndRender(state, scene, scene.dc);
 }
 
 }  // namespace
