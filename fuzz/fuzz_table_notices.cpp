@@ -6,6 +6,7 @@
 // keeps them, every tile in use a tile or a back, the clock running for one seat at most, and no
 // automatic-play timer left for a seat that is not at the table. A fresh table for every input.
 #include <stdlib.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -55,9 +56,9 @@ constexpr int kMaxGdiRoundStarts = 3;
 constexpr int kMaxRoundStarts = 8;
 constexpr int kMaxAdvanceMs = 60000;
 // The clock moves in steps of this much, a frame drawn at each: every second of the turn clock
-// still ticks on its own, and a long advance draws two frames a second, not four (the frames
-// were most of a long input's time).
-constexpr int kFrameStepMs = 500;
+// still ticks on its own, and a long advance draws one frame a second (the frames were most of a
+// long input's time; a burst of sparks lives a hundred frames whatever their pace).
+constexpr int kFrameStepMs = 1000;
 constexpr std::size_t kMaxNoticeBytes = 4096;
 
 // QUBO_FUZZ_TRACE=1 prints each step as it is played, to follow a crasher.
@@ -718,16 +719,51 @@ std::uint8_t HeldTableClass(std::uint8_t setup) {
   return setup;
 }
 
+// The processor time this thread has used, in ms: unlike the wall clock, other work on the machine
+// does not lengthen it.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// QUBO_FUZZ_SLOW_MS=n reports every input that took more than n ms of processor time (libFuzzer's
+// own report counts whole seconds); with QUBO_FUZZ_SLOW_DIR set, each such input is also written
+// there, named after its time, to be replayed.
+void ReportIfSlow(const std::uint8_t* data, std::size_t size, std::uint8_t setup, double ms) {
+  static const double bound = [] {
+    const char* v = std::getenv("QUBO_FUZZ_SLOW_MS");
+    return v ? std::atof(v) : 0.0;
+  }();
+  if (!(bound > 0.0) || ms <= bound) return;
+  const bool gdi = (setup & tablefuzz::kSetupGdiTable) != 0;
+  std::fprintf(stderr, "slow input: %.0f ms of processor time, %zu bytes, %s table\n", ms, size,
+               gdi ? "GDI" : "engine");
+  const char* dir = std::getenv("QUBO_FUZZ_SLOW_DIR");
+  if (!dir || !*dir) return;
+  static int count = 0;
+  char name[64];
+  std::snprintf(name, sizeof name, "/slow-%05.0fms-%d", ms, ++count);
+  std::error_code ignored;
+  std::filesystem::create_directories(dir, ignored);
+  if (std::FILE* f = std::fopen((std::string(dir) + name).c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TheProcess();
   if (size == 0) return 0;
+  const double started = ThreadCpuMs();
   Reader in(data, size);
   const std::uint8_t setup = HeldTableClass(in.Byte());
   if (setup & tablefuzz::kSetupGdiTable)
     PlayGdi(setup, in);
   else
     PlayQubo(setup, in);
+  ReportIfSlow(data, size, setup, ThreadCpuMs() - started);
   return 0;
 }

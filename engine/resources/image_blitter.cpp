@@ -235,16 +235,48 @@ struct TurnedSquare {
   long long Oy2(int j) const { return 2LL * (j - r) + 1 + 2 * hh - h; }
 };
 
+long long FloorDiv(long long n, long long d) {
+  const long long q = n / d;
+  return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
+}
+
+// Narrows the columns [*from, *to) to those x where base + step * x lies in [0, top]: the pixels
+// of a row whose source falls inside the picture on one axis (the source is linear in x).
+void KeepInside(long long base, long long step, long long top, long long* from, long long* to) {
+  if (step == 0) {
+    if (base < 0 || base > top) *to = *from;
+    return;
+  }
+  // step > 0: x >= ceil(-base / step) and x <= floor((top - base) / step); reversed below 0.
+  long long lo, hi;
+  if (step > 0) {
+    lo = -FloorDiv(base, step);
+    hi = FloorDiv(top - base, step);
+  } else {
+    lo = -FloorDiv(top - base, -step);
+    hi = FloorDiv(base, -step);
+  }
+  *from = std::max(*from, lo);
+  *to = std::min(*to, hi + 1);
+}
+
 template <class Fetch, class Rule>
 void WalkTurned(const BlitArgs& a, const Fetch& fetch, const Rule& rule) {
   const TurnedSquare q(a);
   if (q.Empty()) return;
   long long cs, sn;
   ImageBlitter::TurnConstants(a.angle, 10, &cs, &sn);
+  // ox = 2x + ox0: each source coordinate is linear in x along a row.
+  const long long ox0 = q.Ox2(-a.left);
   for (int y = q.area.top; y < q.area.bottom; ++y) {
     std::uint32_t* d = a.target.pixels + static_cast<std::size_t>(y) * a.target.Pitch();
     const long long oy = q.Oy2(y - a.top);
-    for (int x = q.area.left; x < q.area.right; ++x) {
+    // Only the run of the row whose source lies inside the picture is walked; the test below
+    // still guards every pixel.
+    long long from = q.area.left, to = q.area.right;
+    KeepInside(q.w * 1024LL + ox0 * cs - oy * sn, 2 * cs, q.w * 2048LL - 1, &from, &to);
+    KeepInside(q.h * 1024LL + oy * cs + ox0 * sn, 2 * sn, q.h * 2048LL - 1, &from, &to);
+    for (int x = static_cast<int>(from); x < to; ++x) {
       const long long ox = q.Ox2(x - a.left);
       // 22.10 fixed point on doubled offsets: the source x is w/2 + (ox cos - oy sin).
       const long long sx = (q.w * 1024LL + ox * cs - oy * sn) >> 11;
@@ -530,13 +562,18 @@ struct Axis {
 template <class Pixel>
 void ResampleInto(const Pixel* pixels, int pictureWidth, int unit, const Axis& ax, const Axis& ay, int x0,
                   int x1, int y0, int y1, Pixel* out) {
+  // Every row samples the same columns: their offsets are found once.
+  std::vector<std::size_t> columns(static_cast<std::size_t>(x1 - x0));
+  for (int i = x0; i < x1; ++i) columns[i - x0] = static_cast<std::size_t>(ax.At(i)) * unit;
   Pixel* o = out;
   for (int j = y0; j < y1; ++j) {
     const Pixel* row = pixels + static_cast<std::size_t>(ay.At(j)) * pictureWidth * unit;
-    for (int i = x0; i < x1; ++i) {
-      const Pixel* p = row + static_cast<std::size_t>(ax.At(i)) * unit;
-      for (int k = 0; k < unit; ++k) *o++ = p[k];
+    if (unit == 1) {
+      for (const std::size_t c : columns) *o++ = row[c];
+      continue;
     }
+    for (const std::size_t c : columns)
+      for (int k = 0; k < unit; ++k) *o++ = row[c + k];
   }
 }
 

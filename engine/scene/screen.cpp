@@ -1,6 +1,7 @@
 #include "engine/scene/screen.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -274,12 +275,21 @@ void Screen::RefreshBackground() {
   MakeBackgroundCopy();
 }
 
+void Screen::FreeWords::operator()(std::uint32_t* words) const { std::free(words); }
+
 void Screen::MakeBackgroundCopy() {
-  // Laid out as the screen is, so an area is restored from the same offsets.
-  // Not zeroed here: the drawing fills every word, the padding between rows included.
-  m_backgroundCacheCount = m_back.Pitch() * m_back.height;
-  m_backgroundCache.reset(new std::uint32_t[m_backgroundCacheCount]);
-  DrawBackground(ScreenTarget{m_backgroundCache.get(), m_back.width, m_back.height, m_back.stride});
+  // Laid out as the screen is, so an area is restored from the same offsets. Taken zeroed from
+  // the allocator, which hands a buffer of this size out as fresh pages already cleared: the
+  // picture is drawn onto that black, not onto a second fill of it.
+  const std::size_t count = m_back.Pitch() * m_back.height;
+  m_backgroundCache.reset(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
+  if (!m_backgroundCache) {
+    // Out of memory: no copy, each area is drawn from the picture again.
+    DropBackgroundCopy();
+    return;
+  }
+  m_backgroundCacheCount = count;
+  DrawBackground(ScreenTarget{m_backgroundCache.get(), m_back.width, m_back.height, m_back.stride}, true);
   BackgroundCopyKey key;
   if (m_backgroundMode == BACKGROUND_IMAGE && CurrentBackgroundKey(&key))
     m_backgroundCopyKey = key;
@@ -500,11 +510,11 @@ void DrawPictureBackground(ScreenPictureSource* pictures, UINT id, int sx, int s
 
 }  // namespace
 
-void Screen::DrawBackground(const ScreenTarget& target) {
+void Screen::DrawBackground(const ScreenTarget& target, bool zeroed) {
   if (!target.pixels) return;
   const std::size_t count = target.Pitch() * target.height;  // padding between rows included
   if (m_backgroundMode == BACKGROUND_IMAGE) {
-    FillPixels(target.pixels, count, 0u);
+    if (!zeroed) FillPixels(target.pixels, count, 0u);
     const BackgroundPicture& b = m_backgroundPicture;
     if (m_backgroundPictureCount)
       DrawPictureBackground(m_pictures, b.id, b.sx, b.sy, b.width, b.height, target, nullptr);

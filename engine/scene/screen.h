@@ -189,7 +189,9 @@ class Screen {
 
   void ClampCentre();
   void GiveWorldLayersTheCentre();
-  void DrawBackground(const ScreenTarget& target);
+  // zeroed: the target already holds black (0) in every word, so the picture is drawn onto it
+  // without filling it first.
+  void DrawBackground(const ScreenTarget& target, bool zeroed = false);
   // The background drawn whole into the cache, laid out as the back buffer.
   void MakeBackgroundCopy();
   void DropBackgroundCopy();
@@ -222,7 +224,10 @@ class Screen {
   UINT m_backgroundMode = BACKGROUND_FILL;
   // The background as drawn, laid out as the back buffer (m_backgroundCacheCount words); null when
   // none is kept.
-  std::unique_ptr<std::uint32_t[]> m_backgroundCache;
+  struct FreeWords {
+    void operator()(std::uint32_t* words) const;
+  };
+  std::unique_ptr<std::uint32_t, FreeWords> m_backgroundCache;
   std::size_t m_backgroundCacheCount = 0;
   // What the copy was drawn from, when it holds a picture with a known stamp.
   std::optional<BackgroundCopyKey> m_backgroundCopyKey;

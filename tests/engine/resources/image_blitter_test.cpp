@@ -250,6 +250,55 @@ TEST(ImageBlitterTest, TurnedPicturesStayInsideTheirSquare) {
   }
 }
 
+// Nearest turning walks only the run of each row whose source lies inside the picture: every
+// pixel of the square, cut by the clip and the target, still shows exactly the source pixel the
+// rule gives it (the picture's pixels are all different, so a pixel lost or moved shows).
+TEST(ImageBlitterTest, TurnedPicturesShowTheRulesSourceAtEveryPixel) {
+  constexpr int kSide = 40;
+  struct Shape {
+    int w, h;
+  };
+  const Shape shapes[] = {{1, 1}, {2, 3}, {5, 4}, {9, 7}, {17, 5}, {4, 16}};
+  const double angles[] = {0.5, 1, 7.5, 30, 45, 89.9, 90, 135, 180, 229, 270, 300.25, 359.9, -30, 725};
+  const POINT centres[] = {{20, 20}, {2, 21}, {37, 3}, {20, 39}};
+  const RECT clips[] = {{0, 0, kSide, kSide}, {15, 17, 24, 22}};
+  for (const Shape& s : shapes) {
+    Picture pic = Picture::TrueColour(s.w, s.h, 0, IMGF_ALPHA);
+    for (int i = 0; i < s.w * s.h; ++i) pic.pixels32[i] = 0xFF000000u | static_cast<std::uint32_t>(i + 1);
+    for (double angle : angles)
+      for (const POINT& c : centres)
+        for (const RECT& clip : clips) {
+          Target t(kSide, kSide);
+          EntityPlacement p = At(c.x, c.y, s.w, s.h, angle, DRAW_CLIP);
+          p.clip = clip;
+          ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, s.w, s.h, 1.0, BLIT_NO_MATTE);
+          long long cs, sn;
+          ImageBlitter::TurnConstants(angle, 10, &cs, &sn);
+          const int r = p.radius, hw = (s.w + 1) / 2, hh = (s.h + 1) / 2;
+          int shown = 0;
+          for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+              std::uint32_t want = 0;
+              const int i = x - (c.x - r), j = y - (c.y - r);
+              const bool inSquare = i >= 0 && i < 2 * r && j >= 0 && j < 2 * r;
+              const bool inClip = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+              if (inSquare && inClip) {
+                const long long ox = 2LL * (i - r) + 1 + 2 * hw - s.w, oy = 2LL * (j - r) + 1 + 2 * hh - s.h;
+                const long long sx = (s.w * 1024LL + ox * cs - oy * sn) >> 11;
+                const long long sy = (s.h * 1024LL + oy * cs + ox * sn) >> 11;
+                if (sx >= 0 && sy >= 0 && sx < s.w && sy < s.h) want = pic.pixels32[sy * s.w + sx];
+              }
+              shown += want != 0;
+              ASSERT_EQ(t.At(x, y), want) << s.w << "x" << s.h << " at " << angle << " centre " << c.x << ","
+                                          << c.y << " clip " << clip.left << " pixel " << x << "," << y;
+            }
+          if (c.x == 20 && c.y == 20 && clip.right == kSide) {
+            EXPECT_GT(shown, 0) << angle;
+          }
+        }
+  }
+}
+
 TEST(ImageBlitterTest, SmoothSamplesOfAUniformPictureKeepItsColour) {
   // The four bilinear weights sum to 256, so a picture of one colour stays that colour at every
   // fraction; the smooth rule's alpha is (255 * 255) >> 8.

@@ -243,6 +243,8 @@ TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
     int sx, sy, w, h;
   } const cases[] = {
       {"indexed, scaled", 4, 3, 2, 27, 19},
+      // Its border is the transparent index: black shows there, in the copy as when drawn afresh.
+      {"indexed with its transparent border, scaled", 4, 0, 0, 32, 24},
       {"part of a true-colour picture, scaled", 1, 21, 13, 97, 71},
       {"true colour at the first screen's size, scaled at the second", 1, 40, 30, 160, 120},
   };
@@ -287,9 +289,10 @@ TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
       if (event == kWider) held = false;
       for (Shown* s : {&cached, &afresh}) {
         if (event == kWider) s->window = std::make_unique<TargetDC>(200, 150);
-        if (event == kSameAgain)
+        if (event == kSameAgain) {
           ASSERT_EQ(s->screen.SetBackgroundImage(c.picture, c.sx, c.sy, c.w, c.h, BACKGROUND_CACHED),
                     SCREEN_OK);
+        }
         s->screen.RefreshBackground();  // kept by the cached screen while its picture stays
         if (frame > 0) {
           Entity& e = s->pool[static_cast<std::size_t>(frame % 2)];
@@ -301,6 +304,10 @@ TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
       const std::string difference = ComparePictures(cached.window->Surface(), afresh.window->Surface(),
                                                      "cached-background-frame-" + std::to_string(frame));
       EXPECT_TRUE(difference.empty()) << "frame " << frame << ": " << difference;
+      if (c.sx == 0 && c.sy == 0 && c.picture == 4 && frame < 6) {
+        // The picture's transparent corner: black in the copy, as when drawn afresh.
+        EXPECT_EQ(cached.window->Surface().Pixel(0, 0) & 0xFFFFFFu, 0u) << "frame " << frame;
+      }
       const int width = cached.screen.GetWidth(), height = cached.screen.GetHeight();
       const std::vector<RECT>& areas = cached.screen.GetDirtyRects();
       const bool whole = frame == 0 || event == kSameAgain || event == kWider;
