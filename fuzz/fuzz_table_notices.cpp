@@ -7,6 +7,7 @@
 // automatic-play timer left for a seat that is not at the table. A fresh table for every input.
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -743,7 +744,7 @@ void ReportIfSlow(const std::uint8_t* data, std::size_t size, std::uint8_t setup
   if (!dir || !*dir) return;
   static int count = 0;
   char name[64];
-  std::snprintf(name, sizeof name, "/slow-%05.0fms-%d", ms, ++count);
+  std::snprintf(name, sizeof name, "/slow-%05.0fms-%d-%d", ms, static_cast<int>(getpid()), ++count);
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);
   if (std::FILE* f = std::fopen((std::string(dir) + name).c_str(), "wb")) {
