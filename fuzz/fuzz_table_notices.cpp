@@ -228,6 +228,14 @@ class QuboTable : public Inspected<CQuboGame> {
 
 class GdiTable : public Inspected<CMJGame> {};
 
+// The records of a hand row in use, for the report of a broken invariant.
+void DumpRow(const MJTileRecord* row) {
+  for (int i = 0; i < MJ_HAND_ROW_RECORDS; ++i)
+    if (row[i].nUsed)
+      std::fprintf(stderr, "  record %d: code %d, in hand %d, meld %d\n", i, static_cast<int>(row[i].nCode),
+                   static_cast<int>(row[i].nInHand), static_cast<int>(row[i].nMeld));
+}
+
 bool IsTileCode(std::int32_t code) { return IsValidTileId(code) || code == TileFaceDown; }
 
 // --- The invariants -------------------------------------------------------------------------------
@@ -261,8 +269,10 @@ void CheckTable(Game& game, const FuzzHost& host, bool threePlayers) {
     int groups = 0;
     for (const int start : {17, 13, 9, 5})
       if (row[start].nUsed && row[start].nMeld) ++groups;
-    if (handTiles + 3 * groups > game.GetMaxHandTiles())
+    if (handTiles + 3 * groups > game.GetMaxHandTiles()) {
+      DumpRow(row);
       Fail("more tiles in the hand and its melds than a hand holds", v, handTiles + 3 * groups);
+    }
     const int lastHand = game.GetLastHandIndex(v);
     if (lastHand < -1 || lastHand > 13) Fail("the last hand index outside the hand", v, lastHand);
 

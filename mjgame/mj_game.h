@@ -714,11 +714,13 @@ class CMJGame : public GameBase, public IMJGame {
   // is not laid and the row stays as it was.
   bool MeldTilesShown(const std::int32_t* msg, int count, const char* meld);
   // False, with a log line, when row p stands face up and one of the `count` tiles a meld takes
-  // from the hand (its words 6 on) is not in it, each in a record of its own: a meld the hand
-  // cannot give (a second yes to a claim already laid, a record from a broken server) is not laid
-  // over the tiles still standing.
+  // from the hand (its words 6 on) is not in it, each in a record of its own, or when the row is
+  // hidden and holds fewer than `count` tiles: a meld the hand cannot give (a second yes to a
+  // claim already laid, a record from a broken server) is not laid over the tiles still standing.
   // (A kong of the hand takes all its tiles from there: its words 5 on, by `first`.)
   bool MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld, int first = 6);
+  // Whether face-up row v holds the flower a notice reveals; logs the refusal when not.
+  bool FlowerHeld(int v, std::int32_t flower);
   // True, with a log line, when seat v holds a drawn tile: only the seat on its turn holds one, and
   // a discard is claimed by another seat, so such a claim (a record out of order) is dropped.
   bool ClaimerHoldsDrawnTile(int v, const char* meld);

@@ -49,24 +49,30 @@ int CMJGame::DropUnshownCodes(int* list, const char* what) {
 
 namespace {
 
-// Stores the list's codes from record first on, up to record 13; the number stored. Codes that
-// would run into the melds are left out and reported.
+// Stores the list's codes from record first on, up to record 13 and no further than the tiles a
+// hand holds beside the groups laid (each takes three of its tiles and four records from the row's
+// far end, 17 down to 5); the number stored. Codes past that are left out and reported: stored,
+// they would lay tiles over the groups' records or show more tiles than a hand holds.
 int StoreCodes(CMJGame& game, MJTileRecord* row, int first, const int* list) {
+  int groups = 0;
+  for (const int start : {17, 13, 9, 5}) groups += row[start].nUsed && row[start].nMeld;
+  const int last = std::min(kLastHandRecord, game.GetMaxHandTiles() - 3 * groups - 1);
   int at = first, surplus = 0;
   for (int i = 0; i < MJ_CODE_LIST_WORDS; ++i) {
     if (list[i] == -1) continue;
-    if (at > kLastHandRecord) {
+    if (at > last) {
       ++surplus;
       continue;
     }
     row[at++].nCode = list[i];
   }
   if (surplus) {
-    char text[96];
-    std::snprintf(text, sizeof text, "hand row: %d codes past the hand's last record left out", surplus);
+    char text[112];
+    std::snprintf(text, sizeof text, "hand row: %d codes past the hand's last record beside %d groups left out",
+                  surplus, groups);
     game.Log(text);
   }
-  return at - first;
+  return std::max(at - first, 0);
 }
 
 }  // namespace

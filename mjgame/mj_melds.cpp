@@ -239,8 +239,18 @@ bool CMJGame::MeldTilesShown(const std::int32_t* msg, int count, const char* mel
 }
 
 bool CMJGame::MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld, int first) {
-  if (!IsHandFaceUp(p)) return true;
   const MJTileRecord* row = m_hand[p];
+  if (!IsHandFaceUp(p)) {
+    // A hidden hand shows no codes, only how many tiles it holds: it must hold that many.
+    int held = 0;
+    for (int k = std::min(GetHandRowCapacity(), MJ_HAND_ROW_RECORDS) - 1; k >= 0; --k)
+      held += row[k].nUsed && row[k].nInHand;
+    if (held >= count) return true;
+    char text[112];
+    std::snprintf(text, sizeof text, "meld: %s takes %d tiles of a hidden hand of %d; not laid", meld, count, held);
+    Log(text);
+    return false;
+  }
   // Each tile is a record of its own: a code named twice needs two records that hold it.
   bool taken[MJ_HAND_ROW_RECORDS] = {};
   for (int i = 0; i < count; ++i) {

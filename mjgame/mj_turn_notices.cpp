@@ -217,6 +217,17 @@ void CMJTableGame::OnTurnTimeout(const std::uint8_t* /*data*/, std::size_t /*len
 // No handler here guards against the own seat's echo: the server sends these notices only to the
 // other clients, since the own move has laid its tiles from its own reply.
 
+bool CMJGame::FlowerHeld(int v, std::int32_t flower) {
+  const MJTileRecord* row = m_hand[v];
+  for (int k = std::min(GetHandRowCapacity(), MJ_HAND_ROW_RECORDS) - 1; k >= 0; --k)
+    if (row[k].nUsed && row[k].nInHand && row[k].nCode == flower) return true;
+  char text[96];
+  std::snprintf(text, sizeof text, "turn notice: a flower %d, which the hand does not hold; dropped",
+                static_cast<int>(flower));
+  Log(text);
+  return false;
+}
+
 void CMJGame::OnFlower(const std::uint8_t* data, std::size_t length) {
   FlowerNotice rec;
   if (!ParseFlowerNotice(data, length, &rec)) return;
@@ -224,8 +235,9 @@ void CMJGame::OnFlower(const std::uint8_t* data, std::size_t length) {
     if (rec.flower == -1) Log("turn notice: a flower names no tile; dropped");
     return;
   }
-  KillAutoTimers();
   const int v = ChairToView(rec.chair);
+  if (ViewOk(v) && IsHandFaceUp(v) && !FlowerHeld(v, rec.flower)) return;
+  KillAutoTimers();
   PlayNoticeVoice(*this, v, kVoiceFlower);
   if (ViewOk(v)) {
     if (IsHandFaceUp(v)) {

@@ -155,6 +155,11 @@ TEST_F(GdiLayoutTest, AnAddedKongInTheSideRowsMovesThePungDown) {
   game.ResetHandRows();
   for (int p : {1, 2, 3}) {
     SCOPED_TRACE(p);
+    for (int i = 1; i <= 13; ++i) {  // thirteen hidden tiles, two of them for the pung
+      MJTileRecord& r = game.Hand(p, i);
+      r.nUsed = r.nInHand = 1;
+      r.nCode = 200;
+    }
     const int claimer = game.ViewToChair(p);
     const int discarder = game.ViewToChair(p == 3 ? 0 : 3);
     std::vector<std::int32_t> pung = mjtest::Msg(claimer, discarder, ids[0], ids[1], ids[2]);

@@ -113,6 +113,41 @@ TEST_F(HandsLaidDownTest, MeldsStayWhereTheyLieAndTurnFaceUp) {
   EXPECT_EQ(game.Hand(1, 8).nUsed, before[8].nUsed);
 }
 
+// A list longer than the hand beside its groups (a pung and a kong take six of its fourteen
+// tiles): the codes past the eighth are left out, laid neither over the groups' records nor as
+// hand tiles past what the hand holds.
+TEST_F(HandsLaidDownTest, AListLongerThanTheHandBesideItsGroupsStopsAtTheHandsEnd) {
+  const std::vector<int> list = CodeList({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+  for (bool withDrawn : {true, false}) {
+    SCOPED_TRACE(withDrawn ? "drawn tile apart" : "drawn tile taken");
+    game.ResetHandRows();
+    for (int i = 10; i <= 17; ++i) {
+      MJTileRecord& r = game.Hand(1, i);
+      r.nUsed = i != 14;
+      r.nInHand = 0;
+      r.nMeld = i >= 15 ? 1 : 2;
+      r.nCode = 50 + i;
+      r.nX = 300 - 10 * i;
+    }
+    MJTileRecord before[32];
+    std::memcpy(before, &game.Hand(1, 0), sizeof before);
+    if (withDrawn)
+      game.SetHandWithDrawnTile(1, list.data());
+    else
+      game.SetHandTiles(1, list.data());
+    int used = 0;
+    for (int i = 0; i < 10; ++i) used += game.Hand(1, i).nUsed;
+    // 14 - 2 * 3 with the drawn tile's place among them; apart, that place stays for it.
+    EXPECT_EQ(used, withDrawn ? 7 : 8);
+    for (int i = 8; i <= 17; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(game.Hand(1, i).nCode, before[i].nCode);
+      EXPECT_EQ(game.Hand(1, i).nX, before[i].nX);
+      EXPECT_EQ(game.Hand(1, i).nUsed, before[i].nUsed);
+    }
+  }
+}
+
 TEST_F(HandsLaidDownTest, AnEmptyListOrAnUnknownRowChangesNothing) {
   for (int i = 1; i <= 13; ++i) game.Hand(2, i).nUsed = 1;
   MJTileRecord before[4][32];

@@ -25,7 +25,18 @@ class MeldsTest : public testing::Test {
     host.gameData = &data;
     data.start[34] = data.start[35] = -1;
     data.start[29] = 2;  // another seat's concealed kong shows its top standing
+    ResetRows();
+  }
+  // Empty rows, then every row dealt thirteen hidden tiles (records 1-13, backs): each seat holds
+  // the tiles a meld takes from its hand.
+  void ResetRows() {
     game.ResetHandRows();
+    for (int p = 0; p < MJ_SEATS; ++p)
+      for (int i = 1; i <= 13; ++i) {
+        MJTileRecord& r = game.Hand(p, i);
+        r.nUsed = r.nInHand = 1;
+        r.nCode = 200;
+      }
   }
   void Deal(int p, const std::vector<int>& codes) {
     for (int i = 1; i <= 13; ++i) {
@@ -86,7 +97,7 @@ TEST_F(MeldsTest, TheTileAcrossFacesTheDiscarder) {
                           {1, 2, 17}, {1, 0, 15}, {1, 3, -1}, {2, 3, 17}, {2, 1, 15}, {2, 0, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c[0] << " from " << c[1]);
-    game.ResetHandRows();
+    ResetRows();
     if (c[0] == 3) Deal(3, {19, 28, 1, 2, 3});  // the own row holds the two tiles it lays
     const int claimer = game.ViewToChair(c[0]);
     std::vector<std::int32_t> msg = Msg(claimer, game.ViewToChair(c[1]), 10, 19, 28);
@@ -95,7 +106,7 @@ TEST_F(MeldsTest, TheTileAcrossFacesTheDiscarder) {
     for (int i : {15, 16, 17}) EXPECT_EQ(game.Hand(c[0], i).nDir, i == c[2] ? c[1] : normal) << i;
   }
   // The right row's claimed tile lies across at the top end of the group: its nY is the smallest.
-  game.ResetHandRows();
+  ResetRows();
   std::vector<std::int32_t> msg = Msg(3, 2, 10, 19, 28);  // view 2 claims from view 1
   game.AddChowMeld(2, msg.data());
   EXPECT_LT(game.Hand(2, 15).nY, game.Hand(2, 16).nY);
@@ -148,7 +159,7 @@ TEST_F(MeldsTest, AConcealedKongOfTheDrawnTileLeavesNoGhost) {
   EXPECT_EQ(game.Hand(3, 14).nFace, 1);  // the player sees the top of the own kong
   EXPECT_EQ(game.Hand(3, 14).nCode, 32);
   // Another seat's concealed kong shows the round's display word on top.
-  game.ResetHandRows();
+  ResetRows();
   msg = Msg(1, 1, 32, 5, 14, 23, 101);
   game.AddConcealedKongMeld(0, msg.data());
   EXPECT_EQ(game.Hand(0, 14).nFace, 2);
@@ -202,7 +213,7 @@ TEST_F(MeldsTest, EachRowLaysItsSecondMeldOneGroupStepOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.p);
-    game.ResetHandRows();
+    ResetRows();
     const int claimer = game.ViewToChair(c.p), opposite = game.ViewToChair((c.p + 2) % 4);
     for (int n = 0; n < 2; ++n) {
       game.Hand(c.p, 0).nUsed = 0;
@@ -243,7 +254,7 @@ TEST_F(MeldsTest, AKongTakesExactlyItsTilesOutOfAKnownHand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    game.ResetHandRows();
+    ResetRows();
     std::vector<int> hand = dealt;
     if (c.add == &CMJTableGame::AddConcealedKongMeld) hand.back() = 43;  // the fourth in the hand
     Deal(c.p, hand);
@@ -321,7 +332,7 @@ TEST_F(MeldsTest, EachRowKeepsItsKongInItsOwnRecords) {
   } cases[] = {{0, {17, 16, 15}, 14}, {1, {16, 15, 14}, 17}, {2, {16, 15, 14}, 17}, {3, {17, 16, 15}, 14}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.p);
-    game.ResetHandRows();
+    ResetRows();
     std::vector<std::int32_t> msg =
         Msg(game.ViewToChair(c.p), game.ViewToChair((c.p + 2) % 4), 77, 10, 19, 28, 60);
     game.AddExposedKongMeld(c.p, msg.data());
@@ -358,7 +369,7 @@ TEST_F(MeldsTest, ConcealedKongCodesAndTheTopALookerOnSees) {
   EXPECT_EQ(game.Hand(0, 14).nCode, 23);
   for (BOOL lookOn : {FALSE, TRUE}) {
     host.lookOn = lookOn;
-    game.ResetHandRows();
+    ResetRows();
     msg = Msg(0, 0, 32, 5, 14, 23, 101);
     game.AddConcealedKongMeld(3, msg.data());
     EXPECT_EQ(game.Hand(3, 14).nFace, lookOn ? 2 : 1) << lookOn;
@@ -371,7 +382,7 @@ TEST_F(MeldsTest, ConcealedKongCodesAndTheTopALookerOnSees) {
 // 2 it is drawn over the pung's first tile.
 TEST_F(MeldsTest, AnAddedKongTileLiesInTheRowsOrientation) {
   for (int p : {3, 1, 2}) {
-    game.ResetHandRows();
+    ResetRows();
     std::vector<std::int32_t> msg = Msg(game.ViewToChair(p), game.ViewToChair((p + 2) % 4), 4, 13, 22);
     game.AddPungMeld(p, msg.data());
     msg = Msg(game.ViewToChair(p), game.ViewToChair(p), 31, -1, -1, -1, 66);
@@ -390,10 +401,12 @@ namespace {
 
 // A meld whose words name no tile where the meld lays one (an own claim taken of an offer that
 // named none, a broken server's record), or that takes tiles a face-up hand does not hold (a
-// second yes to a claim already laid), is not laid: every row stays as it was.
+// second yes to a claim already laid), or more tiles than a hidden hand holds (a claim before
+// the deal), is not laid: every row stays as it was.
 TEST_F(MeldsTest, AMeldNamingNoTileOrATileTheHandLacksLeavesEveryRowAsItWas) {
   Deal(3, {50, 41, 40, 39, 31, 21, 12, 3, 2, 1, 0, 101, 102});
   Deal(1, std::vector<int>(13, 200));
+  Deal(2, {200});  // a hidden hand of one tile
   // A pung laid before: its two hand tiles, 21 and 12, now lie in the group.
   std::vector<std::int32_t> laid = Msg(0, 1, 30, 21, 12);
   game.AddPungMeld(3, laid.data());
@@ -417,6 +430,9 @@ TEST_F(MeldsTest, AMeldNamingNoTileOrATileTheHandLacksLeavesEveryRowAsItWas) {
       {"pung naming one held tile twice", &CMJGame::AddPungMeld, 3, Msg(0, 1, 58, 40, 40)},
       {"exposed kong, its third hand tile not held", &CMJGame::AddExposedKongMeld, 3,
        Msg(0, 1, 59, 41, 50, 68, 60)},
+      {"pung from a hidden hand of one tile", &CMJGame::AddPungMeld, 2, Msg(3, 0, 99, 90, 81)},
+      {"exposed kong from a hidden hand of one tile", &CMJGame::AddExposedKongMeld, 2,
+       Msg(3, 0, 77, 10, 19, 28, 60)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -589,6 +589,23 @@ TEST_F(TurnNoticesTest, AFlowerWithAReplacementOnAFaceUpRow) {
   EXPECT_EQ(game.voices, (std::vector<std::string>{"2 hua1"}));
 }
 
+// A face-up row that does not hold the flower a notice reveals (a hand laid down at the round's
+// end, a broken server's record): the notice is dropped whole, no replacement joins the hand, no
+// flower is shown and the clock does not move.
+TEST_F(TurnNoticesTest, AFlowerTheFaceUpRowDoesNotHoldIsDropped) {
+  Deal(2, {9, 10, 11, 12, 13, 14, 15, 16, 17, 45, 46, 47, 48}, 1);
+  game.Clock()[4] = 2;
+  MJTileRecord before[MJ_HAND_ROW_RECORDS];
+  std::memcpy(before, &game.Hand(2, 0), sizeof before);
+  const Bytes notice = Flowered(kChairOfView[2], 137, 60, 31);
+  game.OnFlower(notice.data(), notice.size());
+  EXPECT_EQ(std::memcmp(before, &game.Hand(2, 0), sizeof before), 0);
+  EXPECT_EQ(game.Flower(2, 0).nUsed, 0);
+  EXPECT_EQ(WallInUse(), wallTiles);
+  EXPECT_TRUE(game.clockMoves.empty());
+  EXPECT_TRUE(game.voices.empty());
+}
+
 TEST_F(TurnNoticesTest, APungOrChowIsLaidAndTheTakenDiscardGoes) {
   struct Case {
     const char* name;

@@ -411,6 +411,55 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
     seeds[std::string("own_kong_of_the_hand_of_tiles_not_held") +
           (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = input;
   }
+
+  // Another seat's pung before any deal: its hidden hand held no tile, and a tile to discard
+  // came out of nothing beside the group.
+  MeldNotice hiddenPung{};
+  hiddenPung.chair = 2;
+  hiddenPung.fromChair = 3;
+  hiddenPung.tiles[0] = 60;
+  hiddenPung.tiles[1] = 61;
+  hiddenPung.tiles[2] = 62;
+  hiddenPung.tiles[3] = -1;
+  hiddenPung.replacement = hiddenPung.replacementWall = -1;
+  for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
+    Bytes input{setup};
+    tablefuzz::AddNoticeStep(input, NTF_PUNG, Record(hiddenPung, WriteMeldNotice));
+    tablefuzz::AddAdvanceStep(input, 20);
+    seeds[std::string("pung_by_hidden_hand_before_its_deal") + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] =
+        input;
+  }
+
+  // A round end that lists fourteen tiles for a seat with a pung laid: laid down, they could run
+  // over the group's records and show seventeen tiles (the pung laid before any deal, out of a
+  // hidden hand of none). Then a flower the laid-down hand does not hold: its replacement joined
+  // the hand beside it.
+  RoundEndRecord ending{};
+  EXPECT_TRUE(ParseRoundEnd(kinds.at(NTF_ROUND_END).data(), kinds.at(NTF_ROUND_END).size(), &ending));
+  for (int k = 0; k < NOTICE_CODE_LIST; ++k)
+    ending.head[RE_HANDS + NOTICE_CODE_LIST * 2 + k] = k < 14 ? 4 * k : -1;
+  ending.head[RE_WINNER_MARKS + 2] = 0;
+  Bytes endRecord(ROUND_END_HEAD_BYTES + ROUND_END_ENTRIES * ROUND_END_ENTRY_BYTES);
+  endRecord.resize(WriteRoundEnd(ending, endRecord.data(), endRecord.size()));
+  for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
+    Bytes input{setup};
+    tablefuzz::AddNoticeStep(input, NTF_ROUND_START, kinds.at(NTF_ROUND_START));
+    tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, Record(pairDeal, WriteDealHand));
+    tablefuzz::AddAdvanceStep(input, 120);
+    tablefuzz::AddNoticeStep(input, NTF_PUNG, Record(hiddenPung, WriteMeldNotice));
+    tablefuzz::AddNoticeStep(input, NTF_ROUND_END, endRecord);
+    tablefuzz::AddNoticeStep(input, NTF_FLOWER, Record(FlowerNotice{2, 137, 60, 31}, WriteFlowerNotice));
+    tablefuzz::AddAdvanceStep(input, 20);
+    seeds[std::string("round_end_hand_past_its_groups") + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] =
+        input;
+    Bytes beforeDeal{setup};
+    tablefuzz::AddNoticeStep(beforeDeal, NTF_PUNG, Record(hiddenPung, WriteMeldNotice));
+    tablefuzz::AddNoticeStep(beforeDeal, NTF_ROUND_END, endRecord);
+    tablefuzz::AddNoticeStep(beforeDeal, NTF_FLOWER, Record(FlowerNotice{2, 137, 60, 31}, WriteFlowerNotice));
+    tablefuzz::AddAdvanceStep(beforeDeal, 20);
+    seeds[std::string("pung_before_deal_then_round_end_and_flower_not_held") +
+          (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] = beforeDeal;
+  }
   return seeds;
 }
 
