@@ -481,6 +481,49 @@ void ClickAt(HWND window, int x, int y, GameViewHost* viewHost) {
   Drain(viewHost);
 }
 
+// --- Step times ------------------------------------------------------------------------------------
+
+// The processor time this thread has used, in ms: unlike the wall clock, other work on the machine
+// does not lengthen it.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The slowest step of the input: what a player would wait on (entering the table, a notice with
+// what it redraws, a click, one frame of the clock, leaving the table).
+struct SlowestStep {
+  double ms = 0;
+  const char* what = "";
+  void Note(double started, const char* kind) {
+    const double took = ThreadCpuMs() - started;
+    if (took > ms) {
+      ms = took;
+      what = kind;
+    }
+  }
+};
+SlowestStep& Slowest() {
+  static SlowestStep slowest;
+  return slowest;
+}
+
+const char* StepName(int kind) {
+  switch (kind) {
+    case tablefuzz::kStepNotice:
+      return "a notice";
+    case tablefuzz::kStepClickTile:
+      return "a click on an own tile";
+    case tablefuzz::kStepButton:
+      return "a bar button";
+    case tablefuzz::kStepClickAt:
+      return "a click";
+    default:
+      return "a reply";
+  }
+}
+
 // --- One table per input -------------------------------------------------------------------------
 
 struct Table {
@@ -520,15 +563,18 @@ struct Table {
     Trace("advance", ms);
     Process& p = TheProcess();
     for (int left = ms; left > 0 && advanced < kMaxAdvanceMs; left -= kFrameStepMs) {
+      const double started = ThreadCpuMs();
       const int step = left < kFrameStepMs ? left : kFrameStepMs;
       p.clock.Advance(static_cast<std::uint64_t>(step));
       advanced += step;
       Drain(viewHost);
+      Slowest().Note(started, "a frame of the clock");
     }
   }
 };
 
 void PlayQubo(std::uint8_t setup, Reader& in) {
+  const double entered = ThreadCpuMs();
   Table t;
   t.SetUp(setup, kViewWidth, kViewHeight);
   QuboTable game;
@@ -545,13 +591,16 @@ void PlayQubo(std::uint8_t setup, Reader& in) {
     viewHost.OnInitialUpdate();
     PostMessage(window, UM_TABLE_READY, 0, 0);
     Drain(&viewHost);
+    Slowest().Note(entered, "entering the table");
     game.SetLogFlag(0);  // the lines of dropped records would fill the disk in a long run
     CheckTable(game, t.host, t.threePlayers);
     static const UINT kButtons[] = {CTL_START, CTL_PUNG, CTL_KONG, CTL_CHOW,
                                     CTL_WIN,   CTL_PASS, CTL_SORT, CTL_AUTOPLAY};
     int roundStarts = 0;
     for (int step = 0; step < kMaxSteps && !in.Done(); ++step) {
-      switch (in.Byte() % tablefuzz::kStepKinds) {
+      const double started = ThreadCpuMs();
+      const int kind = in.Byte() % tablefuzz::kStepKinds;
+      switch (kind) {
         case tablefuzz::kStepNotice: {
           const std::int32_t id = tablefuzz::NoticeIdAt(in.Byte());
           const std::vector<std::uint8_t> record = ReadNotice(in, id);
@@ -580,6 +629,7 @@ void PlayQubo(std::uint8_t setup, Reader& in) {
           } else {
             ClickAt(window, at.x, at.y, &viewHost);
           }
+          Slowest().Note(started, StepName(kind));
           t.Advance(30, &viewHost);
           break;
         }
@@ -594,6 +644,7 @@ void PlayQubo(std::uint8_t setup, Reader& in) {
           const int x = 4 * in.Byte(), y = 3 * in.Byte();
           Trace("click", x, y);
           ClickAt(window, x, y, &viewHost);
+          Slowest().Note(started, StepName(kind));
           t.Advance(30, &viewHost);
           break;
         }
@@ -601,18 +652,22 @@ void PlayQubo(std::uint8_t setup, Reader& in) {
           ReadReply(in, t.conn);
           break;
       }
+      if (kind == tablefuzz::kStepNotice || kind == tablefuzz::kStepButton) Slowest().Note(started, StepName(kind));
       CheckTable(game, t.host, t.threePlayers);
     }
   }
+  const double leaving = ThreadCpuMs();
   viewHost.OnDestroy();
   if (IsWindow(window)) DestroyWindow(window);
   Drain(nullptr);
+  Slowest().Note(leaving, "leaving the table");
   CurrentViewHost() = nullptr;
   SetMainWindow(nullptr);
   TheProcess().app.game = nullptr;
 }
 
 void PlayGdi(std::uint8_t setup, Reader& in) {
+  const double entered = ThreadCpuMs();
   Table t;
   t.SetUp(setup, kGdiWidth, kGdiHeight);
   GdiTable game;
@@ -635,11 +690,14 @@ void PlayGdi(std::uint8_t setup, Reader& in) {
     t.host.tableView = view.m_hWnd;
     t.host.gdiWindow = view.m_hWnd;
     game.LayoutAllAreas();
+    Slowest().Note(entered, "entering the table");
     game.SetLogFlag(0);  // the lines of dropped records would fill the disk in a long run
     CheckTable(game, t.host, t.threePlayers);
     int roundStarts = 0;
     for (int step = 0; step < kMaxGdiSteps && !in.Done(); ++step) {
-      switch (in.Byte() % tablefuzz::kStepKinds) {
+      const double started = ThreadCpuMs();
+      const int kind = in.Byte() % tablefuzz::kStepKinds;
+      switch (kind) {
         case tablefuzz::kStepNotice: {
           const std::int32_t id = tablefuzz::NoticeIdAt(in.Byte());
           const std::vector<std::uint8_t> record = ReadNotice(in, id);
@@ -704,13 +762,16 @@ void PlayGdi(std::uint8_t setup, Reader& in) {
           ReadReply(in, t.conn);
           break;
       }
+      if (kind != tablefuzz::kStepAdvance) Slowest().Note(started, StepName(kind));
       CheckTable(game, t.host, t.threePlayers);
     }
   }
+  const double leaving = ThreadCpuMs();
   for (auto& b : buttons) b->DestroyWindow();
   buttons.clear();
   if (view.m_hWnd) view.DestroyWindow();
   Drain(nullptr);
+  Slowest().Note(leaving, "leaving the table");
   CurrentGdiGame() = nullptr;
   TheProcess().app.game = nullptr;
 }
@@ -730,26 +791,26 @@ std::uint8_t HeldTableClass(std::uint8_t setup) {
   return setup;
 }
 
-// The processor time this thread has used, in ms: unlike the wall clock, other work on the machine
-// does not lengthen it.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+double BoundFrom(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v ? std::atof(v) : 0.0;
 }
 
-// QUBO_FUZZ_SLOW_MS=n reports every input that took more than n ms of processor time (libFuzzer's
-// own report counts whole seconds); with QUBO_FUZZ_SLOW_DIR set, each such input is also written
-// there, named after its time, to be replayed.
+// Processor time, which libFuzzer's own report (whole seconds of the wall clock) does not
+// measure: QUBO_FUZZ_SLOW_MS=n reports every input with a step (see SlowestStep) of more than n ms,
+// QUBO_FUZZ_SLOW_INPUT_MS=n every input of more than n ms in all; with QUBO_FUZZ_SLOW_DIR set, each
+// such input is also written there, named after its time, to be replayed.
 void ReportIfSlow(const std::uint8_t* data, std::size_t size, std::uint8_t setup, double ms) {
-  static const double bound = [] {
-    const char* v = std::getenv("QUBO_FUZZ_SLOW_MS");
-    return v ? std::atof(v) : 0.0;
-  }();
-  if (!(bound > 0.0) || ms <= bound) return;
+  static const double stepBound = BoundFrom("QUBO_FUZZ_SLOW_MS");
+  static const double inputBound = BoundFrom("QUBO_FUZZ_SLOW_INPUT_MS");
+  const SlowestStep step = Slowest();
+  Slowest() = SlowestStep{};
+  const bool slowStep = stepBound > 0.0 && step.ms > stepBound;
+  const bool slowInput = inputBound > 0.0 && ms > inputBound;
+  if (!slowStep && !slowInput) return;
   const bool gdi = (setup & tablefuzz::kSetupGdiTable) != 0;
-  std::fprintf(stderr, "slow input: %.0f ms of processor time, %zu bytes, %s table\n", ms, size,
-               gdi ? "GDI" : "engine");
+  std::fprintf(stderr, "slow input: %.0f ms of processor time, its slowest step %.0f ms (%s), %zu bytes, %s table\n",
+               ms, step.ms, step.what, size, gdi ? "GDI" : "engine");
   const char* dir = std::getenv("QUBO_FUZZ_SLOW_DIR");
   if (!dir || !*dir) return;
   static int count = 0;
