@@ -5,6 +5,8 @@
 // them. After every step the table must hold together: each area's records in use where the area
 // keeps them, every tile in use a tile or a back, the clock running for one seat at most, and no
 // automatic-play timer left for a seat that is not at the table. A fresh table for every input.
+// The processor time of each step a player waits on, and of the input, is measured for the report
+// of slow inputs (ReportIfSlow).
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
