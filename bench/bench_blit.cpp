@@ -1,6 +1,7 @@
 // Drawing 200 sprites of 64 x 64 onto a 1024 x 768 target: sprites with per-pixel alpha through
 // the engine's blitter against pixman's OVER composite of the same sprites (premultiplied, as
-// pixman wants them), and keyed sprites against a plain loop that copies the same rectangles.
+// pixman wants them), and keyed sprites against a plain loop that copies the same rectangles; the
+// alpha sprites turned as well.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -51,7 +52,7 @@ ImageRecord Record(std::vector<std::uint32_t>& px, UINT flags) {
   return r;
 }
 
-void DrawSprites(benchmark::State& state, UINT flags, bool keyed) {
+void DrawSprites(benchmark::State& state, UINT flags, bool keyed, double angle = 0.0) {
   std::vector<std::uint32_t> target(kWidth * kHeight, 0xFF204060u);
   std::vector<std::uint32_t> px = Sprite(keyed);
   const ImageRecord record = Record(px, flags);
@@ -63,6 +64,7 @@ void DrawSprites(benchmark::State& state, UINT flags, bool keyed) {
       placement.viewX = placement.x = p.x + kSide / 2;
       placement.viewY = placement.y = p.y + kSide / 2;
       placement.w = placement.h = kSide;
+      placement.angle = angle;
       ImageBlitter::Draw(t, placement, record, 0, 0, kSide, kSide, 1.0, BLIT_NO_MATTE);
     }
     benchmark::DoNotOptimize(target.data());
@@ -72,6 +74,12 @@ void DrawSprites(benchmark::State& state, UINT flags, bool keyed) {
 }
 
 void BM_BlitAlpha(benchmark::State& state) { DrawSprites(state, IMGF_ALPHA, false); }
+
+// The same sprites turned by the argument's degrees (nearest sampling): each row of the turned
+// square is walked only where its source lies inside the sprite.
+void BM_BlitAlphaTurned(benchmark::State& state) {
+  DrawSprites(state, IMGF_ALPHA, false, static_cast<double>(state.range(0)));
+}
 
 void BM_BlitAlphaReference(benchmark::State& state) {
   std::vector<std::uint32_t> target(kWidth * kHeight, 0xFF204060u);
@@ -126,6 +134,7 @@ void BM_BlitKeyReference(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BlitAlpha);
+BENCHMARK(BM_BlitAlphaTurned)->Arg(30)->Arg(90);
 BENCHMARK(BM_BlitAlphaReference);
 BENCHMARK(BM_BlitKey);
 BENCHMARK(BM_BlitKeyReference);

@@ -6,7 +6,7 @@
 // keeps them, every tile in use a tile or a back, the clock running for one seat at most, and no
 // automatic-play timer left for a seat that is not at the table. A fresh table for every input.
 // The processor time of each step a player waits on, and of the input, is measured for the report
-// of slow inputs (ReportIfSlow).
+// of slow inputs (ReportSlow).
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -798,26 +798,47 @@ double BoundFrom(const char* variable) {
   return v ? std::atof(v) : 0.0;
 }
 
+// One play of the input: the processor time of the whole and of its slowest step.
+struct Timing {
+  double ms = 0;
+  SlowestStep step;
+};
+
+Timing Play(const std::uint8_t* data, std::size_t size, std::uint8_t setup) {
+  Slowest() = SlowestStep{};
+  const double started = ThreadCpuMs();
+  Reader in(data, size);
+  in.Byte();  // the set-up byte, read by the caller
+  if (setup & tablefuzz::kSetupGdiTable)
+    PlayGdi(setup, in);
+  else
+    PlayQubo(setup, in);
+  return Timing{ThreadCpuMs() - started, Slowest()};
+}
+
 // Processor time, which libFuzzer's own report (whole seconds of the wall clock) does not
 // measure: QUBO_FUZZ_SLOW_MS=n reports every input with a step (see SlowestStep) of more than n ms,
 // QUBO_FUZZ_SLOW_INPUT_MS=n every input of more than n ms in all; with QUBO_FUZZ_SLOW_DIR set, each
 // such input is also written there, named after its time, to be replayed.
-void ReportIfSlow(const std::uint8_t* data, std::size_t size, std::uint8_t setup, double ms) {
+bool IsSlow(const Timing& t) {
   static const double stepBound = BoundFrom("QUBO_FUZZ_SLOW_MS");
   static const double inputBound = BoundFrom("QUBO_FUZZ_SLOW_INPUT_MS");
-  const SlowestStep step = Slowest();
-  Slowest() = SlowestStep{};
-  const bool slowStep = stepBound > 0.0 && step.ms > stepBound;
-  const bool slowInput = inputBound > 0.0 && ms > inputBound;
-  if (!slowStep && !slowInput) return;
+  return (stepBound > 0.0 && t.step.ms > stepBound) || (inputBound > 0.0 && t.ms > inputBound);
+}
+
+void ReportSlow(const std::uint8_t* data, std::size_t size, std::uint8_t setup, const Timing& first,
+                const Timing& again) {
   const bool gdi = (setup & tablefuzz::kSetupGdiTable) != 0;
-  std::fprintf(stderr, "slow input: %.0f ms of processor time, its slowest step %.0f ms (%s), %zu bytes, %s table\n",
-               ms, step.ms, step.what, size, gdi ? "GDI" : "engine");
+  std::fprintf(stderr,
+               "slow input: %.0f ms of processor time, its slowest step %.0f ms (%s); played again %.0f ms, "
+               "%.0f ms (%s); %zu bytes, %s table\n",
+               first.ms, first.step.ms, first.step.what, again.ms, again.step.ms, again.step.what, size,
+               gdi ? "GDI" : "engine");
   const char* dir = std::getenv("QUBO_FUZZ_SLOW_DIR");
   if (!dir || !*dir) return;
   static int count = 0;
   char name[64];
-  std::snprintf(name, sizeof name, "/slow-%05.0fms-%d-%d", ms, static_cast<int>(getpid()), ++count);
+  std::snprintf(name, sizeof name, "/slow-%05.0fms-%d-%d", first.ms, static_cast<int>(getpid()), ++count);
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);
   if (std::FILE* f = std::fopen((std::string(dir) + name).c_str(), "wb")) {
@@ -831,13 +852,13 @@ void ReportIfSlow(const std::uint8_t* data, std::size_t size, std::uint8_t setup
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TheProcess();
   if (size == 0) return 0;
-  const double started = ThreadCpuMs();
-  Reader in(data, size);
-  const std::uint8_t setup = HeldTableClass(in.Byte());
-  if (setup & tablefuzz::kSetupGdiTable)
-    PlayGdi(setup, in);
-  else
-    PlayQubo(setup, in);
-  ReportIfSlow(data, size, setup, ThreadCpuMs() - started);
+  const std::uint8_t setup = HeldTableClass(data[0]);
+  const Timing first = Play(data, size, setup);
+  if (IsSlow(first)) {
+    // The machine may have been busy elsewhere for a moment: an input counts as slow only when it
+    // is slow a second time.
+    const Timing again = Play(data, size, setup);
+    if (IsSlow(again)) ReportSlow(data, size, setup, first, again);
+  }
   return 0;
 }
