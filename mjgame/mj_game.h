@@ -721,6 +721,9 @@ class CMJGame : public GameBase, public IMJGame {
   bool MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld, int first = 6);
   // Whether face-up row v holds the flower a notice reveals; logs the refusal when not.
   bool FlowerHeld(int v, std::int32_t flower);
+  // After a discard by row v: tiles past what a hand holds between its turns (13 less three a
+  // group laid) are taken out from the row's end, with a log line.
+  void TrimHandAfterDiscard(int v);
   // True, with a log line, when seat v holds a drawn tile: only the seat on its turn holds one, and
   // a discard is claimed by another seat, so such a claim (a record out of order) is dropped.
   bool ClaimerHoldsDrawnTile(int v, const char* meld);

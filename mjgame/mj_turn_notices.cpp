@@ -166,6 +166,30 @@ void CMJTableGame::OnTileDrawn(const std::uint8_t* data, std::size_t length) {
   TileDrawnSteps(data, length, true);
 }
 
+void CMJGame::TrimHandAfterDiscard(int v) {
+  MJTileRecord* row = m_hand[v];
+  int groups = 0;
+  for (const int start : {17, 13, 9, 5}) groups += row[start].nUsed && row[start].nMeld;
+  const int held = GetMaxHandTiles() - 1 - 3 * groups;  // a hand between its turns
+  int inHand = 0, last = -1;
+  for (int k = 0; k <= 13; ++k)
+    if (row[k].nUsed && row[k].nInHand) {
+      ++inHand;
+      last = k;
+    }
+  if (inHand <= held) return;
+  // The discard took nothing from the row (a face-up hand without the tile, a drawn tile already
+  // among the others): the tiles past a waiting hand go from its end, so the next draw does not
+  // overfill it.
+  for (int k = last; k >= 0 && inHand > held; --k) {
+    if (!row[k].nUsed || !row[k].nInHand) continue;
+    row[k].nUsed = 0;
+    row[k].nInHand = 0;
+    --inHand;
+  }
+  Log("turn notice: a discard left more tiles than a waiting hand holds; the surplus taken out");
+}
+
 void CMJGame::OnDiscard(const std::uint8_t* data, std::size_t length) {
   DiscardNotice rec;
   if (!ParseDiscardNotice(data, length, &rec)) return;
@@ -187,6 +211,7 @@ void CMJGame::OnDiscard(const std::uint8_t* data, std::size_t length) {
       RelayoutSeatHand(v);
     }
     m_hand[v][0].nUsed = 0;
+    TrimHandAfterDiscard(v);
     ApplyHandData(v);
     MJTileRecord& out = m_outTile[v];
     out.nUsed = 1;

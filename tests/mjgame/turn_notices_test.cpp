@@ -313,6 +313,38 @@ TEST_F(TurnNoticesTest, ADiscardFromTheSeatBeforeTheOwnMovesTheClockToTheOwnSeat
   EXPECT_EQ(game.Hand(0, 0).nUsed, 0);
 }
 
+// A discard that takes nothing from the row (a face-up hand without the tile and without a drawn
+// tile, its turn's eleven tiles beside a kong standing): the tiles past a waiting hand (ten beside
+// one group) go from the row's end, so the next draw cannot overfill it. A hidden hand whose drawn
+// tile went is left as it is.
+TEST_F(TurnNoticesTest, ADiscardLeavesNoMoreThanAWaitingHand) {
+  Deal(0, {36, 37, 38, 45, 46, 47, 54, 55, 56, 63, 64}, 1);
+  for (int i = 14; i <= 17; ++i) {
+    MJTileRecord& r = game.Hand(0, i);
+    r.nUsed = 1;
+    r.nInHand = 0;
+    r.nMeld = 2;
+    r.nCode = 90 + i;
+  }
+  Deal(2, std::vector<int>(13, 200), 2);
+  HoldDrawnTile(2, 200);
+  auto inHand = [this](int p) {
+    int n = 0;
+    for (int i = 0; i <= 13; ++i) n += game.Hand(p, i).nUsed && game.Hand(p, i).nInHand;
+    return n;
+  };
+  const Bytes notTheirs = Discarded(kChairOfView[0], 120);
+  game.OnDiscard(notTheirs.data(), notTheirs.size());
+  EXPECT_EQ(inHand(0), 10);
+  EXPECT_EQ(game.FindHandTile(0, 36), 1);  // the row's front stays
+  EXPECT_EQ(game.FindHandTile(0, 64), -1);
+  EXPECT_EQ(game.Hand(0, 17).nCode, 107);  // the group stays
+  EXPECT_EQ(game.OutTile(0).nCode, 120);
+  const Bytes hidden = Discarded(kChairOfView[2], 121);
+  game.OnDiscard(hidden.data(), hidden.size());
+  EXPECT_EQ(inHand(2), 13);
+}
+
 // One discard, the own seat's offers: what the claim option block and the buttons become.
 TEST_F(TurnNoticesTest, TheClaimOffersFollowTheServersFlags) {
   constexpr int kUntouched = 77;  // a mark in an unused integer of the block
