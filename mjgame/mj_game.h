@@ -47,6 +47,8 @@ class CMJGame : public GameBase, public IMJGame {
   virtual int GetFlowerCount() const { return 0; }
   virtual int GetHandRowCapacity() const { return 18; }
   virtual int GetMaxHandTiles() const { return 14; }
+  // The groups laid in a hand row (each takes four records from its far end: 17, 13, 9, 5).
+  static int CountGroupsLaid(const MJTileRecord* row);
 
   // Seat maths. Chairs are 0..n-1; view positions: 3 own seat (bottom), 0 next chair, 1 opposite
   // chair, 2 previous chair.

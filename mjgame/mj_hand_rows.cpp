@@ -54,8 +54,7 @@ namespace {
 // far end, 17 down to 5); the number stored. Codes past that are left out and reported: stored,
 // they would lay tiles over the groups' records or show more tiles than a hand holds.
 int StoreCodes(CMJGame& game, MJTileRecord* row, int first, const int* list) {
-  int groups = 0;
-  for (const int start : {17, 13, 9, 5}) groups += row[start].nUsed && row[start].nMeld;
+  const int groups = CMJGame::CountGroupsLaid(row);
   const int last = std::min(kLastHandRecord, game.GetMaxHandTiles() - 3 * groups - 1);
   int at = first, surplus = 0;
   for (int i = 0; i < MJ_CODE_LIST_WORDS; ++i) {

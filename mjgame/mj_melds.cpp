@@ -238,6 +238,12 @@ bool CMJGame::MeldTilesShown(const std::int32_t* msg, int count, const char* mel
   return true;
 }
 
+int CMJGame::CountGroupsLaid(const MJTileRecord* row) {
+  int groups = 0;
+  for (const int start : kGroupStarts) groups += row[start].nUsed && row[start].nMeld;
+  return groups;
+}
+
 bool CMJGame::MeldTilesHeld(int p, const std::int32_t* msg, int count, const char* meld, int first) {
   const MJTileRecord* row = m_hand[p];
   if (!IsHandFaceUp(p)) {

@@ -168,9 +168,7 @@ void CMJTableGame::OnTileDrawn(const std::uint8_t* data, std::size_t length) {
 
 void CMJGame::TrimHandAfterDiscard(int v) {
   MJTileRecord* row = m_hand[v];
-  int groups = 0;
-  for (const int start : {17, 13, 9, 5}) groups += row[start].nUsed && row[start].nMeld;
-  const int held = GetMaxHandTiles() - 1 - 3 * groups;  // a hand between its turns
+  const int held = GetMaxHandTiles() - 1 - 3 * CountGroupsLaid(row);  // a hand between its turns
   int inHand = 0, last = -1;
   for (int k = 0; k <= 13; ++k)
     if (row[k].nUsed && row[k].nInHand) {
