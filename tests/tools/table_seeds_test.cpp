@@ -149,19 +149,25 @@ Bytes Record(const R& rec, std::size_t (*write)(const R&, void*, std::size_t)) {
   return out;
 }
 
+// A three-tile meld by chair from fromChair (the claimed tile first), no fourth tile, no
+// replacement.
+MeldNotice ThreeTileMeld(int chair, int fromChair, int claimed, int second, int third) {
+  MeldNotice m{};
+  m.chair = chair;
+  m.fromChair = fromChair;
+  m.tiles[0] = claimed;
+  m.tiles[1] = second;
+  m.tiles[2] = third;
+  m.tiles[3] = -1;
+  m.replacement = m.replacementWall = -1;
+  return m;
+}
+
 // A notice of each kind as a sane server sends it at chair 1's table (chair 2 the banker).
 std::map<std::int32_t, Bytes> OneOfEachKind(const std::vector<TableEvent>& round) {
   std::map<std::int32_t, Bytes> kinds;
   for (const TableEvent& e : round) kinds.emplace(e.id, e.data);
-  MeldNotice meld{};
-  meld.chair = 3;
-  meld.fromChair = 2;
-  meld.tiles[0] = 40;
-  meld.tiles[1] = 41;
-  meld.tiles[2] = 42;
-  meld.tiles[3] = -1;
-  meld.replacement = -1;
-  meld.replacementWall = -1;
+  MeldNotice meld = ThreeTileMeld(3, 2, 40, 41, 42);
   kinds.emplace(NTF_PUNG, Record(meld, WriteMeldNotice));
   MeldNotice chow = meld;
   chow.tiles[0] = 45;
@@ -214,15 +220,7 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
   Bytes badHands = end;
   for (std::size_t i = 0; i < 4 * 32; i += 5) badHands = WithWord(badHands, RE_HANDS + i, i % 2 ? 999 : -7);
   badHands = WithWord(WithWord(badHands, RE_WINNER_MARKS + kOwn, 1), RE_WIN_TILE, 4242);
-  MeldNotice meld{};
-  meld.chair = 3;
-  meld.fromChair = 2;
-  meld.tiles[0] = 600;
-  meld.tiles[1] = 41;
-  meld.tiles[2] = 42;
-  meld.tiles[3] = -1;
-  meld.replacement = -1;
-  meld.replacementWall = -1;
+  MeldNotice meld = ThreeTileMeld(3, 2, 600, 41, 42);
   MeldNotice kong = meld;
   kong.tiles[0] = 40;
   kong.tiles[3] = 9999;
@@ -379,14 +377,7 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
     tablefuzz::AddNoticeStep(input, NTF_DEAL_HAND, Record(pairDeal, WriteDealHand));
     tablefuzz::AddAdvanceStep(input, 120);
     tablefuzz::AddNoticeStep(input, NTF_DRAW, Record(TileDrawnNotice{kOwn, 44, 60}, WriteTileDrawn));
-    MeldNotice pung{};
-    pung.chair = kOwn;
-    pung.fromChair = 2;
-    pung.tiles[0] = 40;
-    pung.tiles[1] = 49;
-    pung.tiles[2] = 58;
-    pung.tiles[3] = -1;
-    pung.replacement = pung.replacementWall = -1;
+    MeldNotice pung = ThreeTileMeld(kOwn, 2, 40, 49, 58);
     tablefuzz::AddNoticeStep(input, NTF_PUNG, Record(pung, WriteMeldNotice));
     tablefuzz::AddAdvanceStep(input, 20);
     seeds[std::string("pung_by_seat_holding_drawn_tile") + (setup & tablefuzz::kSetupGdiTable ? "_gdi" : "")] =
@@ -414,14 +405,7 @@ std::map<std::string, Bytes> FaultSeeds(const std::map<std::int32_t, Bytes>& kin
 
   // Another seat's pung before any deal: its hidden hand held no tile, and a tile to discard
   // came out of nothing beside the group.
-  MeldNotice hiddenPung{};
-  hiddenPung.chair = 2;
-  hiddenPung.fromChair = 3;
-  hiddenPung.tiles[0] = 60;
-  hiddenPung.tiles[1] = 61;
-  hiddenPung.tiles[2] = 62;
-  hiddenPung.tiles[3] = -1;
-  hiddenPung.replacement = hiddenPung.replacementWall = -1;
+  MeldNotice hiddenPung = ThreeTileMeld(2, 3, 60, 61, 62);
   for (const std::uint8_t setup : {std::uint8_t{kOwn}, std::uint8_t{kOwn | tablefuzz::kSetupGdiTable}}) {
     Bytes input{setup};
     tablefuzz::AddNoticeStep(input, NTF_PUNG, Record(hiddenPung, WriteMeldNotice));
