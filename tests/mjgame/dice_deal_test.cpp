@@ -471,7 +471,7 @@ TEST_F(DiceDealTest, ATableTornDownInTheMiddleOfTheDealFreesEveryWaitingWordOnce
 // The moments follow the engine's step rules: a roll's first step one interval (60 ms) after it
 // is queued and its nine frames after that, the hold step 30 ms later and its second run a second
 // after its first, every step on the first 30 ms frame at or after its time, and a command handled
-// on the frame after it was issued. A roll so takes 1650 ms (the Part's "about 1.6 s"), and
+// on the frame after it was issued. A roll so takes 1650 ms (about 1.6 s on the screen), and
 // CTL_DICE_DONE arrives 30 ms after the last one. The deal's waits count from their first step
 // (one frame after their request): the flower step about 2 s and the first step about 2.3 s later.
 TEST_F(DiceDealTest, TheWholeOpeningRunsOnTheFakeClock) {
