@@ -8,6 +8,8 @@
 namespace {
 
 enum MeldKind { kPung = 1, kKong = 2, kChow = 3 };
+// The first records of the row's four groups. No group starts at record 1: it would reach records
+// -1 and -2, outside the row, and record 0 is the drawn tile's; a fifth meld is not laid.
 constexpr int kGroupStarts[] = {17, 13, 9, 5};
 
 bool RowOk(int p) { return p >= 0 && p < MJ_SEATS; }

@@ -407,6 +407,7 @@ TEST_F(MeldsTest, AMeldNamingNoTileOrATileTheHandLacksLeavesEveryRowAsItWas) {
   Deal(3, {50, 41, 40, 39, 31, 21, 12, 3, 2, 1, 0, 101, 102});
   Deal(1, std::vector<int>(13, 200));
   Deal(2, {200});  // a hidden hand of one tile
+  Deal(0, {40, 40, 5, 14});  // a face-up hand holding one code twice
   // A pung laid before: its two hand tiles, 21 and 12, now lie in the group.
   std::vector<std::int32_t> laid = Msg(0, 1, 30, 21, 12);
   game.AddPungMeld(3, laid.data());
@@ -428,6 +429,8 @@ TEST_F(MeldsTest, AMeldNamingNoTileOrATileTheHandLacksLeavesEveryRowAsItWas) {
       {"pung of tiles never held", &CMJGame::AddPungMeld, 3, Msg(0, 2, 99, 90, 81)},
       {"chow, its second hand tile not held", &CMJGame::AddChowMeld, 3, Msg(0, 3, 4, 3, 23)},
       {"pung naming one held tile twice", &CMJGame::AddPungMeld, 3, Msg(0, 1, 58, 40, 40)},
+      {"exposed kong naming three times a tile held twice", &CMJGame::AddExposedKongMeld, 0,
+       Msg(1, 2, 40, 40, 40, 40, 60)},
       {"exposed kong, its third hand tile not held", &CMJGame::AddExposedKongMeld, 3,
        Msg(0, 1, 59, 41, 50, 68, 60)},
       {"pung from a hidden hand of one tile", &CMJGame::AddPungMeld, 2, Msg(3, 0, 99, 90, 81)},

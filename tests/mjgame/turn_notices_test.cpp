@@ -314,32 +314,43 @@ TEST_F(TurnNoticesTest, ADiscardFromTheSeatBeforeTheOwnMovesTheClockToTheOwnSeat
 }
 
 // A discard that takes nothing from the row (a face-up hand without the tile and without a drawn
-// tile, its turn's eleven tiles beside a kong standing): the tiles past a waiting hand (ten beside
-// one group) go from the row's end, so the next draw cannot overfill it. A hidden hand whose drawn
-// tile went is left as it is.
+// tile, beside a kong standing): the tiles past a waiting hand (ten beside one group) go from the
+// row's end, so the next draw cannot overfill it; with thirteen tiles the row's last hand record,
+// 13, is among them. A hidden hand whose drawn tile went is left as it is.
 TEST_F(TurnNoticesTest, ADiscardLeavesNoMoreThanAWaitingHand) {
-  Deal(0, {36, 37, 38, 45, 46, 47, 54, 55, 56, 63, 64}, 1);
-  for (int i = 14; i <= 17; ++i) {
-    MJTileRecord& r = game.Hand(0, i);
-    r.nUsed = 1;
-    r.nInHand = 0;
-    r.nMeld = 2;
-    r.nCode = 90 + i;
-  }
-  Deal(2, std::vector<int>(13, 200), 2);
-  HoldDrawnTile(2, 200);
   auto inHand = [this](int p) {
     int n = 0;
     for (int i = 0; i <= 13; ++i) n += game.Hand(p, i).nUsed && game.Hand(p, i).nInHand;
     return n;
   };
-  const Bytes notTheirs = Discarded(kChairOfView[0], 120);
-  game.OnDiscard(notTheirs.data(), notTheirs.size());
-  EXPECT_EQ(inHand(0), 10);
-  EXPECT_EQ(game.FindHandTile(0, 36), 1);  // the row's front stays
-  EXPECT_EQ(game.FindHandTile(0, 64), -1);
-  EXPECT_EQ(game.Hand(0, 17).nCode, 107);  // the group stays
-  EXPECT_EQ(game.OutTile(0).nCode, 120);
+  const struct {
+    const char* name;
+    std::vector<int> hand;
+  } cases[] = {
+      {"eleven tiles, its turn's", {36, 37, 38, 45, 46, 47, 54, 55, 56, 63, 64}},
+      {"thirteen tiles, records 1-13", {36, 37, 38, 45, 46, 47, 54, 55, 56, 63, 64, 65, 72}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Deal(0, c.hand, 1);
+    for (int i = 14; i <= 17; ++i) {
+      MJTileRecord& r = game.Hand(0, i);
+      r.nUsed = 1;
+      r.nInHand = 0;
+      r.nMeld = 2;
+      r.nCode = 90 + i;
+    }
+    const Bytes notTheirs = Discarded(kChairOfView[0], 120);
+    game.OnDiscard(notTheirs.data(), notTheirs.size());
+    EXPECT_EQ(inHand(0), 10);
+    EXPECT_EQ(game.FindHandTile(0, 36), 1);  // the row's front stays
+    EXPECT_EQ(game.FindHandTile(0, c.hand.back()), -1);
+    for (int i = 11; i <= 13; ++i) EXPECT_EQ(game.Hand(0, i).nUsed, 0) << "record " << i;
+    EXPECT_EQ(game.Hand(0, 17).nCode, 107);  // the group stays
+    EXPECT_EQ(game.OutTile(0).nCode, 120);
+  }
+  Deal(2, std::vector<int>(13, 200), 2);
+  HoldDrawnTile(2, 200);
   const Bytes hidden = Discarded(kChairOfView[2], 121);
   game.OnDiscard(hidden.data(), hidden.size());
   EXPECT_EQ(inHand(2), 13);
@@ -638,6 +649,8 @@ TEST_F(TurnNoticesTest, AFlowerTheFaceUpRowDoesNotHoldIsDropped) {
   EXPECT_TRUE(game.voices.empty());
 }
 
+// A pung or chow on a hidden row of thirteen backs, on a face-up row that holds the two tiles, and
+// on a hidden row that holds exactly the two tiles it lays.
 TEST_F(TurnNoticesTest, APungOrChowIsLaidAndTheTakenDiscardGoes) {
   struct Case {
     const char* name;
@@ -645,13 +658,20 @@ TEST_F(TurnNoticesTest, APungOrChowIsLaidAndTheTakenDiscardGoes) {
     int view, fromView;
     std::vector<std::int32_t> tiles;
     int meldKind;
+    std::vector<int> hand;  // the row's tiles dealt first (200 a back), empty: the fixture's
   };
   const Case cases[] = {
-      {"pung by view 1 of view 0's discard", true, 1, 0, {40, 49, 58}, 1},
-      {"chow by view 2 of view 3's discard", false, 2, 3, {20, 19, 21}, 3},
+      {"pung by view 1 of view 0's discard", true, 1, 0, {40, 49, 58}, 1, {}},
+      {"chow by view 2 of view 3's discard", false, 2, 3, {20, 19, 21}, 3, {}},
+      {"pung by face-up view 2 of view 3's discard", true, 2, 3, {40, 49, 58}, 1, {9, 10, 49, 58, 63, 72, 81}},
+      {"pung by view 1 holding two backs", true, 1, 0, {41, 50, 59}, 1, {200, 200}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!c.hand.empty()) {
+      for (int i = 14; i <= 17; ++i) game.Hand(c.view, i) = MJTileRecord{};  // no group laid yet
+      Deal(c.view, c.hand, c.hand[0] == 200 ? 2 : 1);
+    }
     game.OutTile(c.fromView).nUsed = 1;
     game.OutTile(c.fromView).nCode = c.tiles[0];
     game.SetOperationMode(3);
@@ -670,6 +690,11 @@ TEST_F(TurnNoticesTest, APungOrChowIsLaidAndTheTakenDiscardGoes) {
     std::vector<int> expected(c.tiles.begin(), c.tiles.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(laid, expected);
+    for (int i = 0; i <= 13; ++i) {
+      const MJTileRecord& r = game.Hand(c.view, i);
+      const bool held = r.nUsed && r.nInHand;
+      EXPECT_FALSE(held && (r.nCode == c.tiles[1] || r.nCode == c.tiles[2])) << "still in the hand: record " << i;
+    }
     EXPECT_EQ(game.OutTile(c.fromView).nUsed, 0);
     EXPECT_EQ(game.GetCountdown(), kTurnSeconds);
     EXPECT_EQ(game.IsClockRunning(), 0);
