@@ -284,6 +284,7 @@ void CGameAppBase::PlaySoundRes(int id, int flags) {
 
 void CGameAppBase::SetPlayerCount(int n) {
   if (CSeatVoiceSet* seats = GetSeatHelper()) seats->SetPlayerCount(n);
+  if (CMJGame* game = GetMJGame()) game->SetPlayerCount(n);
   if (CMJGameData* data = GetGameData()) data->SetPlayerCount(n);
 }
 

@@ -42,11 +42,6 @@ void CQuboApp::SaveGameSettings() {
                              ini.c_str());
 }
 
-void CQuboApp::SetPlayerCount(int n) {
-  CGameAppBase::SetPlayerCount(n);
-  m_game.SetPlayerCount(n);
-}
-
 void CQuboApp::SetTableViewKind(int kind) { CGameAppBase::SetTableViewKind(kind); }
 
 const CRuntimeClass* CQuboApp::GetMainFrameClass() const {

@@ -129,7 +129,6 @@ class CQuboApp : public CGameAppBase {
   CMJGameHost* GetGameHost() { return &m_host; }
   CQuboEventHandler* GetEventHandler() override { return &m_eventHandler; }
   CResultDlg* GetResultDlg() { return &m_resultDlg; }
-  void SetPlayerCount(int n) override;
   void SetTableViewKind(int kind) override;
 
   // Settings, seat count 4, then the layers below (view kind, log, skin, command line, the

@@ -210,11 +210,13 @@ TEST_F(GameAppTest, GameSettingsDefaultSaveAndReadBack) {
 }
 
 // The seat words and the view kind reach the seat helper and the game options alike, and the
-// game object's own copies of words 1-3.
+// game object's own copies of words 1-3, each from the shared layer's own step (a game's
+// application adds nothing to it).
 TEST_F(GameAppTest, SeatWordsReachEveryCopy) {
-  app_->SetPlayerCount(3);
-  app_->SetSeatMapWord2(3);
-  app_->SetSeatMapWord3(2);
+  CGameAppBase& base = *app_;
+  base.CGameAppBase::SetPlayerCount(3);
+  base.CGameAppBase::SetSeatMapWord2(3);
+  base.CGameAppBase::SetSeatMapWord3(2);
   app_->SetTableViewKind(1);
   const CSeatMap* maps[] = {app_->GetSeatHelper(), app_->GetGameData()};
   for (const CSeatMap* map : maps) {
