@@ -209,8 +209,8 @@ class ChatViewTest : public ::testing::Test, protected apptest::TablePeers {
     room.lookers = {apptest::Player(kLooker, 1, 1, "C", "c")};
     return room;
   }
-  RecordingChatView* MakeFrame() {
-    m_hall.SendRoomDataOnReady(ChatRoom());
+  RecordingChatView* MakeFrame(const HallRoomData& room) {
+    m_hall.SendRoomDataOnReady(room);
     EXPECT_EQ(m_app->CreateMainWindow(), 1);
     Drain();
     auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
@@ -218,6 +218,7 @@ class ChatViewTest : public ::testing::Test, protected apptest::TablePeers {
     m_frame = frame;
     return dynamic_cast<RecordingChatView*>(frame->GetChatView());
   }
+  RecordingChatView* MakeFrame() { return MakeFrame(ChatRoom()); }
   // A pane of its own in a window of its own, its client cx x cy (a form view grows by two over
   // the place it is given).
   RecordingChatView* LonePane(int cx, int cy) {
@@ -378,7 +379,7 @@ TEST_F(ChatViewTest, EachLineWriterWritesItsExactLine) {
 
 // The ready notices of a round as servers send them: the own one shown at once and echoed by the
 // server, others' with the user word 0 (only the chair names the player). One line per chair and
-// round, each naming the chair's player.
+// round, each naming the record's user, or the chair's player when the record names none.
 TEST_F(ChatViewTest, ReadyLinesNameEachChairsPlayerOncePerRound) {
   RecordingChatView* pane = MakeFrame();
   ASSERT_NE(pane, nullptr);
@@ -394,6 +395,7 @@ TEST_F(ChatViewTest, ReadyLinesNameEachChairsPlayerOncePerRound) {
       {"chair 0 without its user", 0, 0, {grey + "A[a] 已经开始\r\n"}},
       {"chair 3 with its user", kD, 3, {grey + "D 已经开始\r\n"}},
       {"chair 3 again", kD, 3, {}},
+      {"A's record at H's chair", kA, 2, {grey + "A[a] 已经开始\r\n"}},
       {"a chair out of the table", 0, 7, {grey + " 已经开始\r\n"}},
       {"the round starts", 0, -1, {}},
       {"own, next round", kOwn, 1, {grey + "B[b] 已经开始\r\n"}},
@@ -416,10 +418,15 @@ TEST_F(ChatViewTest, TableEntryWelcomesFetchesTheNoticeOnceAndTellsTheRoundInPla
   HttpPeerReply notice;
   notice.body = "<notify>今晚有比赛";
   m_peer.SetReply("//notify/game/7.txt", notice);
-  RecordingChatView* pane = MakeFrame();
+  // The area's and the room's names are the hall's, not markup: a name like markup colours nothing.
+  HallRoomData room = ChatRoom();
+  room.SetRoomText(20, 64, "<c=255>测试区");
+  room.SetRoomText(212, 68, "<s=300>一号房<>");
+  RecordingChatView* pane = MakeFrame(room);
   ASSERT_NE(pane, nullptr);
   ASSERT_FALSE(pane->appended.empty());
-  EXPECT_EQ(pane->appended[0], " 欢迎来到<s=180,c=10715996,e=b>测试区\n<> 您的位置： 一号房 第6桌\r\n");
+  EXPECT_EQ(pane->appended[0],
+            " 欢迎来到<s=180,c=10715996,e=b>＜c=255>测试区\n<> 您的位置： ＜s=300>一号房＜> 第6桌\r\n");
   EXPECT_TRUE(pane->GetInputBox().IsWindowVisible());
   ASSERT_TRUE(m_peer.WaitForRequests(1, 5000));
   for (int i = 0; i < 500 && pane->appended.size() < 2; ++i) {
