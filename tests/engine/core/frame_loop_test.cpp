@@ -209,31 +209,37 @@ TEST_F(FrameLoopTest, DefaultLookFireLendsTheSlotsArgToEveryClick) {
 }
 
 // The texts of commands 85 and 88 are read within their blocks, also a block without its closing
-// NUL; a block handed over goes back after the call, a borrowed text stays.
+// NUL; a block handed over goes back after the call, a borrowed text stays. Blocks of 24 and 40
+// bytes fill their heap chunks to the end, so a read past the block would meet the heap's own
+// bytes rather than a zero.
 TEST_F(FrameLoopTest, CursorAndMessageTextsAreReadWithinTheirBlocksAndGoBack) {
   struct Case {
     const char* name;
     UINT command;
+    std::string text;
     bool closed;  // the block ends with a NUL
   } cases[] = {
-      {"cursor name", SYSCB_SET_CURSOR, true},
-      {"cursor name without its NUL", SYSCB_SET_CURSOR, false},
-      {"message", SYSCB_MESSAGE_BOX, true},
-      {"message without its NUL", SYSCB_MESSAGE_BOX, false},
+      {"cursor name", SYSCB_SET_CURSOR, "wxyz", true},
+      {"cursor name without its NUL", SYSCB_SET_CURSOR, "wxyz", false},
+      {"message", SYSCB_MESSAGE_BOX, "wxyz", true},
+      {"message without its NUL", SYSCB_MESSAGE_BOX, "wxyz", false},
+      {"message of 24 letters without a NUL", SYSCB_MESSAGE_BOX, std::string(24, 'm'), false},
+      {"message of 40 letters without a NUL", SYSCB_MESSAGE_BOX, std::string(40, 'm'), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto* block = static_cast<char*>(ResourceManager::Instance().NewMemRes(c.closed ? 5 : 4));
-    std::memcpy(block, "wxyz", 4);
+    const std::size_t size = c.text.size() + (c.closed ? 1 : 0);
+    auto* block = static_cast<char*>(ResourceManager::Instance().NewMemRes(static_cast<UINT>(size)));
+    std::memcpy(block, c.text.data(), c.text.size());
     game.boxes.clear();
     Core().PushSystemCallback(c.command, block);
     game.PumpCallbacks();
     EXPECT_FALSE(Held(block));
     if (c.command == SYSCB_MESSAGE_BOX) {
       ASSERT_EQ(game.boxes.size(), 1u);
-      EXPECT_EQ(game.boxes[0].text, "wxyz");
+      EXPECT_EQ(game.boxes[0].text, c.text);
     } else {
-      EXPECT_EQ(game.GetMouseInput()->CursorImage(), "wxyz");
+      EXPECT_EQ(game.GetMouseInput()->CursorImage(), c.text);
     }
   }
   static char constant[] = "arrow.cur";
