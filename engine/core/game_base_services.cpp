@@ -334,7 +334,8 @@ int GameBase::OnDrawMessageBox(const EngineMessageBox& box) {
   CanvasEntity::FitToText(*e, box.text.c_str());
   const bool buttons = (box.kind & (EngineMessageBox::kOk | EngineMessageBox::kOkCancel)) != 0;
   // The text keeps a margin from the box's edges: half a line at the sides, a quarter line above
-  // and below it (the text fitted alone would touch the border).
+  // and below it. Fitted alone and drawn at (0, 0), the text would lie on the border, which is
+  // drawn after it and would cut the first glyph's left strokes and the glyphs' tops.
   const int margin = MessageBoxMargin(line);
   CanvasData* canvas = CanvasEntity::Data(*e);
   CanvasEntity::Resize(*e, canvas->width + 2 * margin, canvas->height + margin + (buttons ? 2 * line : 0));
