@@ -663,7 +663,7 @@ TEST_F(TurnNoticesTest, APungOrChowIsLaidAndTheTakenDiscardGoes) {
   const Case cases[] = {
       {"pung by view 1 of view 0's discard", true, 1, 0, {40, 49, 58}, 1, {}},
       {"chow by view 2 of view 3's discard", false, 2, 3, {20, 19, 21}, 3, {}},
-      {"pung by face-up view 2 of view 3's discard", true, 2, 3, {40, 49, 58}, 1, {9, 10, 49, 58, 63, 72, 81}},
+      {"pung by face-up view 2 of view 3's discard", true, 2, 3, {40, 49, 58}, 1, {9, 49, 58, 63, 72}},
       {"pung by view 1 holding two backs", true, 1, 0, {41, 50, 59}, 1, {200, 200}},
   };
   for (const Case& c : cases) {
@@ -693,7 +693,8 @@ TEST_F(TurnNoticesTest, APungOrChowIsLaidAndTheTakenDiscardGoes) {
     for (int i = 0; i <= 13; ++i) {
       const MJTileRecord& r = game.Hand(c.view, i);
       const bool held = r.nUsed && r.nInHand;
-      EXPECT_FALSE(held && (r.nCode == c.tiles[1] || r.nCode == c.tiles[2])) << "still in the hand: record " << i;
+      EXPECT_FALSE(held && (r.nCode == c.tiles[1] || r.nCode == c.tiles[2]))
+          << "still in the hand: record " << i;
     }
     EXPECT_EQ(game.OutTile(c.fromView).nUsed, 0);
     EXPECT_EQ(game.GetCountdown(), kTurnSeconds);
