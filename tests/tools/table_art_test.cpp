@@ -256,6 +256,34 @@ TEST_F(TableArtTest, LyingCharacterFacesKeepTheirGlyphsApartAndOffTheEdges) {
     }
 }
 
+// The banker's seal (frame 0 of buff.bmp) sets its '庄' in whole pixels of the glyph's colour:
+// the top stroke of 广 and the two bars of 土 are unbroken rows of it, and the strokes down are
+// unbroken columns. Drawn large and scaled down, the glyph's strokes smear into the red and no
+// pixel keeps the glyph's own colour.
+TEST_F(TableArtTest, TheBankersSealSetsItsCharacterInWholePixels) {
+  ImageRecord* image = Load("Common", "buff.bmp");
+  ASSERT_NE(image, nullptr);
+  constexpr std::uint32_t kGlyph = 0xFFF6E2;  // the glyph's colour, 0xRRGGBB
+  constexpr int kSide = 30, kStroke = 7;
+  const auto glyph = [&](int x, int y) { return (RecordPixel(*image, x, y) & 0xFFFFFF) == kGlyph; };
+  int pixels = 0, rows = 0, columns = 0;
+  for (int a = 0; a < kSide; ++a) {
+    int row = 0, column = 0, longestRow = 0, longestColumn = 0;
+    for (int b = 0; b < kSide; ++b) {
+      pixels += glyph(b, a);
+      row = glyph(b, a) ? row + 1 : 0;
+      column = glyph(a, b) ? column + 1 : 0;
+      longestRow = std::max(longestRow, row);
+      longestColumn = std::max(longestColumn, column);
+    }
+    rows += longestRow >= kStroke;
+    columns += longestColumn >= kStroke;
+  }
+  EXPECT_GE(pixels, 40);
+  EXPECT_GE(rows, 3) << "广's top and the two bars of 土";
+  EXPECT_GE(columns, 2) << "广's stroke down and 土's";
+}
+
 // The generator run again into a program folder whose game ini a user has already changed: the
 // pictures come out byte for byte as the build's, the style names it lacks are added and every
 // setting it has is kept.
