@@ -142,6 +142,7 @@ void CResultDlg::ShowResult(CWnd* owner) {
   SetWindowPos(nullptr, (viewWidth - RectWidth(r)) / 2, (viewHeight - RectHeight(r)) / 2, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   FillPlayers();
+  if (m_head[0] == kDrawnRound) LayOutDrawnRound();
   const std::int32_t winner = m_head[kHeadWinner];
   ShowChairDetails(winner >= 0 ? winner : 0);
   ShowWindow(SW_SHOW);
@@ -173,6 +174,19 @@ void CResultDlg::FillPlayers() {
   }
   // The chair whose discard was won on; a drawn round (word 0 exactly 2) marks none.
   if (discarder != -1 && m_head[0] != kDrawnRound) m_players.SetItemText(discarder, 5, "放冲");
+}
+
+void CResultDlg::LayOutDrawnRound() {
+  // No chair's details come: the avatar and its texts would stand empty, so they go and the items
+  // list takes the whole top row, over the players list's width.
+  for (int id : {IDC_RESULT_AVATAR, IDC_RESULT_NAME, IDC_RESULT_SCORE, IDC_RESULT_SILVER})
+    if (HWND item = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(item, SW_HIDE);
+  RECT items{}, players{};
+  m_items.GetWindowRect(&items);
+  m_players.GetWindowRect(&players);
+  ScreenToClient(&items);
+  ScreenToClient(&players);
+  m_items.MoveWindow(players.left, items.top, RectWidth(players), RectHeight(items));
 }
 
 void CResultDlg::SetAvatar(HICON icon) {

@@ -82,6 +82,8 @@ class CResultDlg : public CDialog {
 
  private:
   void FillPlayers();
+  // A drawn round has no chair's details to show: the items list is laid over their place.
+  void LayOutDrawnRound();
   void SetAvatar(HICON icon);
 
   CStatic m_avatar;

@@ -10,6 +10,7 @@
 #include "engine/scene/entity.h"
 #include "mjgame/mj_bar_control.h"
 #include "mjgame/mj_table_game.h"
+#include "platform/base/keep_inside.h"
 
 namespace {
 
@@ -480,10 +481,10 @@ void CMJTableGame::UpdateBarText(const char* text) {
   const int height = board.height ? board.height : tip->GetHeight();
   // The entity is placed by its centre; the board's top-left follows the mouse, moved back where
   // the board would pass the view's right or bottom edge (the system bar's last buttons).
-  int left = m.x, top = m.y - height / 2;
-  if (const int w = GetScreenWidth(); w > 0) left = std::max(0, std::min(left, w - tip->GetWidth()));
-  if (const int h = GetScreenHeight(); h > 0) top = std::max(0, std::min(top, h - tip->GetHeight()));
-  tip->MoveTo(left + tip->GetWidth() / 2, top + tip->GetHeight() / 2);
+  POINT corner{m.x, m.y - height / 2};
+  if (const int w = GetScreenWidth(), h = GetScreenHeight(); w > 0 && h > 0)
+    corner = KeepBoxInside(corner, SIZE{tip->GetWidth(), tip->GetHeight()}, RECT{0, 0, w, h});
+  tip->MoveTo(corner.x + tip->GetWidth() / 2, corner.y + tip->GetHeight() / 2);
   CanvasEntity::Clear(*tip);
   if (board.id)
     CanvasEntity::DrawImage(*tip, 0, 0, board, board.width, board.height, 0.0, 1.0, BLIT_NO_MATTE);

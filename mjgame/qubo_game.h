@@ -165,6 +165,9 @@ class CQuboGame : public CMJTableGame {
   // The seats' voices switch between Mandarin and the dialect: the seat object's folders, the
   // dialect button's caption and tooltip, and [GAMESET] fangyan (table_voices.cpp).
   virtual void ToggleDialect();
+  // The dialect button's caption and tooltip while the dialect voices are on or off.
+  static const char* DialectCaption(bool dialect) { return dialect ? "澄" : "普"; }
+  static const char* DialectTooltip(bool dialect) { return dialect ? "澄川话" : "普通话"; }
 
   // --- Clock time-out and automatic play (clock_timeout.cpp, auto_play.cpp) ------------------
   // The own seat's clock ran out: the client moves for the player (a pending claim repeated, the
@@ -196,8 +199,10 @@ class CQuboGame : public CMJTableGame {
   static constexpr UINT_PTR kTimer9 = 9;
 
  protected:
-  // A 30 x 30 caption button of the system bar (fill and font colours of the bar) firing command.
-  ControlRecord* CreateCaptionBarButton(UINT command, const char* caption, const char* tooltip, int fontSize);
+  // A 30 x 30 caption button of the system bar (fill and font colours of the bar) firing command;
+  // a margin of 0 lets the caption's size choose it.
+  ControlRecord* CreateCaptionBarButton(UINT command, const char* caption, const char* tooltip, int fontSize,
+                                        int marginX = 0);
   // Arms timer 10 or 11 (1000 ms) for a seat without / with a drawn tile, unless it is armed.
   void ArmAutoTimer(int view);
   // The request head of the seat the clock points at; false (logged) for no seat of the table.

@@ -118,11 +118,12 @@ void CQuboGame::BuildSystemBar() {
     if (auto* bar = m_systemBar[k] ? dynamic_cast<CMJBarControl*>(m_systemBar[k]->owner) : nullptr)
       bar->SetCommand(command, nullptr, 0);
   }
-  m_systemBar[4] = CreateCaptionBarButton(CTL_SCREENSHOT, "截屏", "截屏", 8);
+  // Two characters of 12 pixels fill the button's width but for 3-pixel margins: the fonts draw
+  // an ideograph that small from their own pixel-made strikes, where 8 pixels is a smudge.
+  m_systemBar[4] = CreateCaptionBarButton(CTL_SCREENSHOT, "截屏", "截屏", 12, 3);
   const CMJGameHost* host = GetMJGameHost();
   const bool dialect = host && host->IsDialectOn();
-  m_systemBar[5] =
-      CreateCaptionBarButton(CTL_DIALECT, dialect ? "澄" : "普", dialect ? "澄川  话" : "普通  话", 14);
+  m_systemBar[5] = CreateCaptionBarButton(CTL_DIALECT, DialectCaption(dialect), DialectTooltip(dialect), 14);
   m_dialectButton = m_systemBar[5];
   if (m_systemBarFrame) {
     for (int k = 0; k < 6; ++k) m_systemBarFrame->OnButton(k, m_systemBar[k]);
@@ -136,7 +137,7 @@ void CQuboGame::BuildSystemBar() {
 }
 
 ControlRecord* CQuboGame::CreateCaptionBarButton(UINT command, const char* caption, const char* tooltip,
-                                                 int fontSize) {
+                                                 int fontSize, int marginX) {
   ControlRecord* record = CreateBarControl(
       kOff, kOff, ImageFrameRef{0, 0, 0, kCaptionSide, kCaptionSide, nullptr}, kTopLayer, tooltip, 0);
   auto* bar = record ? dynamic_cast<CMJBarControl*>(record->owner) : nullptr;
@@ -144,7 +145,7 @@ ControlRecord* CQuboGame::CreateCaptionBarButton(UINT command, const char* capti
   bar->SetCommand(command, nullptr, 0);
   bar->SetFillColor(kCaptionFill, 0);
   bar->SetFontColor(kCaptionFont, 0);
-  bar->SetCaptionFit(caption, 0, 0, 1, fontSize);
+  bar->SetCaptionFit(caption, marginX, 0, 1, fontSize);
   return record;
 }
 
@@ -168,8 +169,11 @@ void CQuboGame::BuildSeatLabels() {
       mark->SetZ(kMarkZ);
       LinkChildEntity(seat.label->GetId(), mark->GetId(), kMarkLinkFlags);
     }
-    // The side seats' labels read along their table edge; the marks turn with them.
+    // The side seats' labels read along their table edge; the marks go round with them but stand
+    // upright, seals like the wind discs beside them (a '庄' turned a quarter reads as '用').
     seat.label->SetAngle(angles[v]);
+    for (Entity* mark : seat.markSprites)
+      if (mark) mark->SetAngle(0.0);
   }
 }
 

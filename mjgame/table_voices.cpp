@@ -65,8 +65,8 @@ void CQuboGame::ToggleDialect() {
   const int dialect = host && host->IsDialectOn() ? 0 : 1;
   if (host) host->SetDialect(dialect);
   if (auto* button = m_dialectButton ? dynamic_cast<CMJBarControl*>(m_dialectButton->owner) : nullptr) {
-    button->SetCaptionFit(dialect ? "澄" : "普", 0, 0, 1, 14);
-    button->SetTooltip(dialect ? "澄川  话" : "普通  话");
+    button->SetCaptionFit(DialectCaption(dialect), 0, 0, 1, 14);
+    button->SetTooltip(DialectTooltip(dialect));
   }
   const char* ini = host ? host->GetGameIniPath() : nullptr;
   if (ini && *ini) WritePrivateProfileStringA("GAMESET", "fangyan", std::to_string(dialect).c_str(), ini);

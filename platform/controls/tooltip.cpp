@@ -1,7 +1,9 @@
 // Tooltips: tools are areas of windows; the window relays its mouse messages, and a tip appears
-// below the pointer when it rests over a tool for a moment; it goes on a press, a key or leaving.
+// below the pointer (above it where the screen has no room below) when it rests over a tool for a
+// moment; it goes on a press, a key, leaving, or when the tool's window no longer shows.
 #include <algorithm>
 
+#include "platform/base/keep_inside.h"
 #include "platform/controls/controls_internal.h"
 
 namespace platform::controls_detail {
@@ -9,6 +11,13 @@ namespace platform::controls_detail {
 namespace {
 
 constexpr UINT_PTR kShowTimer = 1;
+// While a tip shows it looks this often whether its tool's window still shows: a pop-up hidden by
+// a click on one of its tools sends the tool nothing more, and its tip goes with it all the same.
+constexpr UINT_PTR kWatchTimer = 2;
+constexpr UINT kWatchMs = 100;
+// The tip's top edge below the pointer, or its bottom edge above it.
+constexpr int kBelowPointer = 20;
+constexpr int kAbovePointer = 2;
 
 Tool* FindTool(ControlState& s, HWND hwnd, UINT_PTR id) {
   for (Tool& t : s.tools)
@@ -29,6 +38,7 @@ Tool* ToolAt(ControlState& s, HWND hwnd, POINT p) {
 void Hide(HWND tip) {
   ControlState& s = State(tip);
   KillTimer(tip, kShowTimer);
+  KillTimer(tip, kWatchTimer);
   s.waiting = false;
   if (IsWindowVisible(tip)) ShowWindow(tip, SW_HIDE);
 }
@@ -36,7 +46,7 @@ void Hide(HWND tip) {
 void Show(HWND tip) {
   ControlState& s = State(tip);
   Tool* tool = FindTool(s, s.hoverWindow, s.hoverId);
-  if (!tool || !s.active || tool->text.empty()) return;
+  if (!tool || !s.active || tool->text.empty() || !IsWindowVisible(tool->hwnd)) return;
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, FontOf(tip));
   RECT text{0, 0, s.maxWidth > 0 ? s.maxWidth : 4096, 0};
@@ -44,9 +54,15 @@ void Show(HWND tip) {
   DeleteDC(dc);
   POINT at;
   GetCursorPos(&at);
+  const SIZE size{RectWidth(text) + 8, RectHeight(text) + 6};
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  POINT corner{at.x, at.y + kBelowPointer};
+  if (corner.y + size.cy > screen.bottom) corner.y = at.y - kAbovePointer - size.cy;
+  corner = KeepBoxInside(corner, size, screen);
   SetWindowText(tip, tool->text.c_str());
-  SetWindowPos(tip, HWND_TOPMOST, at.x, at.y + 20, RectWidth(text) + 8, RectHeight(text) + 6, SWP_NOACTIVATE);
+  SetWindowPos(tip, HWND_TOPMOST, corner.x, corner.y, size.cx, size.cy, SWP_NOACTIVATE);
   ShowWindow(tip, SW_SHOWNA);
+  SetTimer(tip, kWatchTimer, kWatchMs, nullptr);
   InvalidateRect(tip, nullptr, TRUE);
 }
 
@@ -112,6 +128,12 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         KillTimer(hwnd, kShowTimer);
         s.waiting = false;
         Show(hwnd);
+      } else if (wParam == kWatchTimer) {
+        const Tool* tool = FindTool(s, s.hoverWindow, s.hoverId);
+        if (!tool || !IsWindowVisible(tool->hwnd)) {
+          Hide(hwnd);
+          s.hoverWindow = nullptr;
+        }
       }
       return 0;
     case TTM_ADDTOOL: {

@@ -571,11 +571,35 @@ TEST_F(ChatViewTest, ThePickerShowsTheFolderInFaceOrderAndAClickSendsTheFace) {
     ASSERT_TRUE(
         platform::SaveSurfacePng(picture, testsupport::TestOutputFile("chat_face_picker_folder.png")));
   }
-  // A click on face 2: the grid goes, the face is sent and shown.
+  // Resting there brings up the face's name. A click on face 2 with a move of the pointer queued
+  // behind it (the hand still moving): the grid goes, and the face's name does not come up for
+  // the face that went with it; the face is sent and shown.
+  CToolTipCtrl* tip = picker.GetFaceButton(1)->GetTooltip();
+  m_clock.Advance(platform::kTooltipDelayMs);
+  Drain();
+  EXPECT_TRUE(tip->IsWindowVisible());
+  EXPECT_EQ(tip->GetWindowText(), "大笑");
   pane->appended.clear();
-  ClickAt(picker.m_hWnd, CentreOf(picker.GetFaceButton(1)->m_hWnd));
+  {
+    const POINT centre = CentreOf(picker.GetFaceButton(1)->m_hWnd);
+    RECT r;
+    picker.GetWindowRect(&r);
+    platform::DisplayInput in;
+    in.button = 1;
+    in.x = centre.x - r.left;
+    in.y = centre.y - r.top;
+    for (auto kind : {platform::DisplayInput::Kind::kButtonDown, platform::DisplayInput::Kind::kButtonUp,
+                      platform::DisplayInput::Kind::kMouseMove}) {
+      in.kind = kind;
+      in.x += kind == platform::DisplayInput::Kind::kMouseMove;
+      platform::DeliverDisplayInput(picker.m_hWnd, in);
+    }
+  }
   Drain();
   EXPECT_FALSE(picker.IsWindowVisible());
+  m_clock.Advance(platform::kTooltipDelayMs);
+  Drain();
+  EXPECT_FALSE(tip->IsWindowVisible()) << "the name of a face picked stays on the screen";
   EXPECT_EQ(ChatsSent(), std::vector<std::string>{"<><z=2>"});
   EXPECT_EQ(pane->appended, std::vector<std::string>{" 我说：<><z=2>\n"});
   // The keyboard going elsewhere with the pointer off the grid hides it.

@@ -189,6 +189,35 @@ TEST_F(ResultDlgTest, AWinOnADiscard) {
   EXPECT_EQ(Text(IDC_RESULT_NAME), "东");
 }
 
+// A drawn round shows no chair's details: the avatar and its texts are not there, and the items
+// list runs over the top row as wide as the players list, so no empty grey stands at the top left.
+TEST_F(ResultDlgTest, ADrawnRoundLaysTheItemsOverTheTopRow) {
+  RoundEnd drawn;
+  drawn.head[0] = 2;
+  CResultDlg& dialog = Show(drawn);
+  for (int id : {IDC_RESULT_AVATAR, IDC_RESULT_NAME, IDC_RESULT_SCORE, IDC_RESULT_SILVER})
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog.m_hWnd, id))) << id;
+  const RECT items = clienttest::ItemRect(dialog.m_hWnd, IDC_RESULT_ITEMS);
+  const RECT players = clienttest::ItemRect(dialog.m_hWnd, IDC_RESULT_PLAYERS);
+  EXPECT_EQ(items.left, players.left);
+  EXPECT_EQ(items.right, players.right);
+  EXPECT_LT(items.bottom, players.top);
+  // The dialog's picture: the list's white reaches the top left corner's neighbourhood.
+  const platform::Surface* s = platform::GetWindowSurface(dialog.m_hWnd);
+  ASSERT_NE(s, nullptr);
+  int white = 0;
+  for (int y = items.top + 30; y < items.top + 50; ++y)
+    for (int x = items.left + 4; x < items.left + 40; ++x) white += (s->Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_GT(white, 20 * 36 / 2);
+  ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("result_dialog_drawn.png")));
+  // A round with a winner keeps the avatar's place.
+  m_dialog.reset();
+  CResultDlg& won = Show(DiscardWin());
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(won.m_hWnd, IDC_RESULT_NAME)));
+  EXPECT_GT(clienttest::ItemRect(won.m_hWnd, IDC_RESULT_ITEMS).left,
+            clienttest::ItemRect(won.m_hWnd, IDC_RESULT_PLAYERS).left);
+}
+
 // The other round ends, each with what its players list and first details show.
 struct RoundCase {
   const char* name;

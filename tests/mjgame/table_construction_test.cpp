@@ -109,7 +109,7 @@ TEST_F(TableConstructionTest, TableEntryBuildsTheButtonsAndBars) {
   BUTTONFRAME* sys = game().SystemBar();
   ASSERT_NE(sys, nullptr);
   EXPECT_EQ(sys->GetCount(), 6);
-  const char* tips[6] = {"音乐", "换肤", "排序", "托管", "截屏", "普通  话"};
+  const char* tips[6] = {"音乐", "换肤", "排序", "托管", "截屏", "普通话"};
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(sys->GetButton(k), game().GetSystemBarButton(k)) << k;
     CMJBarControl* bar = BarButton(game().GetSystemBarButton(k));
@@ -150,8 +150,9 @@ Blends CountBlends(Entity* canvas, std::uint32_t from, std::uint32_t to, double 
 
 // The screenshot and dialect buttons are caption buttons: their captions in the font colour
 // 0x936DF3 (a pink: red 0xF3, green 0x6D, blue 0x93) on the fill 0x37450E (a dark green), which
-// replace the text colour 0 they were made with: every pixel lies between the fill and the pink
-// (the 8-pixel "截屏" only reaches about half way, the 14-pixel "普" all the way). A bar button made
+// replace the text colour 0 they were made with: every pixel lies between the fill and the pink,
+// and the strokes of both captions reach the pink itself (whole pixels: an 8-pixel "截屏" smoothed
+// only got about half way, a smudge). A bar button made
 // with a text colour and given a caption but no font colour writes it in that text colour.
 // The start icon under the mouse: full colour while the pointer is on it, darker while pressed, a
 // click fires the start command, and the pointer leaving gives back the resting blend.
@@ -188,7 +189,7 @@ TEST_F(TableConstructionTest, CaptionButtonsWriteTheirCaptionsInTheirFontColour)
     EXPECT_GT(CountBlends(e, kFill, kFont, 0.0).towards - CountBlends(e, kFill, kFont, 0.1).towards,
               30 * 30 / 2)
         << "the fill";
-    EXPECT_GT(CountBlends(e, kFill, kFont, k == 4 ? 0.3 : 1.0).towards, 10) << "the caption";
+    EXPECT_GT(CountBlends(e, kFill, kFont, 1.0).towards, 10) << "the caption";
     platform::Surface picture(e->GetWidth(), e->GetHeight());
     const std::uint32_t* px = CanvasEntity::GetPixels(*e);
     for (int y = 0; y < e->GetHeight(); ++y)
@@ -213,7 +214,7 @@ TEST_F(TableConstructionTest, TheDialectButtonShowsTheDialectInUse) {
   CMJBarControl* dialect = BarButton(game().GetSystemBarButton(5));
   ASSERT_NE(dialect, nullptr);
   EXPECT_STREQ(dialect->GetCaption(), "澄");
-  EXPECT_EQ(dialect->GetTooltip(), "澄川  话");
+  EXPECT_EQ(dialect->GetTooltip(), "澄川话");
 }
 
 // Each press switches the seats' voices through the host, shows the dialect on the button and
@@ -241,7 +242,7 @@ TEST_F(TableConstructionTest, EachDialectPressSwitchesTheVoicesAndKeepsTheChoice
     const char* tooltip;
     const char* fangyan;
   };
-  const Step steps[] = {{TRUE, "澄", "澄川  话", "1"}, {FALSE, "普", "普通  话", "0"}};
+  const Step steps[] = {{TRUE, "澄", "澄川话", "1"}, {FALSE, "普", "普通话", "0"}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.caption);
     EXPECT_EQ(game().OnCommandDefault(CTL_DIALECT, nullptr, 0), 1);
@@ -278,6 +279,7 @@ TEST_F(TableConstructionTest, DiceSeatLabelsAndMarks) {
       ASSERT_NE(mark, nullptr);
       EXPECT_EQ(mark->GetZ(), 2001);
       EXPECT_EQ(mark->GetParent(), seat->label);
+      EXPECT_DOUBLE_EQ(mark->GetAngle(), 0.0) << v << ": a seal stands upright beside a turned label";
     }
   }
   // Three marks added to a seat fill its places 1-3 in order.

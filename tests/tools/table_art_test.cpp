@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -254,6 +255,111 @@ TEST_F(TableArtTest, LyingCharacterFacesKeepTheirGlyphsApartAndOffTheEdges) {
                 << a << "," << b;
       }
     }
+}
+
+// A face's ink as a 12 x 12 grid over the ink's own bounds, so that faces of different sizes and
+// shapes compare; turned a quarter clockwise `quarters` times.
+using InkGrid = std::array<std::array<bool, 12>, 12>;
+InkGrid FaceInk(const ImageRecord& image, int column, int width, int faceHeight, int quarters) {
+  const auto ink = [](std::uint32_t c) {
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+    return lo < 150 && (hi - lo > 60 || r + g + b < 330);
+  };
+  std::vector<POINT> points;
+  for (int y = 2; y < faceHeight - 1; ++y)
+    for (int x = 2; x < width - 2; ++x)
+      if (ink(RecordPixel(image, column * width + x, y))) points.push_back(POINT{x, y});
+  InkGrid grid{};
+  if (points.empty()) return grid;
+  LONG x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+  for (const POINT& p : points) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  constexpr int n = 12;
+  for (const POINT& p : points) {
+    // Every cell the pixel covers.
+    for (int gy = (p.y - y0) * n / (y1 + 1 - y0); gy < n && gy * (y1 + 1 - y0) < (p.y + 1 - y0) * n; ++gy)
+      for (int gx = (p.x - x0) * n / (x1 + 1 - x0); gx < n && gx * (x1 + 1 - x0) < (p.x + 1 - x0) * n; ++gx)
+        grid[static_cast<std::size_t>(gy)][static_cast<std::size_t>(gx)] = true;
+  }
+  for (int q = 0; q < quarters % 4; ++q) {
+    InkGrid turned{};
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x)
+        turned[static_cast<std::size_t>(x)][static_cast<std::size_t>(n - 1 - y)] =
+            grid[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+    grid = turned;
+  }
+  return grid;
+}
+
+// The share of two grids' ink that they have in common.
+double InkOverlap(const InkGrid& a, const InkGrid& b) {
+  int both = 0, either = 0;
+  for (std::size_t y = 0; y < a.size(); ++y)
+    for (std::size_t x = 0; x < a[y].size(); ++x) {
+      both += a[y][x] && b[y][x];
+      either += a[y][x] || b[y][x];
+    }
+  return either ? static_cast<double>(both) / either : 0.0;
+}
+
+// The side seats' lying honours (东 南 西 北 中 发) are turned a quarter as their number tiles are:
+// each looks like the upright face (mj_middle1) turned the sheet's way far more than like the
+// upright face as it stands. 白, a plain frame, looks alike either way and is left out.
+TEST_F(TableArtTest, TheSideSeatsHonoursAreTurnedLikeTheirNumberTiles) {
+  struct Side {
+    const char* file;
+    int width, faceHeight;
+    int quarters;  // clockwise quarter turns from upright
+  };
+  const Side sides[] = {
+      {"mj_middle0.bmp", 33, 21, 3}, {"mj_middle2.bmp", 33, 21, 1}, {"mj_small0.bmp", 22, 13, 3}};
+  for (const char* style : kStyles) {
+    ImageRecord* upright = Load(style, "mj_middle1.bmp");
+    ASSERT_NE(upright, nullptr);
+    for (const Side& side : sides) {
+      SCOPED_TRACE(std::string(style) + "/" + side.file);
+      ImageRecord* image = Load(style, side.file);
+      ASSERT_NE(image, nullptr);
+      double turned = 0, standing = 0;
+      for (int column = 27; column < 33; ++column) {
+        const InkGrid face = FaceInk(*image, column, side.width, side.faceHeight, 0);
+        turned += InkOverlap(face, FaceInk(*upright, column, 26, 25, side.quarters));
+        standing += InkOverlap(face, FaceInk(*upright, column, 26, 25, 0));
+      }
+      EXPECT_GT(turned / 6, standing / 6 + 0.08);
+    }
+  }
+}
+
+// The banker's seal (frame 0 of buff.bmp) sets its '庄' in whole pixels of the glyph's colour:
+// the top stroke of 广 and the two bars of 土 are unbroken rows of it, and the strokes down are
+// unbroken columns. Drawn large and scaled down, the glyph's strokes smear into the red and no
+// pixel keeps the glyph's own colour.
+TEST_F(TableArtTest, TheBankersSealSetsItsCharacterInWholePixels) {
+  ImageRecord* image = Load("Common", "buff.bmp");
+  ASSERT_NE(image, nullptr);
+  constexpr std::uint32_t kGlyph = 0xFFF6E2;  // the glyph's colour, 0xRRGGBB
+  constexpr int kSide = 30, kStroke = 7;
+  const auto glyph = [&](int x, int y) { return (RecordPixel(*image, x, y) & 0xFFFFFF) == kGlyph; };
+  int pixels = 0, rows = 0, columns = 0;
+  for (int a = 0; a < kSide; ++a) {
+    int row = 0, column = 0, longestRow = 0, longestColumn = 0;
+    for (int b = 0; b < kSide; ++b) {
+      pixels += glyph(b, a);
+      row = glyph(b, a) ? row + 1 : 0;
+      column = glyph(a, b) ? column + 1 : 0;
+      longestRow = std::max(longestRow, row);
+      longestColumn = std::max(longestColumn, column);
+    }
+    rows += longestRow >= kStroke;
+    columns += longestColumn >= kStroke;
+  }
+  EXPECT_GE(pixels, 40);
+  EXPECT_GE(rows, 3) << "广's top and the two bars of 土";
+  EXPECT_GE(columns, 2) << "广's stroke down and 土's";
 }
 
 // The generator run again into a program folder whose game ini a user has already changed: the

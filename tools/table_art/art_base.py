@@ -24,6 +24,7 @@ class Fonts:
         self.ming = self._find("AR PL UMing CN")  # tile glyphs
         self.kai = self._find("AR PL UKai CN")  # brush-written tile glyphs of the Rosewood style
         self.hei = self._find("WenQuanYi Zen Hei")  # captions
+        self.sharp = self._find("WenQuanYi Zen Hei Sharp")  # small marks: pixel-made strikes of 12-16 px
         self._cache = {}
 
     @staticmethod
@@ -41,7 +42,7 @@ class Fonts:
     def get(self, which, size):
         key = (which, size)
         if key not in self._cache:
-            path, index = {"ming": self.ming, "kai": self.kai}.get(which, self.hei)
+            path, index = {"ming": self.ming, "kai": self.kai, "sharp": self.sharp}.get(which, self.hei)
             self._cache[key] = ImageFont.truetype(path, size, index=index)
         return self._cache[key]
 

@@ -284,13 +284,23 @@ def icon_square(fonts, kind):
     return down(img, (30, 30))
 
 
+# The seal's character: the largest size the Sharp face draws from its own pixels.
+SEAL_GLYPH_PX = 16
+
+
 def seal(fonts, text, fill, size=30):
+    """A round seal with one character. The character is set at the seal's own size from the
+    font's pixel-made strike, in whole pixels: an outline drawn large and scaled down to some 16
+    pixels smears its strokes together ('庄' reads as '用')."""
     W = size * SS
     img = rgba((W, W))
     d = ImageDraw.Draw(img)
     d.ellipse((SS, SS, W - SS, W - SS), fill=fill + (255,), outline=(255, 224, 150, 255), width=2 * SS)
-    glyph(d, (W / 2, W / 2), text, fonts.get("hei", int(W * 0.58)), (255, 246, 226))
-    return down(img, (size, size))
+    img = down(img, (size, size))
+    d = ImageDraw.Draw(img)
+    d.fontmode = "1"
+    glyph(d, (size // 2, size // 2), text, fonts.get("sharp", SEAL_GLYPH_PX), (255, 246, 226))
+    return img
 
 
 def stake_icon():

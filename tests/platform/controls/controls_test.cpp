@@ -488,6 +488,94 @@ TEST_F(ControlsTest, ATooltipShowsItsToolTextAfterTheMouseRests) {
   EXPECT_FALSE(tip.IsWindowVisible());
 }
 
+// The tip of a tool the pointer rests on at the screen's edges and corners stands wholly on the
+// screen and off the pointer: below it, or above it where the screen has no room below.
+TEST_F(ControlsTest, ATooltipStaysWhollyOnTheScreenAndOffThePointer) {
+  platform::FakeClock clock;
+  platform::ScopedTimeSource time(&clock);
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  Owner owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, CRect(screen), nullptr, 0));
+  CToolTipCtrl tip;
+  ASSERT_TRUE(tip.Create(&owner));
+  ASSERT_TRUE(tip.AddTool(&owner, "打哈欠 and a text that takes some room", &screen, 1));
+  const struct {
+    const char* name;
+    POINT at;
+  } cases[] = {{"middle", {500, 300}},
+               {"top left", {0, 0}},
+               {"right edge", {screen.right - 1, 300}},
+               {"bottom edge", {500, screen.bottom - 1}},
+               {"just above the bottom", {500, screen.bottom - 30}},
+               {"bottom right", {screen.right - 1, screen.bottom - 1}},
+               {"left of the bottom", {0, screen.bottom - 5}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SetCursorPos(c.at.x, c.at.y));
+    MSG move{};
+    move.hwnd = owner;
+    move.message = WM_MOUSEMOVE;
+    move.lParam = MAKELPARAM(c.at.x, c.at.y);
+    tip.RelayEvent(&move);
+    clock.Advance(platform::kTooltipDelayMs);
+    Pump();
+    ASSERT_TRUE(tip.IsWindowVisible());
+    RECT r;
+    tip.GetWindowRect(&r);
+    EXPECT_GT(RectWidth(r), 40);
+    RECT inside;
+    IntersectRect(&inside, &r, &screen);
+    EXPECT_TRUE(EqualRect(&inside, &r)) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    EXPECT_FALSE(PtInRect(&r, c.at));
+    MSG leave = move;
+    leave.message = WM_MOUSELEAVE;
+    tip.RelayEvent(&leave);
+    ASSERT_FALSE(tip.IsWindowVisible());
+  }
+}
+
+// A tool whose window stops showing takes its tip with it (a pop-up of tools hidden by a click on
+// one of them relays nothing more), and a tip never comes up for a tool that does not show.
+TEST_F(ControlsTest, ATooltipGoesWhenItsToolsWindowIsHidden) {
+  platform::FakeClock clock;
+  platform::ScopedTimeSource time(&clock);
+  Owner owner;
+  ASSERT_TRUE(
+      owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, CRect(100, 100, 340, 148), nullptr, 0));
+  CWnd face;
+  ASSERT_TRUE(face.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 24, 24), &owner, 7));
+  CToolTipCtrl tip;
+  ASSERT_TRUE(tip.Create(&face));
+  const RECT cell{0, 0, 24, 24};
+  ASSERT_TRUE(tip.AddTool(&face, "吐", &cell, 1));
+  MSG move{};
+  move.hwnd = face;
+  move.message = WM_MOUSEMOVE;
+  move.lParam = MAKELPARAM(5, 5);
+  ASSERT_TRUE(SetCursorPos(105, 105));
+  tip.RelayEvent(&move);
+  clock.Advance(platform::kTooltipDelayMs);
+  Pump();
+  ASSERT_TRUE(tip.IsWindowVisible());
+  owner.ShowWindow(SW_HIDE);
+  clock.Advance(100);
+  Pump();
+  EXPECT_FALSE(tip.IsWindowVisible());
+  // Resting on the hidden tool again shows nothing.
+  tip.RelayEvent(&move);
+  clock.Advance(platform::kTooltipDelayMs);
+  Pump();
+  EXPECT_FALSE(tip.IsWindowVisible());
+  owner.ShowWindow(SW_SHOW);
+  MSG away = move;
+  away.lParam = MAKELPARAM(100, 30);
+  tip.RelayEvent(&away);
+  tip.RelayEvent(&move);
+  clock.Advance(platform::kTooltipDelayMs);
+  Pump();
+  EXPECT_TRUE(tip.IsWindowVisible());
+}
+
 // A button the way the client's panes make one: subclassed from a dialog control, made
 // owner-drawn in PreSubclassWindow, drawing itself through the reflected WM_DRAWITEM, and taking
 // its own BN_CLICKED before the parent sees it.
