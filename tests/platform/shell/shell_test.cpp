@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/verbose_run.h"
 
 namespace {
 
@@ -91,10 +91,7 @@ TEST(Shell, ABrowserThatCannotStartIsNamedOnlyOnAVerboseRun) {
   } cases[] = {{nullptr, false}, {"0", false}, {"", false}, {"1", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.verbose ? c.verbose : "(unset)");
-    if (c.verbose)
-      setenv("QUBO_VERBOSE", c.verbose, 1);
-    else
-      unsetenv("QUBO_VERBOSE");
+    const testsupport::ScopedVerbose verbose(c.verbose);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(shell->OpenWebAddress("http://example.test/rules.htm"));
     const std::string printed = ::testing::internal::GetCapturedStderr();
@@ -104,7 +101,6 @@ TEST(Shell, ABrowserThatCannotStartIsNamedOnlyOnAVerboseRun) {
       EXPECT_EQ(printed, "");
     }
   }
-  unsetenv("QUBO_VERBOSE");
   platform::SetBrowserCommand("");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(shell->StartProcess(dir.File("no-such-program"), {}), 0);
