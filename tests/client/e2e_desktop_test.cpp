@@ -176,6 +176,12 @@ class DesktopRunTest : public ::testing::Test {
     return blue;
   }
 
+  void PressKey(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(m_x, key);
+    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+    XFlush(m_x);
+  }
   void Click(int x, int y) {
     XTestFakeMotionEvent(m_x, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
@@ -294,9 +300,10 @@ TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
 // test's build tree. The start button is clicked where the table's layout puts it (the middle of
 // the table view, six sevenths down) at the window's size; the own seat then plays by its clock.
 // The game server's log (in the test's folder) shows every event; the terminal only the hall's
-// lines and the round's start and end. The screen is read back after the deal, in the round and at
-// the result; the close box ends the client with exit code 0 and scripts/play ends by itself with
-// every program it started gone.
+// lines and the rounds' starts and ends. The screen is read back after the deal, in the round and at
+// the result; the result's 确定 and the start button then have the server deal the next round,
+// played to its result too. The close box ends the client with exit code 0 and scripts/play ends by
+// itself with every program it started gone.
 TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
   StartDesktop();
@@ -386,6 +393,29 @@ takes 3 win
                        225, 225) > 8000;
   })) << "the result dialog";
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_result.png")));
+
+  // Round after round: the result's 确定 by its key (the dialog has the focus), then 开始 again
+  // where it stood; the game server deals the next round, which plays as the first did.
+  const auto resultShown = [&] {
+    return LightPixels(Screen(), cx + tableWidth / 4, top + tableHeight / 4, tableWidth / 2, tableHeight / 2,
+                       225, 225) > 8000;
+  };
+  PressKey(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return !resultShown(); })) << "the result closed by its 确定";
+  ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); })) << "the start button again";
+  Click(startX, startY);
+  ASSERT_TRUE(WaitFor([&] { return saw("\nround 2 starts: chair 2 deals\n"); })) << "the next round dealt";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string play = ReadFile(m_dir.File("play.log"));
+        const std::size_t next = play.find("\nround 2 starts");
+        return next != std::string::npos &&
+               play.find("\nround end: chair 3 wins\n", next) != std::string::npos;
+      },
+      40000))
+      << "the next round's end";
+  ASSERT_TRUE(WaitFor(resultShown)) << "the next round's result";
+  ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_result_2.png")));
 
   // The close box: the client ends with 0, and scripts/play with every program it started.
   ClickCloseBox(client);
