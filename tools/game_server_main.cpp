@@ -4,12 +4,14 @@
 // It listens on 127.0.0.1 (port 0: the system picks one), says where and writes the port to the
 // port file, answers from the script (one rule a line, see ParseGameServerRule) with the game's
 // key table (or the one given) and ends after the given seconds (60 by default).
-// With --table it plays a round of the test table from a round script (see test_table.h) for the
-// client's chair: the first scripted move first-ms after the round start (6000: the dice and the
-// deal take about 5.5 s), each further one step-ms later (600). It prints one line per event
-// (request, notice, the round's end with its winner) and ends a second after the client has left
-// the table (its leave request) once the round is over, or after the given seconds (600 by default
-// with a table): the client shows the round's result as long as its player likes. With --garble the
+// With --table it plays the rounds of the test table from a round script (see test_table.h) for the
+// client's chair, the next round on the client's ready after a round's end: the first scripted
+// move first-ms after a round's start (6000: the dice and the deal take about 5.5 s), each further
+// one step-ms later (600). It prints one line per event (request, notice, a round's start with its
+// banker and its end with the winner; the rounds' lines begin with "round") and ends a second
+// after the client has left the table (its leave request) once a round is over, or after the given
+// seconds (600 by default with a table): the client shows a round's result as long as its player
+// likes. With --garble the
 // client is first sent garbled notices (200, or the number given) from that seed as it enters the
 // table, as a broken server would; the round is then played as scripted. A script error prints
 // "FILE:LINE: message" and ends the program with 2.

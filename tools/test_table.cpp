@@ -63,12 +63,13 @@ void ScriptedRuleTable::LayWall() {
     at[static_cast<std::size_t>(index)] = idOf(kind);
   }
   if (m_script.indicator >= 0) at[static_cast<std::size_t>(wild)] = idOf(m_script.indicator);
-  // The rest in the seed's order (the generator's numbers are the same on every system).
+  // The rest in the order of the seed and the round (the generator's numbers are the same on every
+  // system).
   std::vector<std::int32_t> rest;
   for (int id = 0; id < kWallTiles; ++id) {
     if (!used[static_cast<std::size_t>(id)]) rest.push_back(id);
   }
-  std::mt19937 random(m_script.seed);
+  std::mt19937 random(m_script.seed + static_cast<std::uint32_t>(m_round));
   for (std::size_t i = rest.size(); i > 1; --i) std::swap(rest[i - 1], rest[random() % i]);
   std::size_t next = 0;
   for (std::int32_t& id : at) {
@@ -93,6 +94,9 @@ std::string TableEvent::Line() const {
       break;
     case Kind::kNotice:
       std::snprintf(text, sizeof text, "notice %d chair %d (%zu bytes)", id, chair, data.size());
+      break;
+    case Kind::kRoundStart:
+      std::snprintf(text, sizeof text, "round %d starts: chair %d deals", id, chair);
       break;
     case Kind::kRoundEnd:
       if (id >= 0) {
@@ -125,6 +129,7 @@ int CTestTable::RunToClientDecision() { return m_impl->Release(kMaxDraws * 8); }
 bool CTestTable::WaitingOnClient() const { return m_impl->WaitingOnClient(); }
 bool CTestTable::RoundStarted() const { return m_impl->RoundStarted(); }
 bool CTestTable::RoundOver() const { return m_impl->RoundOver(); }
+int CTestTable::Rounds() const { return m_impl->Rounds(); }
 int CTestTable::Winner() const { return m_impl->Winner(); }
 std::vector<TableEvent> CTestTable::Events() const { return m_impl->Events(); }
 TableChairState CTestTable::ChairState(int chair) const { return m_impl->ChairState(chair); }

@@ -1,9 +1,11 @@
-// The test table: one round of a four-seat table played by the test game server. The client on the
-// connection plays its own chair; the other three chairs follow a round script. The table's state
-// and every check are the rules engine's (CQuboRuleTable: the deal, draws from both ends of the
-// wall, discards, claim options with their priorities and waiting, melds, kongs and their
-// replacements, win evaluation, settlement and the start, round-start and result records); the
-// table adds the order of events, the notices the client reads and the scripted chairs' choices.
+// The test table: the rounds of a four-seat table played by the test game server. The client on the
+// connection plays its own chair; the other three chairs follow a round script. Once a round is over,
+// the client's next ready deals the next round (the scripted chairs ready by themselves): the script's
+// banker, dice and placed tiles again, the tiles it leaves free in another order. The table's state
+// and every check are the rules engine's (CQuboRuleTable: the deal, draws from both ends of the wall,
+// discards, claim options with their priorities and waiting, melds, kongs and their replacements, win
+// evaluation, settlement and the start, round-start and result records); the table adds the order of
+// events, the notices the client reads and the scripted chairs' choices.
 //
 // Scripted moves wait for whoever drives the table: a test releases them (Release, or
 // RunToClientDecision up to the point where the table waits on the client), the program paces
@@ -31,7 +33,8 @@ class CTestGameServer;
 //   banker C               the banker's chair (0-3)
 //   dice A B C D           the four dice (1-6): the first pair places the wall's start, the
 //                          second the wild indicator
-//   seed N                 orders the tiles the script does not place
+//   seed N                 orders the tiles the script does not place (round k, counted from
+//                          0, orders them by N + k)
 //   hand C K...            chair C's dealt hand by kinds: 14 for the banker, 13 for the others;
 //                          the banker's last kind is the tile it discards first
 //   draws K...             the next draws from the wall's front, in the order they are drawn
@@ -74,16 +77,19 @@ struct TableScriptError {
 bool ParseTableScript(const std::string& text, TableScript& script, TableScriptError& error);
 
 // One thing that went by at the table, in order: a request of the client with the code it was
-// answered (or none), a notice the table pushed, or the round's end.
+// answered (or none), a notice the table pushed, or a round's start or end.
 struct TableEvent {
-  enum class Kind { kRequest, kNotice, kRoundEnd };
+  enum class Kind { kRequest, kNotice, kRoundStart, kRoundEnd };
   Kind kind = Kind::kRequest;
-  std::int32_t id = 0;             // the request or notice id; the winner's chair for kRoundEnd
-  std::int32_t chair = -1;         // the requesting chair, or the chair a notice is about
+  // The request or notice id; the round's number (from 1) for kRoundStart; the winner's chair for
+  // kRoundEnd.
+  std::int32_t id = 0;
+  std::int32_t chair = -1;         // the requesting chair, the chair a notice is about, the banker
   bool answered = false;           // a request: whether a reply went out
   std::int32_t code = 0;           // a request's answer
   std::vector<std::uint8_t> data;  // the notice's bytes, or the reply's
-  // One line for people, e.g. "request 229000 chair 1 -> 10" or "notice 221170 chair 2 (88 bytes)".
+  // One line for people, e.g. "request 229000 chair 1 -> 10", "notice 221170 chair 2 (88 bytes)" or
+  // "round 2 starts: chair 2 deals"; the rounds' lines, and only they, begin with "round".
   std::string Line() const;
 };
 
@@ -111,9 +117,11 @@ class CTestTable {
   int RunToClientDecision();
   // True when no scripted move can be played until the client acts (also before its ready).
   bool WaitingOnClient() const;
+  // Whether a round has been dealt; whether the latest round is over; how many have been dealt.
   bool RoundStarted() const;
   bool RoundOver() const;
-  // The winner's chair once the round is over; -1 without a winner or before the end.
+  int Rounds() const;
+  // The winner's chair once the latest round is over; -1 without a winner or before the end.
   int Winner() const;
 
   TableChairState ChairState(int chair) const;
@@ -131,9 +139,10 @@ class CTestTable {
   // everything else (the garbled notices of a broken server; the round then plays as scripted).
   void SendOnEntry(std::vector<GarbledNotice> notices);
 
-  // Paces the moves by themselves: the first firstMs after the round start, each further one
-  // stepMs after the one before. A claim offer the client leaves unanswered for the claim seconds
-  // and one more then counts as its pass, as a server closes the window. Stops with the table.
+  // Paces the moves by themselves, round after round: the first firstMs after a round's start,
+  // each further one stepMs after the one before. A claim offer the client leaves unanswered for
+  // the claim seconds and one more then counts as its pass, as a server closes the window. Stops
+  // with the table.
   void StartPacing(DWORD firstMs, DWORD stepMs);
 
   class Impl;

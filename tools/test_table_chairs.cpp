@@ -237,12 +237,21 @@ void CTestTable::Impl::PlayRobbery(int chair) {
 
 void CTestTable::Impl::Pace(DWORD firstMs, DWORD stepMs) {
   std::unique_lock lock(m_lock);
-  m_cv.wait(lock, [&] { return m_closed || m_phase != Phase::kBeforeRound; });
+  for (int paced = 0;;) {
+    m_cv.wait(lock, [&] { return m_closed || m_rounds > paced; });
+    if (m_closed) return;
+    paced = m_rounds;
+    PaceRound(lock, firstMs, stepMs);
+  }
+}
+
+void CTestTable::Impl::PaceRound(std::unique_lock<std::mutex>& lock, DWORD firstMs, DWORD stepMs) {
   auto next = m_roundStart + std::chrono::milliseconds(firstMs);
   const auto claimWindow = std::chrono::seconds(m_script.claimSeconds + 1);
   std::size_t openDiscard = 0;  // the events at the discard the client was seen to owe an answer
   auto openSince = std::chrono::steady_clock::now();
-  while (!m_closed && m_phase != Phase::kOver) {
+  const int round = m_rounds;
+  while (!m_closed && m_phase != Phase::kOver && m_rounds == round) {
     if (m_cv.wait_until(lock, next, [&] { return m_closed; })) break;
     const auto now = std::chrono::steady_clock::now();
     const bool owes = !m_table.ClaimAnswered(Own()) &&

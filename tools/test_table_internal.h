@@ -105,6 +105,8 @@ class ScriptedRuleTable final : public CQuboRuleTable {
   }
   // The tile the banker was dealt last: the one it discards first.
   int BankerLastTile() const { return m_bankerLast; }
+  // The round the next deal lays the wall for (from 0): it orders the free tiles.
+  void SetRound(int round) { m_round = round; }
 
  private:
   // Lays the script's tiles where the deal and the draws from both ends will take them, the
@@ -113,6 +115,7 @@ class ScriptedRuleTable final : public CQuboRuleTable {
 
   TableScript m_script;
   int m_bankerLast = -1;
+  int m_round = 0;
 };
 
 // A claim a scripted chair or the client made that the engine makes wait.
@@ -162,6 +165,10 @@ class CTestTable::Impl {
   bool RoundOver() const {
     std::lock_guard lock(m_lock);
     return m_phase == Phase::kOver;
+  }
+  int Rounds() const {
+    std::lock_guard lock(m_lock);
+    return m_rounds;
   }
   int Winner() const {
     std::lock_guard lock(m_lock);
@@ -237,6 +244,8 @@ class CTestTable::Impl {
   int Own() const { return m_script.ownChair; }
   bool OwnTurn() const { return m_phase == Phase::kTurn && m_turn == Own(); }
 
+  // Deals a round: the first on the client's first ready, the next on its ready after a round's end
+  // (the table is readied for it from the last round's result, as the engine does between rounds).
   void StartRound(const GameReqHead& head);
   void EndRound(bool drawn);
 
@@ -322,8 +331,10 @@ class CTestTable::Impl {
 
   // ---- Pacing ----
   // The paced table also closes the client's claim window as a server does: a discard the client
-  // leaves unanswered for the claim seconds and one more counts as its pass.
+  // leaves unanswered for the claim seconds and one more counts as its pass. Round after round.
   void Pace(DWORD firstMs, DWORD stepMs);
+  // Paces the latest round until it is over, the next has started or the table closes (lock held).
+  void PaceRound(std::unique_lock<std::mutex>& lock, DWORD firstMs, DWORD stepMs);
 
   CTestGameServer& m_server;
   const TableScript m_script;
@@ -345,6 +356,8 @@ class CTestTable::Impl {
   int m_draws = 0;
   std::size_t m_discardEvent = 0;  // the events up to the latest discard's or win chance's notice
   int m_winner = -1;
+  int m_rounds = 0;                        // the rounds dealt so far
+  std::vector<std::int32_t> m_lastResult;  // the latest round's result record
   int m_requests = 0;
   bool m_answered = false;
   std::vector<TableEvent> m_events;

@@ -57,7 +57,9 @@ void CTestTable::Impl::OnGameRequest(const GameServerRequest& r, const GameReqHe
   const std::size_t size = r.data.size();
   switch (r.code) {
     case REQ_READY:
-      if (m_phase != Phase::kBeforeRound) return Refuse(r, Own(), RC_FAILED, "the round has started");
+      // Ready before the first round or after a round's end deals the next.
+      if (m_phase != Phase::kBeforeRound && m_phase != Phase::kOver)
+        return Refuse(r, Own(), RC_FAILED, "the round is in play");
       Answer(r, Own(), RC_OK);
       return StartRound(head);
     case REQ_CLAIM_PUNG:

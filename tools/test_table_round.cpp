@@ -39,6 +39,17 @@ void CTestTable::Impl::Refuse(const GameServerRequest& r, int chair, std::int32_
 }
 
 void CTestTable::Impl::StartRound(const GameReqHead& head) {
+  if (m_rounds > 0) {
+    m_table.PrepareRound(m_lastResult.data(), static_cast<int>(m_lastResult.size() * 4), 0);
+    m_turn = m_discarder = m_claimTile = m_drawnTile = m_winner = -1;
+    m_holdsDraw = false;
+    m_pending = {};
+    m_ownPending = {};
+    m_robKong = {};
+    m_robbers = {};
+    m_draws = 0;
+  }
+  m_table.SetRound(m_rounds);
   for (int c = 0; c < kChairs; ++c) {
     const std::int32_t words[8] = {c == Own() ? head.userId : 0, head.roomId, head.tableId, c, 0, 0, 0, 0};
     Push(NTF_READY, c, WordsToBytes(words, 8));
@@ -57,6 +68,12 @@ void CTestTable::Impl::StartRound(const GameReqHead& head) {
   m_holdsDraw = true;
   m_drawnTile = m_table.BankerLastTile();
   m_roundStart = std::chrono::steady_clock::now();
+  ++m_rounds;
+  TableEvent e;
+  e.kind = TableEvent::Kind::kRoundStart;
+  e.id = m_rounds;
+  e.chair = m_turn;
+  Record(std::move(e));
 
   std::vector<std::int32_t> small(CQuboRuleTable::SMALL_STATE_SIZE / 4);
   m_table.FillSmallState(small.data(), CQuboRuleTable::SMALL_STATE_SIZE, Own(), 0);
@@ -74,6 +91,7 @@ void CTestTable::Impl::EndRound(bool drawn) {
   const int size = m_table.GetResultRecordSize();
   std::vector<std::int32_t> record(static_cast<std::size_t>(size / 4));
   m_table.BuildRoundResult(record.data(), size, 0, 0);
+  m_lastResult = record;
   m_winner = drawn ? -1 : m_table.FirstWinner();
   m_phase = Phase::kOver;
   Push(NTF_ROUND_END, m_winner, WordsToBytes(record.data(), record.size()));

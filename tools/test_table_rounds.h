@@ -33,3 +33,17 @@ draws 34
 takes 3 win
 claim-seconds 5
 )";
+
+// A short round: the banker discards the 19 it was dealt last and chair 3 wins on it at once; the
+// client (chair 1) is offered nothing. A table plays it again round after round.
+inline constexpr char kQuickRoundScript[] = R"(# chair 3 wins on the banker's first discard
+own 1
+banker 2
+dice 3 5 2 6
+indicator 36
+hand 1 9 9 1 2 3 11 12 13 21 22 23 31 35
+hand 2 14 15 16 24 25 26 32 32 34 5 6 7 33 19
+hand 3 1 2 3 4 5 6 7 8 9 11 12 13 19
+takes 3 win
+claim-seconds 5
+)";

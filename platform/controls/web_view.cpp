@@ -98,7 +98,9 @@ BOOL CHtmlView::FollowLink() {
                  url.c_str());
     return FALSE;
   }
-  return platform::GetShell().OpenWebAddress(url) ? TRUE : FALSE;
+  if (platform::GetShell().OpenWebAddress(url)) return TRUE;
+  std::fprintf(stderr, "web view: no browser could be started for \"%s\"\n", url.c_str());
+  return FALSE;
 }
 
 BOOL CHtmlView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/system.h"
+
 extern char** environ;
 
 namespace platform {
@@ -33,7 +35,8 @@ Children& TheChildren() {
   return *children;
 }
 
-int Spawn(const std::string& program, const std::vector<std::string>& arguments) {
+// Starts the program; a start that fails says why on the terminal unless `quiet`.
+int Spawn(const std::string& program, const std::vector<std::string>& arguments, bool quiet = false) {
   if (program.empty()) return 0;
   std::vector<std::string> words;
   words.reserve(arguments.size() + 1);
@@ -71,7 +74,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments)
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
-    std::fprintf(stderr, "shell: cannot start %s: %s\n", program.c_str(), std::strerror(error));
+    if (!quiet) std::fprintf(stderr, "shell: cannot start %s: %s\n", program.c_str(), std::strerror(error));
     return 0;
   }
   std::thread([pid] {
@@ -101,7 +104,8 @@ class PosixShell final : public Shell {
     const std::string program = words.front();
     words.erase(words.begin());
     words.push_back(address);
-    return Spawn(program, words) != 0;
+    // Without a browser the caller tells the player where the page is; the reason is a detail.
+    return Spawn(program, words, !VerboseRun()) != 0;
   }
 };
 

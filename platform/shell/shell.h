@@ -19,7 +19,8 @@ class Shell {
   // three, and reaps it when it ends (no zombie). The process id, or 0 when it could not start.
   virtual int StartProcess(const std::string& program, const std::vector<std::string>& arguments) = 0;
   // Opens an http or https address with the browser command, without a shell. False for any
-  // other address or when the command cannot start.
+  // other address or when the command cannot start (why it cannot is printed only on a verbose
+  // run: the caller tells the player).
   virtual bool OpenWebAddress(const std::string& address) = 0;
 };
 

@@ -54,21 +54,22 @@ qubo_write_install_record() {
   printf '[SYSTEM]\nExePath=%s/qubo_hall\n' "$hall" >"$QUBO_SYSTEM_DIR/kbrt.ini"
 }
 
-# qubo_start_peers <tree> <work folder>: the install record (above), the game server with its
-# script (and the words of the QUBO_SERVER_TABLE array, if set: a round table and its pace) and the
-# HTTP peer with the notice, each on a port the system picks; sets QUBO_SERVER_PORT and
-# QUBO_HTTP_PORT.
+# qubo_start_peers <tree> <work folder> [log folder]: the install record (above), the game server
+# with its script (and the words of the QUBO_SERVER_TABLE array, if set: a round table and its pace)
+# and the HTTP peer with the notice, each on a port the system picks; sets QUBO_SERVER_PORT and
+# QUBO_HTTP_PORT. Their output goes to server.log and http.log in the log folder (the work folder
+# unless given).
 qubo_start_peers() {
-  local tree=$1 work=$2 here
+  local tree=$1 work=$2 logs=${3:-$2} here
   here=$(dirname "${BASH_SOURCE[0]}")
   qubo_write_install_record "$tree" "$work"
   "$tree/tools/qubo_game_server" --portfile "$work/server.port" --script "$here/game_server.rules" \
-    --seconds 86400 ${QUBO_SERVER_TABLE[@]+"${QUBO_SERVER_TABLE[@]}"} >"$work/server.log" 2>&1 &
+    --seconds 86400 ${QUBO_SERVER_TABLE[@]+"${QUBO_SERVER_TABLE[@]}"} >"$logs/server.log" 2>&1 &
   QUBO_PEER_PIDS+=($!)
   # The notice as the web host keeps it: GBK text behind "<notify>", for game 3 (the test hall's).
   iconv -f UTF-8 -t GBK "$here/notify.txt" >"$work/notify.txt"
   "$tree/tools/qubo_http_peer" --portfile "$work/http.port" --seconds 86400 \
-    "//notify/game/3.txt=$work/notify.txt" "/notify/game/3.txt=$work/notify.txt" >"$work/http.log" 2>&1 &
+    "//notify/game/3.txt=$work/notify.txt" "/notify/game/3.txt=$work/notify.txt" >"$logs/http.log" 2>&1 &
   QUBO_PEER_PIDS+=($!)
   qubo_wait_file "$work/server.port" 20
   qubo_wait_file "$work/http.port" 20
@@ -76,17 +77,18 @@ qubo_start_peers() {
   QUBO_HTTP_PORT=$(head -n 1 "$work/http.port")
 }
 
-# qubo_start_hall <tree> <work folder> <seconds>: the test hall, which starts the client with its
-# command line, seated at chair QUBO_HALL_CHAIR when set (a round table's own chair, see
-# qubo_table_chair), else 0; sets QUBO_HALL_PID (also remembered for the stop).
+# qubo_start_hall <tree> <work folder> <seconds> [log folder]: the test hall, which starts the
+# client with its command line, seated at chair QUBO_HALL_CHAIR when set (a round table's own chair,
+# see qubo_table_chair), else 0; its output goes to hall.log in the log folder (the work folder
+# unless given); sets QUBO_HALL_PID (also remembered for the stop).
 qubo_start_hall() {
-  local tree=$1 work=$2
+  local tree=$1 logs=${4:-$2}
   # The log is there before the hall starts: whoever follows it (scripts/play's tail) may look
   # before the background start has opened it.
-  : >"$work/hall.log"
+  : >"$logs/hall.log"
   "$tree/tools/qubo_test_hall" --client "$(realpath "$tree/program/qubo_client")" --port "$QUBO_SERVER_PORT" \
     --notice "127.0.0.1:$QUBO_HTTP_PORT" --seconds "$3" ${QUBO_HALL_CHAIR:+--chair "$QUBO_HALL_CHAIR"} \
-    >>"$work/hall.log" 2>&1 &
+    >>"$logs/hall.log" 2>&1 &
   QUBO_HALL_PID=$!
   QUBO_PEER_PIDS+=("$QUBO_HALL_PID")
 }

@@ -176,6 +176,12 @@ class DesktopRunTest : public ::testing::Test {
     return blue;
   }
 
+  void PressKey(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(m_x, key);
+    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+    XFlush(m_x);
+  }
   void Click(int x, int y) {
     XTestFakeMotionEvent(m_x, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
@@ -293,8 +299,10 @@ TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
 // (turns of 3 s, claims of 2 s; chair 3 wins on the own seat's second discard), no build, the
 // test's build tree. The start button is clicked where the table's layout puts it (the middle of
 // the table view, six sevenths down) at the window's size; the own seat then plays by its clock.
-// The game server's output shows the round end; the screen is read back after the deal, in the
-// round and at the result; the close box ends the client with exit code 0 and scripts/play ends by
+// The game server's log (in the test's folder) shows every event; the terminal only the hall's
+// lines and the rounds' starts and ends. The screen is read back after the deal, in the round and at
+// the result; the result's 确定 and the start button then have the server deal the next round,
+// played to its result too. The close box ends the client with exit code 0 and scripts/play ends by
 // itself with every program it started gone.
 TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -319,6 +327,7 @@ takes 3 win
   // The first move once the dice and the deal are over, with room for a slow (sanitizer) build.
   setenv("QUBO_PLAY_FIRST_MS", "10000", 1);
   setenv("QUBO_PLAY_STEP_MS", "500", 1);
+  setenv("QUBO_PLAY_LOGS", m_dir.Path().c_str(), 1);
   m_hall = std::make_unique<testsupport::ChildProcess>(
       QUBO_PLAY_SCRIPT, std::vector<std::string>{"--round", m_dir.File("fast.round")},
       m_dir.File("play.log"));
@@ -326,6 +335,9 @@ takes 3 win
   const pid_t group = m_hall->Pid();
   auto saw = [&](const char* text) {
     return ReadFile(m_dir.File("play.log")).find(text) != std::string::npos;
+  };
+  auto serverSaw = [&](const char* text) {
+    return ReadFile(m_dir.File("server.log")).find(text) != std::string::npos;
   };
   ASSERT_TRUE(WaitFor([&] { return saw("\nready: "); }, 40000)) << ReadFile(m_dir.File("play.log"));
 
@@ -352,8 +364,8 @@ takes 3 win
   // The start button stands there once the table is laid out: not felt.
   ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); })) << "the start button";
   Click(startX, startY);
-  ASSERT_TRUE(WaitFor([&] { return saw("notice 221200 chair 1"); })) << "the deal";
-  ASSERT_TRUE(WaitFor([&] { return saw("notice 221170 chair 2"); })) << "the banker's first discard";
+  ASSERT_TRUE(WaitFor([&] { return serverSaw("notice 221200 chair 1"); })) << "the deal";
+  ASSERT_TRUE(WaitFor([&] { return serverSaw("notice 221170 chair 2"); })) << "the banker's first discard";
 
   // The deal done (the dice and the animation take about 5.5 s, the first move came after them):
   // the own row's light faces.
@@ -365,18 +377,45 @@ takes 3 win
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_deal.png")));
 
   // In the round: the own seat's clock runs out into its draw, then into the discard of it.
-  ASSERT_TRUE(WaitFor([&] { return saw("request 229000 chair 1"); })) << "the own draw by the clock";
-  ASSERT_TRUE(WaitFor([&] { return saw("request 221080 chair 1"); })) << "the own discard by the clock";
+  ASSERT_TRUE(WaitFor([&] { return serverSaw("request 229000 chair 1"); })) << "the own draw by the clock";
+  ASSERT_TRUE(WaitFor([&] { return serverSaw("request 221080 chair 1"); })) << "the own discard by the clock";
   ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_mid.png")));
 
   // The round end, and the result dialog over the table: a large light face.
-  ASSERT_TRUE(WaitFor([&] { return saw("round end: chair 3 wins"); }, 40000)) << "the round end";
+  ASSERT_TRUE(WaitFor([&] { return serverSaw("round end: chair 3 wins"); }, 40000)) << "the round end";
+  // The terminal names the round's start and end, and none of the server's routine lines.
+  ASSERT_TRUE(WaitFor([&] { return saw("\nround end: chair 3 wins\n"); })) << "the round end on the terminal";
+  EXPECT_TRUE(saw("\nround 1 starts: chair 2 deals\n"));
+  EXPECT_FALSE(saw("\nrequest ") || saw("\nnotice ")) << ReadFile(m_dir.File("play.log"));
   ASSERT_TRUE(WaitFor([&] {
     screen = Screen();
     return LightPixels(screen, cx + tableWidth / 4, top + tableHeight / 4, tableWidth / 2, tableHeight / 2,
                        225, 225) > 8000;
   })) << "the result dialog";
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_result.png")));
+
+  // Round after round: the result's 确定 by its key (the dialog has the focus), then 开始 again
+  // where it stood; the game server deals the next round, which plays as the first did.
+  const auto resultShown = [&] {
+    return LightPixels(Screen(), cx + tableWidth / 4, top + tableHeight / 4, tableWidth / 2, tableHeight / 2,
+                       225, 225) > 8000;
+  };
+  PressKey(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return !resultShown(); })) << "the result closed by its 确定";
+  ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); })) << "the start button again";
+  Click(startX, startY);
+  ASSERT_TRUE(WaitFor([&] { return saw("\nround 2 starts: chair 2 deals\n"); })) << "the next round dealt";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string play = ReadFile(m_dir.File("play.log"));
+        const std::size_t next = play.find("\nround 2 starts");
+        return next != std::string::npos &&
+               play.find("\nround end: chair 3 wins\n", next) != std::string::npos;
+      },
+      40000))
+      << "the next round's end";
+  ASSERT_TRUE(WaitFor(resultShown)) << "the next round's result";
+  ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_result_2.png")));
 
   // The close box: the client ends with 0, and scripts/play with every program it started.
   ClickCloseBox(client);

@@ -368,6 +368,10 @@ class ClientRound : public ClientRun {
   void StartAndDeal() {
     StartRound();
     if (HasFatalFailure()) return;
+    DealShown();
+  }
+  // The dice and the deal up to the clock on the banker: the own row holds what the table dealt.
+  void DealShown() {
     ASSERT_TRUE(FramesUntil([&] { return Game()->IsClockRunning() != 0; }, 2000)) << "the clock";
     std::vector<int> own;
     ASSERT_TRUE(OnUi([&] { own = OwnHandCodes(); }));
@@ -380,6 +384,11 @@ class ClientRound : public ClientRun {
   void StartRound() {
     ASSERT_TRUE(WaitForRequest(REQ_ENTER_TABLE));
     ASSERT_TRUE(AtTable());
+    ReadyByTheStartButton();
+  }
+  // The start button, once shown at its place, clicked: the ready request and the start of the
+  // table's next round with the own hand dealt.
+  void ReadyByTheStartButton() {
     ControlRecord* start = nullptr;
     ASSERT_TRUE(FramesUntil(
         [&] {
@@ -393,12 +402,12 @@ class ClientRound : public ClientRun {
         },
         100))
         << "the start button shows";
-    const int before = m_table->RequestsHandled();
+    const int before = m_table->RequestsHandled(), rounds = m_table->Rounds();
     ASSERT_TRUE(ClickControl(start));
     // The table takes the click in its next frames: the button goes, the request is on its way.
     ASSERT_TRUE(FramesUntil([&] { return !start->entity->IsVisible(); }, 100)) << "the click was taken";
     ASSERT_TRUE(m_table->WaitRequestsHandled(before + 1, STEP_MS)) << "the ready request";
-    ASSERT_TRUE(m_table->RoundStarted());
+    ASSERT_EQ(m_table->Rounds(), rounds + 1) << "the ready dealt a round";
     // The round starts and the own hand is dealt; the dice roll twice, then the deal lays the
     // hands.
     ASSERT_TRUE(Delivered([&] { return Game()->IsRoundStarted() && OwnHandCodes().size() == 13; }))
@@ -875,6 +884,47 @@ TEST_F(ClientRound, GarbledNoticesThenTheWholeRoundOnTheSameConnection) {
     ExpectResultShows(end, 2, "自摸", -1);
     ExpectHandsLaidDown(end);
     SaveScreen("round_after_garbled.png");
+    ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Round after round on one connection, as a person plays on: chair 3 wins on the banker's first
+// discard; the result's 确定 readies the table, and a click on the start button is the ready that
+// has the table deal the next round. The second deal is shown afresh (the first round's tiles
+// gone, the wall whole again less the deal), and the second round ends with its own result.
+TEST_F(ClientRound, TwoRoundsOnOneConnectionReadiedByTheStartButton) {
+  UseScript(kQuickRoundScript);
+  const int code = Run(m_server->Port(), [&] {
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      if (round == 1) {
+        StartAndDeal();
+      } else {
+        // The result's 确定 pressed as a click does: the start button shows again.
+        ASSERT_TRUE(OnUi([&] { platform::PressDialogControl(m_app->GetResultDlg()->m_hWnd, IDOK); }));
+        ReadyByTheStartButton();
+        if (HasFatalFailure()) return;
+        DealShown();
+      }
+      if (HasFatalFailure()) return;
+      ExpectTableMatches("the deal", 2);
+      SaveScreen("next_round_deal_" + std::to_string(round) + ".png");
+      // The banker's discard and chair 3's win on it.
+      ASSERT_EQ(m_table->RunToClientDecision(), 2);
+      ASSERT_TRUE(RoundEndShown()) << "the round end and its result";
+      EXPECT_EQ(m_table->Winner(), 3);
+      const std::vector<std::uint8_t> end = LastNotice(NTF_ROUND_END);
+      ASSERT_GE(end.size(), 1652u);
+      ExpectResultShows(end, 2, "胡", 2);
+      ExpectHandsLaidDown(end);
+      SaveScreen("next_round_result_" + std::to_string(round) + ".png");
+    }
+    EXPECT_EQ(m_table->Rounds(), 2);
+    std::vector<std::int32_t> order;
+    for (const GameServerRequest& r : TakeRequests())
+      if (r.code >= REQ_GAME_FIRST || r.code == REQ_READY) order.push_back(r.code);
+    EXPECT_EQ(order, (std::vector<std::int32_t>{REQ_READY, REQ_READY}));
     ::PostMessage(MainWindow(), WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(code, 0);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -236,12 +237,17 @@ class TestTableTest : public ::testing::Test {
     EXPECT_TRUE(enter.data.empty()) << "a table before its round is entered without data";
     EXPECT_TRUE(table_->WaitingOnClient());  // nothing moves before the ready
     EXPECT_EQ(table_->Release(3), 0);
+    if (transcript) transcript->Add(enter.code, enter.data);
+    return Ready(own, transcript);
+  }
+  // The client's ready: the four chairs' ready notices, the round start and the deal; the deal's
+  // codes.
+  std::vector<std::int32_t> Ready(int own, Transcript* transcript = nullptr) {
     const int before = table_->RequestsHandled();
     client_->Request(REQ_READY, HeadBytes(own), false);
     EXPECT_TRUE(table_->WaitRequestsHandled(before + 1, 5000));
     std::vector<TableClient::Notice> start = client_->Until(NTF_DEAL_HAND);
     if (transcript) {
-      transcript->Add(enter.code, enter.data);
       for (const auto& n : start) transcript->Add(n.id, n.data);
     }
     EXPECT_EQ(start.size(), 6u);
@@ -448,6 +454,39 @@ TEST_F(TestTableTest, AClaimWaitsBehindAHigherOneThatIsStillOpen) {
   EXPECT_EQ(Word(end.data, RE_WIN_TILE), tile);
   // The client's claim comes again at its clock's end: the round is over.
   EXPECT_EQ(client_->Request(REQ_PUNG, ClaimBytes(1, 2, tile, OfKind(hand, 19))).code, RC_FAILED);
+}
+
+// Once a round is over, the client's ready deals the next on the same connection, paced as the
+// first: the scripted chairs ready by themselves, the script's banker, dice and hands come again
+// and the free tiles lie in another order. Chair 3 wins on the banker's first discard in both.
+TEST_F(TestTableTest, TheClientsReadyAfterARoundsEndDealsTheNext) {
+  StartTable(kQuickRoundScript);
+  table_->StartPacing(0, 10);
+  std::array<std::vector<int>, 2> hands, freeHands;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<std::int32_t> hand = round == 0 ? EnterAndReady(1) : Ready(1);
+    ASSERT_EQ(hand.size(), 13u);
+    hands[static_cast<std::size_t>(round)] = SortedKinds(hand);
+    EXPECT_EQ(Word(roundStart_, RS_BANKER), 2);
+    EXPECT_EQ(Word(roundStart_, RS_DICE), 3);
+    const std::vector<TableClient::Notice> rest = client_->Until(NTF_ROUND_END, 10000);
+    ASSERT_FALSE(rest.empty());
+    ASSERT_EQ(rest.back().id, NTF_ROUND_END);
+    EXPECT_EQ(Word(rest.back().data, RE_WINNER), 3);
+    EXPECT_TRUE(table_->RoundOver());
+    EXPECT_EQ(table_->Rounds(), round + 1);
+    freeHands[static_cast<std::size_t>(round)] = SortedKinds(table_->ChairState(0).hand);
+  }
+  EXPECT_EQ(hands[1], hands[0]) << "the script's hand again";
+  EXPECT_NE(freeHands[1], freeHands[0]) << "the free tiles in another order";
+  std::vector<std::string> rounds;
+  for (const TableEvent& e : table_->Events()) {
+    const std::string line = e.Line();
+    if (line.rfind("round", 0) == 0) rounds.push_back(line);
+  }
+  EXPECT_EQ(rounds, (std::vector<std::string>{"round 1 starts: chair 2 deals", "round end: chair 3 wins",
+                                              "round 2 starts: chair 2 deals", "round end: chair 3 wins"}));
 }
 
 // The client's kongs: an exposed kong on the banker's discard (the kong claim answered with its

@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
   // The user at his chair, the other three in the chairs after his, listed in chair order; chair c
   // is user 1001 + c, as at the test table.
   if (line.userId == 0) line.userId = 1001 + line.chair;
-  const char* names[] = {"我", "南家", "西家", "北家"};
+  // Names of people, not of winds: a wind's name on a seat of another wind reads as a fault.
+  const char* names[] = {"我", "张三", "李四", "王五"};
   const int portraits[] = {0, 5, 9, 14};  // four of the hall folder's portraits, one face each
   for (int chair = 0; chair < 4; ++chair) {
     const int k = (chair - line.chair + 4) % 4;  // seats after the user's

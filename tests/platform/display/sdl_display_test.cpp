@@ -14,6 +14,7 @@
 #include "platform/base/rect.h"
 #include "platform/display/display.h"
 #include "platform/window/window.h"
+#include "tests/support/verbose_run.h"
 #include "tests/support/xvfb.h"
 
 // Last: X's headers define short macro names.
@@ -272,16 +273,12 @@ TEST_F(SdlDisplayTest, AnXErrorIsToldOnlyInAVerboseRun) {
   const Case cases[] = {{nullptr, false}, {"0", false}, {"1", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.verbose ? c.verbose : "(unset)");
-    if (c.verbose)
-      setenv("QUBO_VERBOSE", c.verbose, 1);
-    else
-      unsetenv("QUBO_VERBOSE");
+    const testsupport::ScopedVerbose verbose(c.verbose);
     ::testing::internal::CaptureStderr();
     XWindowAttributes attributes;
     EXPECT_FALSE(XGetWindowAttributes(x, static_cast<Window>(0x1FFFF0), &attributes));
     XSync(x, False);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    unsetenv("QUBO_VERBOSE");
     EXPECT_EQ(err.find("display: X error") != std::string::npos, c.told) << err;
   }
 }

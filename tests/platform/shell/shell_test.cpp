@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/verbose_run.h"
 
 namespace {
 
@@ -74,6 +76,35 @@ TEST(Shell, WebAddressesOpenWithTheBrowserCommandAndNothingElseOpens) {
   EXPECT_EQ(dir.Read("opened"), "--new-window|HTTPS://example.test/a b?x=1&y='2';$(id)|");
   platform::SetBrowserCommand("");
   EXPECT_FALSE(platform::GetBrowserCommand().empty());
+}
+
+// No browser on the machine: the caller tells the player where the page is, so why the browser
+// could not start is printed only on a verbose run (QUBO_VERBOSE set, and not to "0"). A program
+// that cannot start says so in any run.
+TEST(Shell, ABrowserThatCannotStartIsNamedOnlyOnAVerboseRun) {
+  testsupport::TempDir dir;
+  platform::SetBrowserCommand(dir.File("no-such-browser"));
+  auto shell = platform::CreatePosixShell();
+  const struct {
+    const char* verbose;  // QUBO_VERBOSE, or null for unset
+    bool printed;
+  } cases[] = {{nullptr, false}, {"0", false}, {"", false}, {"1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verbose ? c.verbose : "(unset)");
+    const testsupport::ScopedVerbose verbose(c.verbose);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell->OpenWebAddress("http://example.test/rules.htm"));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    if (c.printed) {
+      EXPECT_EQ(printed.rfind("shell: cannot start " + dir.File("no-such-browser") + ": ", 0), 0u) << printed;
+    } else {
+      EXPECT_EQ(printed, "");
+    }
+  }
+  platform::SetBrowserCommand("");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(shell->StartProcess(dir.File("no-such-program"), {}), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("shell: cannot start"), std::string::npos);
 }
 
 TEST(Shell, TheRecordingShellRecordsAndStartsNothing) {

@@ -14,6 +14,7 @@
 #include "tests/platform/sound/sound_log.h"
 #include "tests/platform/sound/wav_fixture.h"
 #include "tests/support/sound_record.h"
+#include "tests/support/verbose_run.h"
 
 namespace {
 
@@ -248,16 +249,16 @@ TEST_F(SoundTest, NoSoundDeviceIsOneLineAndTheReasonOnlyWhenVerbose) {
     SCOPED_TRACE(c.verbose ? c.verbose : "(unset)");
     platform::ShutdownAudio();
     ClearLog();
-    if (c.verbose)
-      setenv("QUBO_VERBOSE", c.verbose, 1);
-    else
-      unsetenv("QUBO_VERBOSE");
-    setenv("SDL_AUDIODRIVER", "no-such-device", 1);
-    const bool open = platform::audio::Ensure();
-    const std::string driver = platform::audio::DriverName();
-    platform::ShutdownAudio();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("QUBO_VERBOSE");
+    bool open = false;
+    std::string driver;
+    {
+      const testsupport::ScopedVerbose verbose(c.verbose);
+      setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+      open = platform::audio::Ensure();
+      driver = platform::audio::DriverName();
+      platform::ShutdownAudio();
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
     EXPECT_TRUE(open) << "the silent driver stands in";
     EXPECT_EQ(driver, "dummy");
     const std::string log = LogText();
