@@ -60,6 +60,21 @@ class CDibImageGIF : public CDibImage {
   std::int16_t DecodeIntoBuffer(CDibFile* file, CDibImage* target, std::int16_t minimumCodeSize,
                                 std::int32_t width, std::int32_t& badCodes);
   std::int16_t NextCode(CDibFile* file);
+  // The code reader's state held in locals while one frame's codes are read, and given back to
+  // the members when they end.
+  struct LzwCodes {
+    std::uint64_t bits = 0;
+    std::int32_t count = 0, codeSize = 0, slot = 0, codeLimit = 0;
+    // After a clear code: the first free entry, one bit more than the minimum code size.
+    void Restart(std::int32_t minimumCodeSize, std::int32_t firstFree);
+    // After a code: a bit more once the table reaches the limit, up to the longest code.
+    void Grow();
+  };
+  LzwCodes CodeState() const;
+  void SetCodeState(const LzwCodes& codes);
+  // The next code: from the bits at hand, refilled within the sub-block by whole words, else
+  // through NextCode (sub-blocks, the input buffer) with the state handed over and back.
+  std::int32_t TakeCode(CDibFile* file, LzwCodes& codes);
   std::int16_t NextByte(CDibFile* file);
   // Reads the next 16383 bytes into the input buffer when it is used up; false at the end.
   bool FillBuffer(CDibFile* file);

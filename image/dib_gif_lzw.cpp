@@ -108,11 +108,22 @@ inline std::int16_t CDibImageGIF::NextCode(CDibFile* file) {
         m_blockLeft = size;
       }
       if (!FillBuffer(file)) return -1;
-      std::int32_t take = std::min<std::int32_t>(m_blockLeft, m_bufferCount - m_bufferPos);
+      const std::int32_t inBuffer = m_bufferCount - m_bufferPos;
+      std::int32_t take = std::min<std::int32_t>(m_blockLeft, inBuffer);
       take = std::min<std::int32_t>(take, (64 - m_bitCount) / 8);
-      for (std::int32_t i = 0; i < take; ++i) {
-        m_bitBuffer |= static_cast<std::uint64_t>(m_buffer[m_bufferPos++]) << m_bitCount;
-        m_bitCount += 8;
+      if (inBuffer >= 8) {
+        // One 8-byte load, cut to the bytes taken.
+        std::uint64_t word;
+        std::memcpy(&word, m_buffer + m_bufferPos, 8);
+        if (take < 8) word &= (std::uint64_t{1} << (8 * take)) - 1;
+        m_bitBuffer |= word << m_bitCount;
+        m_bufferPos += take;
+        m_bitCount += 8 * take;
+      } else {
+        for (std::int32_t i = 0; i < take; ++i) {
+          m_bitBuffer |= static_cast<std::uint64_t>(m_buffer[m_bufferPos++]) << m_bitCount;
+          m_bitCount += 8;
+        }
       }
       m_blockLeft = static_cast<std::int16_t>(m_blockLeft - take);
     }
@@ -123,26 +134,80 @@ inline std::int16_t CDibImageGIF::NextCode(CDibFile* file) {
   return static_cast<std::int16_t>(code);
 }
 
+void CDibImageGIF::LzwCodes::Restart(std::int32_t minimumCodeSize, std::int32_t firstFree) {
+  codeSize = minimumCodeSize + 1;
+  slot = firstFree;
+  codeLimit = 1 << codeSize;
+}
+
+inline void CDibImageGIF::LzwCodes::Grow() {
+  if (slot >= codeLimit && codeSize < kMaxCodeSize) {
+    codeLimit <<= 1;
+    ++codeSize;
+  }
+}
+
+CDibImageGIF::LzwCodes CDibImageGIF::CodeState() const {
+  LzwCodes c;
+  c.bits = m_bitBuffer;
+  c.count = m_bitCount;
+  c.codeSize = m_codeSize;
+  c.slot = m_slot;
+  c.codeLimit = m_codeLimit;
+  return c;
+}
+
+void CDibImageGIF::SetCodeState(const LzwCodes& c) {
+  m_bitBuffer = c.bits;
+  m_bitCount = c.count;
+  m_codeSize = static_cast<std::int16_t>(c.codeSize);
+  m_slot = static_cast<std::int16_t>(c.slot);
+  m_codeLimit = static_cast<std::int16_t>(c.codeLimit);
+}
+
+inline std::int32_t CDibImageGIF::TakeCode(CDibFile* file, LzwCodes& c) {
+  if (c.count < c.codeSize && m_blockLeft >= 8 && m_bufferCount - m_bufferPos >= 8) {
+    // Inside a sub-block with 8 bytes at hand: as many whole bytes as the bits hold, in one load.
+    const std::int32_t take = (63 - c.count) >> 3;
+    std::uint64_t word;
+    std::memcpy(&word, m_buffer + m_bufferPos, 8);
+    c.bits |= (word & ((std::uint64_t{1} << (8 * take)) - 1)) << c.count;
+    m_bufferPos += take;
+    m_blockLeft = static_cast<std::int16_t>(m_blockLeft - take);
+    c.count += 8 * take;
+  }
+  if (c.count >= c.codeSize) {
+    const std::int32_t code = static_cast<std::int32_t>(c.bits & kCodeMask[c.codeSize]);
+    c.bits >>= c.codeSize;
+    c.count -= c.codeSize;
+    return code;
+  }
+  SetCodeState(c);
+  const std::int32_t code = NextCode(file);
+  c.bits = m_bitBuffer;
+  c.count = m_bitCount;
+  return code;
+}
+
 void CDibImageGIF::SkipLzw(CDibFile* file, std::int16_t size, std::int32_t& badCodes) {
-  std::int16_t code = 0;
-  while ((code = NextCode(file)) != m_endCode) {
-    if (code < 0) return;
+  // The reader's state in locals: the reader proper runs about once in five codes.
+  LzwCodes c = CodeState();
+  auto next = [&] { return TakeCode(file, c); };
+  std::int32_t code = 0;
+  while ((code = next()) != m_endCode) {
+    if (code < 0) break;
     if (code == m_clearCode) {
-      m_codeSize = static_cast<std::int16_t>(size + 1);
-      m_slot = m_firstFree;
-      m_codeLimit = static_cast<std::int16_t>(1 << m_codeSize);
-      while ((code = NextCode(file)) == m_clearCode) {
+      c.Restart(size, m_firstFree);
+      while ((code = next()) == m_clearCode) {
       }
-      if (code == m_endCode || code < 0) return;
+      if (code == m_endCode || code < 0) break;
       continue;
     }
-    if (code > m_slot) ++badCodes;
-    if (m_slot < m_codeLimit) ++m_slot;
-    if (m_slot >= m_codeLimit && m_codeSize < kMaxCodeSize) {
-      m_codeLimit = static_cast<std::int16_t>(m_codeLimit << 1);
-      ++m_codeSize;
-    }
+    if (code > c.slot) ++badCodes;
+    if (c.slot < c.codeLimit) ++c.slot;
+    c.Grow();
   }
+  SetCodeState(c);
 }
 
 std::int32_t CDibImageGIF::StackString(std::int32_t code, std::int32_t oldCode, BYTE firstChar, bool kwkwk,
@@ -304,17 +369,18 @@ std::int16_t CDibImageGIF::DecodeIntoBuffer(CDibFile* file, CDibImage* target, s
   BYTE firstChar = 0;
   bool consistent = true;  // no bad code yet: every string's place and length are known
   bool full = false;       // more pixels came than the frame has
-  std::int16_t code = 0;
-  while ((code = NextCode(file)) != m_endCode) {
+  // The reader's state in locals, given back when the frame's codes end.
+  LzwCodes c = CodeState();
+  auto next = [&] { return TakeCode(file, c); };
+  std::int32_t code = 0;
+  while ((code = next()) != m_endCode) {
     if (code < 0) break;  // a read error ends the frame
     if (code == m_clearCode) {
-      m_codeSize = static_cast<std::int16_t>(size + 1);
-      m_slot = m_firstFree;
-      m_codeLimit = static_cast<std::int16_t>(1 << m_codeSize);
-      while ((code = NextCode(file)) == m_clearCode) {
+      c.Restart(size, m_firstFree);
+      while ((code = next()) == m_clearCode) {
       }
       if (code == m_endCode || code < 0) break;
-      if (code >= m_slot) {
+      if (code >= c.slot) {
         m_undefinedCode = true;
         code = 0;
       }
@@ -330,12 +396,12 @@ std::int16_t CDibImageGIF::DecodeIntoBuffer(CDibFile* file, CDibImage* target, s
       if (full && !m_interlaced) break;
       continue;
     }
-    if (code > m_slot) {
+    if (code > c.slot) {
       ++badCodes;
       consistent = false;
       m_undefinedCode = true;
     }
-    const bool kwkwk = code >= m_slot;
+    const bool kwkwk = code >= c.slot;
     std::uint64_t length = 0;
     BYTE root = 0;
     if (!full) {
@@ -361,13 +427,13 @@ std::int16_t CDibImageGIF::DecodeIntoBuffer(CDibFile* file, CDibImage* target, s
       }
       if (length > room) full = true;
     }
-    if (m_slot < m_codeLimit) {
-      m_suffix[m_slot] = root;
-      m_prefix[m_slot] = static_cast<WORD>(oldCode);
-      m_length[m_slot] = static_cast<WORD>(consistent ? previousLength + 1 : 0);
-      m_position[m_slot] = static_cast<DWORD>(previousPos);
-      ++m_slot;
-      m_work->tablesTop = std::max<std::int32_t>(m_work->tablesTop, m_slot);
+    if (c.slot < c.codeLimit) {
+      m_suffix[c.slot] = root;
+      m_prefix[c.slot] = static_cast<WORD>(oldCode);
+      m_length[c.slot] = static_cast<WORD>(consistent ? previousLength + 1 : 0);
+      m_position[c.slot] = static_cast<DWORD>(previousPos);
+      ++c.slot;
+      m_work->tablesTop = std::max<std::int32_t>(m_work->tablesTop, c.slot);
     }
     oldCode = code;
     firstChar = root;
@@ -376,13 +442,11 @@ std::int16_t CDibImageGIF::DecodeIntoBuffer(CDibFile* file, CDibImage* target, s
       previousLength = length;
       filled += length;
     }
-    if (m_slot >= m_codeLimit && m_codeSize < kMaxCodeSize) {
-      m_codeLimit = static_cast<std::int16_t>(m_codeLimit << 1);
-      ++m_codeSize;
-    }
+    c.Grow();
     // More pixels than rows: a plain frame stops here; an interlaced one reads on, dropping them.
     if (full && !m_interlaced) break;
   }
+  SetCodeState(c);
   // Deliver the rows, the last one as far as it came.
   for (std::uint64_t at = base; at < filled; at += static_cast<std::uint64_t>(width)) {
     const std::int32_t length = static_cast<std::int32_t>(std::min<std::uint64_t>(width, filled - at));

@@ -24,6 +24,48 @@ struct ImageBuffers {
 // Colour entries an own palette block always holds, so that any index byte reads inside it.
 constexpr std::size_t kPaletteEntries = 256;
 
+// How one plane of a frame is coded.
+enum class PlaneCoding { kNothing, kRaw, kRle, kZlib };
+
+struct FrameCodings {
+  PlaneCoding colour = PlaneCoding::kNothing;
+  PlaneCoding alpha = PlaneCoding::kNothing;  // kNothing: the frame has no alpha plane
+};
+
+// The codings of a frame's planes under the file's method and the frame's flags.
+FrameCodings CodingsOf(BYTE method, WORD frameFlags) {
+  if (method == PPS_METHOD_RAW) return {PlaneCoding::kRaw, PlaneCoding::kNothing};
+  if (method < PPS_METHOD_RLE || method > PPS_METHOD_MIXED) return {};  // method 2 and unknown ones
+  FrameCodings codings;
+  const bool colourZlib =
+      method == PPS_METHOD_ZLIB || (method == PPS_METHOD_MIXED && (frameFlags & PPS_FRAME_ZLIB_COLOUR));
+  codings.colour = colourZlib ? PlaneCoding::kZlib : PlaneCoding::kRle;
+  if (frameFlags & PPS_FRAME_ALPHA)
+    codings.alpha = method == PPS_METHOD_RLE ? PlaneCoding::kRle : PlaneCoding::kZlib;
+  return codings;
+}
+
+// The longest run-length packet: a long run of 255 * 64 + 63 units from two control bytes and one
+// unit. A literal gives no more than its own bytes, a short run 63 units from one control byte.
+constexpr std::uint64_t kLongestRun = 255 * 64 + 63;
+// Deflate's densest code is a 258-byte match in two bits: zlib's own bound of 1032 to 1.
+constexpr std::uint64_t kZlibMostRatio = 1032;
+
+// The most bytes a plane of planeSize bytes can expand to under its coding (unit: 1 or 3 bytes).
+std::uint64_t MostBytes(PlaneCoding coding, std::uint64_t planeSize, std::uint64_t unit) {
+  switch (coding) {
+    case PlaneCoding::kNothing:
+      return 0;
+    case PlaneCoding::kRaw:
+      return planeSize;
+    case PlaneCoding::kRle:
+      return planeSize * kLongestRun * unit / (2 + unit);
+    case PlaneCoding::kZlib:
+      return planeSize * kZlibMostRatio;
+  }
+  return 0;
+}
+
 // One frame's header and planes, read from in; false when they run past the file's end.
 bool ReadFrame(platform::ByteReader& in, PpsFrameHeader* frame, std::span<const std::uint8_t>* plane1,
                std::span<const std::uint8_t>* plane2) {
@@ -64,6 +106,12 @@ const char* PpsErrorName(PpsError error) {
       return "plane past the end";
     case PpsError::kFrameSizeTooLarge:
       return "frame sizes beyond the decoded size";
+    case PpsError::kFrameSizeNotItsKind:
+      return "frame decoded size not its kind's";
+    case PpsError::kFrameSizesShort:
+      return "frame sizes short of the decoded size";
+    case PpsError::kPlanesTooShort:
+      return "planes too short for their frame";
     case PpsError::kTrailerPastEnd:
       return "trailer past the end";
     case PpsError::kNoMemory:
@@ -137,8 +185,9 @@ UINT PpsDecoder::Parse(const BYTE* bytes, std::size_t size, ImageRecord* image) 
     std::memcpy(buffers.palette.get(), colours.data(), std::size_t{paletteCount} * 3);
   }
 
-  // The frames and the trailer must all lie in the file, and the frames fit the pixel buffer,
-  // before anything is made: a few bytes can claim tens of megabytes.
+  // The frames and the trailer must all lie in the file, each frame be the size of its kind, its
+  // planes able to expand to it, and the frames fill the pixel buffer exactly, before anything
+  // large is made: a few bytes can claim gigabytes.
   platform::ByteReader walk = in;
   std::size_t claimed = 0;
   for (WORD i = 0; i < header.frameCount; ++i) {
@@ -147,8 +196,11 @@ UINT PpsDecoder::Parse(const BYTE* bytes, std::size_t size, ImageRecord* image) 
     std::span<const std::uint8_t> plane1, plane2;
     if (!ReadFrame(walk, &frame, &plane1, &plane2)) return Refuse(PpsError::kPlanePastEnd);
     if (frame.decodedSize > header.decodedSize - claimed) return Refuse(PpsError::kFrameSizeTooLarge);
+    if (frame.decodedSize != FrameSize(header, frame.flags)) return Refuse(PpsError::kFrameSizeNotItsKind);
+    if (!PlanesCanFill(frame, header)) return Refuse(PpsError::kPlanesTooShort);
     claimed += frame.decodedSize;
   }
+  if (claimed != header.decodedSize) return Refuse(PpsError::kFrameSizesShort);
   if ((header.flags & IMGF_TRAILER) && walk.Remaining() < 4) return Refuse(PpsError::kTrailerPastEnd);
 
   if (header.flags & IMGF_FRAME_VALUES) {
@@ -194,6 +246,24 @@ UINT PpsDecoder::Parse(const BYTE* bytes, std::size_t size, ImageRecord* image) 
   return header.decodedSize;
 }
 
+std::uint64_t PpsDecoder::FrameSize(const PpsHeader& header, WORD frameFlags) {
+  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+  if (!(frameFlags & PPS_FRAME_INDEXED)) return pixels * 4;
+  return pixels * ((frameFlags & PPS_FRAME_ALPHA) ? 2 : 1);
+}
+
+bool PpsDecoder::PlanesCanFill(const PpsFrameHeader& frame, const PpsHeader& header) {
+  const FrameCodings codings = CodingsOf(header.method, frame.flags);
+  if (codings.colour == PlaneCoding::kRaw)
+    return MostBytes(codings.colour, frame.plane1Size, 1) >= frame.decodedSize;
+  // The colour plane holds 3 bytes a pixel for colour frames, else one index; an alpha plane one
+  // byte a pixel.
+  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+  const std::uint64_t unit = (frame.flags & PPS_FRAME_INDEXED) ? 1 : 3;
+  if (MostBytes(codings.colour, frame.plane1Size, unit) < pixels * unit) return false;
+  return codings.alpha == PlaneCoding::kNothing || MostBytes(codings.alpha, frame.plane2Size, 1) >= pixels;
+}
+
 void PpsDecoder::DecodeFrame(const BYTE* plane1, std::size_t plane1Size, const BYTE* plane2,
                              std::size_t plane2Size, const PpsFrameHeader& frame, const PpsHeader& header,
                              BYTE* out, std::size_t outSize) {
@@ -204,23 +274,21 @@ void PpsDecoder::DecodeFrame(const BYTE* plane1, std::size_t plane1Size, const B
     if (plane1) std::memcpy(out, plane1, std::min(outSize, plane1Size));
     return;
   }
-  if (method < PPS_METHOD_RLE || method > PPS_METHOD_MIXED) return;  // method 2 and unknown ones: left blank
+  const FrameCodings codings = CodingsOf(method, frame.flags);
+  if (codings.colour == PlaneCoding::kNothing) return;  // method 2 and unknown ones: left blank
 
   const bool indexed = (frame.flags & PPS_FRAME_INDEXED) != 0;
-  const bool alpha = (frame.flags & PPS_FRAME_ALPHA) != 0;
-  const bool colourZlib =
-      method == PPS_METHOD_ZLIB || (method == PPS_METHOD_MIXED && (frame.flags & PPS_FRAME_ZLIB_COLOUR));
-  const bool alphaZlib = method != PPS_METHOD_RLE;
-  auto decodePlane = [&](const BYTE* in, std::size_t inSize, BYTE* to, std::size_t toSize, bool zlib,
+  const bool alpha = codings.alpha != PlaneCoding::kNothing;
+  auto decodePlane = [&](const BYTE* in, std::size_t inSize, BYTE* to, std::size_t toSize, PlaneCoding coding,
                          WORD unitFlags) {
-    if (zlib)
+    if (coding == PlaneCoding::kZlib)
       Inflate(in, inSize, to, toSize);
     else
       UnpackRle(in, inSize, to, toSize, unitFlags);
   };
 
   if (indexed && !alpha) {
-    decodePlane(plane1, plane1Size, out, outSize, colourZlib, frame.flags);
+    decodePlane(plane1, plane1Size, out, outSize, codings.colour, frame.flags);
     return;
   }
   // Only as many pixels as the frame's share of the buffer holds are decoded and merged.
@@ -228,11 +296,11 @@ void PpsDecoder::DecodeFrame(const BYTE* plane1, std::size_t plane1Size, const B
   const std::size_t pixels = std::min(framePixels, outSize / (indexed ? 2 : 4));
   if (pixels == 0) return;
   std::vector<BYTE> colour(pixels * (indexed ? 1 : 3));
-  decodePlane(plane1, plane1Size, colour.data(), colour.size(), colourZlib, frame.flags);
+  decodePlane(plane1, plane1Size, colour.data(), colour.size(), codings.colour, frame.flags);
   std::vector<BYTE> alphaPlane;
   if (alpha) {
     alphaPlane.resize(pixels);
-    decodePlane(plane2, plane2Size, alphaPlane.data(), alphaPlane.size(), alphaZlib, PPS_FRAME_INDEXED);
+    decodePlane(plane2, plane2Size, alphaPlane.data(), alphaPlane.size(), codings.alpha, PPS_FRAME_INDEXED);
   }
   MergeAlpha(colour.data(), alpha ? alphaPlane.data() : nullptr, out, pixels, indexed ? 8 : 32);
 }

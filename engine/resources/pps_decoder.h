@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/resources/image_record.h"
 #include "platform/base/types.h"
@@ -61,6 +62,9 @@ enum class PpsError {
   kFrameHeaderPastEnd,   // a frame header runs past the file's end
   kPlanePastEnd,         // a plane runs past the file's end
   kFrameSizeTooLarge,    // the frames' decoded sizes run past the pixel buffer
+  kFrameSizeNotItsKind,  // a frame's decoded size is not width x height x its bytes a pixel
+  kFrameSizesShort,      // the frames' decoded sizes add up to less than the pixel buffer
+  kPlanesTooShort,       // a frame's planes cannot expand to its decoded size under their coding
   kTrailerPastEnd,       // the trailer word runs past the file's end
   kNoMemory,
 };
@@ -76,6 +80,15 @@ class PpsDecoder {
   // palette field holds a new 32-byte block with the palette's name, for the loader to resolve.
   UINT Parse(const BYTE* bytes, std::size_t size, ImageRecord* image);
   PpsError Error() const { return m_error; }
+
+  // The bytes a frame of these flags occupies in the pixel buffer: 4 a pixel for colour frames,
+  // 2 for index frames with an alpha plane, 1 for index frames without.
+  static std::uint64_t FrameSize(const PpsHeader& header, WORD frameFlags);
+
+  // Whether the frame's planes, of the sizes its header gives, can expand to its decoded size
+  // under the file's coding: a raw plane gives its own bytes, a run-length plane at most its
+  // longest runs, a zlib plane at most zlib's own ratio, method 2 and unknown methods nothing.
+  static bool PlanesCanFill(const PpsFrameHeader& frame, const PpsHeader& header);
 
   // Decodes one frame of the given method into out (outSize bytes: the frame's decoded size).
   // plane1 and plane2 are the frame's planes as they stand in the file.

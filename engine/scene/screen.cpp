@@ -258,9 +258,11 @@ int Screen::SetBackgroundImage(UINT id, int sx, int sy, int width, int height, U
 void Screen::RefreshBackground() {
   if (!(m_backgroundFlags & BACKGROUND_CACHED)) return;
   const std::size_t pixels = m_back.Pitch() * m_back.height;
-  // A picture background is copied only where drawing it costs more than a copy (see
-  // BackgroundPictureScaled), and then when a frame first needs it. A copy drawn from the same
-  // rectangle of the same picture at the same size is what drawing it again would give: it stays.
+  // A picture background keeps no copy of itself: its areas are drawn again from the picture
+  // (a rectangle scaled to the screen finds its columns once a draw), which costs a few
+  // microseconds a moved entity where a screen-sized copy would hold megabytes for the table's
+  // whole life. A copy made on leaving the picture mode, drawn from the same rectangle of the same
+  // picture at the same size, is what drawing it again would give: it stays.
   if (m_backgroundMode == BACKGROUND_IMAGE) {
     BackgroundCopyKey now;
     if (!HasBackgroundCopy() || !m_backgroundCopyKey || !CurrentBackgroundKey(&now) ||
@@ -310,12 +312,6 @@ bool Screen::CurrentBackgroundKey(BackgroundCopyKey* out) const {
   out->height = m_back.height;
   out->stride = m_back.stride;
   return m_pictures->GetPictureStamp(m_backgroundPicture.id, &out->stamp);
-}
-
-bool Screen::BackgroundPictureScaled() const {
-  const BackgroundPicture& b = m_backgroundPicture;
-  return m_backgroundMode == BACKGROUND_IMAGE && m_backgroundPictureCount &&
-         (b.width != m_back.width || b.height != m_back.height);
 }
 
 void Screen::SetWorldSize(int width, int height) {
@@ -526,11 +522,8 @@ void Screen::DrawBackground(const ScreenTarget& target, bool zeroed) {
 void Screen::RestoreBackground(const RECT& rect) {
   const std::size_t width = static_cast<std::size_t>(rect.right - rect.left);
   if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundMode == BACKGROUND_IMAGE &&
-      !HasBackgroundCopy() && BackgroundPictureScaled())
-    MakeBackgroundCopy();
-  if ((m_backgroundFlags & BACKGROUND_CACHED) && m_backgroundMode == BACKGROUND_IMAGE &&
       !HasBackgroundCopy()) {
-    // A picture drawn at its own size keeps no copy of itself: the area is drawn again from it.
+    // A picture background keeps no copy of itself: the area is drawn again from it.
     FillArea(m_back, rect, 0u);
     const BackgroundPicture& b = m_backgroundPicture;
     if (m_backgroundPictureCount)
@@ -631,8 +624,6 @@ int Screen::Render(DWORD frameTime, HDC target) {
   const bool restoreEach =
       !whole && !(m_backgroundMode == BACKGROUND_IMAGE && !(m_backgroundFlags & BACKGROUND_CACHED));
   if (!restoreEach) {
-    if ((m_backgroundFlags & BACKGROUND_CACHED) && !HasBackgroundCopy() && BackgroundPictureScaled())
-      MakeBackgroundCopy();
     if ((m_backgroundFlags & BACKGROUND_CACHED) && HasBackgroundCopy())
       std::memcpy(m_back.pixels, m_backgroundCache.get(), m_backgroundCacheCount * 4);
     else

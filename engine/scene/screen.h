@@ -196,10 +196,6 @@ class Screen {
   void MakeBackgroundCopy();
   void DropBackgroundCopy();
   bool HasBackgroundCopy() const { return m_backgroundCache != nullptr; }
-  // Whether the background picture's rectangle is resampled to the screen's size: drawing any
-  // area of it then costs more than copying it, so a cached one is kept as a copy, made when a
-  // frame first needs it and dropped with the picture, the screen size or a refresh.
-  bool BackgroundPictureScaled() const;
   // The key of the picture background as it stands; false when there is none or its source
   // cannot tell its stamp.
   bool CurrentBackgroundKey(BackgroundCopyKey* out) const;

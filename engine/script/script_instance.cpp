@@ -36,6 +36,7 @@ bool ScriptInstance::Load(const ScriptValue& compiled) {
   if (!m_source.Text().empty()) {
     m_values.clear();
     m_locals.clear();
+
     m_version = 0.0;
     m_readPosition = 0;
     m_functionName.ClearType();
@@ -44,6 +45,8 @@ bool ScriptInstance::Load(const ScriptValue& compiled) {
   m_version = 1.0;
   m_readPosition = 0;
   m_status = 0;
+  m_work = 0;
+  m_pushOuts.clear();
   return ParseHeader();
 }
 
@@ -112,6 +115,7 @@ std::size_t ScriptInstance::JoinedLength() const {
 }
 
 int ScriptInstance::SplitScriptArgs(std::string_view text) {
+  Charge(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && IsBlankChar(text[i])) ++i;
@@ -123,6 +127,7 @@ int ScriptInstance::SplitScriptArgs(std::string_view text) {
     }
     while (!item.empty() && IsBlankChar(item.back())) item.remove_suffix(1);
     m_values.push_back(ScriptValue::String(item));
+    Charge(1);
     i = comma + 1;
   }
   return GetValueCount();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/script/script_value.h"
@@ -36,6 +37,19 @@ std::string ScriptInterruptedText(std::string_view script);
 // Variables by name, in byte order of the names.
 using ScriptVariables = std::map<std::string, ScriptValue, std::less<>>;
 
+// The items of one 传出 statement as read from the text: each a local variable's value (a local's
+// value lives in its map node as long as the instance's locals are not cleared) or a value of its
+// own. Good while no local has been added since it was read, as an item could then name it.
+struct PushOutList {
+  struct Item {
+    const ScriptValue* local = nullptr;
+    ScriptValue value;
+  };
+  std::vector<Item> items;
+  std::size_t localCount = 0;  // the locals there were when it was read
+  std::uint32_t next = 0;      // the read position after the statement
+};
+
 class ScriptInstance {
  public:
   static constexpr int kBlockLimit = 12;
@@ -52,6 +66,10 @@ class ScriptInstance {
 
   // Executes the statement at the read position; a ScriptStatus.
   int ExecuteStatement();
+  // The work done since Load (a copy starts at 0): one unit a statement, one a name bound or
+  // value pushed or split, one a character read, copied, compared or scanned. A run bounded by
+  // this ends in bounded time whatever its statements hold.
+  std::uint64_t GetWork() const { return m_work; }
 
   // Value stack.
   void PushValue(const ScriptValue& value) { m_values.push_back(value); }
@@ -154,6 +172,9 @@ class ScriptInstance {
   // Binds the names of a list (up to ';' or ')') from position to the value stack, then moves the
   // read position past the next ';'.
   int BindNames(std::size_t position);
+  // Reads the items of the 传出 statement at the read position into list.
+  void ReadPushOutList(PushOutList* list);
+  void Charge(std::size_t units) { m_work += units; }
   // Skips the block that follows (its "{" to its "}"); fails with message at the end of the text.
   int SkipBlock(const char* message);
   // Leaves the innermost loop past its closing "}"; fails with message at the end of the text.
@@ -180,4 +201,8 @@ class ScriptInstance {
   std::vector<ScriptValue> m_values;
   ScriptVariables m_locals;
   ScriptVariables* m_globals = nullptr;
+  std::uint64_t m_work = 0;
+  // The items of each 传出 statement run so far, by its position: a loop pushes them again
+  // without reading the text, looking names up or making their texts anew.
+  std::unordered_map<std::uint32_t, PushOutList> m_pushOuts;
 };

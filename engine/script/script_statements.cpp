@@ -111,6 +111,7 @@ int ScriptInstance::ExecuteStatement() {
   std::size_t used = 0;
   const std::string_view word = SplitStatementView(Rest(), &used);
   m_readPosition += static_cast<std::uint32_t>(used);
+  Charge(1 + used);
   const KeywordKey key = KeyOf(word);
   const auto it = std::lower_bound(kStatements.begin(), kStatements.end(), key,
                                    [](const Keyword& k, const KeywordKey& v) { return k.key < v; });
@@ -137,6 +138,7 @@ std::string_view ScriptInstance::ReadPrefix() {
   std::string_view part;
   if (!ReadPrefixView(Rest(), &used, &part, &error)) SetErrorText(error);
   m_readPosition += static_cast<std::uint32_t>(used);
+  Charge(used);
   return part;
 }
 
@@ -148,6 +150,7 @@ std::string_view ScriptInstance::ReadSuffix(bool* ok) {
   if (!read) SetErrorText(error);
   if (ok) *ok = read;
   m_readPosition += static_cast<std::uint32_t>(used);
+  Charge(used);
   return part;
 }
 
@@ -190,6 +193,7 @@ int ScriptInstance::BindNames(std::size_t position) {
     ++p;
   }
   const std::size_t semicolon = text.find(';', p);
+  Charge(index + std::min(semicolon, text.size()) - position);
   m_readPosition =
       static_cast<std::uint32_t>(semicolon == std::string_view::npos ? text.size() : semicolon + 1);
   return SCRIPT_NEXT;
@@ -197,6 +201,17 @@ int ScriptInstance::BindNames(std::size_t position) {
 
 int ScriptInstance::StatementPushOut() {
   ClearValues();
+  PushOutList& list = m_pushOuts[m_readPosition];
+  if (list.next == 0 || list.localCount != m_locals.size()) ReadPushOutList(&list);
+  for (const PushOutList::Item& item : list.items) PushValue(item.local ? *item.local : item.value);
+  Charge(list.items.size());
+  m_readPosition = list.next;
+  return SCRIPT_NEXT;
+}
+
+void ScriptInstance::ReadPushOutList(PushOutList* list) {
+  list->items.clear();
+  list->localCount = m_locals.size();
   const std::string_view text = Text();
   std::size_t p = m_readPosition;
   for (;;) {
@@ -219,22 +234,22 @@ int ScriptInstance::StatementPushOut() {
     }
     const bool comma = p < text.size() && text[p] == ',';
     if (item.size() >= 2 && item.front() == '"' && item.back() == '"') {
-      PushValue(ScriptValue::String(item.substr(1, item.size() - 2)));
+      list->items.push_back({nullptr, ScriptValue::String(item.substr(1, item.size() - 2))});
     } else if (!item.empty()) {
       // A local variable gives its value (globals are not looked up); anything else its own text.
       const auto local = m_locals.find(item);
       if (local != m_locals.end())
-        PushValue(local->second);
+        list->items.push_back({&local->second, ScriptValue()});
       else
-        PushValue(ScriptValue::String(item));
+        list->items.push_back({nullptr, ScriptValue::String(item)});
     } else if (comma) {
-      PushValue(ScriptValue());
+      list->items.push_back({nullptr, ScriptValue()});
     }
     if (!comma) break;
     ++p;
   }
-  m_readPosition = static_cast<std::uint32_t>(p < text.size() ? p + 1 : text.size());
-  return SCRIPT_NEXT;
+  Charge(p - m_readPosition);
+  list->next = static_cast<std::uint32_t>(p < text.size() ? p + 1 : text.size());
 }
 
 int ScriptInstance::StatementFunction() {
@@ -273,6 +288,7 @@ int ScriptInstance::StatementOperate() {
   const std::string_view o = ReadSuffix(&read);
   if (!read) return SCRIPT_ERROR;
   ScriptValue a = std::move(m_values[0]), b = std::move(m_values[1]);
+  Charge(a.Text().size() + b.Text().size());
   static constexpr std::uint8_t kTypes[] = {SVT_UNSET, SVT_INTEGER, SVT_UNSIGNED, SVT_DOUBLE, SVT_STRING};
   for (ScriptValue* v : {&a, &b}) {
     if (m_defaultType >= 1 && m_defaultType <= 4)
@@ -337,6 +353,7 @@ int ScriptInstance::StatementBegin() {
   const std::string_view text = Text();
   const std::size_t open = text.find('(', m_readPosition);
   const std::size_t semicolon = text.find(';', m_readPosition);
+  Charge(used + std::min(open, text.size()) + std::min(semicolon, text.size()) - 2 * m_readPosition);
   if (open == std::string_view::npos || open > semicolon) return BindNames(m_readPosition);
   return BindNames(open + 1);
 }
@@ -364,6 +381,7 @@ int ScriptInstance::StatementMatch() {
   if (end == std::string_view::npos) return Fail("匹配错误，没有正确的结束语.");
   const std::string label = std::string(script_words::kLabel) + ' ' + value.Text();
   const std::size_t at = text.find(label, m_readPosition);
+  Charge(2 * (end - m_readPosition) + label.size());
   if (at != std::string_view::npos && at < end) {
     const std::size_t semicolon = FindScriptCharOutsideQuotes(text, ';', at);
     m_readPosition = static_cast<std::uint32_t>(semicolon < text.size() ? semicolon + 1 : text.size());
@@ -377,6 +395,7 @@ int ScriptInstance::StatementMatch() {
 int ScriptInstance::TestCondition(bool loop, const char* message) {
   const std::string_view name = ReadPrefix();
   const ScriptValue* value = FindVariable(name);
+  if (value) Charge(value->Text().size());
   // An undefined name reads as its own text.
   if (value ? value->ToBool() : ScriptValue::String(name).ToBool()) return SCRIPT_NEXT;
   return loop ? LeaveLoop(message) : SkipBlock(message);
@@ -388,7 +407,9 @@ int ScriptInstance::StatementForIf() { return TestCondition(true, "条件句括�
 
 int ScriptInstance::StatementElse() {
   if (m_values.empty()) return Fail(Format("Else语法错误，缺乏前置条件%s", Rest()));
-  if (!PopValue().ToBool()) return SCRIPT_NEXT;
+  const ScriptValue condition = PopValue();
+  Charge(condition.Text().size());
+  if (!condition.ToBool()) return SCRIPT_NEXT;
   return SkipBlock("条件句Else括号匹配错误!%s");
 }
 
@@ -418,6 +439,7 @@ std::size_t AfterBlock(std::string_view text, std::size_t from, bool inside) {
 
 int ScriptInstance::SkipBlock(const char* message) {
   const std::size_t next = AfterBlock(Text(), m_readPosition, false);
+  Charge((next == std::string_view::npos ? Text().size() : next) - m_readPosition);
   if (next == std::string_view::npos) return Fail(Format(message, ""));
   m_readPosition = static_cast<std::uint32_t>(next);
   return SCRIPT_NEXT;
@@ -425,6 +447,7 @@ int ScriptInstance::SkipBlock(const char* message) {
 
 int ScriptInstance::LeaveLoop(const char* message) {
   const std::size_t next = AfterBlock(Text(), m_readPosition, true);
+  Charge((next == std::string_view::npos ? Text().size() : next) - m_readPosition);
   if (next == std::string_view::npos) return Fail(Format(message, ""));
   m_readPosition = static_cast<std::uint32_t>(next);
   if (m_blockDepth > 0) --m_blockDepth;
@@ -438,6 +461,7 @@ int ScriptInstance::StatementBreak() {
   const std::string_view text = Text();
   int depth = 0;
   bool quoted = false;
+  Charge(text.size() - m_readPosition);  // at most the rest of the text is scanned
   for (std::size_t p = m_readPosition; p < text.size(); ++p) {
     const char c = text[p];
     if (c == '"') quoted = !quoted;
@@ -459,6 +483,7 @@ int ScriptInstance::StatementBreak() {
 int ScriptInstance::StatementForStart() {
   const std::string_view text = Text();
   const std::size_t begin = text.find(script_words::kForBegin, m_readPosition);
+  Charge(std::min(begin, text.size()) - m_readPosition);
   if (begin == std::string_view::npos) return Fail(Format("条件句括号匹配错误!%s", Rest()));
   if (!PushBlock(m_readPosition)) return SCRIPT_ERROR;
   m_readPosition = static_cast<std::uint32_t>(begin + script_words::kForBegin.size());
@@ -470,6 +495,7 @@ int ScriptInstance::StatementForBegin() { return SCRIPT_NEXT; }
 int ScriptInstance::StatementOpen() {
   if (!PushBlock(0)) return SCRIPT_ERROR;
   const std::size_t semicolon = Text().find(';', m_readPosition);
+  Charge(std::min(semicolon, Text().size()) - m_readPosition);
   m_readPosition =
       static_cast<std::uint32_t>(semicolon == std::string_view::npos ? Text().size() : semicolon + 1);
   return SCRIPT_NEXT;

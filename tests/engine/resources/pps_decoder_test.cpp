@@ -118,18 +118,6 @@ TEST_F(PpsDecoderTest, EveryMethodDecodesAFrameToTheSamePixels) {
   }
 }
 
-TEST_F(PpsDecoderTest, MethodTwoAndUnknownMethodsLeaveTheFrameBlank) {
-  for (std::uint8_t method : {PPS_METHOD_NONE, std::uint8_t{7}, std::uint8_t{0}}) {
-    Bytes file = ppswriter::WritePps(TrueColourTile(), {PPS_METHOD_RLE});
-    file[3] = method;
-    ImageRecord image;
-    PpsDecoder decoder;
-    ASSERT_EQ(decoder.Parse(file.data(), file.size(), &image), kW * kH * 4u) << int{method};
-    EXPECT_EQ(Bytes(image.pixels, image.pixels + image.pixelBytes), Bytes(kW * kH * 4, 0));
-    FreeImageRecord(&image);
-  }
-}
-
 TEST_F(PpsDecoderTest, FrameValuesTrailerAndAnimation) {
   PpsPicture p = TrueColourTile(3);
   p.flags |= IMGF_FRAME_VALUES;
@@ -290,7 +278,7 @@ TEST_F(PpsDecoderTest, DamagedFilesAreRefused) {
       {"plane2_size_past_end", u32At(good, f1 + 12, 0xFFFFFFFFu), PpsError::kPlanePastEnd},
       {"file_cut_in_last_plane", cut(good, 1), PpsError::kPlanePastEnd},
       {"frame_decoded_size_huge", u32At(good, f1 + 16, 0xFFFFFFFFu), PpsError::kFrameSizeTooLarge},
-      {"frame_decoded_size_double", u32At(good, f1 + 16, 2 * frameSize), PpsError::kFrameSizeTooLarge},
+      {"frame_decoded_size_double", u32At(good, f1 + 16, 2 * frameSize), PpsError::kFrameSizeNotItsKind},
       {"trailer_missing", cut(goodTrailer, 4), PpsError::kTrailerPastEnd},
       {"trailer_short", cut(goodTrailer, 1), PpsError::kTrailerPastEnd},
   };
@@ -363,17 +351,110 @@ TEST_F(PpsDecoderTest, APaletteLongerThan256EntriesKeeps256) {
   FreeImageRecord(&image);
 }
 
-TEST_F(PpsDecoderTest, AFrameWhoseFlagsAskForMoreThanItsShareIsClipped) {
-  // An indexed picture with a frame marked true colour: the frame's share of the buffer is one
-  // byte a pixel, so only a quarter of the pixels are merged, and nothing is written past it.
-  PpsPicture p = IndexedTile(false);
-  Bytes file = ppswriter::WritePps(p, {PPS_METHOD_RLE});
-  const std::size_t frame = PPS_HEADER_SIZE + 16 * 3;
-  file[frame] = 0;  // frame flags: colour, no alpha
-  ImageRecord image;
-  PpsDecoder decoder;
-  EXPECT_EQ(decoder.Parse(file.data(), file.size(), &image), kW * kH * 1u);
-  FreeImageRecord(&image);
+// Files whose frames claim more pixels than their header or their planes can give, beside the
+// nearest files that parse: the first is 52 bytes claiming a 64 MiB picture.
+TEST_F(PpsDecoderTest, SizeClaimsTheFramesOrPlanesCannotMeetAreRefused) {
+  const Bytes claim = [] {
+    const char* hex =
+        "707073020000000001000010001000000000000000000004000000000000000000000000000000000000000000000000"
+        "00000000";
+    Bytes b;
+    for (const char* h = hex; h[0] && h[1]; h += 2)
+      b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(h, 2), nullptr, 16)));
+    return b;
+  }();
+  ASSERT_EQ(claim.size(), 52u);
+  auto put = [](Bytes& b, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  // A one-frame file: the header, then the frame's header and planes.
+  auto file = [&](std::uint8_t method, UINT flags, WORD w, WORD h, UINT decoded, WORD frameFlags,
+                  const Bytes& plane1, const Bytes& plane2, UINT frameDecoded) {
+    Bytes b = {'p', 'p', 's', method};
+    put(b, flags, 4);
+    put(b, 1, 2);
+    put(b, w, 2);
+    put(b, h, 2);
+    put(b, 0, 2);
+    put(b, 0, 4);
+    put(b, decoded, 4);
+    put(b, 0, 4);
+    put(b, 0, 2);
+    put(b, 0, 2);
+    put(b, frameFlags, 2);
+    put(b, 0, 2);
+    put(b, 0, 4);
+    put(b, static_cast<UINT>(plane1.size()), 4);
+    put(b, static_cast<UINT>(plane2.size()), 4);
+    put(b, frameDecoded, 4);
+    b.insert(b.end(), plane1.begin(), plane1.end());
+    b.insert(b.end(), plane2.begin(), plane2.end());
+    return b;
+  };
+  // The longest run-length packets: 16383 units of colour or index.
+  const Bytes colourRun = {0xFE, 0xFF, 1, 2, 3};
+  const Bytes indexRun = {0xFE, 0xFF, 9};
+  const Bytes tenZlibBytes(10, 0x78);  // at most 10320 bytes, whatever they hold
+  constexpr UINT kRun = 16383;
+  const UINT own = IMGF_OWN_PALETTE;
+  const WORD idx = PPS_FRAME_INDEXED;
+  const WORD idxAlpha = PPS_FRAME_INDEXED | PPS_FRAME_ALPHA;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    PpsError error;
+  };
+  const Case cases[] = {
+      {"frame_decoded_size_zero", claim, PpsError::kFrameSizeNotItsKind},
+      {"method_none_claims_64_mib", file(PPS_METHOD_NONE, 0, 4096, 4096, 64u << 20, 0, {}, {}, 64u << 20),
+       PpsError::kPlanesTooShort},
+      {"method_unknown", file(7, 0, 2, 2, 16, 0, Bytes(12), {}, 16), PpsError::kPlanesTooShort},
+      {"rle_no_planes_claims_64_mib", file(PPS_METHOD_RLE, 0, 4096, 4096, 64u << 20, 0, {}, {}, 64u << 20),
+       PpsError::kPlanesTooShort},
+      {"rle_colour_longest_run", file(PPS_METHOD_RLE, 0, kRun, 1, kRun * 4, 0, colourRun, {}, kRun * 4),
+       PpsError::kNone},
+      {"rle_colour_one_pixel_past_the_run",
+       file(PPS_METHOD_RLE, 0, kRun + 1, 1, (kRun + 1) * 4, 0, colourRun, {}, (kRun + 1) * 4),
+       PpsError::kPlanesTooShort},
+      {"rle_index_longest_run", file(PPS_METHOD_RLE, own, kRun, 1, kRun, idx, indexRun, {}, kRun),
+       PpsError::kNone},
+      {"rle_index_one_pixel_past_the_run",
+       file(PPS_METHOD_RLE, own, kRun + 1, 1, kRun + 1, idx, indexRun, {}, kRun + 1),
+       PpsError::kPlanesTooShort},
+      {"rle_alpha_plane_empty", file(PPS_METHOD_RLE, own | IMGF_ALPHA, 4, 1, 8, idxAlpha, indexRun, {}, 8),
+       PpsError::kPlanesTooShort},
+      {"zlib_colour_at_its_ratio", file(PPS_METHOD_ZLIB, 0, 3440, 1, 3440 * 4, 0, tenZlibBytes, {}, 3440 * 4),
+       PpsError::kNone},
+      {"zlib_colour_past_its_ratio",
+       file(PPS_METHOD_ZLIB, 0, 3441, 1, 3441 * 4, 0, tenZlibBytes, {}, 3441 * 4), PpsError::kPlanesTooShort},
+      {"zlib_alpha_past_its_ratio",
+       file(PPS_METHOD_RLE_ZALPHA, 0, 10321, 1, 10321 * 4, PPS_FRAME_ALPHA, {0xFE, 0xFF, 1, 2, 3},
+            tenZlibBytes, 10321 * 4),
+       PpsError::kPlanesTooShort},
+      {"raw_plane_one_byte_short", file(PPS_METHOD_RAW, 0, 2, 2, 16, 0, Bytes(15), {}, 16),
+       PpsError::kPlanesTooShort},
+      {"raw_plane_exact", file(PPS_METHOD_RAW, 0, 2, 2, 16, 0, Bytes(16), {}, 16), PpsError::kNone},
+      // An indexed picture with a frame marked true colour: its size is an index frame's.
+      {"frame_flags_colour_in_indexed_picture", file(PPS_METHOD_RLE, own, 2, 2, 4, 0, colourRun, {}, 4),
+       PpsError::kFrameSizeNotItsKind},
+      // Frames of their kind's size that leave part of the pixel buffer unfilled.
+      {"decoded_size_past_the_frames", file(PPS_METHOD_RLE, own, 2, 2, 8, idx, indexRun, {}, 4),
+       PpsError::kFrameSizesShort},
+  };
+  for (const Case& c : cases) {
+    ImageRecord image;
+    PpsDecoder decoder;
+    const UINT size = decoder.Parse(c.bytes.data(), c.bytes.size(), &image);
+    EXPECT_EQ(decoder.Error(), c.error) << c.name << ": " << PpsErrorName(decoder.Error());
+    if (c.error == PpsError::kNone) {
+      EXPECT_EQ(size, image.pixelBytes) << c.name;
+      EXPECT_NE(image.pixels, nullptr) << c.name;
+    } else {
+      EXPECT_EQ(size, 0u) << c.name;
+      EXPECT_EQ(image.pixels, nullptr) << c.name;
+    }
+    FreeImageRecord(&image);
+  }
 }
 
 }  // namespace

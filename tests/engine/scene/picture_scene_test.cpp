@@ -231,19 +231,18 @@ class CountingPainter : public PicturePainter {
   bool tellsStamps = true;
 };
 
-// A cached background picture whose rectangle is scaled to the screen is resampled once for its
-// picture and the screen's size, and the frames after restore their changed areas from that,
-// through a refresh or the same picture set again; a picture loaded again or a new size draws it
-// again. A rectangle of the screen's size is drawn again inside each area. Every frame shows what
-// a screen drawing the picture afresh for each frame shows.
-TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
+// A cached background picture keeps no screen-sized copy, scaled to the screen or not: a whole
+// frame draws it once and a frame of changed areas draws it inside each area, through a refresh,
+// the same picture set again, a picture loaded again or a new size. Every frame shows what a
+// screen drawing the picture afresh for each frame shows.
+TEST_F(PictureScene, ACachedBackgroundPictureIsDrawnAgainInsideEachArea) {
   struct Case {
     const char* name;
     UINT picture;
     int sx, sy, w, h;
   } const cases[] = {
       {"indexed, scaled", 4, 3, 2, 27, 19},
-      // Its border is the transparent index: black shows there, in the copy as when drawn afresh.
+      // Its border is the transparent index: black shows there, as when drawn afresh.
       {"indexed with its transparent border, scaled", 4, 0, 0, 32, 24},
       {"part of a true-colour picture, scaled", 1, 21, 13, 97, 71},
       {"true colour at the first screen's size, scaled at the second", 1, 40, 30, 160, 120},
@@ -279,14 +278,9 @@ TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
     std::memcpy(reloaded.data(), firstLoad, record->pixelBytes);
 
     int draws = 0;
-    bool held = false;  // whether the cached screen holds a copy of the background
     for (int frame = 0; frame < static_cast<int>(std::size(frames)); ++frame) {
       const Event event = frames[frame];
-      if (event == kLoadedAgain) {
-        record->pixels = reinterpret_cast<BYTE*>(reloaded.data());
-        held = false;
-      }
-      if (event == kWider) held = false;
+      if (event == kLoadedAgain) record->pixels = reinterpret_cast<BYTE*>(reloaded.data());
       for (Shown* s : {&cached, &afresh}) {
         if (event == kWider) s->window = std::make_unique<TargetDC>(200, 150);
         if (event == kSameAgain) {
@@ -305,19 +299,14 @@ TEST_F(PictureScene, ACachedBackgroundIsResampledOnceForItsPictureAndSize) {
                                                      "cached-background-frame-" + std::to_string(frame));
       EXPECT_TRUE(difference.empty()) << "frame " << frame << ": " << difference;
       if (c.sx == 0 && c.sy == 0 && c.picture == 4 && frame < 6) {
-        // The picture's transparent corner: black in the copy, as when drawn afresh.
+        // The picture's transparent corner: black, as when drawn afresh.
         EXPECT_EQ(cached.window->Surface().Pixel(0, 0) & 0xFFFFFFu, 0u) << "frame " << frame;
       }
       const int width = cached.screen.GetWidth(), height = cached.screen.GetHeight();
       const std::vector<RECT>& areas = cached.screen.GetDirtyRects();
       const bool whole = frame == 0 || event == kSameAgain || event == kWider;
       EXPECT_EQ(whole, (areas == std::vector<RECT>{RECT{0, 0, width, height}})) << "frame " << frame;
-      const bool scaled = c.w != width || c.h != height;
-      if (scaled)
-        draws += held ? 0 : 1;
-      else
-        draws += whole ? 1 : static_cast<int>(areas.size());
-      held = scaled;
+      draws += whole ? 1 : static_cast<int>(areas.size());
       EXPECT_EQ(cached.painter.backgroundDraws, draws) << "frame " << frame;
     }
     record->pixels = firstLoad;

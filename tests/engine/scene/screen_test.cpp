@@ -331,23 +331,23 @@ TEST_F(ScreenTest, BackgroundPictures) {
   a.Redraw();
   screen.Render(60, target.dc);
   // The clipped 50 x 40 rectangle is drawn over a screen of another size (a resample for a real
-  // picture): the first frame's drawing is kept and the changed areas are restored from it.
-  EXPECT_EQ(pictures.draws, 1);
+  // picture), and again inside each changed area: no screen-sized copy of it is kept.
+  EXPECT_EQ(pictures.draws, 3);
   // The clipped 50 x 40 rectangle lands centred on the screen; around it the buffer is cleared.
   EXPECT_EQ(target.Pixel(100, 50), 0xFF0000FFu);
   EXPECT_EQ(target.Pixel(30, 30), 0u);
   EXPECT_EQ(target.Pixel(110, 30), kRed);
 
-  // A rectangle of the screen's size is drawn again inside each changed area.
+  // So is a rectangle of the screen's size.
   pictures.pictures[9] = {200, 100, 0xFF00FF00u};
   ASSERT_EQ(screen.SetBackgroundImage(9, 0, 0, 200, 100, BACKGROUND_CACHED), SCREEN_OK);
   screen.Render(90, target.dc);
-  EXPECT_EQ(pictures.draws, 2);
+  EXPECT_EQ(pictures.draws, 4);
   a.MoveBy(-80, 0);
   a.Redraw();
   screen.Render(120, target.dc);
   EXPECT_EQ(screen.GetDirtyRects(), (std::vector<RECT>{{25, 25, 115, 35}}));  // both places, on the same rows
-  EXPECT_EQ(pictures.draws, 3) << "drawn again inside the changed area";
+  EXPECT_EQ(pictures.draws, 5) << "drawn again inside the changed area";
   EXPECT_EQ(target.Pixel(110, 30), 0xFF00FF00u);
   EXPECT_EQ(target.Pixel(30, 30), kRed);
 

@@ -221,6 +221,57 @@ TEST(ScriptStatementsTest, HandMadeTextNeverReadsOutsideItself) {
   }
 }
 
+TEST(ScriptStatementsTest, APushOutRunAgainPushesWhatItsNamesHoldThen) {
+  // Each pass binds y and x to what was pushed: the names become locals after the first pass and
+  // swap their values on every pass after it.
+  ScriptRunner run;
+  run.LoadCompiled(HandMade({"%WhileStart%", "传出 x, y, \"q\"", "传入 y, x", "}"}));
+  const std::vector<std::vector<std::string>> pushed = {
+      {"x", "y", "q"}, {"y", "x", "q"}, {"x", "y", "q"}, {"y", "x", "q"}};
+  for (const std::vector<std::string>& expected : pushed) {
+    ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT);  // %WhileStart% the first time, else }
+    if (run.instance.GetBlockDepth() == 0) ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT);
+    ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT);  // 传出
+    std::vector<std::string> values;
+    for (int i = 0; i < run.instance.GetValueCount(); ++i) values.push_back(run.instance.GetValue(i).Text());
+    EXPECT_EQ(values, expected);
+    ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT);  // 传入
+  }
+}
+
+TEST(ScriptStatementsTest, AStatementsWorkCountsItsNamesAndCharacters) {
+  // Three passes of a loop whose one statement does much: the work counted is at least the names
+  // pushed or bound and the characters compared, on every pass, not once a statement.
+  std::string names, bound;
+  for (int i = 0; i < 300; ++i) {
+    names += i ? ",s" : "s";
+    bound += (i ? ",v" : "v") + std::to_string(i);
+  }
+  const std::string ones(kScriptValueTextLimit, '1');
+  const struct {
+    const char* name;
+    std::vector<std::string> body;  // the loop's statements before its }
+    std::uint64_t perPass;
+  } cases[] = {
+      {"300 names pushed", {"传出 " + names}, 300},
+      {"300 names bound", {"传出 " + names, "传入 " + bound}, 600},
+      {"two longest texts compared",
+       {"传出 \"" + ones + "\",\"" + ones + "\"", "运算 ==", "传入 r"},
+       2 * ones.size()},
+  };
+  for (const auto& c : cases) {
+    std::string text = HandMade({"%WhileStart%"});
+    for (const std::string& s : c.body) AppendScriptLine(&text, s.c_str());
+    AppendScriptLine(&text, "}");
+    ScriptRunner run;
+    run.LoadCompiled(text);
+    const int perPass = static_cast<int>(c.body.size()) + 1;
+    for (int i = 0; i < 1 + 3 * perPass; ++i)
+      ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT) << c.name;
+    EXPECT_GE(run.instance.GetWork(), 3 * c.perPass) << c.name;
+  }
+}
+
 TEST(ScriptStatementsTest, AFinishedOrSuspendedInstanceStaysSo) {
   ScriptRunner run;
   ASSERT_TRUE(run.Compile(ScriptRunner::Source("x = 1;")));
