@@ -3,7 +3,9 @@
 // Xvfb and a real window manager (openbox, which draws the frame's close box and sends
 // WM_DELETE_WINDOW) that the test starts. The screen is read back from the X server as a PNG, and
 // a click injected with XTest on the close box takes the close road to exit code 0. The round runs
-// through scripts/play --round itself. Skipped only when Xvfb is not installed; every program is
+// through scripts/play --round itself; what the manager makes of each of the client's windows
+// (frames, stacking, the active window, override-redirect pop-ups) is read from X's properties, and
+// one run has no window manager at all. Skipped only when Xvfb is not installed; every program is
 // stopped by its pid (its process group) at the end.
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -421,7 +423,11 @@ TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
 // the table view, six sevenths down) at the window's size; the own seat then plays by its clock.
 // The game server's output shows the round end; the screen is read back after the deal, in the
 // round and at the result; the close box ends the client with exit code 0 and scripts/play ends by
-// itself with every program it started gone.
+// itself with every program it started gone. On the way, as a person meets them under openbox: the
+// maximised window inside the work area with its frame, the chat edit taking typed text after a
+// click, the pop-ups (the chat's history list, the face picker, a face's tooltip, a player's menu)
+// shown outside the manager without changing the active window, and the result dialog on top and
+// active, named the main window's, closed by a click at its OK; the start button then takes a click.
 TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
   StartDesktop();
