@@ -106,31 +106,19 @@ class DesktopRunTest : public ::testing::Test {
     })) << ReadFile(m_dir.File("openbox.log"));
   }
 
-  // scripts/play --round with the test's own fast round script (turns of 3 s, claims of 2 s; chair
-  // 3 wins on the own seat's second discard), no build, the test's build tree; returns once the
-  // client is at its table.
+  // scripts/play --round with the round of scripts/play.d/round.table at a test's pace (the own
+  // seat's turns of 1 s, claims of 2 s, the other chairs' moves 200 ms apart), no build, the test's
+  // build tree; returns once the client is at its table.
   void StartRound() {
-    m_dir.Write("fast.round",
-                R"(# a fast round for the desktop test: chair 3 wins on the client's second discard
-own 1
-banker 2
-dice 3 5 2 6
-indicator 36
-turn-seconds 3
-claim-seconds 2
-hand 1 1 2 3 11 12 13 21 22 23 31 31 35 36
-hand 2 14 15 16 24 25 26 32 32 33 5 6 7 19 17
-hand 3 1 2 3 4 5 6 7 8 9 11 12 13 34
-draws 33 27 28 29 34
-takes 3 win
-)");
+    m_dir.Write("paced.round",
+                ReadFile(QUBO_PLAY_ROUND) + "\n# the test's pace\nturn-seconds 1\nclaim-seconds 2\n");
     setenv("QUBO_PLAY_NO_BUILD", "1", 1);
     setenv("QUBO_PLAY_TREE", QUBO_BUILD_TREE, 1);
     // The first move once the dice and the deal are over, with room for a slow (sanitizer) build.
     setenv("QUBO_PLAY_FIRST_MS", "10000", 1);
-    setenv("QUBO_PLAY_STEP_MS", "500", 1);
+    setenv("QUBO_PLAY_STEP_MS", "200", 1);
     m_hall = std::make_unique<testsupport::ChildProcess>(
-        QUBO_PLAY_SCRIPT, std::vector<std::string>{"--round", m_dir.File("fast.round")},
+        QUBO_PLAY_SCRIPT, std::vector<std::string>{"--round", m_dir.File("paced.round")},
         m_dir.File("play.log"));
     ASSERT_TRUE(m_hall->Started());
     ASSERT_TRUE(WaitFor([&] { return Saw("\nready: "); }, 40000)) << ReadFile(m_dir.File("play.log"));
@@ -417,17 +405,16 @@ TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
   EXPECT_TRUE(hallSaw("client ended with 0\n"));
 }
 
-// The round through scripts/play --round, as a person starts it: the test's own fast round script
-// (turns of 3 s, claims of 2 s; chair 3 wins on the own seat's second discard), no build, the
-// test's build tree. The start button is clicked where the table's layout puts it (the middle of
-// the table view, six sevenths down) at the window's size; the own seat then plays by its clock.
-// The game server's output shows the round end; the screen is read back after the deal, in the
-// round and at the result; the close box ends the client with exit code 0 and scripts/play ends by
-// itself with every program it started gone. On the way, as a person meets them under openbox: the
-// maximised window inside the work area with its frame, the chat edit taking typed text after a
-// click, the pop-ups (the chat's history list, the face picker, a face's tooltip, a player's menu)
-// shown outside the manager without changing the active window, and the result dialog on top and
-// active, named the main window's, closed by a click at its OK; the start button then takes a click.
+// The round through scripts/play --round, as a person starts it: the round of round.table at the
+// test's pace, no build, the test's build tree. The start button is clicked where the table's layout puts it
+// (the middle of the table view, six sevenths down) at the window's size; the own seat then plays by its
+// clock. The game server's output shows the round end; the screen is read back after the deal, in the round
+// and at the result; the close box ends the client with exit code 0 and scripts/play ends by itself with
+// every program it started gone. On the way, as a person meets them under openbox: the maximised window
+// inside the work area with its frame, the chat edit taking typed text after a click, the pop-ups (the chat's
+// history list, the face picker, a face's tooltip, a player's menu) shown outside the manager without
+// changing the active window, and the result dialog on top and active, named the main window's, closed by a
+// click at its OK; the start button then takes a click.
 TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
   StartDesktop();
@@ -532,7 +519,7 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_mid.png")));
 
   // The round end, and the result dialog over the table: a large light face.
-  ASSERT_TRUE(WaitFor([&] { return saw("round end: chair 3 wins"); }, 40000)) << "the round end";
+  ASSERT_TRUE(WaitFor([&] { return saw("round end"); }, 150000)) << "the round end";
   ASSERT_TRUE(WaitFor([&] {
     screen = Screen();
     return LightPixels(screen, cx + tableWidth / 4, top + tableHeight / 4, tableWidth / 2, tableHeight / 2,
