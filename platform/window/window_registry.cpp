@@ -35,6 +35,7 @@ platform::DisplayWindowKind DisplayKindLocked(DWORD style, bool dialog, Window* 
     kind.role = platform::DisplayWindowKind::Role::kOwned;
   return kind;
 }
+
 std::atomic<DWORD> g_nextThreadId{1};
 
 // The queue of the calling thread, made on first use and retired when the thread ends: what is
@@ -416,7 +417,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       InvalidateLocked(w, nullptr, true);  // a window that appears is painted whole
       MarkInvalidInsideLocked(w);          // and so do the invalid areas kept while it was hidden
     }
-    if (!show && was && w->parent)  // what it covered is painted again by its parent
+    if (!show && was && w->parent)                         // what it covered is painted again by its parent
       if (Window* p = Find(w->parent)) InvalidateLocked(p, &w->rect, true);
   }
   // Sent, not called: the procedure runs on the window's own thread.
