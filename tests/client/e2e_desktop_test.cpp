@@ -208,13 +208,18 @@ class DesktopRunTest : public ::testing::Test {
       return ((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80;
     }));
   }
-  // A click on the chat edit at `at` (its left end 40 pixels before), then "hi" typed key by key
-  // and Return: the text shows in the edit, and Return takes it out into the chat log (`log`, the
-  // corner of a block of 150 x 340 over the log's lines) and leaves the edit empty.
-  void ClickTypeAndSend(POINT at, POINT log) {
+  // With the face picker open (`picker`), a click on the chat edit at `at` (its left end 40 pixels
+  // before), then, once the picker has gone with the focus (the client has taken the click), "hi"
+  // typed key by key and Return: the text shows in the edit, and Return takes it out into the chat
+  // log (`log`, the corner of a block of 150 x 340 over the log's lines) and leaves the edit empty.
+  void ClickTypeAndSend(POINT at, POINT log, Window picker) {
     const POINT edit{at.x - 34, at.y - 6};  // clear of the splitter on its left
     auto text = [&] { return Dark(Block(edit, 60, 13)); };
     Click(at.x, at.y);
+    ASSERT_TRUE(WaitFor([&] {
+      XWindowAttributes grid;
+      return !XGetWindowAttributes(m_x, picker, &grid) || grid.map_state != IsViewable;
+    })) << "the face picker went with the focus";
     Key(XK_h);
     Key(XK_i);
     EXPECT_TRUE(WaitFor([&] { return text() >= 20; })) << "the typed text shows in the edit";
@@ -467,7 +472,6 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == client; })) << "the main window is active";
   const int right = cx + at.width, bottom = cy + at.height;
   const POINT chatEdit{cx + tableWidth + 40, bottom - 10};
-  ClickTypeAndSend(chatEdit, POINT{cx + tableWidth + 6, bottom - 370});
   auto popUpLeavesTheActiveWindow = [&](const char* what, const std::function<void()>& open) {
     const std::set<Window> before = PopUps();
     open();
@@ -476,21 +480,23 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
     EXPECT_EQ(ActiveWindow(), client) << what << " leaves the main window active";
     return shown;
   };
-  // The history list: the drop button at the right end of the chat edit (the face button beside).
   auto gone = [&](Window w) { return WaitFor([&] { return !PopUps().count(w); }); };
+  // The face picker (the button at the bottom right corner) and a face's tooltip over it; a click
+  // on the chat edit closes the picker, and typed text goes to the edit.
+  const Window picker =
+      popUpLeavesTheActiveWindow("the face picker", [&] { Click(right - 10, bottom - 10); });
+  ASSERT_NE(picker, 0u);
+  XWindowAttributes grid;
+  ASSERT_TRUE(XGetWindowAttributes(m_x, picker, &grid));
+  popUpLeavesTheActiveWindow("a face's tooltip", [&] { Hover(grid.x + 10, grid.y + 10); });
+  ClickTypeAndSend(chatEdit, POINT{cx + tableWidth + 6, bottom - 370}, picker);
+  if (HasFatalFailure()) return;
+  // The history list, holding the line just sent: the drop button at the right end of the chat
+  // edit (the face button beside it).
   const Window list =
       popUpLeavesTheActiveWindow("the chat history list", [&] { Click(right - 20 - 8, bottom - 10); });
   Click(right - 20 - 8, bottom - 10);  // the drop button again: the list closes
   ASSERT_TRUE(gone(list)) << "the history list closed";
-  const Window picker =
-      popUpLeavesTheActiveWindow("the face picker", [&] { Click(right - 10, bottom - 10); });
-  if (picker) {
-    XWindowAttributes grid;
-    ASSERT_TRUE(XGetWindowAttributes(m_x, picker, &grid));
-    popUpLeavesTheActiveWindow("a face's tooltip", [&] { Hover(grid.x + 10, grid.y + 10); });
-  }
-  Click(chatEdit.x, chatEdit.y);  // the picker goes with the focus
-  ASSERT_TRUE(gone(picker)) << "the face picker closed";
   // The player list's first row: below the operate bar, the notice pane and the list's header.
   const POINT playerRow{cx + tableWidth + 60, cy + 220};
   const Window menu =
@@ -506,12 +512,13 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
 
   // The deal done (the dice and the animation take about 5.5 s, the first move came after them):
   // the own row's light faces.
-  ASSERT_TRUE(WaitFor([&] {
+  const bool ownRow = WaitFor([&] {
     screen = Screen();
     // The tiles' faces, cream (the felt is green, the backs blue).
     return LightPixels(screen, cx + 150, top + tableHeight - 110, tableWidth - 250, 100, 200, 170) > 3000;
-  })) << "the own row";
+  });
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_deal.png")));
+  ASSERT_TRUE(ownRow) << "the own row (see round_desktop_deal.png)";
 
   // In the round: the own seat's clock runs out into its draw, then into the discard of it.
   ASSERT_TRUE(WaitFor([&] { return saw("request 229000 chair 1"); })) << "the own draw by the clock";
@@ -603,7 +610,8 @@ TEST_F(DesktopRunTest, WithoutAWindowManagerAClickOnTheChatEditTakesTypedText) {
   withPicker.insert(picker);
   Hover(grid.x + 10, grid.y + 10);
   ASSERT_NE(NewPopUp(withPicker, true), 0u) << "a face's tooltip";
-  ClickTypeAndSend(POINT{cx + 796 + 40, cy + at.height - 10}, POINT{cx + 796 + 6, cy + at.height - 370});
+  ClickTypeAndSend(POINT{cx + 796 + 40, cy + at.height - 10}, POINT{cx + 796 + 6, cy + at.height - 370},
+                   picker);
 }
 
 }  // namespace
