@@ -59,6 +59,21 @@ struct DisplayInput {
 // Where a display window delivers its input; may be called on a thread of the display's own.
 using DisplayInputSink = std::function<void(const DisplayInput&)>;
 
+class DisplayWindow;
+
+// How the window manager treats a new top-level window (what X calls its window type and hints).
+struct DisplayWindowKind {
+  enum class Role {
+    kMain,   // an application window of its own, in the task list
+    kOwned,  // a dialog of its owner: kept above it and given the focus when it opens
+    kPopup,  // a tooltip, menu, list or picker: no frame, never activated, above every window
+  };
+  Role role = Role::kMain;
+  bool caption = true;                   // a title bar and frame (else none at all)
+  bool sizable = true;                   // a sizing border the person can drag
+  const DisplayWindow* owner = nullptr;  // the window it belongs to (kOwned, kPopup), if any
+};
+
 // One top-level window as the display sees it.
 class DisplayWindow {
  public:
@@ -96,9 +111,10 @@ class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
   virtual const char* Name() const = 0;
-  // A surface for a new top-level window of the given client size; null when the backend
+  // A surface for a new top-level window of the given client size and kind; null when the backend
   // cannot make one (the window then has no picture, and drawing into it goes nowhere).
-  virtual std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) = 0;
+  virtual std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height,
+                                                      const DisplayWindowKind& kind = {}) = 0;
   // The size of the screen the windows live on.
   virtual SIZE GetScreenSize() const = 0;
   // The screen's pixels per inch (96 when the display does not know).

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/window/window_internal.h"
+
 namespace {
 
 std::mutex& TemplateLock() {
@@ -133,7 +135,10 @@ BOOL CDialog::CreateFromTemplate(const platform::DialogTemplate& tmpl, CWnd* par
     ::OffsetRect(&rect, around.left + (RectWidth(around) - RectWidth(rect)) / 2 - rect.left,
                  around.top + (RectHeight(around) - RectHeight(rect)) / 2 - rect.top);
   }
-  if (!CreateEx(0, nullptr, tmpl.caption.c_str(), tmpl.style & ~WS_VISIBLE, rect, parent, 0)) return FALSE;
+  platform::window_detail::t_nextIsDialog = !child;
+  const BOOL made = CreateEx(0, nullptr, tmpl.caption.c_str(), tmpl.style & ~WS_VISIBLE, rect, parent, 0);
+  platform::window_detail::t_nextIsDialog = false;  // also when no window was made
+  if (!made) return FALSE;
   if (!platform::CreateTemplateControls(m_hWnd, tmpl, m_font)) {
     DestroyWindow();
     return FALSE;

@@ -156,4 +156,9 @@ void StoreWindowText(HWND hwnd, const char* text);
 POINT CursorPosLocked();
 void SetCursorPosLocked(POINT p);
 
+// The next top-level window CreateWindowEx makes on this thread is a dialog (dialog.cpp sets it
+// just before; the call takes it back): a dialog without a caption is still a window the window
+// manager keeps and focuses, where any other captionless pop-up is one it never sees.
+extern thread_local bool t_nextIsDialog;
+
 }  // namespace platform::window_detail

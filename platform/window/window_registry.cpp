@@ -2,6 +2,7 @@
 // geometry of windows (show, move, rectangles, coordinates).
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "platform/base/rect.h"
 #include "platform/hall/hall_channel.h"
@@ -16,6 +17,25 @@ std::map<std::string, WNDCLASS>& Classes() {
   return *c;
 }
 std::uintptr_t g_nextHandle = 0x1000;
+
+// How the window manager is to treat a top-level window of this style (lock held; owner null or
+// the owner's record): a pop-up without a caption that is no dialog (a tooltip, a menu, a dropped
+// list, a picker) stays outside it; a window with an owner is its dialog; a window without a
+// caption or a sizing border gets none.
+platform::DisplayWindowKind DisplayKindLocked(DWORD style, bool dialog, Window* owner) {
+  platform::DisplayWindowKind kind;
+  const bool popup = (style & WS_POPUP) != 0;
+  // An overlapped window always has its caption; a pop-up only when it asks for one.
+  kind.caption = !popup || (style & WS_CAPTION) == WS_CAPTION;
+  kind.sizable = (style & WS_THICKFRAME) != 0;
+  kind.owner = owner ? owner->display.get() : nullptr;
+  if (popup && !kind.caption && !dialog)
+    kind.role = platform::DisplayWindowKind::Role::kPopup;
+  else if (owner)
+    kind.role = platform::DisplayWindowKind::Role::kOwned;
+  return kind;
+}
+
 std::atomic<DWORD> g_nextThreadId{1};
 
 // The queue of the calling thread, made on first use and retired when the thread ends: what is
@@ -60,6 +80,8 @@ void DestroyTree(HWND hwnd, std::vector<HWND>& order) {
 }
 
 }  // namespace
+
+thread_local bool t_nextIsDialog = false;
 
 // One lock for the whole registry; window procedures are always called without it.
 std::mutex& Mutex() {
@@ -155,6 +177,7 @@ BOOL UnregisterClass(const char* className, HINSTANCE) {
 
 HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
                     int width, int height, HWND parent, void* menu, HINSTANCE, void* param) {
+  const bool dialog = std::exchange(t_nextIsDialog, false);
   if (!className) return nullptr;
   HWND hwnd = nullptr;
   width = std::max(0, width);
@@ -196,7 +219,8 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     w->queue = CurrentQueueLocked();
     if (!parentWindow) {
       if (platform::DisplayBackend* display = platform::GetDisplay())
-        w->display = display->CreateWindow(x, y, width, height);
+        w->display =
+            display->CreateWindow(x, y, width, height, DisplayKindLocked(style, dialog, Find(owner)));
       if (w->display) {
         w->display->SetTitle(title ? title : "");
         w->display->SetInputSink(

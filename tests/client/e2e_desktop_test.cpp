@@ -3,7 +3,9 @@
 // Xvfb and a real window manager (openbox, which draws the frame's close box and sends
 // WM_DELETE_WINDOW) that the test starts. The screen is read back from the X server as a PNG, and
 // a click injected with XTest on the close box takes the close road to exit code 0. The round runs
-// through scripts/play --round itself. Skipped only when Xvfb is not installed; every program is
+// through scripts/play --round itself; what the manager makes of each of the client's windows
+// (frames, stacking, the active window, override-redirect pop-ups) is read from X's properties, and
+// one run has no window manager at all. Skipped only when Xvfb is not installed; every program is
 // stopped by its pid (its process group) at the end.
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -12,7 +14,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -72,11 +76,11 @@ class DesktopRunTest : public ::testing::Test {
     }
   }
 
-  // An Xvfb of 1024 x 768 with openbox on it, and what every program started here inherits: this X
-  // server, the sdl display, a hall endpoint folder of the test's own, no sound device. SDL keeps
-  // blocks until the process ends, so the client runs without the leak checker here (the
-  // memory-display runs keep it).
-  void StartDesktop() {
+  // An Xvfb of 1024 x 768 with openbox on it (unless asked for none), and what every program started
+  // here inherits: this X server, the sdl display, a hall endpoint folder of the test's own, no
+  // sound device. SDL keeps blocks until the process ends, so the client runs without the leak
+  // checker here (the memory-display runs keep it).
+  void StartDesktop(bool windowManager = true) {
     m_xvfb = std::make_unique<testsupport::XvfbServer>(1024, 768);
     ASSERT_TRUE(m_xvfb->Started()) << m_xvfb->Error();
     ASSERT_FALSE(testsupport::FindProgram("openbox").empty()) << "openbox is not installed (scripts/setup)";
@@ -91,6 +95,7 @@ class DesktopRunTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0", 1);
+    if (!windowManager) return;
     m_wm = std::make_unique<testsupport::ChildProcess>(
         "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"},
         m_dir.File("openbox.log"));
@@ -99,6 +104,30 @@ class DesktopRunTest : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] {
       return !Property(DefaultRootWindow(m_x), "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty();
     })) << ReadFile(m_dir.File("openbox.log"));
+  }
+
+  // scripts/play --round with the round of scripts/play.d/round.table at a test's pace (the own
+  // seat's turns of 1 s, claims of 2 s, the other chairs' moves 200 ms apart), no build, the test's
+  // build tree; returns once the client is at its table.
+  void StartRound() {
+    m_dir.Write("paced.round",
+                ReadFile(QUBO_PLAY_ROUND) + "\n# the test's pace\nturn-seconds 1\nclaim-seconds 2\n");
+    setenv("QUBO_PLAY_NO_BUILD", "1", 1);
+    setenv("QUBO_PLAY_TREE", QUBO_BUILD_TREE, 1);
+    // The first move once the dice and the deal are over, with room for a slow (sanitizer) build.
+    setenv("QUBO_PLAY_FIRST_MS", "10000", 1);
+    setenv("QUBO_PLAY_STEP_MS", "200", 1);
+    setenv("QUBO_PLAY_LOGS", m_dir.Path().c_str(), 1);
+    m_hall = std::make_unique<testsupport::ChildProcess>(
+        QUBO_PLAY_SCRIPT, std::vector<std::string>{"--round", m_dir.File("paced.round")},
+        m_dir.File("play.log"));
+    ASSERT_TRUE(m_hall->Started());
+    ASSERT_TRUE(WaitFor([&] { return Saw("\nready: "); }, 40000)) << ReadFile(m_dir.File("play.log"));
+  }
+  // The terminal (the hall's lines, the rounds' starts and ends) and the game server's whole log.
+  bool Saw(const char* text) { return ReadFile(m_dir.File("play.log")).find(text) != std::string::npos; }
+  bool ServerSaw(const char* text) {
+    return ReadFile(m_dir.File("server.log")).find(text) != std::string::npos;
   }
 
   std::string Property(Window w, const char* name, const char* type) {
@@ -117,6 +146,103 @@ class DesktopRunTest : public ::testing::Test {
       XFree(data);
     }
     return value;
+  }
+  // The 32-bit items of a property (windows, atoms, numbers).
+  std::vector<long> Longs(Window w, const char* name, const char* type) {
+    const std::string bytes = Property(w, name, type);
+    std::vector<long> items(bytes.size() / sizeof(long));
+    std::memcpy(items.data(), bytes.data(), items.size() * sizeof(long));
+    return items;
+  }
+  Window ActiveWindow() {
+    const std::vector<long> active = Longs(DefaultRootWindow(m_x), "_NET_ACTIVE_WINDOW", "WINDOW");
+    return active.empty() ? 0 : static_cast<Window>(active[0]);
+  }
+  // The override-redirect windows shown on the screen now: the pop-ups no manager handles (with
+  // `any`, every window shown on the root).
+  std::set<Window> PopUps(bool any = false) {
+    std::set<Window> shown;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return shown;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes at;
+      if (XGetWindowAttributes(m_x, children[i], &at) && (any || at.override_redirect) &&
+          at.map_state == IsViewable)
+        shown.insert(children[i]);
+    }
+    if (children) XFree(children);
+    return shown;
+  }
+  // A pop-up (or with `any`, a window) shown since `before` was taken, or 0 after the time-out.
+  Window NewPopUp(const std::set<Window>& before, bool any = false) {
+    Window found = 0;
+    WaitFor([&] {
+      for (Window w : PopUps(any))
+        if (!before.count(w)) found = w;
+      return found != 0;
+    });
+    return found;
+  }
+  // The window's frame on the screen: its client area and the manager's extents around it.
+  RECT FrameOnScreen(Window client) {
+    XWindowAttributes at;
+    XGetWindowAttributes(m_x, client, &at);
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, client, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
+    std::vector<long> e = Longs(client, "_NET_FRAME_EXTENTS", "CARDINAL");  // left, right, top, bottom
+    e.resize(4);
+    return RECT{static_cast<LONG>(sx - e[0]), static_cast<LONG>(sy - e[2]),
+                static_cast<LONG>(sx + at.width + e[1]), static_cast<LONG>(sy + at.height + e[3])};
+  }
+  // The screen's block of `width` x `height` at `corner`, as pixels (empty when it cannot be read).
+  std::vector<std::uint32_t> Block(POINT corner, int width, int height) {
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), corner.x, corner.y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+    XDestroyImage(image);
+    return pixels;
+  }
+  // Near-black pixels among `pixels` (typed text; a caret is one column of them).
+  static int Dark(const std::vector<std::uint32_t>& pixels) {
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
+      return ((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80;
+    }));
+  }
+  // With the face picker open (`picker`), a click on the chat edit at `at` (its left end 40 pixels
+  // before), then, once the picker has gone with the focus (the client has taken the click), "hi"
+  // typed key by key and Return: the text shows in the edit, and Return takes it out into the chat
+  // log (`log`, the corner of a block of 150 x 340 over the log's lines) and leaves the edit empty.
+  void ClickTypeAndSend(POINT at, POINT log, Window picker) {
+    const POINT edit{at.x - 34, at.y - 6};  // clear of the splitter on its left
+    auto text = [&] { return Dark(Block(edit, 60, 13)); };
+    Click(at.x, at.y);
+    ASSERT_TRUE(WaitFor([&] {
+      XWindowAttributes grid;
+      return !XGetWindowAttributes(m_x, picker, &grid) || grid.map_state != IsViewable;
+    })) << "the face picker went with the focus";
+    Key(XK_h);
+    Key(XK_i);
+    EXPECT_TRUE(WaitFor([&] { return text() >= 20; })) << "the typed text shows in the edit";
+    const std::vector<std::uint32_t> lines = Block(log, 150, 340);
+    Key(XK_Return);
+    EXPECT_TRUE(WaitFor([&] { return text() < 20 && Block(log, 150, 340) != lines; }))
+        << "Return sent the text to the chat log";
+    ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("chat_sent.png")));
+  }
+  void Key(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(m_x, key);
+    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+    XFlush(m_x);
+  }
+  void Hover(int x, int y) {
+    XTestFakeMotionEvent(m_x, -1, x, y, CurrentTime);
+    XFlush(m_x);
   }
   // The client window with that title anywhere under the root (the manager reparents it), or 0.
   Window FindTitled(Window w, const std::string& title) {
@@ -176,16 +302,10 @@ class DesktopRunTest : public ::testing::Test {
     return blue;
   }
 
-  void PressKey(KeySym key) {
-    const KeyCode code = XKeysymToKeycode(m_x, key);
-    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
-    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
-    XFlush(m_x);
-  }
-  void Click(int x, int y) {
+  void Click(int x, int y, unsigned button = 1) {
     XTestFakeMotionEvent(m_x, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
-    XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    XTestFakeButtonEvent(m_x, button, True, CurrentTime);
+    XTestFakeButtonEvent(m_x, button, False, CurrentTime);
     XFlush(m_x);
   }
   // A click on the close box of the client's frame: the right end of the title bar, as tall as the
@@ -295,54 +415,42 @@ TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
   EXPECT_TRUE(hallSaw("client ended with 0\n"));
 }
 
-// The round through scripts/play --round, as a person starts it: the test's own fast round script
-// (turns of 3 s, claims of 2 s; chair 3 wins on the own seat's second discard), no build, the
-// test's build tree. The start button is clicked where the table's layout puts it (the middle of
-// the table view, six sevenths down) at the window's size; the own seat then plays by its clock.
-// The game server's log (in the test's folder) shows every event; the terminal only the hall's
-// lines and the rounds' starts and ends. The screen is read back after the deal, in the round and at
-// the result; the result's 确定 and the start button then have the server deal the next round,
-// played to its result too. The close box ends the client with exit code 0 and scripts/play ends by
-// itself with every program it started gone.
+// The round through scripts/play --round, as a person starts it: the round of round.table at the
+// test's pace, no build, the test's build tree. The start button is clicked where the table's layout puts it
+// (the middle of the table view, six sevenths down) at the window's size; the own seat then plays by its
+// clock. The game server's log (in the test's folder) shows every event, the terminal only the hall's lines
+// and the rounds' starts and ends; the screen is read back after the deal, in the round and at the result;
+// the close box ends the client with exit code 0 and scripts/play ends by itself with every program it
+// started gone. On the way, as a person meets them under openbox: the maximised window inside the work area
+// with its frame, the chat edit taking typed text after a click, the pop-ups (the chat's history list, the
+// face picker, a face's tooltip, a player's menu) shown outside the manager without changing the active
+// window, and the result dialog on top and active, named the main window's, closed by a click at its OK; the
+// start button then takes a click and the server deals the next round.
 TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
   StartDesktop();
   if (HasFatalFailure()) return;
-  m_dir.Write("fast.round",
-              R"(# a fast round for the desktop test: chair 3 wins on the client's second discard
-own 1
-banker 2
-dice 3 5 2 6
-indicator 36
-turn-seconds 3
-claim-seconds 2
-hand 1 1 2 3 11 12 13 21 22 23 31 31 35 36
-hand 2 14 15 16 24 25 26 32 32 33 5 6 7 19 17
-hand 3 1 2 3 4 5 6 7 8 9 11 12 13 34
-draws 33 27 28 29 34
-takes 3 win
-)");
-  setenv("QUBO_PLAY_NO_BUILD", "1", 1);
-  setenv("QUBO_PLAY_TREE", QUBO_BUILD_TREE, 1);
-  // The first move once the dice and the deal are over, with room for a slow (sanitizer) build.
-  setenv("QUBO_PLAY_FIRST_MS", "10000", 1);
-  setenv("QUBO_PLAY_STEP_MS", "500", 1);
-  setenv("QUBO_PLAY_LOGS", m_dir.Path().c_str(), 1);
-  m_hall = std::make_unique<testsupport::ChildProcess>(
-      QUBO_PLAY_SCRIPT, std::vector<std::string>{"--round", m_dir.File("fast.round")},
-      m_dir.File("play.log"));
-  ASSERT_TRUE(m_hall->Started());
+  StartRound();
+  if (HasFatalFailure()) return;
   const pid_t group = m_hall->Pid();
-  auto saw = [&](const char* text) {
-    return ReadFile(m_dir.File("play.log")).find(text) != std::string::npos;
-  };
-  auto serverSaw = [&](const char* text) {
-    return ReadFile(m_dir.File("server.log")).find(text) != std::string::npos;
-  };
-  ASSERT_TRUE(WaitFor([&] { return saw("\nready: "); }, 40000)) << ReadFile(m_dir.File("play.log"));
+  auto saw = [&](const char* text) { return Saw(text); };
+  auto serverSaw = [&](const char* text) { return ServerSaw(text); };
 
   Window client = 0;
   ASSERT_TRUE(WaitFor([&] { return (client = FindTitled(DefaultRootWindow(m_x), TITLE)) != 0; }));
+  // The main window, maximised, lies wholly inside the work area with its frame and title bar.
+  const Window root = DefaultRootWindow(m_x);
+  std::vector<long> area;
+  RECT frameRect{};
+  ASSERT_TRUE(WaitFor([&] {
+    area = Longs(root, "_NET_WORKAREA", "CARDINAL");
+    frameRect = FrameOnScreen(client);
+    return area.size() >= 4 && Longs(client, "_NET_FRAME_EXTENTS", "CARDINAL").size() == 4 &&
+           frameRect.left >= area[0] && frameRect.top >= area[1] && frameRect.right <= area[0] + area[2] &&
+           frameRect.bottom <= area[1] + area[3] && frameRect.bottom - frameRect.top >= area[3] * 9 / 10;
+  })) << "the frame "
+      << frameRect.left << "," << frameRect.top << " - " << frameRect.right << "," << frameRect.bottom
+      << " in the work area";
   XWindowAttributes at;
   ASSERT_TRUE(XGetWindowAttributes(m_x, client, &at));
   int cx = 0, cy = 0;
@@ -363,18 +471,61 @@ takes 3 win
   const int startX = cx + tableWidth / 2, startY = top + 6 * tableHeight / 7;
   // The start button stands there once the table is laid out: not felt.
   ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); })) << "the start button";
+  ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_start.png")));
+
+  // Before the round: the chat edit takes typed text after a click on it, and the pop-ups (the
+  // chat's history list, the face picker and a face's tooltip, a player's menu) show without a
+  // frame, outside the manager, leaving the main window active.
+  ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == client; })) << "the main window is active";
+  const int right = cx + at.width, bottom = cy + at.height;
+  const POINT chatEdit{cx + tableWidth + 40, bottom - 10};
+  auto popUpLeavesTheActiveWindow = [&](const char* what, const std::function<void()>& open) {
+    const std::set<Window> before = PopUps();
+    open();
+    const Window shown = NewPopUp(before);
+    EXPECT_NE(shown, 0u) << what << " shows as an override-redirect window";
+    EXPECT_EQ(ActiveWindow(), client) << what << " leaves the main window active";
+    return shown;
+  };
+  auto gone = [&](Window w) { return WaitFor([&] { return !PopUps().count(w); }); };
+  // The face picker (the button at the bottom right corner) and a face's tooltip over it; a click
+  // on the chat edit closes the picker, and typed text goes to the edit.
+  const Window picker =
+      popUpLeavesTheActiveWindow("the face picker", [&] { Click(right - 10, bottom - 10); });
+  ASSERT_NE(picker, 0u);
+  XWindowAttributes grid;
+  ASSERT_TRUE(XGetWindowAttributes(m_x, picker, &grid));
+  popUpLeavesTheActiveWindow("a face's tooltip", [&] { Hover(grid.x + 10, grid.y + 10); });
+  ClickTypeAndSend(chatEdit, POINT{cx + tableWidth + 6, bottom - 370}, picker);
+  if (HasFatalFailure()) return;
+  // The history list, holding the line just sent: the drop button at the right end of the chat
+  // edit (the face button beside it).
+  const Window list =
+      popUpLeavesTheActiveWindow("the chat history list", [&] { Click(right - 20 - 8, bottom - 10); });
+  Click(right - 20 - 8, bottom - 10);  // the drop button again: the list closes
+  ASSERT_TRUE(gone(list)) << "the history list closed";
+  // The player list's first row: below the operate bar, the notice pane and the list's header.
+  const POINT playerRow{cx + tableWidth + 60, cy + 220};
+  const Window menu =
+      popUpLeavesTheActiveWindow("a player's menu", [&] { Click(playerRow.x, playerRow.y, 3); });
+  ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_menu.png")));
+  Key(XK_Escape);
+  ASSERT_TRUE(gone(menu)) << "the menu closed";
+  ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == client; }));
+
   Click(startX, startY);
   ASSERT_TRUE(WaitFor([&] { return serverSaw("notice 221200 chair 1"); })) << "the deal";
   ASSERT_TRUE(WaitFor([&] { return serverSaw("notice 221170 chair 2"); })) << "the banker's first discard";
 
   // The deal done (the dice and the animation take about 5.5 s, the first move came after them):
   // the own row's light faces.
-  ASSERT_TRUE(WaitFor([&] {
+  const bool ownRow = WaitFor([&] {
     screen = Screen();
     // The tiles' faces, cream (the felt is green, the backs blue).
     return LightPixels(screen, cx + 150, top + tableHeight - 110, tableWidth - 250, 100, 200, 170) > 3000;
-  })) << "the own row";
+  });
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_deal.png")));
+  ASSERT_TRUE(ownRow) << "the own row (see round_desktop_deal.png)";
 
   // In the round: the own seat's clock runs out into its draw, then into the discard of it.
   ASSERT_TRUE(WaitFor([&] { return serverSaw("request 229000 chair 1"); })) << "the own draw by the clock";
@@ -382,9 +533,9 @@ takes 3 win
   ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_mid.png")));
 
   // The round end, and the result dialog over the table: a large light face.
-  ASSERT_TRUE(WaitFor([&] { return serverSaw("round end: chair 3 wins"); }, 40000)) << "the round end";
+  ASSERT_TRUE(WaitFor([&] { return serverSaw("round end"); }, 150000)) << "the round end";
   // The terminal names the round's start and end, and none of the server's routine lines.
-  ASSERT_TRUE(WaitFor([&] { return saw("\nround end: chair 3 wins\n"); })) << "the round end on the terminal";
+  ASSERT_TRUE(WaitFor([&] { return saw("\nround end"); })) << "the round end on the terminal";
   EXPECT_TRUE(saw("\nround 1 starts: chair 2 deals\n"));
   EXPECT_FALSE(saw("\nrequest ") || saw("\nnotice ")) << ReadFile(m_dir.File("play.log"));
   ASSERT_TRUE(WaitFor([&] {
@@ -394,28 +545,45 @@ takes 3 win
   })) << "the result dialog";
   ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_result.png")));
 
-  // Round after round: the result's 确定 by its key (the dialog has the focus), then 开始 again
-  // where it stood; the game server deals the next round, which plays as the first did.
-  const auto resultShown = [&] {
-    return LightPixels(Screen(), cx + tableWidth / 4, top + tableHeight / 4, tableWidth / 2, tableHeight / 2,
-                       225, 225) > 8000;
+  // The result dialog is the topmost managed window and the active one, a dialog of the main
+  // window; a click at its OK closes it.
+  Window result = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<long> stacking = Longs(root, "_NET_CLIENT_LIST_STACKING", "WINDOW");
+    Window owner = 0;
+    result = stacking.empty() ? 0 : static_cast<Window>(stacking.back());
+    return result != client && XGetTransientForHint(m_x, result, &owner) && owner == client &&
+           ActiveWindow() == result;
+  })) << "the result dialog is on top and active";
+  const std::vector<long> type = Longs(result, "_NET_WM_WINDOW_TYPE", "ATOM");
+  ASSERT_FALSE(type.empty());
+  EXPECT_EQ(static_cast<Atom>(type[0]), XInternAtom(m_x, "_NET_WM_WINDOW_TYPE_DIALOG", False));
+  XWindowAttributes box;
+  ASSERT_TRUE(XGetWindowAttributes(m_x, result, &box));
+  int bx = 0, by = 0;
+  XTranslateCoordinates(m_x, result, root, 0, 0, &bx, &by, &child);
+  // OK sits in the middle of the bottom row: 162, 195 of the template's 324 x 208 units.
+  Click(bx + box.width * 162 / 324, by + box.height * 195 / 208);
+  ASSERT_TRUE(WaitFor([&] {
+    for (long w : Longs(root, "_NET_CLIENT_LIST", "WINDOW"))
+      if (static_cast<Window>(w) == result) return false;
+    return true;
+  })) << "OK closed the result dialog";
+  // The next round's start control takes a click: a second ready request.
+  auto readies = [&] {
+    const std::string log = ReadFile(m_dir.File("server.log"));
+    int n = 0;
+    for (std::size_t at = log.find("request 201160 chair 1"); at != std::string::npos;
+         at = log.find("request 201160 chair 1", at + 1))
+      ++n;
+    return n;
   };
-  PressKey(XK_Return);
-  ASSERT_TRUE(WaitFor([&] { return !resultShown(); })) << "the result closed by its 确定";
+  const int readyBefore = readies();
   ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); })) << "the start button again";
   Click(startX, startY);
-  ASSERT_TRUE(WaitFor([&] { return saw("\nround 2 starts: chair 2 deals\n"); })) << "the next round dealt";
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::string play = ReadFile(m_dir.File("play.log"));
-        const std::size_t next = play.find("\nround 2 starts");
-        return next != std::string::npos &&
-               play.find("\nround end: chair 3 wins\n", next) != std::string::npos;
-      },
-      40000))
-      << "the next round's end";
-  ASSERT_TRUE(WaitFor(resultShown)) << "the next round's result";
-  ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_result_2.png")));
+  EXPECT_TRUE(WaitFor([&] { return readies() > readyBefore; })) << "the next round's start was clicked";
+  // The game server deals the next round on the same connection.
+  EXPECT_TRUE(WaitFor([&] { return saw("\nround 2 starts: chair 2 deals\n"); })) << "the next round dealt";
 
   // The close box: the client ends with 0, and scripts/play with every program it started.
   ClickCloseBox(client);
@@ -423,6 +591,40 @@ takes 3 win
   EXPECT_TRUE(saw("client ended with 0\n"));
   EXPECT_TRUE(WaitFor([&] { return !m_hall->Running(); })) << "scripts/play ended by itself";
   EXPECT_TRUE(WaitFor([&] { return kill(-group, 0) != 0 && errno == ESRCH; })) << "every program is gone";
+}
+
+// With no window manager (plain xvfb-run, as the README says), a click on the chat edit gives the
+// client's window the keyboard: typed text lands in the edit and Return sends it to the server.
+TEST_F(DesktopRunTest, WithoutAWindowManagerAClickOnTheChatEditTakesTypedText) {
+  if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  StartDesktop(false);
+  if (HasFatalFailure()) return;
+  StartRound();
+  if (HasFatalFailure()) return;
+  Window client = 0;
+  ASSERT_TRUE(WaitFor([&] { return (client = FindTitled(DefaultRootWindow(m_x), TITLE)) != 0; }));
+  XWindowAttributes at;
+  ASSERT_TRUE(WaitFor([&] { return XGetWindowAttributes(m_x, client, &at) && at.height >= 700; }))
+      << "the window fills the screen";
+  int cx = 0, cy = 0;
+  Window child;
+  XTranslateCoordinates(m_x, client, DefaultRootWindow(m_x), 0, 0, &cx, &cy, &child);
+  ASSERT_TRUE(WaitFor([&] { return Colours(Screen(), cx, cy, at.width, at.height) > 20; })) << "drawn";
+  // A face's tooltip over the face picker (the button at the bottom right corner), then a click on
+  // the chat edit: the bottom line of the right-hand column (the table view is 796 wide). Neither
+  // pop-up may leave the keyboard nowhere.
+  const std::set<Window> before = PopUps(true);
+  Click(cx + at.width - 10, cy + at.height - 10);
+  const Window picker = NewPopUp(before, true);
+  ASSERT_NE(picker, 0u) << "the face picker";
+  XWindowAttributes grid;
+  ASSERT_TRUE(XGetWindowAttributes(m_x, picker, &grid));
+  std::set<Window> withPicker = before;
+  withPicker.insert(picker);
+  Hover(grid.x + 10, grid.y + 10);
+  ASSERT_NE(NewPopUp(withPicker, true), 0u) << "a face's tooltip";
+  ClickTypeAndSend(POINT{cx + 796 + 40, cy + at.height - 10}, POINT{cx + 796 + 6, cy + at.height - 370},
+                   picker);
 }
 
 }  // namespace

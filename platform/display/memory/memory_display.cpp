@@ -68,7 +68,9 @@ class MemoryWindow final : public DisplayWindow {
 class MemoryDisplay final : public DisplayBackend {
  public:
   const char* Name() const override { return "memory"; }
-  std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) override {
+  // Every kind of window is a surface alike: no window manager looks at it.
+  std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height,
+                                              const DisplayWindowKind& /*kind*/) override {
     std::lock_guard lock(m_mutex);
     auto window =
         std::make_unique<MemoryWindow>(this, ++m_windowCount, x, y, std::max(0, width), std::max(0, height));

@@ -17,6 +17,7 @@
 
 #include "platform/display/sdl/x11_present.h"
 #include "platform/display/sdl/x11_screen.h"
+#include "platform/display/sdl/x11_window.h"
 
 namespace platform {
 namespace {
@@ -79,6 +80,10 @@ struct NativeWindow {
   SDL_Window* window = nullptr;
   DisplayInputSink sink;
   std::shared_ptr<X11WindowImage> image;  // the presenter's picture of the window, if any
+  DisplayWindowKind::Role role = DisplayWindowKind::Role::kMain;
+  bool caption = true;
+  int owner = 0;           // the owner's id, 0 for none
+  bool maximized = false;  // shown maximised: a window manager places it
 };
 
 class SdlWindow final : public DisplayWindow {
@@ -98,6 +103,7 @@ class SdlWindow final : public DisplayWindow {
   void Present(const RECT* rects, int count) override;
   int PresentCount() const override { return m_presents; }
   const std::shared_ptr<X11WindowImage>& Image() const { return m_image; }
+  int Id() const { return m_id; }
 
  private:
   void PresentThroughSdl(const RECT* rects, int count);
@@ -116,7 +122,8 @@ class SdlDisplay final : public DisplayBackend {
   bool Start();
   ~SdlDisplay() override;
   const char* Name() const override { return "sdl"; }
-  std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height) override;
+  std::unique_ptr<DisplayWindow> CreateWindow(int x, int y, int width, int height,
+                                              const DisplayWindowKind& kind) override;
   SIZE GetScreenSize() const override { return m_screen; }
   int GetDpi() const override { return m_dpi; }
   void SetSystemCursor(int id) override;
@@ -129,6 +136,10 @@ class SdlDisplay final : public DisplayBackend {
   // Runs `request` on the display's thread, in the order given; never waits.
   void Request(std::function<void(std::map<int, NativeWindow>&)> request);
   bool Sync(int timeoutMs);
+  // On the display's thread: moves or sizes a window as the program asks; a framed window under a
+  // window manager stays inside the work area (the program learns where it went), and a maximised
+  // one is left to it.
+  void Place(NativeWindow& native, int x, int y, int width, int height);
   // Shows the windows' pictures without the display's thread; null when SDL shows them.
   X11Presenter* Presenter() const { return m_presenter.get(); }
 
@@ -139,6 +150,8 @@ class SdlDisplay final : public DisplayBackend {
   void Run();
   void RunRequests();
   void Deliver(Uint32 windowId, const DisplayInput& input);
+  // A press in a window without the keyboard activates it (and tells it so before the press).
+  void ActivateOnPress(Uint32 windowId);
   void DeliverGeometry(Uint32 windowId);
   void HandleEvent(const SDL_Event& event);
   void ShowCursorLocked(int id);  // on the display's thread
@@ -204,6 +217,11 @@ SdlWindow::~SdlWindow() {
   m_display->Request([id](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
+    // With no window manager nobody else hands the keyboard back to the owner of a closing dialog.
+    auto owner = windows.find(it->second.owner);
+    if (owner != windows.end() && SDL_GetKeyboardFocus() == it->second.window &&
+        !X11WindowManagerRunning(it->second.window))
+      FocusX11Window(owner->second.window);
     SDL_DestroyWindow(it->second.window);
     windows.erase(it);
   });
@@ -221,10 +239,13 @@ void SdlWindow::SetSize(int width, int height) {
   Resize(width, height);
   const int id = m_id;
   X11Presenter* presenter = m_display->Presenter();
-  m_display->Request([id, width, height, presenter](std::map<int, NativeWindow>& windows) {
+  SdlDisplay* display = m_display;
+  m_display->Request([id, width, height, presenter, display](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
-    SDL_SetWindowSize(it->second.window, std::max(1, width), std::max(1, height));
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(it->second.window, &x, &y);
+    display->Place(it->second, x, y, std::max(1, width), std::max(1, height));
     // Presents on the presenter's connection may have reached X before the window grew, and the
     // part they lost is not exposed again: once X has the new size, the whole picture is shown.
     if (it->second.image && presenter) {
@@ -236,9 +257,13 @@ void SdlWindow::SetSize(int width, int height) {
 
 void SdlWindow::SetPosition(int x, int y) {
   const int id = m_id;
-  m_display->Request([id, x, y](std::map<int, NativeWindow>& windows) {
+  SdlDisplay* display = m_display;
+  m_display->Request([id, x, y, display](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
-    if (it != windows.end()) SDL_SetWindowPosition(it->second.window, x, y);
+    if (it == windows.end()) return;
+    int width = 1, height = 1;
+    SDL_GetWindowSize(it->second.window, &width, &height);
+    display->Place(it->second, x, y, width, height);
   });
 }
 
@@ -247,7 +272,9 @@ void SdlWindow::SetVisible(bool visible) {
   m_display->Request([id, visible](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
-    if (visible)
+    if (it->second.role == DisplayWindowKind::Role::kPopup)
+      ShowX11Popup(it->second.window, visible);
+    else if (visible)
       SDL_ShowWindow(it->second.window);
     else
       SDL_HideWindow(it->second.window);
@@ -267,6 +294,7 @@ void SdlWindow::SetShowState(ShowState state) {
   m_display->Request([id, state](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
+    it->second.maximized = state == ShowState::kMaximized;
     switch (state) {
       case ShowState::kMaximized:
         SDL_MaximizeWindow(it->second.window);
@@ -393,7 +421,8 @@ SdlDisplay::~SdlDisplay() {
   m_thread.join();
 }
 
-std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width, int height) {
+std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width, int height,
+                                                        const DisplayWindowKind& kind) {
   width = std::max(0, width);
   height = std::max(0, height);
   int id;
@@ -402,16 +431,31 @@ std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width,
     id = ++m_nextId;
   }
   auto made = std::make_unique<SdlWindow>(this, id, width, height);
-  Request([this, id, x, y, width, height, image = made->Image()](std::map<int, NativeWindow>& windows) {
-    // Hidden until shown; the surface is filled by the first paint.
-    SDL_Window* window = SDL_CreateWindow("", x, y, std::max(1, width), std::max(1, height),
-                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  const auto* owner = dynamic_cast<const SdlWindow*>(kind.owner);
+  const int ownerId = owner ? owner->Id() : 0;
+  Request([this, id, x, y, width, height, kind, ownerId,
+           image = made->Image()](std::map<int, NativeWindow>& windows) {
+    // Hidden until shown; the surface is filled by the first paint. A pop-up is override-redirect
+    // (SDL's pop-up menu kind): the window manager never frames, lists or activates it.
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (kind.role == DisplayWindowKind::Role::kPopup)
+      flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_BORDERLESS;
+    if (!kind.caption) flags |= SDL_WINDOW_BORDERLESS;
+    if (kind.sizable && kind.role != DisplayWindowKind::Role::kPopup) flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* window = SDL_CreateWindow("", x, y, std::max(1, width), std::max(1, height), flags);
     if (!window) {
       std::fprintf(stderr, "display: cannot make a window: %s\n", SDL_GetError());
       return;
     }
-    windows[id].window = window;
-    windows[id].image = image;
+    NativeWindow& native = windows[id];
+    native.window = window;
+    native.image = image;
+    native.role = kind.role;
+    native.caption = kind.caption && kind.role != DisplayWindowKind::Role::kPopup;
+    auto owned = windows.find(ownerId);
+    native.owner = owned != windows.end() ? ownerId : 0;
+    if (kind.role == DisplayWindowKind::Role::kOwned)
+      MarkX11Dialog(window, owned != windows.end() ? owned->second.window : nullptr);
     if (image) m_presenter->Attach(*image, window);
   });
   return made;
@@ -581,6 +625,43 @@ void SdlDisplay::Deliver(Uint32 windowId, const DisplayInput& input) {
   }
 }
 
+void SdlDisplay::Place(NativeWindow& native, int x, int y, int width, int height) {
+  SDL_Window* window = native.window;
+  const RECT asked{x, y, x + width, y + height};
+  RECT placed = asked;
+  if (native.caption && X11WindowManagerRunning(window)) {
+    if (native.maximized) return;  // the window manager fills the work area with it
+    RECT workArea, frame;
+    if (X11WorkAreaAndFrame(window, &workArea, &frame)) placed = FitInsideWorkArea(asked, frame, workArea);
+  }
+  int nowX = 0, nowY = 0, nowWidth = 0, nowHeight = 0;
+  SDL_GetWindowPosition(window, &nowX, &nowY);
+  SDL_GetWindowSize(window, &nowWidth, &nowHeight);
+  const int placedWidth = placed.right - placed.left, placedHeight = placed.bottom - placed.top;
+  if (placed.left != nowX || placed.top != nowY) SDL_SetWindowPosition(window, placed.left, placed.top);
+  if (placedWidth != nowWidth || placedHeight != nowHeight)
+    SDL_SetWindowSize(window, placedWidth, placedHeight);
+  // SDL reports no change it made itself: the program hears where the window went instead.
+  if (native.sink && (placed.left != asked.left || placed.top != asked.top || placed.right != asked.right ||
+                      placed.bottom != asked.bottom))
+    native.sink(DisplayInput::Geometry(placed.left, placed.top, placedWidth, placedHeight));
+}
+
+void SdlDisplay::ActivateOnPress(Uint32 windowId) {
+  SDL_Window* window = SDL_GetWindowFromID(windowId);
+  if (!window || SDL_GetKeyboardFocus() == window) return;
+  for (auto& [id, native] : m_windows) {
+    if (native.window != window) continue;
+    if (native.role == DisplayWindowKind::Role::kPopup) return;  // a pop-up never takes the keyboard
+    const bool windowManager = X11WindowManagerRunning(window);
+    ActivateX11Window(window, windowManager);
+    // X tells SDL of the focus only after the press; the program hears it first, as from a
+    // window manager that activates on the press.
+    if (!windowManager && native.sink) native.sink(DisplayInput::Focus(true));
+    return;
+  }
+}
+
 void SdlDisplay::DeliverGeometry(Uint32 windowId) {
   SDL_Window* window = SDL_GetWindowFromID(windowId);
   if (!window) return;
@@ -610,6 +691,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
           e.button.button != SDL_BUTTON_RIGHT)
         return;
       in.clicks = e.button.clicks;
+      if (e.type == SDL_MOUSEBUTTONDOWN) ActivateOnPress(e.button.windowID);
       return Deliver(e.button.windowID, in);
     case SDL_MOUSEWHEEL: {
       in.kind = DisplayInput::Kind::kWheel;

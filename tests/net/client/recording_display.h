@@ -28,8 +28,9 @@ class RecordingDisplay : public platform::DisplayBackend {
   RecordingDisplay() : m_inner(platform::CreateDisplayBackend("memory")) {}
 
   const char* Name() const override { return "recording"; }
-  std::unique_ptr<platform::DisplayWindow> CreateWindow(int x, int y, int width, int height) override {
-    auto inner = m_inner->CreateWindow(x, y, width, height);
+  std::unique_ptr<platform::DisplayWindow> CreateWindow(int x, int y, int width, int height,
+                                                        const platform::DisplayWindowKind& kind) override {
+    auto inner = m_inner->CreateWindow(x, y, width, height, kind);
     return inner ? std::make_unique<Window>(this, std::move(inner)) : nullptr;
   }
   SIZE GetScreenSize() const override { return m_inner->GetScreenSize(); }

@@ -1,0 +1,45 @@
+// What the window manager is told about the sdl backend's windows where SDL has no call for it:
+// a dialog's owner and type, pop-ups shown without taking the focus, a click's activation with no
+// window manager to give it, and the work area a framed window must stay inside. Each call does
+// nothing when the window is not shown through X. Kept apart because X's headers define short
+// macro names.
+#pragma once
+
+#include "platform/base/types.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+// Names `owner` as the window's owner (WM_TRANSIENT_FOR) and makes it a dialog
+// (_NET_WM_WINDOW_TYPE_DIALOG), so that any window manager keeps it above its owner and gives it
+// the focus when it opens. Called before the window is first shown.
+void MarkX11Dialog(SDL_Window* window, SDL_Window* owner);
+
+// Shows an override-redirect window (a pop-up) above every other, or hides it, without moving the
+// keyboard focus: SDL's own show hands the focus to every window it maps when no window manager
+// runs. SDL learns of it from the map and unmap X reports.
+void ShowX11Popup(SDL_Window* window, bool shown);
+
+// Whether a window manager runs on the window's screen (it names itself on the root window).
+bool X11WindowManagerRunning(SDL_Window* window);
+
+// A press of the mouse in a window that does not have the keyboard: with no window manager the
+// window takes the focus itself and comes to the front; a window manager is asked to activate it.
+void ActivateX11Window(SDL_Window* window, bool windowManager);
+
+// Hands the keyboard focus to `window` (with no window manager: the owner of a dialog that closes).
+void FocusX11Window(SDL_Window* window);
+
+// The screen's work area (_NET_WORKAREA of the current desktop, where the window manager gives
+// one; else the whole screen) and the frame the window manager put around the window
+// (_NET_FRAME_EXTENTS: left, top, right, bottom; zero when it gave none yet). False when the
+// window is not shown through X.
+bool X11WorkAreaAndFrame(SDL_Window* window, RECT* workArea, RECT* frame);
+
+// The client rectangle `client` moved, and shrunk where it must be, so that it with its frame
+// (left, top, right, bottom thicknesses) lies wholly inside `workArea`; kept as it is where it
+// already does. A work area smaller than the frame leaves a client of 1 x 1 at its corner.
+RECT FitInsideWorkArea(const RECT& client, const RECT& frame, const RECT& workArea);
+
+}  // namespace platform

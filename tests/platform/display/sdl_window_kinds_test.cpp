@@ -1,0 +1,452 @@
+// What X and a window manager are told about each kind of window the sdl display makes: pop-ups
+// outside the manager and never focused, dialogs named as their owner's, frames only where the
+// style asks for one, a press that gives a window the keyboard with no manager to do it, and
+// framed windows kept inside the work area under openbox. Every property is read back from X.
+// Each case runs in a process of its own, on an Xvfb of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/rect.h"
+#include "platform/display/display.h"
+#include "platform/display/sdl/sdl_display.h"
+#include "platform/display/sdl/x11_window.h"
+#include "platform/window/dialog.h"
+#include "platform/window/window.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
+
+// Last: X's headers define short macro names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+std::vector<std::pair<HWND, UINT>> g_seen;
+
+LRESULT KindsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETFOCUS || message == WM_CHAR || message == WM_LBUTTONDOWN)
+    g_seen.push_back({hwnd, message});
+  if (message == WM_CLOSE) return 0;
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+constexpr UINT IDD_CAPTIONED = 9101;
+constexpr UINT IDD_BARE = 9102;  // a dialog without a caption, as the wait dialog
+
+class SdlWindowKindsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_server = std::make_unique<testsupport::XvfbServer>(800, 600);
+    QUBO_NEED_XVFB(*m_server);
+    setenv("DISPLAY", m_server->Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    m_x = XOpenDisplay(m_server->Display().c_str());
+    ASSERT_NE(m_x, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    m_previous = platform::SetDisplay(platform::CreateDisplayBackend("sdl"));
+    ASSERT_NE(platform::GetDisplay(), nullptr);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &KindsProc;
+    wc.lpszClassName = "SdlWindowKinds";
+    RegisterClass(&wc);
+    platform::DialogTemplate captioned;
+    captioned.id = IDD_CAPTIONED;
+    captioned.caption = "captioned dialog";
+    captioned.cx = 120;
+    captioned.cy = 60;
+    platform::RegisterDialogTemplate(captioned);
+    platform::DialogTemplate bare = captioned;
+    bare.id = IDD_BARE;
+    bare.caption = "bare dialog";
+    bare.style = WS_POPUP | WS_BORDER;
+    platform::RegisterDialogTemplate(bare);
+  }
+  void TearDown() override {
+    m_dialogs.clear();
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) DestroyWindow(*it);
+    if (platform::GetDisplay()) platform::SyncSdlDisplay(platform::GetDisplay());
+    if (m_server && m_server->Started()) platform::SetDisplay(std::move(m_previous));
+    m_wm.reset();
+    if (m_x) XCloseDisplay(m_x);
+  }
+
+  // openbox on the server, managing once it lists its clients (it names itself on the root window
+  // a moment before it takes windows over).
+  void StartWindowManager() {
+    ASSERT_FALSE(testsupport::FindProgram("openbox").empty()) << "openbox is not installed (scripts/setup)";
+    m_wm = std::make_unique<testsupport::ChildProcess>(
+        "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"},
+        m_dir.File("openbox.log"));
+    ASSERT_TRUE(PumpUntil([&] {
+      Atom actual = 0;
+      int format;
+      unsigned long items, after;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(m_x, DefaultRootWindow(m_x), XInternAtom(m_x, "_NET_CLIENT_LIST", False), 0, 0,
+                         False, AnyPropertyType, &actual, &format, &items, &after, &data);
+      if (data) XFree(data);
+      return actual != 0;
+    }));
+  }
+
+  HWND Make(const char* title, DWORD style, int x, int y, int width, int height, HWND owner = nullptr) {
+    HWND w = CreateWindowEx(0, "SdlWindowKinds", title, style, x, y, width, height, owner, nullptr, nullptr,
+                            nullptr);
+    m_windows.push_back(w);
+    return w;
+  }
+  CDialog* MakeDialog(UINT id, HWND owner) {
+    m_dialogs.push_back(std::make_unique<CDialog>(id, nullptr));
+    CDialog* d = m_dialogs.back().get();
+    return d->Create(id, CWnd::FromHandle(owner)) ? d : nullptr;
+  }
+
+  // Handles the thread's messages until `done` holds; false after timeoutMs without it.
+  static bool PumpUntil(const std::function<bool()>& done, UINT timeoutMs = 5000) {
+    const UINT_PTR guard = SetTimer(nullptr, 0, timeoutMs, nullptr);
+    MSG msg;
+    bool ok = done();
+    while (!ok) {
+      // Also wakes every 50 ms: X's own state (a property, the focus) sends the program nothing.
+      const UINT_PTR tick = SetTimer(nullptr, 0, 50, nullptr);
+      if (!GetMessage(&msg, nullptr, 0, 0)) break;
+      KillTimer(nullptr, tick);
+      if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == guard) break;
+      DispatchMessage(&msg);
+      ok = done();
+    }
+    KillTimer(nullptr, guard);
+    return ok;
+  }
+  void Settle() {
+    platform::SyncSdlDisplay(platform::GetDisplay());
+    XSync(m_x, False);
+  }
+
+  std::vector<long> Longs(Window w, const char* name, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(m_x, w, XInternAtom(m_x, name, False), 0, 1024, False, type, &actual, &format,
+                           &items, &after, &data) == Success &&
+        data && format == 32)
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + items);
+    if (data) XFree(data);
+    return values;
+  }
+  std::string Title(Window w) {
+    Atom actual;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(m_x, w, XInternAtom(m_x, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(m_x, "UTF8_STRING", False), &actual, &format, &items, &after,
+                           &data) == Success &&
+        data)
+      title.assign(reinterpret_cast<char*>(data), items);
+    if (data) XFree(data);
+    return title;
+  }
+  // The X window with that title anywhere under `w` (a window manager reparents it), or 0.
+  Window Find(const std::string& title, Window w = 0) {
+    if (!w) w = DefaultRootWindow(m_x);
+    if (Title(w) == title) return w;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(m_x, w, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = Find(title, children[i]);
+    if (children) XFree(children);
+    return found;
+  }
+  Window Shown(const char* title) {
+    Window found = 0;
+    PumpUntil([&] {
+      found = Find(title);
+      XWindowAttributes at;
+      return found && XGetWindowAttributes(m_x, found, &at) && at.map_state == IsViewable;
+    });
+    return found;
+  }
+  Window Focus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_x, &focus, &revert);
+    return focus;
+  }
+  bool OverrideRedirect(Window w) {
+    XWindowAttributes at;
+    return XGetWindowAttributes(m_x, w, &at) && at.override_redirect;
+  }
+  std::string WindowType(Window w) {
+    const std::vector<long> types = Longs(w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+    if (types.empty()) return "";
+    char* name = XGetAtomName(m_x, static_cast<Atom>(types[0]));
+    std::string text = name ? name : "";
+    if (name) XFree(name);
+    return text;
+  }
+  Window TransientFor(Window w) {
+    Window owner = 0;
+    return XGetTransientForHint(m_x, w, &owner) ? owner : 0;
+  }
+  // Whether the window asks for no decorations (_MOTIF_WM_HINTS with its decorations flag and none).
+  bool Undecorated(Window w) {
+    const std::vector<long> hints = Longs(w, "_MOTIF_WM_HINTS", XInternAtom(m_x, "_MOTIF_WM_HINTS", False));
+    return hints.size() >= 3 && (hints[0] & 2) && hints[2] == 0;
+  }
+  bool FixedSize(Window w) {
+    XSizeHints hints{};
+    long supplied = 0;
+    return XGetWMNormalHints(m_x, w, &hints, &supplied) && (hints.flags & PMinSize) &&
+           (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
+           hints.min_height == hints.max_height;
+  }
+  void ClickAt(Window w, int x, int y) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, w, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
+    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    XFlush(m_x);
+  }
+  void Type(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(m_x, key);
+    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+    XFlush(m_x);
+  }
+  static bool Saw(HWND hwnd, UINT message) {
+    for (const auto& [h, m] : g_seen)
+      if (h == hwnd && m == message) return true;
+    return false;
+  }
+  // The window's frame on the screen: its client area and the manager's extents around it.
+  RECT FrameRect(Window w) {
+    XWindowAttributes at;
+    XGetWindowAttributes(m_x, w, &at);
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, w, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
+    std::vector<long> e = Longs(w, "_NET_FRAME_EXTENTS", XA_CARDINAL);  // left, right, top, bottom
+    e.resize(4);
+    return RECT{static_cast<LONG>(sx - e[0]), static_cast<LONG>(sy - e[2]),
+                static_cast<LONG>(sx + at.width + e[1]), static_cast<LONG>(sy + at.height + e[3])};
+  }
+  RECT WorkArea() {
+    const std::vector<long> a = Longs(DefaultRootWindow(m_x), "_NET_WORKAREA", XA_CARDINAL);
+    if (a.size() < 4) return RECT{};
+    return RECT{static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
+                static_cast<LONG>(a[1] + a[3])};
+  }
+  static bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+  }
+
+  testsupport::TempDir m_dir;
+  std::unique_ptr<testsupport::XvfbServer> m_server;
+  std::unique_ptr<platform::DisplayBackend> m_previous;
+  std::unique_ptr<testsupport::ChildProcess> m_wm;
+  Display* m_x = nullptr;
+  std::vector<HWND> m_windows;
+  std::vector<std::unique_ptr<CDialog>> m_dialogs;
+};
+
+// A framed window pulled inside the work area, frame included; one that fits stays where it is.
+TEST(FitInsideWorkArea, MovesAndShrinksOnlyWhatMust) {
+  struct Case {
+    const char* name;
+    RECT client, frame, area, expected;
+  } cases[] = {
+      {"fits: kept", {100, 100, 300, 200}, {4, 24, 4, 4}, {0, 0, 800, 600}, {100, 100, 300, 200}},
+      {"the title bar above the screen",
+       {0, 0, 200, 100},
+       {4, 24, 4, 4},
+       {0, 0, 800, 600},
+       {4, 24, 204, 124}},
+      {"past the bottom right", {700, 550, 900, 650}, {4, 24, 4, 4}, {0, 0, 800, 600}, {596, 496, 796, 596}},
+      {"as large as the screen", {0, 0, 800, 600}, {4, 24, 4, 4}, {0, 40, 800, 600}, {4, 64, 796, 596}},
+      {"a panel on top", {10, 10, 110, 60}, {0, 0, 0, 0}, {0, 40, 800, 600}, {10, 40, 110, 90}},
+      {"no room at all", {0, 0, 100, 100}, {4, 24, 4, 4}, {0, 0, 6, 20}, {4, 24, 5, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RECT fitted = platform::FitInsideWorkArea(c.client, c.frame, c.area);
+    EXPECT_EQ(fitted.left, c.expected.left);
+    EXPECT_EQ(fitted.top, c.expected.top);
+    EXPECT_EQ(fitted.right, c.expected.right);
+    EXPECT_EQ(fitted.bottom, c.expected.bottom);
+  }
+}
+
+// With no window manager: pop-ups are override-redirect and showing one leaves the focus where it
+// was; dialogs name their owner and are dialogs; frames and sizing borders only where asked.
+TEST_F(SdlWindowKindsTest, EachKindTellsXWhatItIs) {
+  HWND main = Make("main window", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200);
+  ShowWindow(main, SW_SHOW);
+  const Window mainX = Shown("main window");
+  ASSERT_NE(mainX, 0u);
+  // The main window takes the keyboard: showing pop-ups must leave it there.
+  ClickAt(mainX, 10, 10);
+  ASSERT_TRUE(PumpUntil([&] { return Focus() == mainX; }));
+  EXPECT_FALSE(OverrideRedirect(mainX));
+  // SDL names the root window (the whole program's group), never another window.
+  EXPECT_TRUE(TransientFor(mainX) == 0 || TransientFor(mainX) == DefaultRootWindow(m_x));
+  EXPECT_EQ(WindowType(mainX), "_NET_WM_WINDOW_TYPE_NORMAL");
+  EXPECT_FALSE(Undecorated(mainX));
+  EXPECT_FALSE(FixedSize(mainX));
+
+  // A tooltip (owned) and a menu (no owner): pop-ups without a caption.
+  HWND tip = Make("tip", WS_POPUP, 60, 60, 80, 20, main);
+  HWND menu = Make("menu", WS_POPUP, 80, 80, 100, 120);
+  for (HWND popup : {tip, menu}) {
+    ShowWindow(popup, SW_SHOWNA);
+    const Window shown = Shown(popup == tip ? "tip" : "menu");
+    ASSERT_NE(shown, 0u);
+    EXPECT_TRUE(OverrideRedirect(shown));
+    Settle();
+    EXPECT_EQ(Focus(), mainX) << "a pop-up never takes the keyboard";
+    // Hidden at once after it was shown: it goes from the screen all the same.
+    ShowWindow(popup, SW_HIDE);
+    ASSERT_TRUE(PumpUntil([&] {
+      XWindowAttributes at;
+      return XGetWindowAttributes(m_x, shown, &at) && at.map_state == IsUnmapped;
+    }));
+  }
+
+  // Dialogs of the main window, with and without a caption.
+  CDialog* captioned = MakeDialog(IDD_CAPTIONED, main);
+  CDialog* bare = MakeDialog(IDD_BARE, main);
+  ASSERT_TRUE(captioned && bare);
+  captioned->ShowWindow(SW_SHOW);
+  bare->ShowWindow(SW_SHOW);
+  const Window captionedX = Shown("captioned dialog"), bareX = Shown("bare dialog");
+  ASSERT_TRUE(captionedX && bareX);
+  for (Window dialog : {captionedX, bareX}) {
+    EXPECT_FALSE(OverrideRedirect(dialog));
+    EXPECT_EQ(TransientFor(dialog), mainX);
+    EXPECT_EQ(WindowType(dialog), "_NET_WM_WINDOW_TYPE_DIALOG");
+    EXPECT_TRUE(FixedSize(dialog)) << "no sizing border";
+  }
+  EXPECT_FALSE(Undecorated(captionedX));
+  EXPECT_TRUE(Undecorated(bareX));
+}
+
+// With no window manager, a press in a window that does not have the keyboard gives it the
+// keyboard: the program hears the focus, then the press, and typed text comes to it.
+TEST_F(SdlWindowKindsTest, APressGivesTheKeyboardWithNoWindowManager) {
+  HWND first = Make("first", WS_OVERLAPPEDWINDOW, 20, 20, 200, 150);
+  HWND second = Make("second", WS_OVERLAPPEDWINDOW, 300, 20, 200, 150);
+  ShowWindow(first, SW_SHOW);
+  ShowWindow(second, SW_SHOW);
+  const Window firstX = Shown("first"), secondX = Shown("second");
+  ASSERT_TRUE(firstX && secondX);
+  for (auto [hwnd, xw] : {std::pair{first, firstX}, std::pair{second, secondX}, std::pair{first, firstX}}) {
+    g_seen.clear();
+    ClickAt(xw, 30, 30);
+    ASSERT_TRUE(PumpUntil([&] { return Saw(hwnd, WM_LBUTTONDOWN); }));
+    EXPECT_EQ(Focus(), xw);
+    ASSERT_TRUE(Saw(hwnd, WM_SETFOCUS));
+    Type(XK_q);
+    ASSERT_TRUE(PumpUntil([&] { return Saw(hwnd, WM_CHAR); })) << "typed text reaches the pressed window";
+  }
+}
+
+// Under openbox: a dialog is kept above its owner and active; a pop-up leaves the active window as
+// it was; a maximised window and one placed past the screen's edge lie inside the work area,
+// frame included (a panel's strut takes the top 40 rows).
+TEST_F(SdlWindowKindsTest, UnderAWindowManagerWindowsStayInsideTheWorkAreaAndDialogsOnTop) {
+  // A panel along the top, as a desktop has: the work area starts below it. Mapped before the
+  // manager starts, which takes over every window it finds.
+  XSetWindowAttributes attributes{};
+  const Window panel = XCreateWindow(m_x, DefaultRootWindow(m_x), 0, 0, 800, 40, 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, 0, &attributes);
+  const Atom dock = XInternAtom(m_x, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dock), 1);
+  const long strut[4] = {0, 0, 40, 0};
+  XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(strut), 4);
+  XMapWindow(m_x, panel);
+  XFlush(m_x);
+  StartWindowManager();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(PumpUntil([&] { return WorkArea().top == 40; }));
+
+  HWND main = Make("maximised", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600);
+  ShowWindow(main, SW_SHOWMAXIMIZED);
+  const Window mainX = Shown("maximised");
+  ASSERT_NE(mainX, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Longs(mainX, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }));
+  ASSERT_TRUE(PumpUntil([&] { return Inside(FrameRect(mainX), WorkArea()); }))
+      << "frame " << FrameRect(mainX).left << "," << FrameRect(mainX).top << " - " << FrameRect(mainX).right
+      << "," << FrameRect(mainX).bottom;
+  // The program knows the size it was given.
+  XWindowAttributes at;
+  ASSERT_TRUE(XGetWindowAttributes(m_x, mainX, &at));
+  ASSERT_TRUE(PumpUntil([&] {
+    RECT r;
+    GetWindowRect(main, &r);
+    return RectWidth(r) == at.width && RectHeight(r) == at.height;
+  }));
+
+  HWND placed = Make("placed", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200);
+  ShowWindow(placed, SW_SHOW);
+  const Window placedX = Shown("placed");
+  ASSERT_TRUE(PumpUntil([&] { return Longs(placedX, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }));
+  SetWindowPos(placed, nullptr, 700, -30, 300, 200, SWP_NOZORDER);
+  ASSERT_TRUE(
+      PumpUntil([&] { return Inside(FrameRect(placedX), WorkArea()) && FrameRect(placedX).right == 800; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    RECT r;
+    GetWindowRect(placed, &r);
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, placedX, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
+    return r.left == sx && r.top == sy;
+  })) << "the program knows where its window went";
+
+  // A dialog of the main window: on top of the stacking order, active, named as the main's.
+  const Window root = DefaultRootWindow(m_x);
+  CDialog* dialog = MakeDialog(IDD_CAPTIONED, main);
+  ASSERT_NE(dialog, nullptr);
+  dialog->ShowWindow(SW_SHOW);
+  const Window dialogX = Shown("captioned dialog");
+  ASSERT_NE(dialogX, 0u);
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<long> active = Longs(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    // Below the panel (a dock is above every window), above every other window.
+    std::vector<long> stacking = Longs(root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    std::erase(stacking, static_cast<long>(panel));
+    return active.size() == 1 && static_cast<Window>(active[0]) == dialogX && !stacking.empty() &&
+           static_cast<Window>(stacking.back()) == dialogX;
+  })) << "the dialog is active and on top";
+  EXPECT_EQ(TransientFor(dialogX), mainX);
+
+  // A pop-up over it: the manager never sees it, the active window stays.
+  HWND tip = Make("tip", WS_POPUP, 200, 200, 80, 20, main);
+  ShowWindow(tip, SW_SHOWNA);
+  const Window tipX = Shown("tip");
+  ASSERT_NE(tipX, 0u);
+  EXPECT_TRUE(OverrideRedirect(tipX));
+  Settle();
+  EXPECT_EQ(Longs(root, "_NET_ACTIVE_WINDOW", XA_WINDOW), std::vector<long>{static_cast<long>(dialogX)});
+  for (long managed : Longs(root, "_NET_CLIENT_LIST", XA_WINDOW))
+    EXPECT_NE(static_cast<Window>(managed), tipX);
+  XDestroyWindow(m_x, panel);
+}
+
+}  // namespace
