@@ -244,13 +244,20 @@ void SdlWindow::SetPosition(int x, int y) {
 
 void SdlWindow::SetVisible(bool visible) {
   const int id = m_id;
-  m_display->Request([id, visible](std::map<int, NativeWindow>& windows) {
+  X11Presenter* presenter = m_display->Presenter();
+  m_display->Request([id, visible, presenter](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
-    if (visible)
-      SDL_ShowWindow(it->second.window);
-    else
+    if (!visible) {
       SDL_HideWindow(it->second.window);
+      return;
+    }
+    const bool wasHidden = (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_HIDDEN) != 0;
+    SDL_ShowWindow(it->second.window);  // returns once X has mapped the window
+    // Presents made while the window was unmapped showed nothing, and the map's expose is handled
+    // only after the requests queued behind this one: the picture is shown now, so whoever waits
+    // for this request finds it on the screen.
+    if (wasHidden && it->second.image && presenter) presenter->PutAll(*it->second.image);
   });
 }
 
