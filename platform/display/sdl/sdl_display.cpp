@@ -131,6 +131,8 @@ class SdlDisplay final : public DisplayBackend {
   bool Sync(int timeoutMs);
   // Shows the windows' pictures without the display's thread; null when SDL shows them.
   X11Presenter* Presenter() const { return m_presenter.get(); }
+  // Shows the window's whole picture again (on the display's thread).
+  void ShowWholePicture(SDL_Window* window);
 
  private:
   // Whether the screen can be read (SDL shows the windows through X), once the X server has caught
@@ -244,8 +246,8 @@ void SdlWindow::SetPosition(int x, int y) {
 
 void SdlWindow::SetVisible(bool visible) {
   const int id = m_id;
-  X11Presenter* presenter = m_display->Presenter();
-  m_display->Request([id, visible, presenter](std::map<int, NativeWindow>& windows) {
+  SdlDisplay* display = m_display;
+  m_display->Request([id, visible, display](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
     if (!visible) {
@@ -257,7 +259,7 @@ void SdlWindow::SetVisible(bool visible) {
     // Presents made while the window was unmapped showed nothing, and the map's expose is handled
     // only after the requests queued behind this one: the picture is shown now, so whoever waits
     // for this request finds it on the screen.
-    if (wasHidden && it->second.image && presenter) presenter->PutAll(*it->second.image);
+    if (wasHidden) display->ShowWholePicture(it->second.window);
   });
 }
 
@@ -422,6 +424,12 @@ std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width,
     if (image) m_presenter->Attach(*image, window);
   });
   return made;
+}
+
+void SdlDisplay::ShowWholePicture(SDL_Window* window) {
+  for (auto& [id, native] : m_windows)
+    if (native.window == window && native.image && m_presenter->PutAll(*native.image)) return;
+  SDL_UpdateWindowSurface(window);
 }
 
 void SdlDisplay::SetSystemCursor(int id) {
@@ -664,11 +672,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
           return DeliverGeometry(e.window.windowID);
         case SDL_WINDOWEVENT_EXPOSED:
           // The window's picture still holds the last frame: show it again.
-          if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) {
-            for (auto& [id, native] : m_windows)
-              if (native.window == window && native.image && m_presenter->PutAll(*native.image)) return;
-            SDL_UpdateWindowSurface(window);
-          }
+          if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) ShowWholePicture(window);
           return;
         default:
           return;
