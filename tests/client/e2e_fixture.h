@@ -52,7 +52,7 @@ namespace e2etest {
 
 using apptest::CTestCommThread;
 
-constexpr DWORD STEP_MS = 10000;  // each step's bound (real time)
+constexpr DWORD STEP_MS = 20000;  // each step's bound (real time), ample on a loaded machine
 constexpr DWORD FRAME_MS = 30;    // the table's frame clock
 constexpr UINT UM_E2E_JOB = WM_APP + 0x2E0;
 constexpr std::int32_t USER = 102, TABLE = 2, CHAIR = 1, GAME = 7;

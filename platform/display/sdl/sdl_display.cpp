@@ -142,6 +142,8 @@ class SdlDisplay final : public DisplayBackend {
   void Place(NativeWindow& native, int x, int y, int width, int height);
   // Shows the windows' pictures without the display's thread; null when SDL shows them.
   X11Presenter* Presenter() const { return m_presenter.get(); }
+  // Shows the window's whole picture again (on the display's thread).
+  void ShowWholePicture(SDL_Window* window);
 
  private:
   // Whether the screen can be read (SDL shows the windows through X), once the X server has caught
@@ -269,15 +271,27 @@ void SdlWindow::SetPosition(int x, int y) {
 
 void SdlWindow::SetVisible(bool visible) {
   const int id = m_id;
-  m_display->Request([id, visible](std::map<int, NativeWindow>& windows) {
+  SdlDisplay* display = m_display;
+  m_display->Request([id, visible, display](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
-    if (it->second.role == DisplayWindowKind::Role::kPopup)
+    // A pop-up is mapped through X (SDL's own show would hand it the keyboard). No window manager
+    // stands between: once X has the map, its picture is put at once, as for a shown window below.
+    if (it->second.role == DisplayWindowKind::Role::kPopup) {
       ShowX11Popup(it->second.window, visible);
-    else if (visible)
-      SDL_ShowWindow(it->second.window);
-    else
+      if (visible) display->ShowWholePicture(it->second.window);
+      return;
+    }
+    if (!visible) {
       SDL_HideWindow(it->second.window);
+      return;
+    }
+    const bool wasHidden = (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_HIDDEN) != 0;
+    SDL_ShowWindow(it->second.window);  // returns once X has mapped the window
+    // Presents made while the window was unmapped showed nothing, and the map's expose is handled
+    // only after the requests queued behind this one: the picture is shown now, so whoever waits
+    // for this request finds it on the screen.
+    if (wasHidden) display->ShowWholePicture(it->second.window);
   });
 }
 
@@ -459,6 +473,12 @@ std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width,
     if (image) m_presenter->Attach(*image, window);
   });
   return made;
+}
+
+void SdlDisplay::ShowWholePicture(SDL_Window* window) {
+  for (auto& [id, native] : m_windows)
+    if (native.window == window && native.image && m_presenter->PutAll(*native.image)) return;
+  SDL_UpdateWindowSurface(window);
 }
 
 void SdlDisplay::SetSystemCursor(int id) {
@@ -739,11 +759,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
           return DeliverGeometry(e.window.windowID);
         case SDL_WINDOWEVENT_EXPOSED:
           // The window's picture still holds the last frame: show it again.
-          if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) {
-            for (auto& [id, native] : m_windows)
-              if (native.window == window && native.image && m_presenter->PutAll(*native.image)) return;
-            SDL_UpdateWindowSurface(window);
-          }
+          if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) ShowWholePicture(window);
           return;
         default:
           return;

@@ -66,7 +66,8 @@ void ShowX11Popup(SDL_Window* window, bool shown) {
     XMapRaised(x, w);
   else
     XUnmapWindow(x, w);
-  XFlush(x);
+  // Synced: a picture put on another connection after this finds the window mapped.
+  XSync(x, False);
 }
 
 bool X11WindowManagerRunning(SDL_Window* window) {

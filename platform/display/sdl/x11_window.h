@@ -18,7 +18,7 @@ void MarkX11Dialog(SDL_Window* window, SDL_Window* owner);
 
 // Shows an override-redirect window (a pop-up) above every other, or hides it, without moving the
 // keyboard focus: SDL's own show hands the focus to every window it maps when no window manager
-// runs. SDL learns of it from the map and unmap X reports.
+// runs. SDL learns of it from the map and unmap X reports. Returns once X has done it.
 void ShowX11Popup(SDL_Window* window, bool shown);
 
 // Whether a window manager runs on the window's screen (it names itself on the root window).

@@ -15,6 +15,10 @@
 
 namespace {
 
+// Each wait's bound: a proxy's children start slowly on a loaded machine (dante took over 5 s to
+// answer its first request there).
+constexpr DWORD kWaitMs = 20000;
+
 // Accepts connections on 127.0.0.1 and greets each with "GAME" until it is destroyed.
 class GreetingServer {
  public:
@@ -56,7 +60,7 @@ class GreetingServer {
 
 std::string ReadFourBytes(SOCKET s) {
   std::string out;
-  while (out.size() < 4 && WaitSocket(s, false, nullptr, 5000) > 0) {
+  while (out.size() < 4 && WaitSocket(s, false, nullptr, kWaitMs) > 0) {
     char buf[8];
     const int got = SocketRecv(s, buf, 4 - out.size());
     if (got <= 0) break;
@@ -77,7 +81,7 @@ TEST(RealProxy, EveryHandshakeReachesTheServer) {
 
     CEventProxySocket socket;
     ASSERT_EQ(socket.ConnectBlocking("127.0.0.1", server.Port(), kind.proxyType, "127.0.0.1", proxy.Port(),
-                                     user, "pw", 10),
+                                     user, "pw", kWaitMs / 1000),
               1)
         << kind.name << ": " << ProxyErrorName(socket.GetProxyError()) << "; its log:\n"
         << proxy.Log();
@@ -89,7 +93,7 @@ TEST(RealProxy, EveryHandshakeReachesTheServer) {
       // The same proxy with a wrong password refuses the tunnel.
       CEventProxySocket wrong;
       EXPECT_EQ(wrong.ConnectBlocking("127.0.0.1", server.Port(), kind.proxyType, "127.0.0.1", proxy.Port(),
-                                      user, "wrong", 10),
+                                      user, "wrong", kWaitMs / 1000),
                 0)
           << kind.name;
       EXPECT_NE(wrong.GetProxyError(), PROXY_ERR_NONE) << kind.name;
@@ -110,7 +114,7 @@ class BindingSocket : public CProxySocket {
   template <class Done>
   void RunUntil(Done done) {
     for (int i = 0; i < 100 && !done() && !failed; ++i) {
-      if (!DispatchEvents(5000)) break;
+      if (!DispatchEvents(kWaitMs)) break;
     }
   }
   std::uint32_t boundAddress = 0;
@@ -141,7 +145,7 @@ TEST(RealProxy, DanteListensForAPeerInTheClientsStead) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = socket.boundAddress;
     address.sin_port = htons(static_cast<std::uint16_t>(socket.boundPort));
-    ASSERT_TRUE(ConnectWithTimeout(peer, address, 5000)) << kind.name;
+    ASSERT_TRUE(ConnectWithTimeout(peer, address, kWaitMs)) << kind.name;
     ASSERT_EQ(SocketSend(peer, "PEER", 4), 4);
     socket.RunUntil([&] { return socket.accepted; });
     ASSERT_TRUE(socket.accepted) << kind.name << ": " << ProxyErrorName(socket.GetProxyError())

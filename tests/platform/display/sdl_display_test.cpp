@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -158,8 +159,10 @@ class SdlDisplayTest : public ::testing::Test {
   // what X shows, as a picture.
   static int DifferingFromSurface(Window xw, HWND hwnd, platform::Surface* shown = nullptr) {
     const platform::Surface* painted = platform::GetWindowSurface(hwnd);
-    if (!painted) return -1;
-    const int w = painted->Width(), h = painted->Height();
+    return painted ? DifferingFromPicture(xw, *painted, shown) : -1;
+  }
+  static int DifferingFromPicture(Window xw, const platform::Surface& painted, platform::Surface* shown) {
+    const int w = painted.Width(), h = painted.Height();
     XImage* image =
         XGetImage(x, xw, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (!image) return -1;
@@ -169,7 +172,7 @@ class SdlDisplayTest : public ::testing::Test {
       for (int px = 0; px < w; ++px) {
         const std::uint32_t on = static_cast<std::uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
         if (shown) shown->SetPixel(px, py, 0xFF000000u | on);
-        if (on != (painted->Pixel(px, py) & 0xFFFFFF) && differing++ == 0)
+        if (on != (painted.Pixel(px, py) & 0xFFFFFF) && differing++ == 0)
           ADD_FAILURE() << "first differing pixel at " << px << "," << py;
       }
     }
@@ -218,6 +221,28 @@ TEST_F(SdlDisplayTest, AWindowAppearsWithItsTitleAndShowsWhatWasPaintedPixelForP
   EXPECT_EQ(DifferingFromSurface(xw, hwnd, &shown), 0);
   EXPECT_EQ(shown.Pixel(10, 10) & 0xFFFFFF, 0xC81E1Eu);  // the red quarter, read from X
   EXPECT_TRUE(platform::SaveSurfacePng(shown, "sdl_window_from_x.png"));
+}
+
+// A picture presented while the window is still hidden (a first paint that wins the race with
+// the map) is what X shows as soon as the window is shown, with nothing painted again.
+TEST_F(SdlDisplayTest, APicturePresentedBeforeTheWindowIsShownIsWhatXShowsOnceShown) {
+  std::unique_ptr<platform::DisplayWindow> window = platform::GetDisplay()->CreateWindow(60, 40, 120, 90);
+  ASSERT_NE(window, nullptr);
+  window->SetTitle("painted before the map");
+  platform::Surface& surface = window->GetSurface();
+  for (int py = 0; py < 90; ++py)
+    for (int px = 0; px < 120; ++px)
+      surface.SetPixel(px, py, 0xFF000000u | (px * 2) << 16 | (py * 2) << 8 | (px < 60 ? 0x30 : 0xC0));
+  const RECT all{0, 0, 120, 90};
+  window->Present(&all, 1);
+  Settle();  // the window exists in X, unmapped, and the present has gone nowhere
+  window->SetVisible(true);
+  Settle();
+  const Window xw = FindXWindow("painted before the map");
+  ASSERT_NE(xw, 0u);
+  platform::Surface shown;
+  EXPECT_EQ(DifferingFromPicture(xw, surface, &shown), 0);
+  EXPECT_TRUE(platform::SaveSurfacePng(shown, "sdl_painted_before_the_map_from_x.png"));
 }
 
 // The window's surface is the very picture X reads: after the program resizes the window (a new
@@ -526,25 +551,16 @@ TEST_F(SdlDisplayTest, TheScreenPictureHoldsWhatTheWindowsShow) {
   const POINT origin = ScreenOrigin(xw);
   const platform::Surface* painted = platform::GetWindowSurface(hwnd);
   platform::Surface screen;
+  // The sync above waited for the window's first picture: the screen is read once.
+  ASSERT_TRUE(platform::CaptureScreen(&screen)) << "the screen could not be read";
   // The pixels the window's place on the screen shows that its surface does not, and the first.
-  int differing = -1;
+  int differing = 0;
   POINT first{};
-  auto compare = [&] {
-    if (!platform::CaptureScreen(&screen)) return false;
-    differing = 0;
-    for (int py = 0; py < 120; ++py)
-      for (int px = 0; px < 160; ++px)
-        if ((screen.Pixel(origin.x + px, origin.y + py) & 0xFFFFFF) != (painted->Pixel(px, py) & 0xFFFFFF) &&
-            differing++ == 0)
-          first = POINT{px, py};
-    return differing == 0;
-  };
-  // A loaded X server may show the window's first present a little later than it answers the
-  // sync: the screen is read again until it holds the window, for a bounded time.
-  const UINT_PTR again = SetTimer(nullptr, 0, 20, nullptr);
-  PumpUntil(compare);
-  KillTimer(nullptr, again);
-  ASSERT_GE(differing, 0) << "the screen could not be read";
+  for (int py = 0; py < 120; ++py)
+    for (int px = 0; px < 160; ++px)
+      if ((screen.Pixel(origin.x + px, origin.y + py) & 0xFFFFFF) != (painted->Pixel(px, py) & 0xFFFFFF) &&
+          differing++ == 0)
+        first = POINT{px, py};
   EXPECT_EQ(screen.Width(), DisplayWidth(x, DefaultScreen(x)));
   EXPECT_EQ(screen.Height(), DisplayHeight(x, DefaultScreen(x)));
   EXPECT_TRUE(platform::SaveSurfacePng(screen, "sdl_screen.png"));
