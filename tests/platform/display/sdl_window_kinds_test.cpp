@@ -5,6 +5,7 @@
 // Each case runs in a process of its own, on an Xvfb of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -30,10 +31,12 @@
 namespace {
 
 std::vector<std::pair<HWND, UINT>> g_seen;
+std::vector<std::pair<HWND, SIZE>> g_sizes;  // every WM_SIZE, in order
 
 LRESULT KindsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SETFOCUS || message == WM_CHAR || message == WM_LBUTTONDOWN)
     g_seen.push_back({hwnd, message});
+  if (message == WM_SIZE) g_sizes.push_back({hwnd, SIZE{LOWORD(lParam), HIWORD(lParam)}});
   if (message == WM_CLOSE) return 0;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -447,6 +450,32 @@ TEST_F(SdlWindowKindsTest, UnderAWindowManagerWindowsStayInsideTheWorkAreaAndDia
   for (long managed : Longs(root, "_NET_CLIENT_LIST", XA_WINDOW))
     EXPECT_NE(static_cast<Window>(managed), tipX);
   XDestroyWindow(m_x, panel);
+}
+
+// Maximised under a window manager, a window is mapped at its own size and maximised a moment
+// later: the program, which took the screen's size when it asked, never hears the first size in
+// between (a table entered then would be laid out for it), and ends with the size X gave.
+TEST_F(SdlWindowKindsTest, AWindowShownMaximisedNeverShrinksToItsSizeBeforeTheManagerMaximisesIt) {
+  StartWindowManager();
+  if (HasFatalFailure()) return;
+  HWND main = Make("maximised", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200);
+  g_sizes.clear();
+  ShowWindow(main, SW_SHOWMAXIMIZED);
+  const Window mainX = Shown("maximised");
+  ASSERT_NE(mainX, 0u);
+  XWindowAttributes at{};
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<long> state = Longs(mainX, "_NET_WM_STATE", XA_ATOM);
+    if (std::find(state.begin(), state.end(),
+                  static_cast<long>(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_VERT", False))) == state.end())
+      return false;
+    RECT r;
+    GetClientRect(main, &r);
+    return XGetWindowAttributes(m_x, mainX, &at) && at.width > 700 && RectWidth(r) == at.width &&
+           RectHeight(r) == at.height;
+  })) << "the program holds the maximised size";
+  for (const auto& [hwnd, size] : g_sizes)
+    if (hwnd == main) EXPECT_GT(size.cx, 700) << "a WM_SIZE of " << size.cx << " x " << size.cy;
 }
 
 }  // namespace
