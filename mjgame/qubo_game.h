@@ -165,9 +165,10 @@ class CQuboGame : public CMJTableGame {
   // The seats' voices switch between Mandarin and the dialect: the seat object's folders, the
   // dialect button's caption and tooltip, and [GAMESET] fangyan (table_voices.cpp).
   virtual void ToggleDialect();
-  // The dialect button's caption and tooltip while the dialect voices are on or off.
+  // The dialect button's caption and tooltip while the dialect voices are on or off (the tooltip
+  // sets the word's last character apart by two blanks).
   static const char* DialectCaption(bool dialect) { return dialect ? "澄" : "普"; }
-  static const char* DialectTooltip(bool dialect) { return dialect ? "澄川话" : "普通话"; }
+  static const char* DialectTooltip(bool dialect) { return dialect ? "澄川  话" : "普通  话"; }
 
   // --- Clock time-out and automatic play (clock_timeout.cpp, auto_play.cpp) ------------------
   // The own seat's clock ran out: the client moves for the player (a pending claim repeated, the

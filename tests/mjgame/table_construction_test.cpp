@@ -109,7 +109,7 @@ TEST_F(TableConstructionTest, TableEntryBuildsTheButtonsAndBars) {
   BUTTONFRAME* sys = game().SystemBar();
   ASSERT_NE(sys, nullptr);
   EXPECT_EQ(sys->GetCount(), 6);
-  const char* tips[6] = {"音乐", "换肤", "排序", "托管", "截屏", "普通话"};
+  const char* tips[6] = {"音乐", "换肤", "排序", "托管", "截屏", "普通  话"};
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(sys->GetButton(k), game().GetSystemBarButton(k)) << k;
     CMJBarControl* bar = BarButton(game().GetSystemBarButton(k));
@@ -214,7 +214,7 @@ TEST_F(TableConstructionTest, TheDialectButtonShowsTheDialectInUse) {
   CMJBarControl* dialect = BarButton(game().GetSystemBarButton(5));
   ASSERT_NE(dialect, nullptr);
   EXPECT_STREQ(dialect->GetCaption(), "澄");
-  EXPECT_EQ(dialect->GetTooltip(), "澄川话");
+  EXPECT_EQ(dialect->GetTooltip(), "澄川  话");
 }
 
 // Each press switches the seats' voices through the host, shows the dialect on the button and
@@ -242,7 +242,7 @@ TEST_F(TableConstructionTest, EachDialectPressSwitchesTheVoicesAndKeepsTheChoice
     const char* tooltip;
     const char* fangyan;
   };
-  const Step steps[] = {{TRUE, "澄", "澄川话", "1"}, {FALSE, "普", "普通话", "0"}};
+  const Step steps[] = {{TRUE, "澄", "澄川  话", "1"}, {FALSE, "普", "普通  话", "0"}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.caption);
     EXPECT_EQ(game().OnCommandDefault(CTL_DIALECT, nullptr, 0), 1);
