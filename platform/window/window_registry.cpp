@@ -29,7 +29,9 @@ platform::DisplayWindowKind DisplayKindLocked(DWORD style, bool dialog, Window* 
   kind.caption = !popup || (style & WS_CAPTION) == WS_CAPTION;
   kind.sizable = (style & WS_THICKFRAME) != 0;
   kind.owner = owner ? owner->display.get() : nullptr;
-  if (popup && !kind.caption && !dialog)
+  // A caption-less dialog of nobody's (a notice that slides in, shown without activation) is a
+  // pop-up too; one with an owner (the wait dialog) stays its owner's dialog.
+  if (popup && !kind.caption && (!dialog || !owner))
     kind.role = platform::DisplayWindowKind::Role::kPopup;
   else if (owner)
     kind.role = platform::DisplayWindowKind::Role::kOwned;
@@ -417,7 +419,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       InvalidateLocked(w, nullptr, true);  // a window that appears is painted whole
       MarkInvalidInsideLocked(w);          // and so do the invalid areas kept while it was hidden
     }
-    if (!show && was && w->parent)                         // what it covered is painted again by its parent
+    if (!show && was && w->parent)  // what it covered is painted again by its parent
       if (Window* p = Find(w->parent)) InvalidateLocked(p, &w->rect, true);
   }
   // Sent, not called: the procedure runs on the window's own thread.

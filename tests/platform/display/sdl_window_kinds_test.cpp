@@ -42,7 +42,8 @@ LRESULT KindsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 constexpr UINT IDD_CAPTIONED = 9101;
-constexpr UINT IDD_BARE = 9102;  // a dialog without a caption, as the wait dialog
+constexpr UINT IDD_BARE = 9102;    // a dialog without a caption, as the wait dialog
+constexpr UINT IDD_NOTICE = 9103;  // a caption-less dialog of nobody's, as a notice that slides in
 
 class SdlWindowKindsTest : public ::testing::Test {
  protected:
@@ -71,6 +72,11 @@ class SdlWindowKindsTest : public ::testing::Test {
     bare.caption = "bare dialog";
     bare.style = WS_POPUP | WS_BORDER;
     platform::RegisterDialogTemplate(bare);
+    platform::DialogTemplate notice = bare;
+    notice.id = IDD_NOTICE;
+    notice.caption = "notice";
+    notice.style = WS_POPUP;
+    platform::RegisterDialogTemplate(notice);
   }
   void TearDown() override {
     m_dialogs.clear();
@@ -346,6 +352,18 @@ TEST_F(SdlWindowKindsTest, EachKindTellsXWhatItIs) {
   }
   EXPECT_FALSE(Undecorated(captionedX));
   EXPECT_TRUE(Undecorated(bareX));
+
+  // A caption-less dialog of nobody's, shown without activation: a pop-up, the keyboard left alone.
+  ClickAt(mainX, 10, 10);
+  ASSERT_TRUE(PumpUntil([&] { return Focus() == mainX; }));
+  CDialog* notice = MakeDialog(IDD_NOTICE, nullptr);
+  ASSERT_NE(notice, nullptr);
+  notice->ShowWindow(SW_SHOWNA);
+  const Window noticeX = Shown("notice");
+  ASSERT_NE(noticeX, 0u);
+  EXPECT_TRUE(OverrideRedirect(noticeX));
+  Settle();
+  EXPECT_EQ(Focus(), mainX) << "a notice never takes the keyboard";
 }
 
 // With no window manager, a press in a window that does not have the keyboard gives it the
