@@ -409,11 +409,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
         size = Size::kRestore;
     }
     if (w->display) {
-      w->display->SetVisible(show);
+      // The state before the show: a window manager then maps the window maximised at once. Shown
+      // first, it was mapped at its own size and maximised a moment later, and the program heard
+      // that first size after it had taken the screen's (a table entered then was laid out too small).
       if (show)
         w->display->SetShowState(command == SW_SHOWMAXIMIZED ? platform::DisplayWindow::ShowState::kMaximized
                                  : command == SW_MINIMIZE    ? platform::DisplayWindow::ShowState::kMinimized
                                                              : platform::DisplayWindow::ShowState::kNormal);
+      w->display->SetVisible(show);
     }
     if (show && !was) {
       InvalidateLocked(w, nullptr, true);  // a window that appears is painted whole

@@ -82,9 +82,8 @@ struct NativeWindow {
   std::shared_ptr<X11WindowImage> image;  // the presenter's picture of the window, if any
   DisplayWindowKind::Role role = DisplayWindowKind::Role::kMain;
   bool caption = true;
-  int owner = 0;                // the owner's id, 0 for none
-  bool maximized = false;       // shown maximised: a window manager places it
-  bool maximizeLanded = false;  // the window manager has maximised it since it was asked to
+  int owner = 0;           // the owner's id, 0 for none
+  bool maximized = false;  // shown maximised: a window manager places it
 };
 
 class SdlWindow final : public DisplayWindow {
@@ -310,7 +309,6 @@ void SdlWindow::SetShowState(ShowState state) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
     it->second.maximized = state == ShowState::kMaximized;
-    it->second.maximizeLanded = false;
     switch (state) {
       case ShowState::kMaximized:
         SDL_MaximizeWindow(it->second.window);
@@ -687,19 +685,6 @@ void SdlDisplay::ActivateOnPress(Uint32 windowId) {
 void SdlDisplay::DeliverGeometry(Uint32 windowId) {
   SDL_Window* window = SDL_GetWindowFromID(windowId);
   if (!window) return;
-  for (auto& [id, native] : m_windows) {
-    if (native.window != window || !native.maximized) continue;
-    if (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) {
-      native.maximizeLanded = true;
-    } else if (native.maximizeLanded) {
-      native.maximized = native.maximizeLanded = false;  // restored by the window manager
-    } else if (X11WindowManagerRunning(window)) {
-      // Asked to maximise, the program already holds the maximised rectangle: what the window
-      // manager reports before its maximise lands (the window as first mapped) would shrink the
-      // program's windows for a moment, and a table entered then would be laid out too small.
-      return;
-    }
-  }
   DisplayInput in;
   in.kind = DisplayInput::Kind::kGeometry;
   SDL_GetWindowPosition(window, &in.x, &in.y);
@@ -771,8 +756,6 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
           return DeliverGeometry(e.window.windowID);
         case SDL_WINDOWEVENT_EXPOSED:
           // The window's picture still holds the last frame: show it again.

@@ -470,9 +470,9 @@ TEST_F(SdlWindowKindsTest, UnderAWindowManagerWindowsStayInsideTheWorkAreaAndDia
   XDestroyWindow(m_x, panel);
 }
 
-// Maximised under a window manager, a window is mapped at its own size and maximised a moment
-// later: the program, which took the screen's size when it asked, never hears the first size in
-// between (a table entered then would be laid out for it), and ends with the size X gave.
+// Maximised under a window manager, a window is mapped maximised at once: the program, which took
+// the screen's size when it asked, never hears the window's own size in between (a table entered
+// then would be laid out for it), and ends with the size X gave.
 TEST_F(SdlWindowKindsTest, AWindowShownMaximisedNeverShrinksToItsSizeBeforeTheManagerMaximisesIt) {
   StartWindowManager();
   if (HasFatalFailure()) return;
