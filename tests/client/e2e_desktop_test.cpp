@@ -30,6 +30,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/xvfb.h"
 // Last: Xlib's macros (None, Bool, Status) would spoil the headers above.
 #include <X11/Xatom.h>
@@ -96,14 +97,9 @@ class DesktopRunTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0", 1);
     if (!windowManager) return;
-    m_wm = std::make_unique<testsupport::ChildProcess>(
-        "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"},
-        m_dir.File("openbox.log"));
-    ASSERT_TRUE(m_wm->Started());
-    // The manager is up once it names itself on the root window.
-    ASSERT_TRUE(WaitFor([&] {
-      return !Property(DefaultRootWindow(m_x), "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty();
-    })) << ReadFile(m_dir.File("openbox.log"));
+    std::string error;
+    m_wm = testsupport::StartOpenbox(m_xvfb->Display(), m_dir.File("openbox.log"), &error);
+    ASSERT_TRUE(m_wm) << error << "\n" << ReadFile(m_dir.File("openbox.log"));
   }
 
   // scripts/play --round with the round of scripts/play.d/round.table at a test's pace (the own
@@ -185,17 +181,6 @@ class DesktopRunTest : public ::testing::Test {
     return found;
   }
   // The window's frame on the screen: its client area and the manager's extents around it.
-  RECT FrameOnScreen(Window client) {
-    XWindowAttributes at;
-    XGetWindowAttributes(m_x, client, &at);
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, client, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
-    std::vector<long> e = Longs(client, "_NET_FRAME_EXTENTS", "CARDINAL");  // left, right, top, bottom
-    e.resize(4);
-    return RECT{static_cast<LONG>(sx - e[0]), static_cast<LONG>(sy - e[2]),
-                static_cast<LONG>(sx + at.width + e[1]), static_cast<LONG>(sy + at.height + e[3])};
-  }
   // The screen's block of `width` x `height` at `corner`, as pixels (empty when it cannot be read).
   std::vector<std::uint32_t> Block(POINT corner, int width, int height) {
     std::vector<std::uint32_t> pixels;
@@ -444,7 +429,7 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   RECT frameRect{};
   ASSERT_TRUE(WaitFor([&] {
     area = Longs(root, "_NET_WORKAREA", "CARDINAL");
-    frameRect = FrameOnScreen(client);
+    frameRect = testsupport::FrameOnScreen(m_x, client);
     return area.size() >= 4 && Longs(client, "_NET_FRAME_EXTENTS", "CARDINAL").size() == 4 &&
            frameRect.left >= area[0] && frameRect.top >= area[1] && frameRect.right <= area[0] + area[2] &&
            frameRect.bottom <= area[1] + area[3] && frameRect.bottom - frameRect.top >= area[3] * 9 / 10;

@@ -20,6 +20,7 @@
 #include "platform/window/window.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/xvfb.h"
 
 // Last: X's headers define short macro names.
@@ -87,23 +88,11 @@ class SdlWindowKindsTest : public ::testing::Test {
     if (m_x) XCloseDisplay(m_x);
   }
 
-  // openbox on the server, managing once it lists its clients (it names itself on the root window
-  // a moment before it takes windows over).
+  // openbox on the server, once it handles requests.
   void StartWindowManager() {
-    ASSERT_FALSE(testsupport::FindProgram("openbox").empty()) << "openbox is not installed (scripts/setup)";
-    m_wm = std::make_unique<testsupport::ChildProcess>(
-        "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"},
-        m_dir.File("openbox.log"));
-    ASSERT_TRUE(PumpUntil([&] {
-      Atom actual = 0;
-      int format;
-      unsigned long items, after;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(m_x, DefaultRootWindow(m_x), XInternAtom(m_x, "_NET_CLIENT_LIST", False), 0, 0,
-                         False, AnyPropertyType, &actual, &format, &items, &after, &data);
-      if (data) XFree(data);
-      return actual != 0;
-    }));
+    std::string error;
+    m_wm = testsupport::StartOpenbox(m_server->Display(), m_dir.File("openbox.log"), &error);
+    ASSERT_TRUE(m_wm) << error;
   }
 
   HWND Make(const char* title, DWORD style, int x, int y, int width, int height, HWND owner = nullptr) {
@@ -179,14 +168,15 @@ class SdlWindowKindsTest : public ::testing::Test {
     if (children) XFree(children);
     return found;
   }
+  // The viewable X window of that title, or 0 when none is viewable within the wait.
   Window Shown(const char* title) {
     Window found = 0;
-    PumpUntil([&] {
+    const bool viewable = PumpUntil([&] {
       found = Find(title);
       XWindowAttributes at;
       return found && XGetWindowAttributes(m_x, found, &at) && at.map_state == IsViewable;
     });
-    return found;
+    return viewable ? found : 0;
   }
   Window Focus() {
     Window focus = 0;
@@ -243,17 +233,7 @@ class SdlWindowKindsTest : public ::testing::Test {
     return false;
   }
   // The window's frame on the screen: its client area and the manager's extents around it.
-  RECT FrameRect(Window w) {
-    XWindowAttributes at;
-    XGetWindowAttributes(m_x, w, &at);
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, w, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
-    std::vector<long> e = Longs(w, "_NET_FRAME_EXTENTS", XA_CARDINAL);  // left, right, top, bottom
-    e.resize(4);
-    return RECT{static_cast<LONG>(sx - e[0]), static_cast<LONG>(sy - e[2]),
-                static_cast<LONG>(sx + at.width + e[1]), static_cast<LONG>(sy + at.height + e[3])};
-  }
+  RECT FrameRect(Window w) { return testsupport::FrameOnScreen(m_x, w); }
   RECT WorkArea() {
     const std::vector<long> a = Longs(DefaultRootWindow(m_x), "_NET_WORKAREA", XA_CARDINAL);
     if (a.size() < 4) return RECT{};
