@@ -22,6 +22,10 @@
 namespace platform {
 namespace {
 
+// How long the display waits for a window manager to map a window it shows; past it, the window
+// appears whenever the manager maps it, and the display goes on meanwhile.
+constexpr int kMapWaitMs = 5000;
+
 // Virtual key codes of the keys the client reads.
 UINT VirtualKey(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<UINT>('A' + (key - SDLK_a));
@@ -287,7 +291,16 @@ void SdlWindow::SetVisible(bool visible) {
       return;
     }
     const bool wasHidden = (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_HIDDEN) != 0;
-    SDL_ShowWindow(it->second.window);  // returns once X has mapped the window
+    // The map is asked for here, with a bound on the wait: SDL's own show waits without end for a
+    // window manager to map the window, and the whole display would stop with it.
+    if (wasHidden && !MapX11Window(it->second.window, kMapWaitMs)) {
+      std::fprintf(stderr,
+                   "display: the window manager has not shown a window within %d ms; it appears when it "
+                   "does\n",
+                   kMapWaitMs);
+      return;
+    }
+    SDL_ShowWindow(it->second.window);  // once mapped, SDL only marks it shown (and focuses it with no manager)
     // Presents made while the window was unmapped showed nothing, and the map's expose is handled
     // only after the requests queued behind this one: the picture is shown now, so whoever waits
     // for this request finds it on the screen.

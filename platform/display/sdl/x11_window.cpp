@@ -3,7 +3,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 
 // Last: X's headers define short macro names.
 #include <X11/Xatom.h>
@@ -68,6 +71,32 @@ void ShowX11Popup(SDL_Window* window, bool shown) {
     XUnmapWindow(x, w);
   // Synced: a picture put on another connection after this finds the window mapped.
   XSync(x, False);
+}
+
+bool MapX11Window(SDL_Window* window, int timeoutMs) {
+  Display* x;
+  Window w;
+  if (!XWindowOf(window, &x, &w)) return true;
+  XMapRaised(x, w);
+  XFlush(x);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    // Takes the window's map report from what X has sent, as SDL's own show does: read later, it
+    // would tell SDL the window was restored from a maximised state it asked for before the show.
+    XEvent e;
+    if (XCheckIfEvent(
+            x, &e,
+            [](Display*, XEvent* event, XPointer arg) -> Bool {
+              return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(arg);
+            },
+            reinterpret_cast<XPointer>(&w)))
+      return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd fd{ConnectionNumber(x), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left));
+  }
 }
 
 bool X11WindowManagerRunning(SDL_Window* window) {

@@ -21,6 +21,13 @@ void MarkX11Dialog(SDL_Window* window, SDL_Window* owner);
 // runs. SDL learns of it from the map and unmap X reports. Returns once X has done it.
 void ShowX11Popup(SDL_Window* window, bool shown);
 
+// Asks X to map a framed window and waits, timeoutMs at most, until it is mapped; false when it
+// was not by then. A window manager maps it in its own time, or never (one that hangs, or ends
+// with the request unanswered), and SDL's own show waits without end for it; once this is true,
+// SDL's show finds the window mapped and only marks it shown. True at once when X does not
+// show the window (SDL's show is then all there is to it).
+bool MapX11Window(SDL_Window* window, int timeoutMs);
+
 // Whether a window manager runs on the window's screen (it names itself on the root window).
 bool X11WindowManagerRunning(SDL_Window* window);
 

@@ -471,9 +471,50 @@ TEST_F(SdlWindowKindsTest, AWindowShownMaximisedNeverShrinksToItsSizeBeforeTheMa
     GetClientRect(main, &r);
     return XGetWindowAttributes(m_x, mainX, &at) && at.width > 700 && RectWidth(r) == at.width &&
            RectHeight(r) == at.height;
-  })) << "the program holds the maximised size";
-  for (const auto& [hwnd, size] : g_sizes)
-    if (hwnd == main) EXPECT_GT(size.cx, 700) << "a WM_SIZE of " << size.cx << " x " << size.cy;
+  })) << "the program holds the maximised size: X " << at.width << " x " << at.height << ", program "
+      << [&] {
+           RECT r;
+           GetClientRect(main, &r);
+           return std::to_string(RectWidth(r)) + " x " + std::to_string(RectHeight(r));
+         }()
+      << ", maximised " << [&] {
+           const std::vector<long> state = Longs(mainX, "_NET_WM_STATE", XA_ATOM);
+           return std::find(state.begin(), state.end(),
+                            static_cast<long>(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_VERT", False))) !=
+                  state.end();
+         }();
+  for (const auto& [hwnd, size] : g_sizes) {
+    if (hwnd != main) continue;
+    EXPECT_GT(size.cx, 700) << "a WM_SIZE of " << size.cx << " x " << size.cy;
+  }
+}
+
+// A window manager that leaves a window unmapped (one that hangs, or ends with the request
+// unanswered) does not stop the display: what the program asks after the show is done, and once
+// the window is mapped after all it hides when asked.
+TEST_F(SdlWindowKindsTest, AWindowManagerThatNeverMapsAWindowDoesNotStopTheDisplay) {
+  // The test's own connection takes a manager's place and answers no map request.
+  XSelectInput(m_x, DefaultRootWindow(m_x), SubstructureRedirectMask);
+  XSync(m_x, False);
+  HWND w = Make("unanswered", WS_OVERLAPPEDWINDOW, 50, 50, 200, 100);
+  ShowWindow(w, SW_SHOW);
+  SetWindowText(w, "asked after the show");
+  Window xw = 0;
+  EXPECT_TRUE(PumpUntil([&] { return (xw = Find("asked after the show")) != 0; }, 15000))
+      << "the title asked after the show never reached X";
+  if (!xw) xw = Find("unanswered");
+  ASSERT_NE(xw, 0u);
+  XWindowAttributes at{};
+  ASSERT_TRUE(XGetWindowAttributes(m_x, xw, &at));
+  EXPECT_EQ(at.map_state, IsUnmapped);
+  // The manager maps it at last (a client holding the redirect maps directly).
+  XMapWindow(m_x, xw);
+  XSync(m_x, False);
+  ASSERT_TRUE(PumpUntil([&] { return XGetWindowAttributes(m_x, xw, &at) && at.map_state == IsViewable; }));
+  EXPECT_TRUE(platform::SyncSdlDisplay(platform::GetDisplay(), 15000));
+  ShowWindow(w, SW_HIDE);
+  EXPECT_TRUE(PumpUntil([&] { return XGetWindowAttributes(m_x, xw, &at) && at.map_state == IsUnmapped; }))
+      << "the window mapped late does not hide";
 }
 
 }  // namespace
