@@ -681,10 +681,23 @@ TEST_F(SdlDisplayTest, AnIdleWindowsThreadSleeps) {
   ASSERT_TRUE(PumpUntil([&] { return platform::GetWindowPresentCount(hwnd) > 0; }));
   Settle();
   PumpUntil([] { return false; }, 200);  // what showing the window brought is handled
+  // Two seconds of idling: the thread is woken for nothing but the test's own timer. A thread that
+  // polls shows in the messages it handles, whatever the machine's load; one that spins, in its
+  // CPU time (a bound far above what the few wake-ups of a loaded sanitizer build cost).
   const double before = ThreadCpuSeconds();
-  EXPECT_FALSE(PumpUntil([] { return false; }, 2000));
+  const UINT_PTR guard = SetTimer(nullptr, 0, 2000, nullptr);
+  std::vector<UINT> handled;
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == guard) break;
+    handled.push_back(msg.message);
+    DispatchMessage(&msg);
+  }
+  KillTimer(nullptr, guard);
   const double used = ThreadCpuSeconds() - before;
-  EXPECT_LT(used, 0.1) << "the UI thread used " << used << " s of CPU in 2 s of idling";
+  EXPECT_LE(handled.size(), 2u) << "the UI thread handled " << handled.size() << " messages in 2 s of idling"
+                                << ", the first 0x" << std::hex << (handled.empty() ? 0 : handled[0]);
+  EXPECT_LT(used, 0.5) << "the UI thread used " << used << " s of CPU in 2 s of idling";
 }
 
 TEST(SdlDisplayNoScreen, WithoutAnXServerTheBackendSaysSoAndIsNotMade) {
