@@ -4,6 +4,7 @@
 // the arrows, Enter and Escape work, and a press anywhere else dismisses.
 #include <algorithm>
 
+#include "platform/base/keep_inside.h"
 #include "platform/controls/controls_internal.h"
 #include "platform/controls/popup_menu.h"
 
@@ -197,13 +198,10 @@ void Open(Run& run, HMENU menu, POINT at, bool rightAlign) {
   Level level;
   level.menu = menu;
   const SIZE size = Layout(level, run.owner);
-  int x = rightAlign ? at.x - size.cx : at.x;
-  int y = at.y;
-  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-  x = std::clamp(x, 0, std::max(0, screenW - size.cx));
-  y = std::clamp(y, 0, std::max(0, screenH - size.cy));
-  level.window = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, "", WS_POPUP, x, y, size.cx, size.cy, nullptr,
-                                nullptr, nullptr, nullptr);
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const POINT corner = KeepBoxInside(POINT{rightAlign ? at.x - size.cx : at.x, at.y}, size, screen);
+  level.window = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, "", WS_POPUP, corner.x, corner.y, size.cx, size.cy,
+                                nullptr, nullptr, nullptr, nullptr);
   if (!level.window) return;
   run.levels.push_back(level);
   ShowWindow(level.window, SW_SHOWNA);

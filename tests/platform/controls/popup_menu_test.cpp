@@ -207,4 +207,27 @@ TEST_F(PopupMenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirMenuObject) {
   EXPECT_TRUE(sawGrayed);
 }
 
+// A menu opened at a screen edge lies wholly on the screen, a right-aligned one too.
+TEST_F(PopupMenuTest, AMenuOpenedAtAScreenEdgeStaysOnTheScreen) {
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    int x, y;
+    UINT flags;
+  } const cases[] = {{screenW - 5, screenH - 5, 0}, {3, 4, TPM_RIGHTALIGN}, {-50, -50, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y << (c.flags ? " right-aligned" : ""));
+    RECT r{};
+    m_owner.next = 0;
+    m_owner.steps = {[&] {
+      GetWindowRect(platform::GetPopupMenuWindow(0), &r);
+      KeyTo(0, VK_ESCAPE);
+    }};
+    m_owner.Start();
+    EXPECT_EQ(m_menu.TrackPopupMenu(TPM_RETURNCMD | c.flags, c.x, c.y, &m_owner), 0);
+    EXPECT_GT(r.right - r.left, 40);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= screenW && r.bottom <= screenH)
+        << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+  }
+}
+
 }  // namespace
