@@ -200,8 +200,8 @@ void Open(Run& run, HMENU menu, POINT at, bool rightAlign) {
   const SIZE size = Layout(level, run.owner);
   const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   const POINT corner = KeepBoxInside(POINT{rightAlign ? at.x - size.cx : at.x, at.y}, size, screen);
-  level.window = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, "", WS_POPUP, corner.x, corner.y, size.cx, size.cy,
-                                nullptr, nullptr, nullptr, nullptr);
+  level.window = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, "", WS_POPUP, corner.x, corner.y, size.cx,
+                                size.cy, nullptr, nullptr, nullptr, nullptr);
   if (!level.window) return;
   run.levels.push_back(level);
   ShowWindow(level.window, SW_SHOWNA);

@@ -62,7 +62,8 @@ std::unique_ptr<ChildProcess> StartOpenbox(const std::string& display, const std
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto manager = std::make_unique<ChildProcess>(
-      "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"}, logFile);
+      "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"},
+      logFile);
   const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
   XSelectInput(x, probe, PropertyChangeMask);
   const bool answered = manager->Started() && Answers(x, probe, *manager, deadline);
@@ -84,8 +85,8 @@ RECT FrameOnScreen(Display* x, unsigned long client) {
   XTranslateCoordinates(x, client, DefaultRootWindow(x), 0, 0, &sx, &sy, &child);
   std::vector<long> e = Longs(x, client, "_NET_FRAME_EXTENTS", XA_CARDINAL);  // left, right, top, bottom
   e.resize(4);
-  return RECT{static_cast<LONG>(sx - e[0]), static_cast<LONG>(sy - e[2]), static_cast<LONG>(sx + at.width + e[1]),
-              static_cast<LONG>(sy + at.height + e[3])};
+  return RECT{static_cast<LONG>(sx - e[0]), static_cast<LONG>(sy - e[2]),
+              static_cast<LONG>(sx + at.width + e[1]), static_cast<LONG>(sy + at.height + e[3])};
 }
 
 }  // namespace testsupport

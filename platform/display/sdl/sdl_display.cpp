@@ -300,7 +300,8 @@ void SdlWindow::SetVisible(bool visible) {
                    kMapWaitMs);
       return;
     }
-    SDL_ShowWindow(it->second.window);  // once mapped, SDL only marks it shown (and focuses it with no manager)
+    // Mapped now: SDL only marks it shown (and gives it the keyboard with no manager).
+    SDL_ShowWindow(it->second.window);
     // Presents made while the window was unmapped showed nothing, and the map's expose is handled
     // only after the requests queued behind this one: the picture is shown now, so whoever waits
     // for this request finds it on the screen.

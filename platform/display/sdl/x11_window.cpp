@@ -92,7 +92,8 @@ bool MapX11Window(SDL_Window* window, int timeoutMs) {
             reinterpret_cast<XPointer>(&w)))
       return true;
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) return false;
     pollfd fd{ConnectionNumber(x), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(left));

@@ -462,7 +462,7 @@ TEST_F(SdlWindowKindsTest, AWindowShownMaximisedNeverShrinksToItsSizeBeforeTheMa
   const Window mainX = Shown("maximised");
   ASSERT_NE(mainX, 0u);
   XWindowAttributes at{};
-  ASSERT_TRUE(PumpUntil([&] {
+  const bool held = PumpUntil([&] {
     const std::vector<long> state = Longs(mainX, "_NET_WM_STATE", XA_ATOM);
     if (std::find(state.begin(), state.end(),
                   static_cast<long>(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_VERT", False))) == state.end())
@@ -471,18 +471,11 @@ TEST_F(SdlWindowKindsTest, AWindowShownMaximisedNeverShrinksToItsSizeBeforeTheMa
     GetClientRect(main, &r);
     return XGetWindowAttributes(m_x, mainX, &at) && at.width > 700 && RectWidth(r) == at.width &&
            RectHeight(r) == at.height;
-  })) << "the program holds the maximised size: X " << at.width << " x " << at.height << ", program "
-      << [&] {
-           RECT r;
-           GetClientRect(main, &r);
-           return std::to_string(RectWidth(r)) + " x " + std::to_string(RectHeight(r));
-         }()
-      << ", maximised " << [&] {
-           const std::vector<long> state = Longs(mainX, "_NET_WM_STATE", XA_ATOM);
-           return std::find(state.begin(), state.end(),
-                            static_cast<long>(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_VERT", False))) !=
-                  state.end();
-         }();
+  });
+  RECT r;
+  GetClientRect(main, &r);
+  ASSERT_TRUE(held) << "the program holds the maximised size: X " << at.width << " x " << at.height
+                    << ", the program " << RectWidth(r) << " x " << RectHeight(r);
   for (const auto& [hwnd, size] : g_sizes) {
     if (hwnd != main) continue;
     EXPECT_GT(size.cx, 700) << "a WM_SIZE of " << size.cx << " x " << size.cy;
