@@ -30,7 +30,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
-#include "tests/support/window_manager.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb.h"
 // Last: Xlib's macros (None, Bool, Status) would spoil the headers above.
 #include <X11/Xatom.h>
@@ -229,17 +229,6 @@ class DesktopRunTest : public ::testing::Test {
     XTestFakeMotionEvent(m_x, -1, x, y, CurrentTime);
     XFlush(m_x);
   }
-  // The client window with that title anywhere under the root (the manager reparents it), or 0.
-  Window FindTitled(Window w, const std::string& title) {
-    if (Property(w, "_NET_WM_NAME", "UTF8_STRING") == title) return w;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(m_x, w, &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) found = FindTitled(children[i], title);
-    if (children) XFree(children);
-    return found;
-  }
   // The top-level window holding w (the manager's frame).
   Window FrameOf(Window w) {
     for (;;) {
@@ -370,7 +359,7 @@ TEST_F(DesktopRunTest, TheTableUnderAWindowManagerClosesFromItsCloseBox) {
 
   // The client's window, managed and drawn: its panes and their texts give it many colours.
   Window client = 0;
-  ASSERT_TRUE(WaitFor([&] { return (client = FindTitled(DefaultRootWindow(m_x), TITLE)) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (client = testsupport::FindTitledWindow(m_x, TITLE)) != 0; }));
   const Window frame = FrameOf(client);
   ASSERT_NE(frame, client) << "the window manager framed the client";
   XWindowAttributes at;
@@ -422,7 +411,7 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   auto serverSaw = [&](const char* text) { return ServerSaw(text); };
 
   Window client = 0;
-  ASSERT_TRUE(WaitFor([&] { return (client = FindTitled(DefaultRootWindow(m_x), TITLE)) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (client = testsupport::FindTitledWindow(m_x, TITLE)) != 0; }));
   // The main window, maximised, lies wholly inside the work area with its frame and title bar.
   const Window root = DefaultRootWindow(m_x);
   std::vector<long> area;
@@ -587,7 +576,7 @@ TEST_F(DesktopRunTest, WithoutAWindowManagerAClickOnTheChatEditTakesTypedText) {
   StartRound();
   if (HasFatalFailure()) return;
   Window client = 0;
-  ASSERT_TRUE(WaitFor([&] { return (client = FindTitled(DefaultRootWindow(m_x), TITLE)) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (client = testsupport::FindTitledWindow(m_x, TITLE)) != 0; }));
   XWindowAttributes at;
   ASSERT_TRUE(WaitFor([&] { return XGetWindowAttributes(m_x, client, &at) && at.height >= 700; }))
       << "the window fills the screen";

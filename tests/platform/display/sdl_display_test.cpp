@@ -16,6 +16,7 @@
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 #include "tests/support/verbose_run.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb.h"
 
 // Last: X's headers define short macro names.
@@ -125,31 +126,7 @@ class SdlDisplayTest : public ::testing::Test {
   }
 
   // The X window with that title (read from X), or 0.
-  static Window FindXWindow(const std::string& title) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-      if (TitleOf(children[i]) == title) found = children[i];
-    if (children) XFree(children);
-    return found;
-  }
-  static std::string TitleOf(Window w) {
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &items, &after,
-                           &data) == Success &&
-        data) {
-      title.assign(reinterpret_cast<char*>(data), items);
-      XFree(data);
-    }
-    return title;
-  }
+  static Window FindXWindow(const std::string& title) { return testsupport::FindTitledWindow(x, title); }
   // Waits until the display has drawn everything asked of it and X has it.
   static void Settle() {
     platform::SyncSdlDisplay(platform::GetDisplay());

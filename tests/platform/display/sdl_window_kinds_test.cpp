@@ -20,7 +20,7 @@
 #include "platform/window/window.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/window_manager.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb.h"
 
 // Last: X's headers define short macro names.
@@ -142,32 +142,8 @@ class SdlWindowKindsTest : public ::testing::Test {
     if (data) XFree(data);
     return values;
   }
-  std::string Title(Window w) {
-    Atom actual;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(m_x, w, XInternAtom(m_x, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(m_x, "UTF8_STRING", False), &actual, &format, &items, &after,
-                           &data) == Success &&
-        data)
-      title.assign(reinterpret_cast<char*>(data), items);
-    if (data) XFree(data);
-    return title;
-  }
-  // The X window with that title anywhere under `w` (a window manager reparents it), or 0.
-  Window Find(const std::string& title, Window w = 0) {
-    if (!w) w = DefaultRootWindow(m_x);
-    if (Title(w) == title) return w;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(m_x, w, &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) found = Find(title, children[i]);
-    if (children) XFree(children);
-    return found;
-  }
+  // The X window with that title (a window manager reparents it), or 0.
+  Window Find(const std::string& title) { return testsupport::FindTitledWindow(m_x, title); }
   // The viewable X window of that title, or 0 when none is viewable within the wait.
   Window Shown(const char* title) {
     Window found = 0;

@@ -1,4 +1,4 @@
-#include "tests/support/window_manager.h"
+#include "tests/support/x11_windows.h"
 
 #include <poll.h>
 
@@ -75,6 +75,40 @@ std::unique_ptr<ChildProcess> StartOpenbox(const std::string& display, const std
     return nullptr;
   }
   return manager;
+}
+
+std::string WindowTitle(Display* x, unsigned long w) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(x, "UTF8_STRING", False), &actual, &format, &items, &after,
+                         &data) == Success &&
+      data)
+    title.assign(reinterpret_cast<char*>(data), items);
+  if (data) XFree(data);
+  return title;
+}
+
+namespace {
+
+Window FindTitledUnder(Display* x, Window w, const std::string& title) {
+  if (WindowTitle(x, w) == title) return w;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(x, w, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) found = FindTitledUnder(x, children[i], title);
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+unsigned long FindTitledWindow(Display* x, const std::string& title) {
+  return FindTitledUnder(x, DefaultRootWindow(x), title);
 }
 
 RECT FrameOnScreen(Display* x, unsigned long client) {

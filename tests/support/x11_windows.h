@@ -1,5 +1,6 @@
-// A window manager for tests on a virtual X server (openbox), and what it makes of a window.
-// Xlib's own header is left out here: its macros spoil the headers included after it.
+// What the tests read of the windows on a virtual X server (a window's title, the window of a
+// title, its frame on the screen), and a window manager (openbox) to run on it. Xlib's own header
+// is left out here: its macros spoil the headers included after it.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,13 @@ namespace testsupport {
 // is not installed, ended, or did not answer within timeoutMs.
 std::unique_ptr<ChildProcess> StartOpenbox(const std::string& display, const std::string& logFile,
                                            std::string* error, int timeoutMs = 20000);
+
+// The window's title (_NET_WM_NAME, UTF-8), or "".
+std::string WindowTitle(Display* x, unsigned long w);
+
+// The window with that title anywhere under the root (a window manager reparents it into its
+// frame), or 0.
+unsigned long FindTitledWindow(Display* x, const std::string& title);
 
 // What a managed window covers on the screen, its frame included: the client window's rectangle
 // widened by its _NET_FRAME_EXTENTS (none yet: the window alone).
