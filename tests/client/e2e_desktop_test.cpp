@@ -96,6 +96,9 @@ class DesktopRunTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0", 1);
+    // No session bus: where dbus-launch is installed, a library that asks for the bus would start
+    // one for this display, and it stays until the X server ends, in the programs' own group.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_dir.File("no-session-bus")).c_str(), 1);
     if (!windowManager) return;
     std::string error;
     m_wm = testsupport::StartOpenbox(m_xvfb->Display(), m_dir.File("openbox.log"), &error);
