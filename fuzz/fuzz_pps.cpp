@@ -1,22 +1,34 @@
 // The .pps reader on arbitrary bytes: the whole input as a picture file. No crash, no leak, no
 // access outside the file or the pixel buffer; a picture that parses is read back in the layout
-// its flags give. Pictures whose header asks for more memory than the fuzzer should spend are
-// skipped; day-log lines go to a folder that does not exist and are dropped.
+// its flags give. The image library's limits, which the reader obeys, are lowered, so headers that
+// claim huge pictures reach the limit checks without the fuzzer allocating what they claim; day-log
+// lines go to a folder that does not exist and are dropped.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "engine/resources/pps_decoder.h"
+#include "image/dib_image.h"
 #include "platform/base/path.h"
+
+namespace {
+
+// A picture of up to 4 MiB in all: quick to make and read back, thousands of inputs a second.
+void LowerLimits() {
+  DibLimits limits;
+  limits.maxPictureBytes = 1u << 20;
+  limits.maxKeptFrameBytes = 1u << 22;
+  limits.maxFrames = 256;
+  DibSetLimits(limits);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::ScopedProgramDir quiet("/nonexistent-qubo-fuzz/");
+  static const bool lowered = (LowerLimits(), true);
+  (void)lowered;
   if (size > (1u << 20)) return 0;
-  if (size >= PPS_HEADER_SIZE) {
-    std::uint32_t decoded = 0;
-    std::memcpy(&decoded, data + 20, 4);
-    if (decoded > (64u << 20)) return 0;
-  }
   std::vector<BYTE> file(data, data + size);  // exactly the input's size
   ImageRecord image;
   PpsDecoder decoder;

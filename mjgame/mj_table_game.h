@@ -317,10 +317,10 @@ class CMJTableGame : public CMJGame {
   // Shows the tooltip board with text at the mouse.
   virtual void UpdateBarText(const char* text);
 
-  // --- Work of later parts, reached through the commands (empty here) ----------------------
-  // The round's opening (dice_deal.cpp), each stage issuing the command of the next: the dice
-  // roll (CTL_DICE_DONE), the hands seat by seat from the banker's (CTL_DEAL_SEAT_DONE, then
-  // CTL_DEAL_STEP), the flowers (CTL_DEAL_AREAS_DONE) and the round's first step (CTL_DEAL_FINISH).
+  // --- The round's opening (dice_deal.cpp), reached through the commands -----------------------
+  // Each stage issues the command of the next: the dice roll (CTL_DICE_DONE), the hands seat by
+  // seat from the banker's (CTL_DEAL_SEAT_DONE, then CTL_DEAL_STEP), the flowers
+  // (CTL_DEAL_AREAS_DONE) and the round's first step (CTL_DEAL_FINISH).
   void RollDiceTwice() override;
   void PlayDealAnimation() override;
   virtual void PlayDealAnimationFwd();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/day_log.h"
+#include "image/dib_image.h"
 #include "platform/base/byte_reader.h"
 
 namespace {
@@ -98,6 +99,12 @@ const char* PpsErrorName(PpsError error) {
       return "decoded size beyond the frames";
     case PpsError::kDecodedSizeTooSmall:
       return "decoded size below the frames";
+    case PpsError::kFramesPastLimit:
+      return "frame count past the limit";
+    case PpsError::kFramePastLimit:
+      return "frame past the picture limit";
+    case PpsError::kPixelsPastLimit:
+      return "decoded size past the memory limit";
     case PpsError::kPalettePastEnd:
       return "palette past the end";
     case PpsError::kFrameHeaderPastEnd:
@@ -166,6 +173,13 @@ UINT PpsDecoder::Parse(const BYTE* bytes, std::size_t size, ImageRecord* image) 
   layout.flags = header.flags;
   if (header.decodedSize < allPixels * ImageBytesPerPixel(layout))
     return Refuse(PpsError::kDecodedSizeTooSmall);
+  // The image library's limits hold for these pictures too: a few kilobytes of long runs can
+  // claim a picture of hundreds of megabytes that obeys every rule above.
+  const DibLimits limits = DibGetLimits();
+  if (header.frameCount > limits.maxFrames) return Refuse(PpsError::kFramesPastLimit);
+  if (framePixels * ImageBytesPerPixel(layout) > limits.maxPictureBytes)
+    return Refuse(PpsError::kFramePastLimit);
+  if (header.decodedSize > limits.maxKeptFrameBytes) return Refuse(PpsError::kPixelsPastLimit);
 
   ImageBuffers buffers;
   WORD paletteCount = header.paletteCount;
@@ -185,9 +199,9 @@ UINT PpsDecoder::Parse(const BYTE* bytes, std::size_t size, ImageRecord* image) 
     std::memcpy(buffers.palette.get(), colours.data(), std::size_t{paletteCount} * 3);
   }
 
-  // The frames and the trailer must all lie in the file, each frame be the size of its kind, its
-  // planes able to expand to it, and the frames fill the pixel buffer exactly, before anything
-  // large is made: a few bytes can claim gigabytes.
+  // The frames and the trailer must all lie in the file, each frame be the size of its kind (a
+  // raw frame is copied as it stands, whatever its flags), its planes able to expand to it, and
+  // the frames fill the pixel buffer exactly, before anything large is made.
   platform::ByteReader walk = in;
   std::size_t claimed = 0;
   for (WORD i = 0; i < header.frameCount; ++i) {
@@ -196,7 +210,8 @@ UINT PpsDecoder::Parse(const BYTE* bytes, std::size_t size, ImageRecord* image) 
     std::span<const std::uint8_t> plane1, plane2;
     if (!ReadFrame(walk, &frame, &plane1, &plane2)) return Refuse(PpsError::kPlanePastEnd);
     if (frame.decodedSize > header.decodedSize - claimed) return Refuse(PpsError::kFrameSizeTooLarge);
-    if (frame.decodedSize != FrameSize(header, frame.flags)) return Refuse(PpsError::kFrameSizeNotItsKind);
+    if (header.method != PPS_METHOD_RAW && frame.decodedSize != FrameSize(header, frame.flags))
+      return Refuse(PpsError::kFrameSizeNotItsKind);
     if (!PlanesCanFill(frame, header)) return Refuse(PpsError::kPlanesTooShort);
     claimed += frame.decodedSize;
   }
@@ -254,6 +269,7 @@ std::uint64_t PpsDecoder::FrameSize(const PpsHeader& header, WORD frameFlags) {
 
 bool PpsDecoder::PlanesCanFill(const PpsFrameHeader& frame, const PpsHeader& header) {
   const FrameCodings codings = CodingsOf(header.method, frame.flags);
+  if (codings.colour == PlaneCoding::kNothing) return true;  // left blank
   if (codings.colour == PlaneCoding::kRaw)
     return MostBytes(codings.colour, frame.plane1Size, 1) >= frame.decodedSize;
   // The colour plane holds 3 bytes a pixel for colour frames, else one index; an alpha plane one

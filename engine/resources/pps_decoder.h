@@ -3,8 +3,9 @@
 // coded raw, with the run-length code below or with zlib) and an optional trailer word.
 //
 // Every size in a file is checked against the bytes that remain and against the pixel buffer
-// before it is used; a file that contradicts itself is refused with a named error and a day-log
-// line, and the record it was to fill is left untouched.
+// before it is used, and the picture against the image library's limits (DibLimits) before
+// anything is allocated; a file that contradicts itself or claims past them is refused with a
+// named error and a day-log line, and the record it was to fill is left untouched.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +59,9 @@ enum class PpsError {
   kNoPixels,             // decoded size 0: no pixels, which the answer 0 could not tell from a failure
   kDecodedSizeTooLarge,  // more than every frame can fill at 4 bytes a pixel
   kDecodedSizeTooSmall,  // less than the picture's frames need in its own layout
+  kFramesPastLimit,      // more frames than the image library's limit (DibLimits::maxFrames)
+  kFramePastLimit,       // one frame in the picture's layout past DibLimits::maxPictureBytes
+  kPixelsPastLimit,      // the decoded size past DibLimits::maxKeptFrameBytes
   kPalettePastEnd,       // the palette or its name runs past the file's end
   kFrameHeaderPastEnd,   // a frame header runs past the file's end
   kPlanePastEnd,         // a plane runs past the file's end
@@ -87,7 +91,8 @@ class PpsDecoder {
 
   // Whether the frame's planes, of the sizes its header gives, can expand to its decoded size
   // under the file's coding: a raw plane gives its own bytes, a run-length plane at most its
-  // longest runs, a zlib plane at most zlib's own ratio, method 2 and unknown methods nothing.
+  // longest runs, a zlib plane at most zlib's own ratio. Method 2 and unknown methods decode
+  // nothing and leave the frame blank: any planes do.
   static bool PlanesCanFill(const PpsFrameHeader& frame, const PpsHeader& header);
 
   // Decodes one frame of the given method into out (outSize bytes: the frame's decoded size).

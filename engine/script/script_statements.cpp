@@ -60,8 +60,8 @@ struct Keyword {
 
 }  // namespace
 
-// The keyword table, sorted by key for a binary search; the empty word is a stray ';' or a word
-// over 16, eaten one character at a time.
+// The keyword table, sorted by key for a binary search; the empty word is a stray ';' or a
+// character of a word over 16, eaten one character at a time.
 int ScriptInstance::ExecuteStatement() {
   static const std::vector<Keyword> kStatements = [] {
     const std::pair<std::string_view, Handler> words[] = {
@@ -108,10 +108,18 @@ int ScriptInstance::ExecuteStatement() {
   }
   if (m_status == SCRIPT_FINISHED || m_status == SCRIPT_SUSPENDED) return m_status;
   m_status = SCRIPT_NEXT;
-  std::size_t used = 0;
-  const std::string_view word = SplitStatementView(Rest(), &used);
+  std::size_t used = 0, scanned = 0;
+  const std::string_view rest = Rest();
+  const std::string_view word = SplitStatementView(rest, &used, &scanned);
+  Charge(1 + scanned);  // every byte looked at, a refused word's too
+  if (word.empty() && scanned > used) {
+    // A word over 16 is eaten one character at a time until the rest of it fits or a '}' in it
+    // is reached, each step a statement of the empty word; taken here in one step, so the word is
+    // read once, not once a character.
+    m_readPosition += static_cast<std::uint32_t>(EatWideWord(rest, scanned));
+    return SCRIPT_NEXT;
+  }
   m_readPosition += static_cast<std::uint32_t>(used);
-  Charge(1 + used);
   const KeywordKey key = KeyOf(word);
   const auto it = std::lower_bound(kStatements.begin(), kStatements.end(), key,
                                    [](const Keyword& k, const KeywordKey& v) { return k.key < v; });
@@ -187,8 +195,15 @@ int ScriptInstance::BindNames(std::size_t position) {
     const std::string_view name = text.substr(start, p - start);
     while (p < text.size() && text[p] != ',' && text[p] != ';' && text[p] != ')') ++p;
     const bool comma = p < text.size() && text[p] == ',';
-    if (comma && name.empty()) return Fail("传入：接受参数名不能为空!");
-    if (!name.empty() && !GetParamValue(index++, name)) return SCRIPT_ERROR;
+    // A failing bind is charged for the names bound and the bytes scanned as a whole one is.
+    if (comma && name.empty()) {
+      Charge(index + p - position);
+      return Fail("传入：接受参数名不能为空!");
+    }
+    if (!name.empty() && !GetParamValue(index++, name)) {
+      Charge(index + p - position);
+      return SCRIPT_ERROR;
+    }
     if (!comma) break;
     ++p;
   }

@@ -1,5 +1,6 @@
 #include "engine/script/script_text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -54,15 +55,17 @@ bool IsPlainScriptWord(std::string_view word) {
   return false;
 }
 
-std::string_view SplitStatementView(std::string_view text, std::size_t* consumed) {
+std::string_view SplitStatementView(std::string_view text, std::size_t* consumed, std::size_t* scanned) {
   std::size_t i = 0;
   while (i < text.size() && IsBlankChar(text[i])) ++i;
   if (i < text.size() && (text[i] == '{' || text[i] == '}')) {
     *consumed = i + 1;
+    if (scanned) *scanned = i + 1;
     return text.substr(i, 1);
   }
   std::size_t j = i;
   while (j < text.size() && !IsBlankChar(text[j]) && text[j] != ';' && text[j] != '(' && text[j] != '{') ++j;
+  if (scanned) *scanned = j;
   const std::string_view word = text.substr(i, j - i);
   if (ScriptTextWidth(word) > kScriptWordLimit) {
     *consumed = 0;
@@ -71,6 +74,23 @@ std::string_view SplitStatementView(std::string_view text, std::size_t* consumed
   *consumed = j;
   if (!word.empty() && j < text.size() && (IsBlankChar(text[j]) || text[j] == ';')) ++*consumed;
   return word;
+}
+
+std::size_t EatWideWord(std::string_view text, std::size_t wordEnd) {
+  wordEnd = std::min(wordEnd, text.size());
+  std::size_t start = 0;
+  while (start < wordEnd && IsBlankChar(text[start])) ++start;
+  std::size_t width = ScriptTextWidth(text.substr(start, wordEnd - start));
+  // Each step is one character, as one statement of the empty word eats it; a blank before the
+  // word leaves the word as wide as it was. A '}' inside the word stops the eating: it is read as
+  // a word by itself.
+  std::size_t p = 0;
+  while (width > kScriptWordLimit && p < wordEnd && !(p >= start && text[p] == '}')) {
+    const std::size_t length = std::max<std::size_t>(1, ScriptCharLength(text.substr(p)));
+    if (p >= start) width -= ScriptTextWidth(text.substr(p, length));
+    p += length;
+  }
+  return p;
 }
 
 ScriptValue SplitStatement(std::string_view text, std::size_t* consumed) {

@@ -83,8 +83,15 @@ ScriptValue CheckPrefixLength(std::string_view text, std::size_t* consumed, std:
 ScriptValue CheckSuffixLength(std::string_view text, std::size_t* consumed, std::string* error);
 
 // The same readers as views into text, for the run time's statements: no copy is made. A part
-// over its limit gives false, an empty part and the message.
-std::string_view SplitStatementView(std::string_view text, std::size_t* consumed);
+// over its limit gives false, an empty part and the message. SplitStatementView also sets
+// *scanned (when given) to the bytes it looked at: to the end of the word, a refused one's too.
+std::string_view SplitStatementView(std::string_view text, std::size_t* consumed,
+                                    std::size_t* scanned = nullptr);
+// Where the run time, eating a word over 16 one character at a time from the start of text (blanks
+// before the word included), first reads a word: the rest of the word once it is no wider than 16,
+// or a '}' inside it, a word by itself. The bytes eaten; wordEnd is the end of the word
+// (SplitStatementView's *scanned); 0 when the word is not over 16.
+std::size_t EatWideWord(std::string_view text, std::size_t wordEnd);
 bool ReadPrefixView(std::string_view text, std::size_t* consumed, std::string_view* part, std::string* error);
 bool ReadSuffixView(std::string_view text, std::size_t* consumed, std::string_view* part, std::string* error);
 

@@ -909,6 +909,27 @@ TEST(DibGifTest, FramesAfterRunsOfBytesPassedOverAreFound) {
   }
 }
 
+TEST(DibGifTest, AFrameCountedPastItsClearCodesEndsWhereItsDataEnds) {
+  // The frames are counted before any is decoded, each frame's codes read without a table: a clear
+  // code inside the first frame, once its codes are 12 bits wide, takes them back to 9. Read on at
+  // 12 bits, its codes would end somewhere else, and the second frame be missed or misplaced.
+  const int width = 120, height = 100;
+  GifFrame noise, second;
+  noise.width = second.width = width;
+  noise.height = second.height = height;
+  const std::vector<std::uint8_t> noisePixels = Pixels(width, height, 256, 11);
+  int largest = 0;
+  noise.data = LzwEncode(noisePixels, 8, true, &largest);
+  ASSERT_EQ(largest, 12);
+  second.pixels = Pixels(width, height, 256, 12);
+  Bytes file = GifFile(width, height, GifTable(256), {noise, second});
+  CDibImage image;
+  image.SetFrame(1);
+  ASSERT_TRUE(DecodeGif(image, file)) << image.LastErrorText();
+  EXPECT_EQ(image.GetNumFrames(), 2);
+  ExpectPixels(image, width, height, second.pixels);
+}
+
 TEST(DibGifTest, UndefinedCodesAreRefusedByBothDecoders) {
   // Minimum code size 2: clear 4, end 5, first free 6, codes of 3 bits, least significant first.
   struct Case {

@@ -1,6 +1,8 @@
 // A table started on the harness with the generated pictures and the first view's pieces built:
 // the tile pool, the clock, the info canvas, the wind markers, the buttons and both bars (as the
-// table's construction makes them), the ready signs. The game records the later parts' calls.
+// table's construction makes them), the ready signs. The game records its calls of the round's
+// reset, the buttons' actions, the hand's marks and the painting of discards, flowers, names and
+// the wall.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-// A CQuboGame that writes every call of the later parts' operations into a journal, and reaches
-// its protected state for the tests.
+// A CQuboGame whose virtual operations for the deal, the bar and operation buttons, the sliding
+// panel, painting tiles and the clock, and automatic play write their calls into a journal instead
+// of running; it reaches its protected state for the tests.
 #pragma once
 
 #include <string>

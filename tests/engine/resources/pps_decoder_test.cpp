@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/dib_image.h"
 #include "platform/base/clock.h"
 #include "tests/engine/resources/picture_fixtures.h"
 #include "tests/support/pps_writer.h"
@@ -59,6 +60,35 @@ PpsPicture IndexedTile(bool alpha) {
   }
   p.frames.push_back(PpsFrame{idx, 0});
   return p;
+}
+
+void Put(Bytes& b, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A one-frame file: the header, then the frame's header and planes.
+Bytes OneFrameFile(std::uint8_t method, UINT flags, WORD w, WORD h, UINT decoded, WORD frameFlags,
+                   const Bytes& plane1, const Bytes& plane2, UINT frameDecoded) {
+  Bytes b = {'p', 'p', 's', method};
+  Put(b, flags, 4);
+  Put(b, 1, 2);
+  Put(b, w, 2);
+  Put(b, h, 2);
+  Put(b, 0, 2);
+  Put(b, 0, 4);
+  Put(b, decoded, 4);
+  Put(b, 0, 4);
+  Put(b, 0, 2);
+  Put(b, 0, 2);
+  Put(b, frameFlags, 2);
+  Put(b, 0, 2);
+  Put(b, 0, 4);
+  Put(b, static_cast<UINT>(plane1.size()), 4);
+  Put(b, static_cast<UINT>(plane2.size()), 4);
+  Put(b, frameDecoded, 4);
+  b.insert(b.end(), plane1.begin(), plane1.end());
+  b.insert(b.end(), plane2.begin(), plane2.end());
+  return b;
 }
 
 class PpsDecoderTest : public ::testing::Test {
@@ -364,36 +394,11 @@ TEST_F(PpsDecoderTest, SizeClaimsTheFramesOrPlanesCannotMeetAreRefused) {
     return b;
   }();
   ASSERT_EQ(claim.size(), 52u);
-  auto put = [](Bytes& b, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  // A one-frame file: the header, then the frame's header and planes.
-  auto file = [&](std::uint8_t method, UINT flags, WORD w, WORD h, UINT decoded, WORD frameFlags,
-                  const Bytes& plane1, const Bytes& plane2, UINT frameDecoded) {
-    Bytes b = {'p', 'p', 's', method};
-    put(b, flags, 4);
-    put(b, 1, 2);
-    put(b, w, 2);
-    put(b, h, 2);
-    put(b, 0, 2);
-    put(b, 0, 4);
-    put(b, decoded, 4);
-    put(b, 0, 4);
-    put(b, 0, 2);
-    put(b, 0, 2);
-    put(b, frameFlags, 2);
-    put(b, 0, 2);
-    put(b, 0, 4);
-    put(b, static_cast<UINT>(plane1.size()), 4);
-    put(b, static_cast<UINT>(plane2.size()), 4);
-    put(b, frameDecoded, 4);
-    b.insert(b.end(), plane1.begin(), plane1.end());
-    b.insert(b.end(), plane2.begin(), plane2.end());
-    return b;
-  };
+  const auto file = OneFrameFile;
   // The longest run-length packets: 16383 units of colour or index.
   const Bytes colourRun = {0xFE, 0xFF, 1, 2, 3};
   const Bytes indexRun = {0xFE, 0xFF, 9};
+  const Bytes twoIndexRuns = {0xFE, 0xFF, 9, 0xFE, 0xFF, 9};
   const Bytes tenZlibBytes(10, 0x78);  // at most 10320 bytes, whatever they hold
   constexpr UINT kRun = 16383;
   const UINT own = IMGF_OWN_PALETTE;
@@ -406,9 +411,6 @@ TEST_F(PpsDecoderTest, SizeClaimsTheFramesOrPlanesCannotMeetAreRefused) {
   };
   const Case cases[] = {
       {"frame_decoded_size_zero", claim, PpsError::kFrameSizeNotItsKind},
-      {"method_none_claims_64_mib", file(PPS_METHOD_NONE, 0, 4096, 4096, 64u << 20, 0, {}, {}, 64u << 20),
-       PpsError::kPlanesTooShort},
-      {"method_unknown", file(7, 0, 2, 2, 16, 0, Bytes(12), {}, 16), PpsError::kPlanesTooShort},
       {"rle_no_planes_claims_64_mib", file(PPS_METHOD_RLE, 0, 4096, 4096, 64u << 20, 0, {}, {}, 64u << 20),
        PpsError::kPlanesTooShort},
       {"rle_colour_longest_run", file(PPS_METHOD_RLE, 0, kRun, 1, kRun * 4, 0, colourRun, {}, kRun * 4),
@@ -423,10 +425,21 @@ TEST_F(PpsDecoderTest, SizeClaimsTheFramesOrPlanesCannotMeetAreRefused) {
        PpsError::kPlanesTooShort},
       {"rle_alpha_plane_empty", file(PPS_METHOD_RLE, own | IMGF_ALPHA, 4, 1, 8, idxAlpha, indexRun, {}, 8),
        PpsError::kPlanesTooShort},
+      {"rle_alpha_longest_run",
+       file(PPS_METHOD_RLE, own | IMGF_ALPHA, kRun, 1, kRun * 2, idxAlpha, indexRun, indexRun, kRun * 2),
+       PpsError::kNone},
+      {"rle_alpha_one_pixel_past_the_run",
+       file(PPS_METHOD_RLE, own | IMGF_ALPHA, kRun + 1, 1, (kRun + 1) * 2, idxAlpha, twoIndexRuns, indexRun,
+            (kRun + 1) * 2),
+       PpsError::kPlanesTooShort},
       {"zlib_colour_at_its_ratio", file(PPS_METHOD_ZLIB, 0, 3440, 1, 3440 * 4, 0, tenZlibBytes, {}, 3440 * 4),
        PpsError::kNone},
       {"zlib_colour_past_its_ratio",
        file(PPS_METHOD_ZLIB, 0, 3441, 1, 3441 * 4, 0, tenZlibBytes, {}, 3441 * 4), PpsError::kPlanesTooShort},
+      {"zlib_alpha_at_its_ratio",
+       file(PPS_METHOD_RLE_ZALPHA, 0, 10320, 1, 10320 * 4, PPS_FRAME_ALPHA, {0xFE, 0xFF, 1, 2, 3},
+            tenZlibBytes, 10320 * 4),
+       PpsError::kNone},
       {"zlib_alpha_past_its_ratio",
        file(PPS_METHOD_RLE_ZALPHA, 0, 10321, 1, 10321 * 4, PPS_FRAME_ALPHA, {0xFE, 0xFF, 1, 2, 3},
             tenZlibBytes, 10321 * 4),
@@ -455,6 +468,112 @@ TEST_F(PpsDecoderTest, SizeClaimsTheFramesOrPlanesCannotMeetAreRefused) {
     }
     FreeImageRecord(&image);
   }
+}
+
+// Method 2 decodes nothing, and so does any method outside 1 to 6: the frames are left as
+// allocated (blank), whatever their planes hold.
+TEST_F(PpsDecoderTest, FramesOfNoOrAnUnknownMethodAreLeftBlank) {
+  for (const PpsPicture& picture : {TrueColourTile(2), IndexedTile(true)}) {
+    // Planes that decode under the run-length method, which none of these is.
+    const Bytes rle = ppswriter::WritePps(picture, {PPS_METHOD_RLE});
+    for (const std::uint8_t method : {std::uint8_t{0}, PPS_METHOD_NONE, std::uint8_t{7}, std::uint8_t{255}}) {
+      SCOPED_TRACE(static_cast<int>(method));
+      Bytes file = rle;
+      file[3] = method;
+      ImageRecord image;
+      PpsDecoder decoder;
+      const UINT size = decoder.Parse(file.data(), file.size(), &image);
+      EXPECT_EQ(decoder.Error(), PpsError::kNone) << PpsErrorName(decoder.Error());
+      ASSERT_EQ(size, Expected(picture, true).size());
+      ASSERT_NE(image.pixels, nullptr);
+      EXPECT_EQ(Bytes(image.pixels, image.pixels + image.pixelBytes), Bytes(size, 0));
+      FreeImageRecord(&image);
+    }
+  }
+}
+
+// Method 1 copies the decoded frame size from plane 1 as it stands, whatever the frame flags say.
+TEST_F(PpsDecoderTest, ARawFrameIsCopiedWhateverItsFlags) {
+  const Bytes plane = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const struct {
+    const char* name;
+    UINT flags;
+    WORD frameFlags;
+    UINT decoded;
+  } cases[] = {
+      {"indexed picture, frame flags 0", IMGF_OWN_PALETTE, 0, 4},
+      {"indexed picture with alpha, frame flags 0", IMGF_OWN_PALETTE | IMGF_ALPHA, 0, 8},
+      {"true colour, frame flags indexed", 0, PPS_FRAME_INDEXED, 16},
+      {"true colour, frame flags indexed with alpha", IMGF_ALPHA, PPS_FRAME_INDEXED | PPS_FRAME_ALPHA, 16},
+  };
+  for (const auto& c : cases) {
+    const Bytes file =
+        OneFrameFile(PPS_METHOD_RAW, c.flags, 2, 2, c.decoded, c.frameFlags, plane, {}, c.decoded);
+    ImageRecord image;
+    PpsDecoder decoder;
+    EXPECT_EQ(decoder.Parse(file.data(), file.size(), &image), c.decoded) << c.name;
+    EXPECT_EQ(decoder.Error(), PpsError::kNone) << c.name << ": " << PpsErrorName(decoder.Error());
+    if (image.pixels) {
+      EXPECT_EQ(Bytes(image.pixels, image.pixels + image.pixelBytes),
+                Bytes(plane.begin(), plane.begin() + c.decoded))
+          << c.name;
+    }
+    FreeImageRecord(&image);
+  }
+}
+
+// The image library's limits bound these pictures too: at each limit a picture parses, one past
+// it is refused before anything is made (even when the file ends right after its header).
+TEST_F(PpsDecoderTest, PicturesPastTheLibraryLimitsAreRefused) {
+  const DibLimits saved = DibGetLimits();
+  DibLimits lowered;
+  lowered.maxPictureBytes = 1u << 16;    // a true-colour frame of 128 x 128
+  lowered.maxKeptFrameBytes = 1u << 18;  // four such frames
+  lowered.maxFrames = 8;
+  DibSetLimits(lowered);
+  auto solid = [](int w, int h, int frames) {
+    PpsPicture p;
+    p.width = static_cast<std::uint16_t>(w);
+    p.height = static_cast<std::uint16_t>(h);
+    for (int i = 0; i < frames; ++i) p.frames.push_back(PpsFrame{Bytes(std::size_t(w) * h * 4, 0x40), 0});
+    return ppswriter::WritePps(p, {PPS_METHOD_RLE});
+  };
+  auto headerOnly = [](Bytes b) {
+    b.resize(PPS_HEADER_SIZE);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes file;
+    PpsError error;
+  } cases[] = {
+      {"frame_at_the_picture_limit", solid(128, 128, 1), PpsError::kNone},
+      {"frame_past_the_picture_limit", solid(128, 129, 1), PpsError::kFramePastLimit},
+      {"frame_count_at_the_limit", solid(16, 16, 8), PpsError::kNone},
+      {"frames_past_the_kept_limit", solid(128, 128, 5), PpsError::kPixelsPastLimit},
+      {"frame_count_past_the_limit", solid(16, 16, 9), PpsError::kFramesPastLimit},
+      {"frames_at_the_kept_limit", solid(128, 128, 4), PpsError::kNone},
+      // A 4,096 x 4,096 claim of nothing decoded: blank, and still too large.
+      {"method_none_claims_64_mib",
+       OneFrameFile(PPS_METHOD_NONE, 0, 4096, 4096, 64u << 20, 0, {}, {}, 64u << 20),
+       PpsError::kFramePastLimit},
+      {"claim_cut_after_its_header", headerOnly(solid(128, 128, 5)), PpsError::kPixelsPastLimit},
+      {"palette_claim_cut_after_its_header",
+       headerOnly(OneFrameFile(PPS_METHOD_RLE, IMGF_OWN_PALETTE, 2048, 1024, 2048 * 1024, PPS_FRAME_INDEXED,
+                               {}, {}, 2048 * 1024)),
+       PpsError::kFramePastLimit},
+  };
+  for (const auto& c : cases) {
+    ImageRecord image;
+    PpsDecoder decoder;
+    const UINT size = decoder.Parse(c.file.data(), c.file.size(), &image);
+    EXPECT_EQ(decoder.Error(), c.error) << c.name << ": " << PpsErrorName(decoder.Error());
+    EXPECT_EQ(size != 0, c.error == PpsError::kNone) << c.name;
+    EXPECT_EQ(image.pixels != nullptr, c.error == PpsError::kNone) << c.name;
+    EXPECT_EQ(image.palette, nullptr) << c.name;
+    FreeImageRecord(&image);
+  }
+  DibSetLimits(saved);
 }
 
 }  // namespace

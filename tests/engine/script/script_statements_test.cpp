@@ -239,37 +239,86 @@ TEST(ScriptStatementsTest, APushOutRunAgainPushesWhatItsNamesHoldThen) {
   }
 }
 
-TEST(ScriptStatementsTest, AStatementsWorkCountsItsNamesAndCharacters) {
-  // Three passes of a loop whose one statement does much: the work counted is at least the names
-  // pushed or bound and the characters compared, on every pass, not once a statement.
+// Compiled text: the statements before, then a loop whose first statement is 并行 (so its passes
+// can be counted) around the body.
+std::string LoopText(const std::vector<std::string>& before, const std::vector<std::string>& body) {
+  std::string text = HandMade({});
+  for (const std::string& s : before) AppendScriptLine(&text, s);
+  AppendScriptLine(&text, "%WhileStart%");
+  AppendScriptLine(&text, "并行");
+  for (const std::string& s : body) AppendScriptLine(&text, s);
+  AppendScriptLine(&text, "}");
+  return text;
+}
+
+TEST(ScriptStatementsTest, EveryStatementIsChargedForWhatItReads) {
+  // Scripts whose statements read much, and the least work each must be charged: a loop for three
+  // whole passes, a script without a loop to its end. A statement that reads names or bytes without
+  // counting them lets a run bounded by its work read without bound.
+  constexpr int kPasses = 3;
   std::string names, bound;
   for (int i = 0; i < 300; ++i) {
     names += i ? ",s" : "s";
     bound += (i ? ",v" : "v") + std::to_string(i);
   }
   const std::string ones(kScriptValueTextLimit, '1');
+  const std::string digits(kScriptTextLimit - 24, '1');  // a value a suffix can hold, read as true
+  // Statements never run: a block skipped or the rest of a loop left, read to find its end.
+  std::vector<std::string> filler;
+  std::size_t fillerBytes = 0;
+  for (int i = 0; i < 20; ++i) {
+    filler.push_back("变量 x" + std::to_string(i) + " = " + std::string(100, 'x'));
+    fillerBytes += filler.back().size();
+  }
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b, std::vector<std::string> c) {
+    a.insert(a.end(), b.begin(), b.end());
+    a.insert(a.end(), c.begin(), c.end());
+    return a;
+  };
   const struct {
     const char* name;
-    std::vector<std::string> body;  // the loop's statements before its }
-    std::uint64_t perPass;
+    std::string text;
+    std::uint64_t least;
   } cases[] = {
-      {"300 names pushed", {"传出 " + names}, 300},
-      {"300 names bound", {"传出 " + names, "传入 " + bound}, 600},
+      {"300 names pushed", LoopText({}, {"传出 " + names}), kPasses * 300},
+      {"300 names bound", LoopText({}, {"传出 " + names, "传入 " + bound}), kPasses * (600 + bound.size())},
       {"two longest texts compared",
-       {"传出 \"" + ones + "\",\"" + ones + "\"", "运算 ==", "传入 r"},
-       2 * ones.size()},
+       LoopText({}, {"传出 \"" + ones + "\",\"" + ones + "\"", "运算 ==", "传入 r"}),
+       kPasses * 2 * ones.size()},
+      {"a block skipped", LoopText({}, with({"传出 0", "传入 c", "如果 c", "{"}, filler, {"}"})),
+       kPasses * fillerBytes},
+      {"the rest of a loop left by 跳出", LoopText({}, with({"%WhileStart%", "跳出"}, filler, {"}"})),
+       kPasses * fillerBytes},
+      {"a condition's long value", LoopText({"变量 x = " + digits}, {"当 x"}), kPasses * digits.size()},
+      // Failing binds, which end the script: the names bound and the bytes scanned up to there.
+      {"a name past the values", HandMade({("传出 " + names).c_str(), ("传入 " + bound + ",w").c_str()}),
+       bound.size()},
+      {"an empty name after many", HandMade({("传出 " + names).c_str(), ("传入 " + bound + ",,w").c_str()}),
+       bound.size()},
+      // A word over 16, read to its end before it is refused; one with a '}' that closes the loop.
+      {"a word of 2000", HandMade({std::string(2000, 'a').c_str()}), 2000},
+      {"a word of 2000 with a '}' in it", LoopText({}, {"x}" + std::string(2000, 'a')}), kPasses * 2000},
   };
   for (const auto& c : cases) {
-    std::string text = HandMade({"%WhileStart%"});
-    for (const std::string& s : c.body) AppendScriptLine(&text, s.c_str());
-    AppendScriptLine(&text, "}");
     ScriptRunner run;
-    run.LoadCompiled(text);
-    const int perPass = static_cast<int>(c.body.size()) + 1;
-    for (int i = 0; i < 1 + 3 * perPass; ++i)
-      ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT) << c.name;
-    EXPECT_GE(run.instance.GetWork(), 3 * c.perPass) << c.name;
+    ASSERT_TRUE(run.LoadCompiled(c.text)) << c.name;
+    int status = SCRIPT_NEXT;
+    for (int i = 0; i < 100000 && status == SCRIPT_NEXT && run.instance.GetParallelCount() <= kPasses; ++i)
+      status = run.instance.ExecuteStatement();
+    EXPECT_TRUE(status == SCRIPT_NEXT ? run.instance.GetParallelCount() == kPasses + 1
+                                      : status == SCRIPT_ERROR)
+        << c.name << ": " << status << " " << run.instance.GetErrorText();
+    EXPECT_GE(run.instance.GetWork(), c.least) << c.name;
   }
+}
+
+TEST(ScriptStatementsTest, AWordOver16IsReadOnce) {
+  // However long, the word is read once on its way to the error at the rest that fits: a text of
+  // one long word ends in a few statements, not one a character.
+  ScriptRunner run;
+  ASSERT_TRUE(run.LoadCompiled(HandMade({(std::string(200000, 'a') + "bcdefghijklmnopq").c_str()})));
+  EXPECT_EQ(run.Run("", 4), SCRIPT_ERROR);
+  EXPECT_EQ(run.instance.GetErrorText(), "脚本调用了一个无法识别的符号:bcdefghijklmnopq!");
 }
 
 TEST(ScriptStatementsTest, AFinishedOrSuspendedInstanceStaysSo) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -56,6 +57,43 @@ TEST(ScriptTextTest, SplitStatementReadsTheFirstWord) {
     std::size_t consumed = 99;
     EXPECT_EQ(SplitStatement(text.View(), &consumed).Text(), c.word) << c.text;
     EXPECT_EQ(consumed, c.consumed) << c.text;
+  }
+}
+
+TEST(ScriptTextTest, AWordOver16IsEatenToTheRestThatFits) {
+  // Where eating one character at a time stops: at the first character after which the rest of
+  // the word is no wider than 16, or at a '}' inside it. Blanks before the word are eaten too; a stray continuation byte
+  // (width 0) leaves the word as wide as it was.
+  const struct {
+    const char* text;
+    std::size_t eaten;
+  } cases[] = {
+      {"abcdefghijklmnop;", 0},                // 16: not over
+      {"abcdefghijklmnopq;", 1},               // 17
+      {"abcdefghijklmnopqrstu x", 5},          // 21: the rest is fghijklmnopqrstu
+      {"  abcdefghijklmnopq(", 3},             // the blanks, then one
+      {"一二三四五六七八九十;", 6},            // 20 wide: two characters of 3 bytes
+      {"a一二三四五六七八", 1},                // 17: the rest is 16
+      {"一二三四五六七八a", 3},                // 17: the rest is 15
+      {"\200abcdefghijklmnopq", 2},            // a stray byte 0x80, then one
+      {"abcdefghijklmnopqrstuvwxyz{abc", 10},  // '{' ends the word
+      {"ab}cdefghijklmnopqrstu", 2},           // '}' is a word by itself
+      {"abcdefghijklmnop}qrstuvwxyz", 11},     // the rest fits before the '}' is reached
+  };
+  for (const auto& c : cases) {
+    const ExactText text(c.text);
+    std::size_t consumed = 99, scanned = 0;
+    SplitStatementView(text.View(), &consumed, &scanned);
+    EXPECT_EQ(EatWideWord(text.View(), scanned), c.eaten) << c.text;
+    // The same place as one character a statement: refused until the rest fits.
+    std::size_t p = 0;
+    std::string_view rest = text.View();
+    while (SplitStatementView(rest, &consumed, &scanned).empty() && scanned > consumed) {
+      const std::size_t step = std::max<std::size_t>(1, ScriptCharLength(rest));
+      p += step;
+      rest.remove_prefix(step);
+    }
+    EXPECT_EQ(p, c.eaten) << c.text;
   }
 }
 
