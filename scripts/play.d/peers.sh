@@ -1,6 +1,7 @@
 # Shared by scripts/play and bench/idle_table (sourced, not run): builds the client and its peers
 # into a build tree and starts them on 127.0.0.1. Every process started here is remembered by its
-# pid and stopped by it when the calling script ends, also on failure.
+# pid and stopped by it when the calling script ends, also on failure; none inherits fd 9 (the
+# caller's lock on its log folder).
 
 # The pids to stop at the end, in the order they were started.
 QUBO_PEER_PIDS=()
@@ -29,11 +30,11 @@ qubo_stop_peers() {
 qubo_build_play() {
   mkdir -p "$1"
   (
-    flock 9
-    cmake -S . -B "$1" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE="$2" >/dev/null
+    flock 8
+    cmake -S . -B "$1" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE="$2" >/dev/null 8>&-
     cmake --build "$1" -j "${QUBO_JOBS:-$(nproc)}" --target qubo_program qubo_game_server \
-      qubo_http_peer qubo_test_hall
-  ) 9>"$1/.build.lock"
+      qubo_http_peer qubo_test_hall 8>&-
+  ) 8>"$1/.build.lock"
 }
 
 # qubo_wait_file <file> <seconds>: waits for a non-empty file; false on time-out.
@@ -70,13 +71,13 @@ qubo_start_peers() {
   here=$(dirname "${BASH_SOURCE[0]}")
   qubo_write_install_record "$tree" "$work"
   "$tree/tools/qubo_game_server" --portfile "$work/server.port" --script "$here/game_server.rules" \
-    --seconds 86400 ${QUBO_SERVER_TABLE[@]+"${QUBO_SERVER_TABLE[@]}"} >"$logs/server.log" 2>&1 &
+    --seconds 86400 ${QUBO_SERVER_TABLE[@]+"${QUBO_SERVER_TABLE[@]}"} >"$logs/server.log" 2>&1 9>&- &
   QUBO_PEER_PIDS+=($!)
   # The notice as the web host keeps it: GBK text behind "<notify>", for game 3 (the test hall's).
   iconv -f UTF-8 -t GBK "$here/notify.txt" >"$work/notify.txt"
   "$tree/tools/qubo_http_peer" --portfile "$work/http.port" --seconds 86400 \
     "//notify/game/3.txt=$work/notify.txt" "/notify/game/3.txt=$work/notify.txt" \
-    "/advert/window/3/kw.htm=$here/advert.htm" >"$logs/http.log" 2>&1 &
+    "/advert/window/3/kw.htm=$here/advert.htm" >"$logs/http.log" 2>&1 9>&- &
   QUBO_PEER_PIDS+=($!)
   qubo_wait_file "$work/server.port" 20
   qubo_wait_file "$work/http.port" 20
@@ -96,7 +97,7 @@ qubo_start_hall() {
   "$tree/tools/qubo_test_hall" --client "$(realpath "$tree/program/qubo_client")" --port "$QUBO_SERVER_PORT" \
     --notice "127.0.0.1:$QUBO_HTTP_PORT" --advert "127.0.0.1:$QUBO_HTTP_PORT" --seconds "$3" \
     ${QUBO_HALL_CHAIR:+--chair "$QUBO_HALL_CHAIR"} \
-    >>"$logs/hall.log" 2>&1 &
+    >>"$logs/hall.log" 2>&1 9>&- &
   QUBO_HALL_PID=$!
   QUBO_PEER_PIDS+=("$QUBO_HALL_PID")
 }
