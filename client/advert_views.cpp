@@ -43,6 +43,11 @@ std::string Number(std::int32_t value) { return std::to_string(value); }
 
 }  // namespace
 
+BOOL CAdvertWebView::OpenLink(const std::string& url) {
+  CGameApp* app = GetClientApp();
+  return app ? app->OpenInBrowser(url) : CHtmlCtrl::OpenLink(url);
+}
+
 void RegisterAdvertTemplates() {
   static const bool registered = [] {
     platform::RegisterControls();

@@ -29,6 +29,13 @@ inline constexpr char SCORE_COLUMNS[] = "用户名|100|上一局|60|总银子|60
 // Registers forms 132 and 278 (once).
 void RegisterAdvertTemplates();
 
+// The panes' web view: a followed link opens the way the rules page does, through the
+// application, which tells the player in the chat when no browser starts.
+class CAdvertWebView : public CHtmlCtrl {
+ protected:
+  BOOL OpenLink(const std::string& url) override;
+};
+
 class CAdHistoryView : public CGameFormView {
   DECLARE_DYNCREATE(CAdHistoryView)
  public:
@@ -52,7 +59,7 @@ class CAdHistoryView : public CGameFormView {
   std::int32_t GetTotalSilver(int chair) const { return ValidChair(chair) ? m_totalSilver[chair] : 0; }
   const std::string& GetChairName(int chair) const;
   HBITMAP GetSkinBitmap() const { return m_skinBitmap; }
-  CHtmlCtrl& GetWebView() { return m_webView; }
+  CAdvertWebView& GetWebView() { return m_webView; }
   CCustomTabCtrl& GetTabCtrl() { return m_tabCtrl; }
   CColumnListCtrl& GetScoreList() { return m_scoreList; }
   CFont& GetListFont() { return m_listFont; }
@@ -73,7 +80,7 @@ class CAdHistoryView : public CGameFormView {
   void OnTableReady(WPARAM wParam);
   void WriteScoreColumns(int row);
 
-  CHtmlCtrl m_webView;
+  CAdvertWebView m_webView;
   CCustomTabCtrl m_tabCtrl;
   CColumnListCtrl m_scoreList;
   std::string m_chairNames[kChairs];
@@ -91,7 +98,7 @@ class CAdvertPageView : public CGameFormView {
   DECLARE_DYNAMIC(CAdvertPageView)
  public:
   void OnInitialUpdate() override;
-  CHtmlCtrl& GetWebView() { return m_webView; }
+  CAdvertWebView& GetWebView() { return m_webView; }
 
  protected:
   CAdvertPageView(UINT templateId, int placeholderId);
@@ -100,7 +107,7 @@ class CAdvertPageView : public CGameFormView {
   // The address the frame sent (none: it sent no text).
   virtual void ShowAddress(const std::optional<std::string>& address) = 0;
 
-  CHtmlCtrl m_webView;
+  CAdvertWebView m_webView;
 
  private:
   int m_placeholderId;

@@ -1,5 +1,7 @@
 #include "client/result_dlg.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -119,7 +121,28 @@ BOOL CResultDlg::OnInitDialog() {
   std::string items =
       "名目|" + std::to_string(ScaleDpiX(110)) + "|0|番数|" + std::to_string(ScaleDpiX(95)) + "|1|";
   if (SplitFieldList(items.data(), fields, 13, nullptr) >= 6) m_items.InsertColumnsEx(2, fields);
+  // The rows' height is known now (the font, the players' pictures): each list ends on a row's
+  // edge, the players list below its four chairs.
+  FitToWholeRows(m_items, INT_MAX);
+  FitToWholeRows(m_players, 4);
   return TRUE;
+}
+
+void CResultDlg::FitToWholeRows(CColumnListCtrl& list, int most) {
+  if (!list.m_hWnd) return;
+  const CSize header = list.ApproximateViewRect(0);
+  const int rowHeight = list.ApproximateViewRect(1).cy - header.cy;
+  RECT client{}, window{};
+  list.GetClientRect(&client);
+  list.GetWindowRect(&window);
+  if (rowHeight <= 0) return;
+  // Columns wider than the list put a scroll bar under the rows.
+  const int bar = header.cx > client.right ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  const int rows = std::clamp((client.bottom - header.cy - bar) / rowHeight, 1, std::max(1, most));
+  const int cut = client.bottom - (header.cy + rows * rowHeight + bar);
+  if (cut > 0)
+    list.SetWindowPos(nullptr, 0, 0, RectWidth(window), RectHeight(window) - cut,
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CResultDlg::ShowResult(CWnd* owner) {

@@ -84,6 +84,9 @@ class CResultDlg : public CDialog {
   void FillPlayers();
   // A drawn round has no chair's details to show: the items list is laid over their place.
   void LayOutDrawnRound();
+  // The list's height cut to its header and the whole rows that fit, at most `most`: no half row
+  // at its foot.
+  static void FitToWholeRows(CColumnListCtrl& list, int most);
   void SetAvatar(HICON icon);
 
   CStatic m_avatar;

@@ -487,6 +487,14 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return s.top;
     case LVM_GETCOUNTPERPAGE:
       return Measure(hwnd, s).fullRows;
+    case LVM_APPROXIMATEVIEWRECT: {
+      const Layout l = Measure(hwnd, s);
+      const long long rows = static_cast<int>(wParam) < 0 ? static_cast<long long>(s.rows.size())
+                                                          : static_cast<long long>(static_cast<int>(wParam));
+      const long long height = l.headerHeight + rows * l.rowHeight;
+      return MAKELONG(static_cast<WORD>(std::clamp(l.contentWidth, 0, 0xFFFF)),
+                      static_cast<WORD>(std::clamp(height, 0LL, 0xFFFFLL)));
+    }
     default:
       if (message >= LVM_FIRST && message < LVM_FIRST + 0x100)
         return ItemMessage(hwnd, s, message, wParam, lParam);

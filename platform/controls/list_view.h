@@ -135,6 +135,9 @@ inline constexpr UINT LVM_SETITEMTEXT = LVM_FIRST + 46;
 inline constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
 inline constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;  // wParam mask (0: all), lParam bits
 inline constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+// wParam a row count (-1: the rows the list holds); answers MAKELONG (width, height): the client area
+// the header and that many rows need, the columns side by side.
+inline constexpr UINT LVM_APPROXIMATEVIEWRECT = LVM_FIRST + 64;
 
 inline constexpr int LVSIL_NORMAL = 0;
 inline constexpr int LVSIL_SMALL = 1;  // the pictures of report rows; their height sets the rows'
@@ -284,6 +287,11 @@ class CListCtrl : public CWnd {
   }
   int GetTopIndex() const { return static_cast<int>(SendList(LVM_GETTOPINDEX, 0, 0)); }
   int GetCountPerPage() const { return static_cast<int>(SendList(LVM_GETCOUNTPERPAGE, 0, 0)); }
+  // The client size the header and `count` rows need (-1: the rows the list holds).
+  CSize ApproximateViewRect(int count = -1) const {
+    const auto size = static_cast<DWORD>(SendList(LVM_APPROXIMATEVIEWRECT, static_cast<WPARAM>(count), -1));
+    return CSize(LOWORD(size), HIWORD(size));
+  }
   // Writes every bit (mask 0) and answers the style before.
   DWORD SetExtendedStyle(DWORD style) {
     return static_cast<DWORD>(SendList(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, style));

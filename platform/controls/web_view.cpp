@@ -98,6 +98,10 @@ BOOL CHtmlView::FollowLink() {
                  url.c_str());
     return FALSE;
   }
+  return OpenLink(url);
+}
+
+BOOL CHtmlView::OpenLink(const std::string& url) {
   if (platform::GetShell().OpenWebAddress(url)) return TRUE;
   std::fprintf(stderr, "web view: no browser could be started for \"%s\"\n", url.c_str());
   return FALSE;

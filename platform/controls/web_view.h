@@ -47,9 +47,9 @@ class CHtmlView : public CView {
   int GetNavigationCount() const { return m_navigations; }
   // The painted link in client coordinates; empty without an address or a window.
   RECT GetLinkRect() const;
-  // A click on the link: the hook runs for the page's address; one it lets pass opens in the
-  // user's browser when it is an http or https address (anything else is refused with a log
-  // line). TRUE when the browser was started.
+  // A click on the link: the hook runs for the page's address; one it lets pass goes to OpenLink
+  // when it is an http or https address (anything else is refused with a log line). OpenLink's
+  // answer.
   BOOL FollowLink();
 
  protected:
@@ -57,6 +57,10 @@ class CHtmlView : public CView {
   virtual void OnBeforeNavigate2(const std::string& url, DWORD flags, const std::string& target,
                                  const std::vector<std::uint8_t>& postData, const std::string& headers,
                                  BOOL* cancel);
+  // Where a followed link goes: the user's browser through platform/shell, with a log line when
+  // none starts. A program that opens pages its own way (and tells its user when it cannot)
+  // replaces it. TRUE when the page is opened or on its way.
+  virtual BOOL OpenLink(const std::string& url);
   void OnDraw(CDC* dc) override;
   BOOL OnEraseBkgnd(CDC* dc) override;  // the drawing covers the whole view
   void OnSize(UINT type, int cx, int cy) override;

@@ -1,6 +1,7 @@
 # Shared by scripts/play and bench/idle_table (sourced, not run): builds the client and its peers
 # into a build tree and starts them on 127.0.0.1. Every process started here is remembered by its
-# pid and stopped by it when the calling script ends, also on failure.
+# pid and stopped by it when the calling script ends, also on failure; none inherits fd 9 (the
+# caller's lock on its log folder).
 
 # The pids to stop at the end, in the order they were started.
 QUBO_PEER_PIDS=()
@@ -25,10 +26,15 @@ qubo_stop_peers() {
 }
 
 # qubo_build_play <tree> <build type>: the client, its program and hall folders and the three peers.
+# Two runs started together build one after the other: two builds at once in one tree spoil it.
 qubo_build_play() {
-  cmake -S . -B "$1" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE="$2" >/dev/null
-  cmake --build "$1" -j "${QUBO_JOBS:-$(nproc)}" --target qubo_program qubo_game_server \
-    qubo_http_peer qubo_test_hall
+  mkdir -p "$1"
+  (
+    flock 8
+    cmake -S . -B "$1" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE="$2" >/dev/null 8>&-
+    cmake --build "$1" -j "${QUBO_JOBS:-$(nproc)}" --target qubo_program qubo_game_server \
+      qubo_http_peer qubo_test_hall 8>&-
+  ) 8>"$1/.build.lock"
 }
 
 # qubo_wait_file <file> <seconds>: waits for a non-empty file; false on time-out.
@@ -56,7 +62,8 @@ qubo_write_install_record() {
 
 # qubo_start_peers <tree> <work folder> [log folder]: the install record (above), the game server
 # with its script (and the words of the QUBO_SERVER_TABLE array, if set: a round table and its pace)
-# and the HTTP peer with the notice, each on a port the system picks; sets QUBO_SERVER_PORT and
+# and the HTTP peer with the notice and the notice pane's page (advert.htm, at the path the client
+# asks for game 3), each on a port the system picks; sets QUBO_SERVER_PORT and
 # QUBO_HTTP_PORT. Their output goes to server.log and http.log in the log folder (the work folder
 # unless given).
 qubo_start_peers() {
@@ -64,12 +71,13 @@ qubo_start_peers() {
   here=$(dirname "${BASH_SOURCE[0]}")
   qubo_write_install_record "$tree" "$work"
   "$tree/tools/qubo_game_server" --portfile "$work/server.port" --script "$here/game_server.rules" \
-    --seconds 86400 ${QUBO_SERVER_TABLE[@]+"${QUBO_SERVER_TABLE[@]}"} >"$logs/server.log" 2>&1 &
+    --seconds 86400 ${QUBO_SERVER_TABLE[@]+"${QUBO_SERVER_TABLE[@]}"} >"$logs/server.log" 2>&1 9>&- &
   QUBO_PEER_PIDS+=($!)
   # The notice as the web host keeps it: GBK text behind "<notify>", for game 3 (the test hall's).
   iconv -f UTF-8 -t GBK "$here/notify.txt" >"$work/notify.txt"
   "$tree/tools/qubo_http_peer" --portfile "$work/http.port" --seconds 86400 \
-    "//notify/game/3.txt=$work/notify.txt" "/notify/game/3.txt=$work/notify.txt" >"$logs/http.log" 2>&1 &
+    "//notify/game/3.txt=$work/notify.txt" "/notify/game/3.txt=$work/notify.txt" \
+    "/advert/window/3/kw.htm=$here/advert.htm" >"$logs/http.log" 2>&1 9>&- &
   QUBO_PEER_PIDS+=($!)
   qubo_wait_file "$work/server.port" 20
   qubo_wait_file "$work/http.port" 20
@@ -87,8 +95,9 @@ qubo_start_hall() {
   # before the background start has opened it.
   : >"$logs/hall.log"
   "$tree/tools/qubo_test_hall" --client "$(realpath "$tree/program/qubo_client")" --port "$QUBO_SERVER_PORT" \
-    --notice "127.0.0.1:$QUBO_HTTP_PORT" --seconds "$3" ${QUBO_HALL_CHAIR:+--chair "$QUBO_HALL_CHAIR"} \
-    >>"$logs/hall.log" 2>&1 &
+    --notice "127.0.0.1:$QUBO_HTTP_PORT" --advert "127.0.0.1:$QUBO_HTTP_PORT" --seconds "$3" \
+    ${QUBO_HALL_CHAIR:+--chair "$QUBO_HALL_CHAIR"} \
+    >>"$logs/hall.log" 2>&1 9>&- &
   QUBO_HALL_PID=$!
   QUBO_PEER_PIDS+=("$QUBO_HALL_PID")
 }

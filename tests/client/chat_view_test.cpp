@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/advert_views.h"
 #include "client/app_processes.h"
 #include "client/frame_panes.h"
 #include "client/main_frame.h"
@@ -746,6 +747,41 @@ TEST_F(ChatViewTest, APageNoBrowserCanOpenIsToldInTheChatWithItsAddress) {
     }
     ASSERT_EQ(pane->appended.size(), 1u);
     EXPECT_EQ(pane->appended[0], "<c=255>[系统]<c=4953725>无法启动浏览器，请自行打开网页：" + page + "\r\n");
+  }
+}
+
+// The notice pane's link takes the rules page's road: a click on it with no browser to start tells
+// the player in the chat, with the address; a browser that starts adds nothing.
+TEST_F(ChatViewTest, TheNoticePanesLinkNoBrowserOpensIsToldInTheChat) {
+  RecordingChatView* pane = MakeFrame();
+  ASSERT_NE(pane, nullptr);
+  auto* scores = dynamic_cast<CAdHistoryView*>(m_frame->GetScorePane());
+  ASSERT_NE(scores, nullptr);
+  CHtmlCtrl& page = scores->GetWebView();
+  const std::string address = page.GetLocationURL();
+  ASSERT_FALSE(address.empty());
+  auto& shell = static_cast<platform::RecordingShell&>(platform::GetShell());
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens);
+    shell.openResult = opens;
+    shell.addresses.clear();
+    pane->appended.clear();
+    const RECT link = page.GetLinkRect();
+    ASSERT_FALSE(IsRectEmpty(&link));
+    POINT at{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+    page.ClientToScreen(&at);
+    ClickAt(m_frame->m_hWnd, at);
+    Drain();
+    ASSERT_TRUE(WaitForBrowserJobs(5000));
+    Drain();
+    EXPECT_EQ(shell.addresses, std::vector<std::string>{address});
+    if (opens) {
+      EXPECT_TRUE(pane->appended.empty());
+      continue;
+    }
+    ASSERT_EQ(pane->appended.size(), 1u);
+    EXPECT_EQ(pane->appended[0],
+              "<c=255>[系统]<c=4953725>无法启动浏览器，请自行打开网页：" + address + "\r\n");
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -602,6 +603,77 @@ TEST_F(DesktopRunTest, WithoutAWindowManagerAClickOnTheChatEditTakesTypedText) {
   ASSERT_NE(NewPopUp(withPicker, true), 0u) << "a face's tooltip";
   ClickTypeAndSend(POINT{cx + 796 + 40, cy + at.height - 10}, POINT{cx + 796 + 6, cy + at.height - 370},
                    picker);
+}
+
+// The client program among the processes under `root` (its children and theirs), or 0.
+pid_t ClientUnder(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // (pid, parent pid)
+  std::vector<std::pair<pid_t, std::string>> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (comm) state ppid ...": the name may hold blanks, so it is read up to the last ')'.
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')'), open = stat.find('(');
+    if (close == std::string::npos || open == std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str()));
+    parents.emplace_back(pid, static_cast<pid_t>(std::atoi(stat.c_str() + close + 4)));
+    names.emplace_back(pid, stat.substr(open + 1, close - open - 1));
+  }
+  std::vector<pid_t> under{root};
+  for (std::size_t i = 0; i < under.size(); ++i)
+    for (const auto& [pid, parent] : parents)
+      if (parent == under[i]) under.push_back(pid);
+  for (const auto& [pid, name] : names)
+    if (name == "qubo_client" && std::find(under.begin(), under.end(), pid) != under.end()) return pid;
+  return 0;
+}
+
+// Two scripts/play side by side on one display: a second run into the log folder of one that runs is
+// refused at once, naming QUBO_PLAY_LOGS, and leaves that folder's logs as they were; with a folder
+// of its own it plays beside the first, and its end is on its own terminal only.
+TEST_F(DesktopRunTest, TwoScriptsPlayRunsKeepTheirLogsApart) {
+  if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  StartDesktop(false);
+  if (HasFatalFailure()) return;
+  setenv("QUBO_PLAY_NO_BUILD", "1", 1);
+  setenv("QUBO_PLAY_TREE", QUBO_BUILD_TREE, 1);
+  auto play = [&](const std::string& logs, const std::string& terminal) {
+    setenv("QUBO_PLAY_LOGS", logs.c_str(), 1);
+    return std::make_unique<testsupport::ChildProcess>(QUBO_PLAY_SCRIPT, std::vector<std::string>{},
+                                                       terminal);
+  };
+  m_hall = play(m_dir.Path(), m_dir.File("play.log"));
+  ASSERT_TRUE(WaitFor([&] { return Saw("\nready: "); }, 40000));
+  const std::string firstHall = ReadFile(m_dir.File("hall.log"));
+
+  auto refused = play(m_dir.Path(), m_dir.File("refused.log"));
+  ASSERT_TRUE(WaitFor([&] { return !refused->Running(); })) << "refused at once";
+  const std::string refusal = ReadFile(m_dir.File("refused.log"));
+  EXPECT_NE(refusal.find("another scripts/play"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("QUBO_PLAY_LOGS="), std::string::npos) << refusal;
+  EXPECT_EQ(ReadFile(m_dir.File("hall.log")).substr(0, firstHall.size()), firstHall)
+      << "the first run's log kept";
+
+  const std::string second = m_dir.File("second/");
+  std::filesystem::create_directory(second);
+  auto other = play(second, m_dir.File("second.log"));
+  auto secondSaw = [&](const char* text) {
+    return ReadFile(m_dir.File("second.log")).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor([&] { return secondSaw("\nready: "); }, 40000)) << ReadFile(m_dir.File("second.log"));
+  // The second run's client ends (as its window closes): its end is in the second run's log, and the
+  // first run's client plays on with nothing of it on the first terminal.
+  const pid_t secondClient = ClientUnder(other->Pid());
+  ASSERT_GT(secondClient, 0);
+  ASSERT_NE(secondClient, ClientUnder(m_hall->Pid()));
+  kill(secondClient, SIGTERM);
+  EXPECT_TRUE(WaitFor([&] { return !other->Running(); })) << "the second run ended by itself";
+  EXPECT_NE(ReadFile(second + "hall.log").find("client ended"), std::string::npos);
+  EXPECT_FALSE(Saw("client ended")) << ReadFile(m_dir.File("play.log"));
+  EXPECT_EQ(ReadFile(m_dir.File("play.log")).find("truncated"), std::string::npos);
+  EXPECT_TRUE(m_hall->Running()) << "the first run plays on";
+  EXPECT_EQ(ReadFile(m_dir.File("hall.log")).find("client ended"), std::string::npos);
 }
 
 }  // namespace

@@ -218,6 +218,46 @@ TEST_F(ResultDlgTest, ADrawnRoundLaysTheItemsOverTheTopRow) {
             clienttest::ItemRect(won.m_hWnd, IDC_RESULT_PLAYERS).left);
 }
 
+// A drawn round's players list shows the values the round end carries (a kong's silver, the
+// treasure silver, the points and silver they moved); a zero stays an empty cell, and no chair is
+// marked. Each list ends on a row's edge: the players list under its four rows, the items list
+// after the whole rows that fit.
+TEST_F(ResultDlgTest, ADrawnRoundShowsItsValuesInWholeRows) {
+  RoundEnd drawn;
+  drawn.head[0] = 2;
+  drawn.Entry(0, 39, 3);  // 宝银
+  drawn.Entry(1, 36, 2);  // 杠银
+  drawn.Scores({3, 2, -1, -4}, {30, 20, -10, -40});
+  CResultDlg& dialog = Show(drawn);
+  EXPECT_EQ(Player(0, 1), "3分");
+  EXPECT_EQ(Player(1, 2), "2分");
+  EXPECT_EQ(Player(1, 1), "") << "zero values leave their cells empty";
+  EXPECT_EQ(Player(0, 2), "");
+  const char* points[4] = {"3分", "2分", "-1分", "-4分"};
+  const char* silver[4] = {"30两", "20两", "-10两", "-40两"};
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(Player(row, 3), points[row]) << row;
+    EXPECT_EQ(Player(row, 4), silver[row]) << row;
+    EXPECT_EQ(Player(row, 5), "") << row;
+  }
+  // Whole rows: from the first row's top to the client's foot, a whole number of rows.
+  auto rowsTall = [](CColumnListCtrl& list) {
+    RECT first{}, client{};
+    EXPECT_TRUE(list.GetItemRect(0, &first, LVIR_BOUNDS));
+    list.GetClientRect(&client);
+    const int rowHeight = RectHeight(first);
+    EXPECT_GT(rowHeight, 0);
+    EXPECT_EQ((client.bottom - first.top) % std::max(1, rowHeight), 0)
+        << "rows from " << first.top << " to " << client.bottom << ", " << rowHeight << " each";
+    return (client.bottom - first.top) / std::max(1, rowHeight);
+  };
+  EXPECT_EQ(rowsTall(dialog.GetPlayersList()), 4);
+  EXPECT_GE(rowsTall(dialog.GetItemsList()), 4);
+  const platform::Surface* s = platform::GetWindowSurface(dialog.m_hWnd);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("result_dialog_drawn_values.png")));
+}
+
 // The other round ends, each with what its players list and first details show.
 struct RoundCase {
   const char* name;

@@ -185,6 +185,39 @@ TEST_F(NextRoundTest, ARunningRoundIsRebuiltFromTheGameDataInOrder) {
   EXPECT_EQ(game.calls.front(), "areas");
 }
 
+// The round's clock goes with the closed result: no face, hand or count between rounds, the clock's
+// place as on a table where no round ran. The stake text beside it stays until the next round's
+// start hides it.
+TEST_F(NextRoundTest, TheClosedResultTakesTheClockOffTheTable) {
+  RECT clock{};
+  game.GetClockFaceRect(&clock);
+  ASSERT_FALSE(IsRectEmpty(&clock));
+  const auto clockPixels = [&] {
+    game.Engine().GetScreen()->InvalidateAll();
+    t.Run();
+    std::vector<std::uint32_t> out;
+    for (int y = clock.top; y < clock.bottom; ++y)
+      for (int x = clock.left; x < clock.right; ++x) out.push_back(t.Picture().Pixel(x, y));
+    return out;
+  };
+  const std::vector<std::uint32_t> fresh = clockPixels();
+  // The round: the clock counts for chair 1, the stake shows; then it ends and the result closes.
+  data.start[13] = 1;
+  data.start[14] = 0x101;
+  game.MarkRoundStarted();
+  game.StartClock();
+  game.PaintClock();  // the clock timer's first tick
+  game.DrawInfoPanel();
+  ASSERT_TRUE(Visible(game.GetClockFace()));
+  EXPECT_NE(clockPixels(), fresh);
+  game.MarkRoundEnded();
+  game.PrepareNextRound();
+  EXPECT_FALSE(Visible(game.GetClockFace()));
+  EXPECT_EQ(clockPixels(), fresh);
+  EXPECT_TRUE(Visible(game.GetInfoCanvas()));
+  t.SaveFrame("next_round_after_the_result");
+}
+
 // The pool's entities go back to the wall with the next round: one that showed a dimmed own tile
 // in the last round draws a whole wall tile, not a half-transparent one.
 TEST_F(NextRoundTest, TheNextRoundsWallIsDrawnWholeByEntitiesThatShowedDimmedTiles) {

@@ -1,7 +1,8 @@
 // Serves files over HTTP on 127.0.0.1 for people and scripts: qubo_http_peer [--port N]
 // [--portfile FILE] [--seconds S] PATH=FILE... Each PATH (as the request sends it, e.g.
-// "//notify/game/7.txt") answers with the bytes of FILE; others get 404. Prints the port, then
-// every request line, and stops after S seconds (60 by default).
+// "//notify/game/7.txt") answers with the bytes of FILE (a path ending in .htm or .html as a UTF-8
+// web page); others get 404. Prints the port, then every request line, and stops after S seconds
+// (60 by default).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,13 @@ int main(int argc, char** argv) {
       }
       HttpPeerReply reply;
       reply.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      // A page a browser is to show says so; anything else goes without a type, as the notice does.
+      const std::string path = arg.substr(0, eq);
+      for (const char* page : {".htm", ".html"}) {
+        const std::size_t n = std::strlen(page);
+        if (path.size() >= n && path.compare(path.size() - n, n, page) == 0)
+          reply.extraHeaders.push_back("Content-Type: text/html; charset=utf-8");
+      }
       peer.SetReply(arg.substr(0, eq), reply);
     } else {
       std::fprintf(stderr, "usage: qubo_http_peer [--port N] [--portfile FILE] [--seconds S] PATH=FILE...\n");

@@ -1,12 +1,12 @@
 // The test hall as a program: it plays the hall for one table of four.
 //   qubo_test_hall [--client PATH] [--id N] [--user N] [--host H] [--port N] [--notice HOST]
-//                  [--seconds N] [--chair N]
+//                  [--advert HOST] [--seconds N] [--chair N]
 // The user sits at --chair (0 unless given), the three others in the chairs after his; chair c is
 // user 1001 + c unless --user names the user's own id.
 // It listens on its window id's endpoint, prints the command line, starts the client with it
-// (when given), sends the room data (naming the notice's web host when given) from inside its answer to the
-// client's ready message, and prints every message that comes back until the client ends or the seconds have
-// passed.
+// (when given), sends the room data (naming the notice's and the advert page's web hosts when
+// given) from inside its answer to the client's ready message, and prints every message that comes
+// back until the client ends or the seconds have passed.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   std::uint32_t id = 0;
   int seconds = 60;
   std::string noticeHost;
+  std::string advertHost;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
     if (option == "--client") {
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
       line.port = std::atoi(value.c_str());
     } else if (option == "--notice") {
       noticeHost = value;
+    } else if (option == "--advert") {
+      advertHost = value;
     } else if (option == "--seconds") {
       seconds = std::atoi(value.c_str());
     } else if (option == "--chair") {
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
   room.SetRoomText(20, 64, "测试区");
   room.SetRoomText(212, 68, "测试房间");
   if (!noticeHost.empty()) room.SetRoomText(148, 64, noticeHost);
+  if (!advertHost.empty()) room.SetRoomText(84, 64, advertHost);
   // The user at his chair, the other three in the chairs after his, listed in chair order; chair c
   // is user 1001 + c, as at the test table.
   if (line.userId == 0) line.userId = 1001 + line.chair;
