@@ -83,7 +83,7 @@ struct NativeWindow {
   std::shared_ptr<X11WindowImage> image;  // the presenter's picture of the window, if any
   DisplayWindowKind::Role role = DisplayWindowKind::Role::kMain;
   bool caption = true;
-  int owner = 0;  // the owner's id, 0 for none
+  int owner = 0;            // the owner's id, 0 for none
   bool shown = false;       // the program's wish; SDL marks the window shown once X mapped it
   bool mapPending = false;  // the map is asked of a window manager that has not carried it out yet
   // Maximised as X says (the window manager's _NET_WM_STATE), or as the program asked until X

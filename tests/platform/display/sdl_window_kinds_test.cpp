@@ -17,6 +17,7 @@
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/display/sdl/x11_window.h"
 #include "platform/window/dialog.h"
+#include "platform/window/framework.h"
 #include "platform/window/window.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -284,6 +285,40 @@ class SdlWindowKindsTest : public ::testing::Test {
     return pixel;
   }
 
+  // A caption-less dialog owned by a hidden window of its own and made before the main window, as
+  // the communication thread's wait dialog is, appears in the middle of the main window.
+  void ExpectTheWaitBoxInTheMiddleOfTheMainWindow() {
+    CWinApp app;
+    app.m_nThreadID = GetCurrentThreadId();
+    HWND hidden = Make("hidden owner", 0, 0, 0, 0, 0);
+    CDialog* box = MakeDialog(IDD_BARE, hidden);
+    ASSERT_NE(box, nullptr);
+    HWND main = Make("main window", WS_OVERLAPPEDWINDOW, 150, 120, 400, 300);
+    SetMainWindow(main);
+    ShowWindow(main, SW_SHOW);
+    const Window mainX = Shown("main window");
+    ASSERT_NE(mainX, 0u);
+    // The program knows where the manager put its window.
+    ASSERT_TRUE(PumpUntil([&] {
+      RECT r;
+      GetWindowRect(main, &r);
+      const RECT x = ClientOnScreen(mainX);
+      return r.left == x.left && r.top == x.top && RectWidth(r) == RectWidth(x);
+    }));
+    box->CenterWindow();  // as the wait dialog does when it appears
+    box->ShowWindow(SW_SHOW);
+    const Window boxX = Shown("bare dialog");
+    ASSERT_NE(boxX, 0u);
+    const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    EXPECT_TRUE(PumpUntil([&] {
+      const POINT a = middle(ClientOnScreen(boxX)), b = middle(ClientOnScreen(mainX));
+      return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2;
+    })) << "the box at "
+        << ClientOnScreen(boxX).left << "," << ClientOnScreen(boxX).top << ", the main window at "
+        << ClientOnScreen(mainX).left << "," << ClientOnScreen(mainX).top;
+    SetMainWindow(nullptr);
+  }
+
   testsupport::TempDir m_dir;
   std::unique_ptr<testsupport::XvfbServer> m_server;
   std::unique_ptr<platform::DisplayBackend> m_previous;
@@ -549,7 +584,6 @@ TEST_F(SdlWindowKindsTest, AWindowManagerThatNeverMapsAWindowDoesNotStopTheDispl
       << "the window mapped late does not hide";
 }
 
-
 // A window manager that maps a window late: the display waits for nobody (a second show asks
 // nothing more, and input to the other windows goes on meanwhile), and a hide before the map lands
 // withdraws the window, which the manager is told of; mapped late all the same, it is hidden again.
@@ -621,8 +655,8 @@ TEST_F(SdlWindowKindsTest, ARestoreByTheWindowManagerLetsTheProgramSizeTheWindow
   EXPECT_TRUE(PumpUntil([&] {
     const RECT r = ClientOnScreen(mainX);
     return RectWidth(r) == 320 && RectHeight(r) == 240;
-  })) << "the size asked after the manager's restore is dropped: X has " << RectWidth(ClientOnScreen(mainX))
-      << " x " << RectHeight(ClientOnScreen(mainX));
+  })) << "the size asked after the manager's restore is dropped: X has "
+      << RectWidth(ClientOnScreen(mainX)) << " x " << RectHeight(ClientOnScreen(mainX));
 }
 
 // Under openbox with a panel along the top, a caption-less window goes where the program puts it,
@@ -663,6 +697,46 @@ TEST_F(SdlWindowKindsTest, ACaptionlessWindowIsNotPushedIntoTheWorkArea) {
   EXPECT_EQ(known.top, 10) << "the program was told of a move that did not happen";
   EXPECT_EQ(RectWidth(known), RectWidth(r));
   XDestroyWindow(m_x, panel);
+}
+
+// The wait box appears in the middle of the window it serves, with no window manager and under
+// openbox.
+TEST_F(SdlWindowKindsTest, TheWaitBoxAppearsInTheMiddleOfTheMainWindow) {
+  ExpectTheWaitBoxInTheMiddleOfTheMainWindow();
+}
+
+TEST_F(SdlWindowKindsTest, TheWaitBoxAppearsInTheMiddleOfTheMainWindowUnderAWindowManager) {
+  StartWindowManager();
+  if (HasFatalFailure()) return;
+  ExpectTheWaitBoxInTheMiddleOfTheMainWindow();
+}
+
+// A pop-up shown again shows the picture it kept at once: the screen holds it as soon as the
+// display has done the show, before the program paints anything.
+TEST_F(SdlWindowKindsTest, APopupsShowPutsItsPicture) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &KindsProc;
+  wc.lpszClassName = "SdlWindowKindsRed";
+  wc.hbrBackground = CreateSolidBrush(RGB(200, 30, 40));
+  RegisterClass(&wc);
+  HWND tip = CreateWindowEx(0, "SdlWindowKindsRed", "red tip", WS_POPUP, 100, 100, 80, 40, nullptr, nullptr,
+                            nullptr, nullptr);
+  m_windows.push_back(tip);
+  constexpr unsigned long kRed = 0xC81E28;
+  ShowWindow(tip, SW_SHOWNA);
+  const Window tipX = Shown("red tip");
+  ASSERT_NE(tipX, 0u);
+  ASSERT_TRUE(PumpUntil([&] {
+    Settle();
+    return ScreenPixel(140, 120) == kRed;
+  })) << "the pop-up was never painted";
+  ShowWindow(tip, SW_HIDE);
+  Settle();
+  ASSERT_EQ(MapState(tipX), IsUnmapped);
+  ASSERT_NE(ScreenPixel(140, 120), kRed);
+  ShowWindow(tip, SW_SHOWNA);  // no message is handled from here on: nothing paints
+  Settle();
+  EXPECT_EQ(ScreenPixel(140, 120), kRed);
 }
 
 }  // namespace
