@@ -739,4 +739,24 @@ TEST_F(SdlWindowKindsTest, APopupsShowPutsItsPicture) {
   EXPECT_EQ(ScreenPixel(140, 120), kRed);
 }
 
+// Under openbox, a hidden window shown minimised is mapped as an icon (asked to iconify first, an
+// unmapped window is left alone and showed restored); shown restored, it comes back.
+TEST_F(SdlWindowKindsTest, AWindowShownMinimisedAppearsAsAnIcon) {
+  StartWindowManager();
+  if (HasFatalFailure()) return;
+  HWND w = Make("minimised", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200);
+  ShowWindow(w, SW_MINIMIZE);
+  Window wX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (wX = Find("minimised")) != 0; }));
+  const Atom wmState = XInternAtom(m_x, "WM_STATE", False);
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::vector<long> state = Longs(wX, "WM_STATE", wmState);
+    return !state.empty() && state[0] == IconicState;
+  })) << "the manager did not take it as an icon";
+  Settle();
+  EXPECT_NE(MapState(wX), IsViewable) << "shown restored";
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(PumpUntil([&] { return MapState(wX) == IsViewable; }));
+}
+
 }  // namespace
