@@ -106,6 +106,15 @@ bool SetX11ShowState(SDL_Window* window, DisplayWindow::ShowState state) {
   const Atom maximized[2] = {XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False),
                              XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
   const bool maximize = state == DisplayWindow::ShowState::kMaximized;
+  // The state the manager gives the window at its next map: an icon only while minimised (a plain
+  // show after a hide keeps the state the window had).
+  XWMHints* hints = XGetWMHints(x, w);
+  XWMHints fresh{};
+  XWMHints* target = hints ? hints : &fresh;
+  target->flags |= StateHint;
+  target->initial_state = state == DisplayWindow::ShowState::kMinimized ? IconicState : NormalState;
+  XSetWMHints(x, w, target);
+  if (hints) XFree(hints);
   // WM_STATE is the manager's: Normal or Iconic while it holds the window.
   const Atom wmState = XInternAtom(x, "WM_STATE", False);
   long held = WithdrawnState;
@@ -128,15 +137,8 @@ bool SetX11ShowState(SDL_Window* window, DisplayWindow::ShowState state) {
     XFlush(x);
     return true;
   }
-  // Not held: what the manager reads when it maps the window. An iconified window stays withdrawn
-  // until the manager maps it as an icon, so a minimised show is its initial state.
-  XWMHints* hints = XGetWMHints(x, w);
-  XWMHints fresh{};
-  XWMHints* target = hints ? hints : &fresh;
-  target->flags |= StateHint;
-  target->initial_state = state == DisplayWindow::ShowState::kMinimized ? IconicState : NormalState;
-  XSetWMHints(x, w, target);
-  if (hints) XFree(hints);
+  // Not held: what the manager reads when it maps the window (a window not yet mapped cannot be
+  // iconified: a minimised show is the initial state above).
   if (state != DisplayWindow::ShowState::kMinimized) {
     long atoms[64] = {};
     const Atom netState = XInternAtom(x, "_NET_WM_STATE", False);
@@ -170,12 +172,12 @@ bool X11WindowMaximized(SDL_Window* window) {
 }
 
 bool X11WindowStateChanged(const SDL_SysWMmsg& message, SDL_Window* window) {
+  if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != PropertyNotify) return false;
   Display* x;
   Window w;
-  if (message.subsystem != SDL_SYSWM_X11 || !XWindowOf(window, &x, &w)) return false;
+  if (!XWindowOf(window, &x, &w)) return false;
   const XEvent& e = message.msg.x11.event;
-  return e.type == PropertyNotify && e.xproperty.window == w &&
-         e.xproperty.atom == XInternAtom(x, "_NET_WM_STATE", False);
+  return e.xproperty.window == w && e.xproperty.atom == XInternAtom(x, "_NET_WM_STATE", False);
 }
 
 bool X11WindowManagerRunning(SDL_Window* window) {
