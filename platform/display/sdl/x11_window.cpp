@@ -115,10 +115,14 @@ bool SetX11ShowState(SDL_Window* window, DisplayWindow::ShowState state) {
   target->initial_state = state == DisplayWindow::ShowState::kMinimized ? IconicState : NormalState;
   XSetWMHints(x, w, target);
   if (hints) XFree(hints);
-  // WM_STATE is the manager's: Normal or Iconic while it holds the window.
+  // WM_STATE is the manager's: Normal (and mapped) or Iconic while it holds the window. Normal on
+  // an unmapped window is a withdrawal the manager has not handled yet.
   const Atom wmState = XInternAtom(x, "WM_STATE", False);
   long held = WithdrawnState;
-  if (ReadLongs(x, w, "WM_STATE", wmState, &held, 1) == 1 && (held == NormalState || held == IconicState)) {
+  XWindowAttributes at{};
+  const bool mapped = XGetWindowAttributes(x, w, &at) && at.map_state != IsUnmapped;
+  if (ReadLongs(x, w, "WM_STATE", wmState, &held, 1) == 1 &&
+      ((held == NormalState && mapped) || held == IconicState)) {
     if (state == DisplayWindow::ShowState::kMinimized) {
       XIconifyWindow(x, w, DefaultScreen(x));
     } else {
