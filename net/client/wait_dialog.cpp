@@ -114,6 +114,9 @@ void CWaitDlg::ShowText(const std::string& text, int seconds) {
   if (!m_hWnd) return;
   Invalidate();  // the text lies on the skin: the old one is painted over first
   SetDlgItemText(IDC_WAIT_TEXT, text);
+  // Made before the main window, owned by its thread's hidden window: its place is found when it
+  // appears, in the middle of the window it serves.
+  if (!IsWindowVisible()) CenterWindow();
   SetForegroundWindow();
   ShowWindow(SW_SHOW);
   if (seconds > 0) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/window/window_internal.h"
+#include "platform/window/work_area.h"
 
 namespace {
 
@@ -112,6 +113,24 @@ void PressDialogControl(HWND dialog, int id) {
 
 }  // namespace platform
 
+namespace platform::window_detail {
+
+RECT CentringArea(HWND owner) {
+  const auto shown = [](HWND hwnd) { return hwnd && ::IsWindowVisible(hwnd) && !::IsIconic(hwnd); };
+  HWND around = owner;
+  if (!shown(around)) {
+    CWinApp* app = AfxGetApp();
+    around = app ? ::GetThreadMainWindow(app->m_nThreadID) : nullptr;
+  }
+  RECT area{};
+  if (shown(around) && ::GetWindowRect(around, &area)) return area;
+  if (!::SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0))
+    area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return area;
+}
+
+}  // namespace platform::window_detail
+
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
@@ -130,8 +149,8 @@ BOOL CDialog::CreateFromTemplate(const platform::DialogTemplate& tmpl, CWnd* par
   RECT rect = platform::DialogUnitsToPixels(tmpl.x, tmpl.y, tmpl.cx, tmpl.cy, units);
   const bool child = (tmpl.style & WS_CHILD) != 0;
   if (!child) {  // a top-level dialog sits in the middle of its owner, or of the screen
-    RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (parent && parent->m_hWnd) ::GetWindowRect(::GetTopLevelWindow(parent->m_hWnd), &around);
+    const RECT around = platform::window_detail::CentringArea(
+        parent && parent->m_hWnd ? ::GetTopLevelWindow(parent->m_hWnd) : nullptr);
     ::OffsetRect(&rect, around.left + (RectWidth(around) - RectWidth(rect)) / 2 - rect.left,
                  around.top + (RectHeight(around) - RectHeight(rect)) / 2 - rect.top);
   }

@@ -8,6 +8,7 @@
 
 #include "platform/window/framework.h"
 #include "platform/window/menu.h"
+#include "platform/window/window_internal.h"
 
 // --- Classes by name ---------------------------------------------------------------------------
 
@@ -738,12 +739,10 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   RECT self, around;
   GetWindowRect(&self);
   HWND owner = alternateOwner ? alternateOwner->m_hWnd : ::GetOwner(m_hWnd);
-  if (!owner) owner = ::GetParent(m_hWnd);
-  if (owner) {
-    ::GetWindowRect(owner, &around);
-  } else {
-    around = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
+  if (HWND parent = ::GetParent(m_hWnd))
+    ::GetWindowRect(parent, &around);  // a child is centred in its parent, shown or not
+  else
+    around = platform::window_detail::CentringArea(owner);
   int x = around.left + (RectWidth(around) - RectWidth(self)) / 2;
   int y = around.top + (RectHeight(around) - RectHeight(self)) / 2;
   if (HWND parent = ::GetParent(m_hWnd)) {

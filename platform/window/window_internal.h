@@ -161,4 +161,9 @@ void SetCursorPosLocked(POINT p);
 // manager keeps and focuses, where any other captionless pop-up is one it never sees.
 extern thread_local bool t_nextIsDialog;
 
+// What a top-level window is centred on, on the screen: its owner when that is shown and not
+// minimised; else the application's main window when that is (a dialog of a thread's hidden
+// window belongs to it as a person sees it); else the work area (dialog.cpp). Lock not held.
+RECT CentringArea(HWND owner);
+
 }  // namespace platform::window_detail

@@ -412,10 +412,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
       // The state before the show: a window manager then maps the window maximised at once. Shown
       // first, it was mapped at its own size and maximised a moment later, and the program heard
       // that first size after it had taken the screen's (a table entered then was laid out too small).
-      if (show)
-        w->display->SetShowState(command == SW_SHOWMAXIMIZED ? platform::DisplayWindow::ShowState::kMaximized
-                                 : command == SW_MINIMIZE    ? platform::DisplayWindow::ShowState::kMinimized
-                                                             : platform::DisplayWindow::ShowState::kNormal);
+      // A plain show keeps the state the window has.
+      using State = platform::DisplayWindow::ShowState;
+      if (command == SW_SHOWMAXIMIZED)
+        w->display->SetShowState(State::kMaximized);
+      else if (command == SW_MINIMIZE)
+        w->display->SetShowState(State::kMinimized);
+      else if (command == SW_RESTORE || command == SW_SHOWNORMAL)
+        w->display->SetShowState(State::kNormal);
       w->display->SetVisible(show);
     }
     if (show && !was) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,10 +22,6 @@
 
 namespace platform {
 namespace {
-
-// How long the display waits for a window manager to map a window it shows; past it, the window
-// appears whenever the manager maps it, and the display goes on meanwhile.
-constexpr int kMapWaitMs = 5000;
 
 // Virtual key codes of the keys the client reads.
 UINT VirtualKey(SDL_Keycode key) {
@@ -86,8 +83,19 @@ struct NativeWindow {
   std::shared_ptr<X11WindowImage> image;  // the presenter's picture of the window, if any
   DisplayWindowKind::Role role = DisplayWindowKind::Role::kMain;
   bool caption = true;
-  int owner = 0;           // the owner's id, 0 for none
-  bool maximized = false;  // shown maximised: a window manager places it
+  int owner = 0;            // the owner's id, 0 for none
+  bool shown = false;       // the program's wish; SDL marks the window shown once X mapped it
+  bool mapPending = false;  // the map is asked of a window manager that has not carried it out yet
+  // Maximised as X says (the window manager's _NET_WM_STATE), or as the program asked until X
+  // says so: a window manager places a maximised window, not the program.
+  bool maximizedByX = false;
+  std::optional<bool> maximizeAsked;
+  bool Maximized() const { return maximizeAsked.value_or(maximizedByX); }
+  // Takes X's word, which ends an ask it agrees with.
+  void ReadMaximized() {
+    maximizedByX = X11WindowMaximized(window);
+    if (maximizeAsked == maximizedByX) maximizeAsked.reset();
+  }
 };
 
 class SdlWindow final : public DisplayWindow {
@@ -148,6 +156,10 @@ class SdlDisplay final : public DisplayBackend {
   X11Presenter* Presenter() const { return m_presenter.get(); }
   // Shows the window's whole picture again (on the display's thread).
   void ShowWholePicture(SDL_Window* window);
+  // On the display's thread: shows or hides a window that is not a pop-up. The map is asked of X
+  // without a wait; one a window manager has not carried out yet is remembered: a second show
+  // asks nothing more and a hide withdraws it.
+  void ShowFramed(NativeWindow& native, bool visible);
 
  private:
   // Whether the screen can be read (SDL shows the windows through X), once the X server has caught
@@ -159,6 +171,10 @@ class SdlDisplay final : public DisplayBackend {
   // A press in a window without the keyboard activates it (and tells it so before the press).
   void ActivateOnPress(Uint32 windowId);
   void DeliverGeometry(Uint32 windowId);
+  // SDL marked a window shown: X mapped it, at once or when the window manager did it at last.
+  void MapLanded(Uint32 windowId);
+  // An X event SDL passed on: a change of a window's _NET_WM_STATE is followed.
+  void FollowXEvent(const SDL_SysWMmsg& message);
   void HandleEvent(const SDL_Event& event);
   void ShowCursorLocked(int id);  // on the display's thread
 
@@ -280,32 +296,14 @@ void SdlWindow::SetVisible(bool visible) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
     // A pop-up is mapped through X (SDL's own show would hand it the keyboard). No window manager
-    // stands between: once X has the map, its picture is put at once, as for a shown window below.
+    // stands between: once X has the map, its picture is put at once, as for a framed window X maps
+    // at once.
     if (it->second.role == DisplayWindowKind::Role::kPopup) {
       ShowX11Popup(it->second.window, visible);
       if (visible) display->ShowWholePicture(it->second.window);
       return;
     }
-    if (!visible) {
-      SDL_HideWindow(it->second.window);
-      return;
-    }
-    const bool wasHidden = (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_HIDDEN) != 0;
-    // The map is asked for here, with a bound on the wait: SDL's own show waits without end for a
-    // window manager to map the window, and the whole display would stop with it.
-    if (wasHidden && !MapX11Window(it->second.window, kMapWaitMs)) {
-      std::fprintf(stderr,
-                   "display: the window manager has not shown a window within %d ms; it appears when it "
-                   "does\n",
-                   kMapWaitMs);
-      return;
-    }
-    // Mapped now: SDL only marks it shown (and gives it the keyboard with no manager).
-    SDL_ShowWindow(it->second.window);
-    // Presents made while the window was unmapped showed nothing, and the map's expose is handled
-    // only after the requests queued behind this one: the picture is shown now, so whoever waits
-    // for this request finds it on the screen.
-    if (wasHidden) display->ShowWholePicture(it->second.window);
+    display->ShowFramed(it->second, visible);
   });
 }
 
@@ -322,16 +320,24 @@ void SdlWindow::SetShowState(ShowState state) {
   m_display->Request([id, state](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
-    it->second.maximized = state == ShowState::kMaximized;
-    switch (state) {
+    NativeWindow& native = it->second;
+    // Held as asked until X agrees; minimising leaves the maximised state as it is.
+    if (state != ShowState::kMinimized) {
+      const bool maximize = state == ShowState::kMaximized;
+      native.maximizedByX = X11WindowMaximized(native.window);
+      native.maximizeAsked.reset();
+      if (native.maximizedByX != maximize) native.maximizeAsked = maximize;
+    }
+    if (SetX11ShowState(native.window, state)) return;
+    switch (state) {  // not shown through X: SDL's own calls
       case ShowState::kMaximized:
-        SDL_MaximizeWindow(it->second.window);
+        SDL_MaximizeWindow(native.window);
         break;
       case ShowState::kMinimized:
-        SDL_MinimizeWindow(it->second.window);
+        SDL_MinimizeWindow(native.window);
         break;
       case ShowState::kNormal:
-        SDL_RestoreWindow(it->second.window);
+        SDL_RestoreWindow(native.window);
         break;
     }
   });
@@ -493,6 +499,63 @@ void SdlDisplay::ShowWholePicture(SDL_Window* window) {
   for (auto& [id, native] : m_windows)
     if (native.window == window && native.image && m_presenter->PutAll(*native.image)) return;
   SDL_UpdateWindowSurface(window);
+}
+
+void SdlDisplay::ShowFramed(NativeWindow& native, bool visible) {
+  SDL_Window* window = native.window;
+  native.shown = visible;
+  if (!visible) {
+    if (native.mapPending) {
+      native.mapPending = false;
+      WithdrawX11Window(window);  // SDL never heard of the show
+      return;
+    }
+    SDL_HideWindow(window);
+    return;
+  }
+  if (native.mapPending || !(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN)) return;
+  // SDL's own show waits without end for a window manager to map the window, and the whole
+  // display would stop with it: the map is asked here, and one not done at once lands in X's map
+  // report (MapLanded).
+  if (!RequestX11Map(window)) {
+    native.mapPending = true;
+    return;
+  }
+  // Mapped now: SDL only marks it shown (and gives it the keyboard with no manager). Presents made
+  // while the window was unmapped showed nothing, and the map's expose is handled only after the
+  // requests queued behind this one: the picture is shown now, so whoever waits for this request
+  // finds it on the screen.
+  SDL_ShowWindow(window);
+  ShowWholePicture(window);
+}
+
+void SdlDisplay::MapLanded(Uint32 windowId) {
+  SDL_Window* window = SDL_GetWindowFromID(windowId);
+  for (auto& [id, native] : m_windows) {
+    // A pop-up is mapped and unmapped through X alone, never by a manager.
+    if (native.window != window || native.role == DisplayWindowKind::Role::kPopup) continue;
+    const bool pending = native.mapPending;
+    native.mapPending = false;
+    // Mapped after the program hid it (the manager had the map before the withdrawal): hidden
+    // again, as the program last asked.
+    if (!native.shown) {
+      SDL_HideWindow(window);
+      return;
+    }
+    if (!pending) return;  // mapped at once: the show did the rest
+    if (!X11WindowManagerRunning(window)) FocusX11Window(window);
+    ShowWholePicture(window);
+    if (native.Maximized()) DeliverGeometry(windowId);
+    return;
+  }
+}
+
+void SdlDisplay::FollowXEvent(const SDL_SysWMmsg& message) {
+  for (auto& [id, native] : m_windows) {
+    if (!X11WindowStateChanged(message, native.window)) continue;
+    native.ReadMaximized();
+    return;
+  }
 }
 
 void SdlDisplay::SetSystemCursor(int id) {
@@ -664,7 +727,10 @@ void SdlDisplay::Place(NativeWindow& native, int x, int y, int width, int height
   const RECT asked{x, y, x + width, y + height};
   RECT placed = asked;
   if (native.caption && X11WindowManagerRunning(window)) {
-    if (native.maximized) return;  // the window manager fills the work area with it
+    // The window manager fills the work area with a maximised window. X is asked again: its report
+    // of a restore may still wait behind this request.
+    if (native.Maximized()) native.ReadMaximized();
+    if (native.Maximized()) return;
     RECT workArea, frame;
     if (X11WorkAreaAndFrame(window, &workArea, &frame)) placed = FitInsideWorkArea(asked, frame, workArea);
   }
@@ -699,6 +765,10 @@ void SdlDisplay::ActivateOnPress(Uint32 windowId) {
 void SdlDisplay::DeliverGeometry(Uint32 windowId) {
   SDL_Window* window = SDL_GetWindowFromID(windowId);
   if (!window) return;
+  // A window manager mapping a maximised window goes through places that are not yet its own (the
+  // frame at the window's first size): the program hears the size it has once mapped.
+  for (const auto& [id, native] : m_windows)
+    if (native.window == window && native.mapPending && native.Maximized()) return;
   DisplayInput in;
   in.kind = DisplayInput::Kind::kGeometry;
   SDL_GetWindowPosition(window, &in.x, &in.y);
@@ -753,6 +823,9 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
       in.kind = DisplayInput::Kind::kText;
       in.text = e.text.text;
       return Deliver(e.text.windowID, in);
+    case SDL_SYSWMEVENT:
+      if (e.syswm.msg) FollowXEvent(*e.syswm.msg);
+      return;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
@@ -771,6 +844,8 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           return DeliverGeometry(e.window.windowID);
+        case SDL_WINDOWEVENT_SHOWN:
+          return MapLanded(e.window.windowID);
         case SDL_WINDOWEVENT_EXPOSED:
           // The window's picture still holds the last frame: show it again.
           if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) ShowWholePicture(window);
@@ -821,6 +896,9 @@ void SdlDisplay::Run() {
     if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 1)
       m_dpi = static_cast<int>(horizontal + 0.5f);
     SDL_StartTextInput();
+    // X's own events too: a window manager's change of a window's state has no SDL event of its
+    // own that can be trusted (SDL takes every map for a restore).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   } else if (noDisplay) {
     std::fprintf(stderr,
                  "display: no X display (DISPLAY is not set): start the program from a desktop session or "

@@ -3,10 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
-#include <poll.h>
-
 #include <algorithm>
-#include <chrono>
 
 // Last: X's headers define short macro names.
 #include <X11/Xatom.h>
@@ -73,31 +70,118 @@ void ShowX11Popup(SDL_Window* window, bool shown) {
   XSync(x, False);
 }
 
-bool MapX11Window(SDL_Window* window, int timeoutMs) {
+bool RequestX11Map(SDL_Window* window) {
   Display* x;
   Window w;
   if (!XWindowOf(window, &x, &w)) return true;
   XMapRaised(x, w);
+  // With nobody holding the root's redirect, X has mapped it once the request is handled.
+  XWindowAttributes at;
+  XSync(x, False);
+  if (!XGetWindowAttributes(x, w, &at) || at.map_state == IsUnmapped) return false;
+  // Its map report is taken from what X has sent, as SDL's own show does: read later, it would
+  // tell SDL the window was restored from a maximised state asked for before the show.
+  XEvent e;
+  XCheckIfEvent(
+      x, &e,
+      [](Display*, XEvent* event, XPointer arg) -> Bool {
+        return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(arg);
+      },
+      reinterpret_cast<XPointer>(&w));
+  return true;
+}
+
+void WithdrawX11Window(SDL_Window* window) {
+  Display* x;
+  Window w;
+  if (!XWindowOf(window, &x, &w)) return;
+  XWithdrawWindow(x, w, DefaultScreen(x));
   XFlush(x);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    // Takes the window's map report from what X has sent, as SDL's own show does: read later, it
-    // would tell SDL the window was restored from a maximised state it asked for before the show.
-    XEvent e;
-    if (XCheckIfEvent(
-            x, &e,
-            [](Display*, XEvent* event, XPointer arg) -> Bool {
-              return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(arg);
-            },
-            reinterpret_cast<XPointer>(&w)))
-      return true;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-            .count();
-    if (left <= 0) return false;
-    pollfd fd{ConnectionNumber(x), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left));
+}
+
+bool SetX11ShowState(SDL_Window* window, DisplayWindow::ShowState state) {
+  Display* x;
+  Window w;
+  if (!XWindowOf(window, &x, &w)) return false;
+  const Atom maximized[2] = {XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                             XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+  const bool maximize = state == DisplayWindow::ShowState::kMaximized;
+  // The state the manager gives the window at its next map: an icon only while minimised (a plain
+  // show after a hide keeps the state the window had).
+  XWMHints* hints = XGetWMHints(x, w);
+  XWMHints fresh{};
+  XWMHints* target = hints ? hints : &fresh;
+  target->flags |= StateHint;
+  target->initial_state = state == DisplayWindow::ShowState::kMinimized ? IconicState : NormalState;
+  XSetWMHints(x, w, target);
+  if (hints) XFree(hints);
+  // WM_STATE is the manager's: Normal (and mapped) or Iconic while it holds the window. Normal on
+  // an unmapped window is a withdrawal the manager has not handled yet.
+  const Atom wmState = XInternAtom(x, "WM_STATE", False);
+  long held = WithdrawnState;
+  XWindowAttributes at{};
+  const bool mapped = XGetWindowAttributes(x, w, &at) && at.map_state != IsUnmapped;
+  if (ReadLongs(x, w, "WM_STATE", wmState, &held, 1) == 1 &&
+      ((held == NormalState && mapped) || held == IconicState)) {
+    if (state == DisplayWindow::ShowState::kMinimized) {
+      XIconifyWindow(x, w, DefaultScreen(x));
+    } else {
+      if (held == IconicState) XMapWindow(x, w);  // back from the icon
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w;
+      e.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = maximize ? 1 : 0;  // add or remove
+      e.xclient.data.l[1] = static_cast<long>(maximized[0]);
+      e.xclient.data.l[2] = static_cast<long>(maximized[1]);
+      e.xclient.data.l[3] = 1;  // asked by the application itself
+      XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    XFlush(x);
+    return true;
   }
+  // Not held: what the manager reads when it maps the window (a window not yet mapped cannot be
+  // iconified: a minimised show is the initial state above).
+  if (state != DisplayWindow::ShowState::kMinimized) {
+    long atoms[64] = {};
+    const Atom netState = XInternAtom(x, "_NET_WM_STATE", False);
+    const int got = ReadLongs(x, w, "_NET_WM_STATE", XA_ATOM, atoms, 64);
+    long kept[66] = {};
+    int count = 0;
+    for (int i = 0; i < got; ++i)
+      if (atoms[i] != static_cast<long>(maximized[0]) && atoms[i] != static_cast<long>(maximized[1]))
+        kept[count++] = atoms[i];
+    if (maximize) {
+      kept[count++] = static_cast<long>(maximized[0]);
+      kept[count++] = static_cast<long>(maximized[1]);
+    }
+    XChangeProperty(x, w, netState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(kept),
+                    count);
+  }
+  XFlush(x);
+  return true;
+}
+
+bool X11WindowMaximized(SDL_Window* window) {
+  Display* x;
+  Window w;
+  if (!XWindowOf(window, &x, &w)) return false;
+  const long vertical = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  const long horizontal = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  long atoms[64] = {};
+  const int got = ReadLongs(x, w, "_NET_WM_STATE", XA_ATOM, atoms, 64);
+  return std::find(atoms, atoms + got, vertical) != atoms + got &&
+         std::find(atoms, atoms + got, horizontal) != atoms + got;
+}
+
+bool X11WindowStateChanged(const SDL_SysWMmsg& message, SDL_Window* window) {
+  if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != PropertyNotify) return false;
+  Display* x;
+  Window w;
+  if (!XWindowOf(window, &x, &w)) return false;
+  const XEvent& e = message.msg.x11.event;
+  return e.xproperty.window == w && e.xproperty.atom == XInternAtom(x, "_NET_WM_STATE", False);
 }
 
 bool X11WindowManagerRunning(SDL_Window* window) {

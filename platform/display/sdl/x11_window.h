@@ -1,13 +1,16 @@
 // What the window manager is told about the sdl backend's windows where SDL has no call for it:
-// a dialog's owner and type, pop-ups shown without taking the focus, a click's activation with no
-// window manager to give it, and the work area a framed window must stay inside. Each call does
+// a dialog's owner and type, pop-ups shown without taking the focus, a map asked without waiting
+// for the manager, the show state and the maximised state the manager keeps, a click's activation
+// with no window manager to give it, and the work area a framed window must stay inside. Each call does
 // nothing when the window is not shown through X. Kept apart because X's headers define short
 // macro names.
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/display/display_backend.h"
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace platform {
 
@@ -21,12 +24,28 @@ void MarkX11Dialog(SDL_Window* window, SDL_Window* owner);
 // runs. SDL learns of it from the map and unmap X reports. Returns once X has done it.
 void ShowX11Popup(SDL_Window* window, bool shown);
 
-// Asks X to map a framed window and waits, timeoutMs at most, until it is mapped; false when it
-// was not by then. A window manager maps it in its own time, or never (one that hangs, or ends
-// with the request unanswered), and SDL's own show waits without end for it; once this is true,
-// SDL's show finds the window mapped and only marks it shown. True at once when X does not
-// show the window (SDL's show is then all there is to it).
-bool MapX11Window(SDL_Window* window, int timeoutMs);
+// Asks X to map a framed window, waiting for nobody. True when X mapped it at once (nobody
+// stands between: its map report is taken here, so SDL's show finds it mapped and only marks it
+// shown). False when a window manager maps it in its own time, or never (one that hangs, or ends
+// with the request unanswered): SDL then hears of the map from X's report, and SDL's own show,
+// which waits for it without end, must not be called meanwhile.
+bool RequestX11Map(SDL_Window* window);
+
+// Withdraws a window whose map a window manager has not carried out yet: unmapped, and the manager
+// told (ICCCM's synthetic unmap report), so that it forgets the map asked for.
+void WithdrawX11Window(SDL_Window* window);
+
+// Asks for the window's show state in the order X wants it: a window the manager does not hold
+// (never mapped, hidden, or no manager at all) gets it as hints read at its map (WM_HINTS'
+// initial state, _NET_WM_STATE's maximised states); a managed one as requests to the manager.
+// False when X does not show the window.
+bool SetX11ShowState(SDL_Window* window, DisplayWindow::ShowState state);
+
+// Whether X holds the window maximised both ways (_NET_WM_STATE), as the window manager keeps it.
+bool X11WindowMaximized(SDL_Window* window);
+
+// Whether `message` (an X event SDL passed on) reports a change of the window's _NET_WM_STATE.
+bool X11WindowStateChanged(const SDL_SysWMmsg& message, SDL_Window* window);
 
 // Whether a window manager runs on the window's screen (it names itself on the root window).
 bool X11WindowManagerRunning(SDL_Window* window);

@@ -7,6 +7,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/display/display.h"
+#include "platform/window/work_area.h"
 #include "tests/net/client/fake_app.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
@@ -194,6 +195,40 @@ TEST_F(WaitDialogTest, ATextShownForSecondsHidesOnTime) {
   clock_.Advance(1000);
   PumpAll();
   EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
+// Made before the main window and owned by its thread's hidden window (as the communication
+// thread makes it), the dialog appears in the middle of the application's main window when that
+// is shown, else in the middle of the work area; never centred on the hidden window's corner.
+TEST_F(WaitDialogTest, TheDialogAppearsInTheMiddleOfTheWindowItServes) {
+  CWaitDlg& dialog = Make("");
+  const auto centre = [](HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+  dialog.ShowText("正在打开", 0);
+  EXPECT_NEAR(centre(dialog.m_hWnd).x, (work.left + work.right) / 2, 1);
+  EXPECT_NEAR(centre(dialog.m_hWnd).y, (work.top + work.bottom) / 2, 1);
+  dialog.ShowWindow(SW_HIDE);
+
+  CWinApp app;
+  app.m_nThreadID = GetCurrentThreadId();
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, "main", WS_OVERLAPPEDWINDOW, RECT{100, 50, 700, 450}, nullptr, 0));
+  SetMainWindow(main.m_hWnd);
+  main.ShowWindow(SW_SHOW);
+  dialog.ShowText("正在打开", 0);
+  EXPECT_NEAR(centre(dialog.m_hWnd).x, 400, 1);
+  EXPECT_NEAR(centre(dialog.m_hWnd).y, 250, 1);
+  // Shown already: a new text leaves it where it is.
+  main.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  dialog.ShowText("还在打开", 0);
+  EXPECT_NEAR(centre(dialog.m_hWnd).x, 400, 1);
+  SetMainWindow(nullptr);
+  main.DestroyWindow();
 }
 
 // The bar moves one stripe a tick (200 ms) while the dialog is shown and rests while it is hidden.

@@ -17,6 +17,7 @@
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/display/sdl/x11_window.h"
 #include "platform/window/dialog.h"
+#include "platform/window/framework.h"
 #include "platform/window/window.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -219,6 +220,103 @@ class SdlWindowKindsTest : public ::testing::Test {
   static bool Inside(const RECT& inner, const RECT& outer) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
+  }
+
+  // The test's own connection takes a window manager's place: map requests come to it and wait
+  // until it maps the window itself (a client holding the redirect maps directly).
+  void HoldMapRequests() {
+    XSelectInput(m_x, DefaultRootWindow(m_x), SubstructureRedirectMask);
+    XSync(m_x, False);
+  }
+  // How many map requests for `w` reached the stand-in manager since the last call.
+  int TakeMapRequests(Window w) {
+    XSync(m_x, False);
+    int count = 0;
+    XEvent e;
+    while (XCheckIfEvent(
+        m_x, &e,
+        [](Display*, XEvent* event, XPointer arg) -> Bool {
+          return event->type == MapRequest && event->xmaprequest.window == *reinterpret_cast<Window*>(arg);
+        },
+        reinterpret_cast<XPointer>(&w)))
+      ++count;
+    return count;
+  }
+  // Whether the stand-in manager was told that the program withdrew `w` (ICCCM's synthetic unmap
+  // report on the root), taken off its queue.
+  bool TakeWithdrawal(Window w) {
+    XSync(m_x, False);
+    XEvent e;
+    return XCheckIfEvent(
+        m_x, &e,
+        [](Display*, XEvent* event, XPointer arg) -> Bool {
+          return event->type == UnmapNotify && event->xunmap.send_event &&
+                 event->xunmap.window == *reinterpret_cast<Window*>(arg);
+        },
+        reinterpret_cast<XPointer>(&w));
+  }
+  int MapState(Window w) {
+    XWindowAttributes at{};
+    return XGetWindowAttributes(m_x, w, &at) ? at.map_state : IsUnmapped;
+  }
+  bool MaximizedInX(Window w) {
+    const std::vector<long> state = Longs(w, "_NET_WM_STATE", XA_ATOM);
+    const auto has = [&](const char* name) {
+      return std::find(state.begin(), state.end(), static_cast<long>(XInternAtom(m_x, name, False))) !=
+             state.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+  // The window's client area on the screen, read from X.
+  RECT ClientOnScreen(Window w) {
+    XWindowAttributes at{};
+    int sx = 0, sy = 0;
+    Window child;
+    if (!XGetWindowAttributes(m_x, w, &at)) return RECT{};
+    XTranslateCoordinates(m_x, w, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
+    return RECT{sx, sy, sx + at.width, sy + at.height};
+  }
+  // The screen's pixel at (x, y), 0xRRGGBB.
+  unsigned long ScreenPixel(int x, int y) {
+    XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xFFFFFFFF;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+  }
+
+  // A caption-less dialog owned by a hidden window of its own and made before the main window, as
+  // the communication thread's wait dialog is, appears in the middle of the main window.
+  void ExpectTheWaitBoxInTheMiddleOfTheMainWindow() {
+    CWinApp app;
+    app.m_nThreadID = GetCurrentThreadId();
+    HWND hidden = Make("hidden owner", 0, 0, 0, 0, 0);
+    CDialog* box = MakeDialog(IDD_BARE, hidden);
+    ASSERT_NE(box, nullptr);
+    HWND main = Make("main window", WS_OVERLAPPEDWINDOW, 150, 120, 400, 300);
+    SetMainWindow(main);
+    ShowWindow(main, SW_SHOW);
+    const Window mainX = Shown("main window");
+    ASSERT_NE(mainX, 0u);
+    // The program knows where the manager put its window.
+    ASSERT_TRUE(PumpUntil([&] {
+      RECT r;
+      GetWindowRect(main, &r);
+      const RECT x = ClientOnScreen(mainX);
+      return r.left == x.left && r.top == x.top && RectWidth(r) == RectWidth(x);
+    }));
+    box->CenterWindow();  // as the wait dialog does when it appears
+    box->ShowWindow(SW_SHOW);
+    const Window boxX = Shown("bare dialog");
+    ASSERT_NE(boxX, 0u);
+    const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    EXPECT_TRUE(PumpUntil([&] {
+      const POINT a = middle(ClientOnScreen(boxX)), b = middle(ClientOnScreen(mainX));
+      return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2;
+    })) << "the box at "
+        << ClientOnScreen(boxX).left << "," << ClientOnScreen(boxX).top << ", the main window at "
+        << ClientOnScreen(mainX).left << "," << ClientOnScreen(mainX).top;
+    SetMainWindow(nullptr);
   }
 
   testsupport::TempDir m_dir;
@@ -484,6 +582,181 @@ TEST_F(SdlWindowKindsTest, AWindowManagerThatNeverMapsAWindowDoesNotStopTheDispl
   ShowWindow(w, SW_HIDE);
   EXPECT_TRUE(PumpUntil([&] { return XGetWindowAttributes(m_x, xw, &at) && at.map_state == IsUnmapped; }))
       << "the window mapped late does not hide";
+}
+
+// A window manager that maps a window late: the display waits for nobody (a second show asks
+// nothing more, and input to the other windows goes on meanwhile), and a hide before the map lands
+// withdraws the window, which the manager is told of; mapped late all the same, it is hidden again.
+TEST_F(SdlWindowKindsTest, AMapStillPendingWaitsForNobodyAndAHideWithdrawsIt) {
+  HWND other = Make("other", WS_OVERLAPPEDWINDOW, 20, 20, 200, 150);
+  ShowWindow(other, SW_SHOW);
+  const Window otherX = Shown("other");
+  ASSERT_NE(otherX, 0u);
+  HoldMapRequests();
+  HWND late = Make("late", WS_OVERLAPPEDWINDOW, 300, 20, 200, 100);
+  ShowWindow(late, SW_SHOW);
+  ShowWindow(late, SW_SHOW);
+  // Far below the time a stalled display would take (5 s a show, as it once waited).
+  EXPECT_TRUE(platform::SyncSdlDisplay(platform::GetDisplay(), 2000)) << "the display waits for the map";
+  const Window lateX = Find("late");
+  ASSERT_NE(lateX, 0u);
+  EXPECT_EQ(TakeMapRequests(lateX), 1) << "one map asked for the two shows";
+  g_seen.clear();
+  ClickAt(otherX, 30, 30);
+  EXPECT_TRUE(PumpUntil([&] { return Saw(other, WM_LBUTTONDOWN); }, 2000))
+      << "a press in another window waits for the map";
+
+  ShowWindow(late, SW_HIDE);
+  Settle();
+  EXPECT_TRUE(TakeWithdrawal(lateX)) << "the manager is not told of the hide";
+  // The manager carries out the map it had before the withdrawal: the window goes again.
+  XMapWindow(m_x, lateX);
+  XSync(m_x, False);
+  EXPECT_TRUE(PumpUntil([&] { return MapState(lateX) == IsUnmapped; }))
+      << "the window mapped after the program hid it stays on the screen";
+  Settle();
+  EXPECT_EQ(MapState(lateX), IsUnmapped);
+
+  // Shown again: a new map is asked, and the manager's map shows it for good.
+  ShowWindow(late, SW_SHOW);
+  Settle();
+  EXPECT_EQ(TakeMapRequests(lateX), 1);
+  XMapWindow(m_x, lateX);
+  XSync(m_x, False);
+  ASSERT_TRUE(PumpUntil([&] { return MapState(lateX) == IsViewable; }));
+  Settle();
+  EXPECT_EQ(MapState(lateX), IsViewable);
+}
+
+// Under openbox, a window shown maximised and then restored by the manager (a title-bar double
+// click sends the manager the same request as here) takes the size the program asks next.
+TEST_F(SdlWindowKindsTest, ARestoreByTheWindowManagerLetsTheProgramSizeTheWindow) {
+  StartWindowManager();
+  if (HasFatalFailure()) return;
+  HWND main = Make("restored", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200);
+  ShowWindow(main, SW_SHOWMAXIMIZED);
+  const Window mainX = Shown("restored");
+  ASSERT_NE(mainX, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return MaximizedInX(mainX) && RectWidth(ClientOnScreen(mainX)) > 700; }));
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = mainX;
+  e.xclient.message_type = XInternAtom(m_x, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 0;  // remove
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  e.xclient.data.l[2] = static_cast<long>(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  e.xclient.data.l[3] = 2;  // asked by the person, through the manager or a pager
+  XSendEvent(m_x, DefaultRootWindow(m_x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(m_x, False);
+  ASSERT_TRUE(PumpUntil([&] { return !MaximizedInX(mainX); }));
+  Settle();
+  SetWindowPos(main, nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(PumpUntil([&] {
+    const RECT r = ClientOnScreen(mainX);
+    return RectWidth(r) == 320 && RectHeight(r) == 240;
+  })) << "the size asked after the manager's restore is dropped: X has "
+      << RectWidth(ClientOnScreen(mainX)) << " x " << RectHeight(ClientOnScreen(mainX));
+}
+
+// Under openbox with a panel along the top, a caption-less window goes where the program puts it,
+// over the panel's rows: only framed windows are kept inside the work area.
+TEST_F(SdlWindowKindsTest, ACaptionlessWindowIsNotPushedIntoTheWorkArea) {
+  XSetWindowAttributes attributes{};
+  const Window panel = XCreateWindow(m_x, DefaultRootWindow(m_x), 0, 0, 800, 40, 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, 0, &attributes);
+  const Atom dock = XInternAtom(m_x, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dock), 1);
+  const long strut[4] = {0, 0, 40, 0};
+  XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(strut), 4);
+  XMapWindow(m_x, panel);
+  XFlush(m_x);
+  StartWindowManager();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(PumpUntil([&] { return WorkArea().top == 40; }));
+  HWND main = Make("main window", WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);
+  ShowWindow(main, SW_SHOW);
+  ASSERT_NE(Shown("main window"), 0u);
+  CDialog* bare = MakeDialog(IDD_BARE, main);
+  ASSERT_NE(bare, nullptr);
+  bare->ShowWindow(SW_SHOW);
+  const Window bareX = Shown("bare dialog");
+  ASSERT_NE(bareX, 0u);
+  Settle();
+  RECT r;
+  bare->GetWindowRect(&r);
+  bare->SetWindowPos(nullptr, 200, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_TRUE(PumpUntil([&] { return ClientOnScreen(bareX).left == 200 && ClientOnScreen(bareX).top == 10; }))
+      << "at " << ClientOnScreen(bareX).left << "," << ClientOnScreen(bareX).top;
+  Settle();
+  EXPECT_EQ(ClientOnScreen(bareX).top, 10);
+  RECT known;
+  bare->GetWindowRect(&known);
+  EXPECT_EQ(known.top, 10) << "the program was told of a move that did not happen";
+  EXPECT_EQ(RectWidth(known), RectWidth(r));
+  XDestroyWindow(m_x, panel);
+}
+
+// The wait box appears in the middle of the window it serves, with no window manager and under
+// openbox.
+TEST_F(SdlWindowKindsTest, TheWaitBoxAppearsInTheMiddleOfTheMainWindow) {
+  ExpectTheWaitBoxInTheMiddleOfTheMainWindow();
+}
+
+TEST_F(SdlWindowKindsTest, TheWaitBoxAppearsInTheMiddleOfTheMainWindowUnderAWindowManager) {
+  StartWindowManager();
+  if (HasFatalFailure()) return;
+  ExpectTheWaitBoxInTheMiddleOfTheMainWindow();
+}
+
+// A pop-up shown again shows the picture it kept at once: the screen holds it as soon as the
+// display has done the show, before the program paints anything.
+TEST_F(SdlWindowKindsTest, APopupsShowPutsItsPicture) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &KindsProc;
+  wc.lpszClassName = "SdlWindowKindsRed";
+  wc.hbrBackground = CreateSolidBrush(RGB(200, 30, 40));
+  RegisterClass(&wc);
+  HWND tip = CreateWindowEx(0, "SdlWindowKindsRed", "red tip", WS_POPUP, 100, 100, 80, 40, nullptr, nullptr,
+                            nullptr, nullptr);
+  m_windows.push_back(tip);
+  constexpr unsigned long kRed = 0xC81E28;
+  ShowWindow(tip, SW_SHOWNA);
+  const Window tipX = Shown("red tip");
+  ASSERT_NE(tipX, 0u);
+  ASSERT_TRUE(PumpUntil([&] {
+    Settle();
+    return ScreenPixel(140, 120) == kRed;
+  })) << "the pop-up was never painted";
+  ShowWindow(tip, SW_HIDE);
+  Settle();
+  ASSERT_EQ(MapState(tipX), IsUnmapped);
+  ASSERT_NE(ScreenPixel(140, 120), kRed);
+  ShowWindow(tip, SW_SHOWNA);  // no message is handled from here on: nothing paints
+  Settle();
+  EXPECT_EQ(ScreenPixel(140, 120), kRed);
+}
+
+// Under openbox, a hidden window shown minimised is mapped as an icon (asked to iconify first, an
+// unmapped window is left alone and showed restored); shown restored, it comes back.
+TEST_F(SdlWindowKindsTest, AWindowShownMinimisedAppearsAsAnIcon) {
+  StartWindowManager();
+  if (HasFatalFailure()) return;
+  HWND w = Make("minimised", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200);
+  ShowWindow(w, SW_MINIMIZE);
+  Window wX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (wX = Find("minimised")) != 0; }));
+  const Atom wmState = XInternAtom(m_x, "WM_STATE", False);
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::vector<long> state = Longs(wX, "WM_STATE", wmState);
+    return !state.empty() && state[0] == IconicState;
+  })) << "the manager did not take it as an icon";
+  Settle();
+  EXPECT_NE(MapState(wX), IsViewable) << "shown restored";
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(PumpUntil([&] { return MapState(wX) == IsViewable; }));
 }
 
 }  // namespace
