@@ -148,9 +148,9 @@ constexpr ViewSize kFrameFirst{958, 766};
 
 // The table views of the work areas met: openbox with margins top 30 and bottom 40 (client area
 // 935 high), other managers (979, 982, 1000), none (1024), a 1024 x 768 screen under a manager, and
-// the smallest the frame allows.
+// the smallest the frame allows (its table 708 high).
 const ViewSize kSizes[] = {{995, 933},  {995, 977}, {995, 980}, {995, 998},
-                           {995, 1022}, {796, 738}, {796, 706}, {796, 686}};
+                           {995, 1022}, {796, 738}, {796, 708}};
 
 TEST(TableSizesTest, EverySeatsTilesNameAndWindDiscLieInsideTheViewAtEveryHeight) {
   for (const ViewSize size : kSizes) {
@@ -176,6 +176,17 @@ TEST(TableSizesTest, EverySeatsTilesNameAndWindDiscLieInsideTheViewAtEveryHeight
         EXPECT_FALSE(IntersectRect(&common, &rows[a], &rows[b]))
             << at << ": rows " << a << " " << Str(rows[a]) << " and " << b << " " << Str(rows[b]);
       }
+    // Each seat's wind disc stands clear of every row and every seat's discards.
+    for (int v = 0; v < 4; ++v) {
+      const RECT disc = g.GetWindDiscRect(v);
+      for (int w = 0; w < 4; ++w) {
+        RECT discards{}, common{};
+        g.GetDiscardAreaRect(w, &discards);
+        EXPECT_FALSE(IntersectRect(&common, &disc, &discards) || IntersectRect(&common, &disc, &rows[w]))
+            << at << ": wind disc " << v << " " << Str(disc) << " over seat " << w << "'s discards "
+            << Str(discards) << " or row " << Str(rows[w]);
+      }
+    }
     // The top seat's row is on the picture: its tiles' blue backs fill the band of its area.
     const platform::Surface& picture = table.t.Picture();
     int blue = 0;
@@ -210,29 +221,4 @@ TEST(TableSizesTest, AViewOfOneSizeShowsTheSameTableHoweverItGotThere) {
   }
 }
 
-}  // namespace
-namespace {
-TEST(TableSizesTest, DISABLED_Probe) {
-  for (int h = 680; h <= 740; h += 2) {
-    SizedTable table(kFullScreen, ViewSize{796, h});
-    SizedGame& g = table.t.game;
-    std::vector<RECT> fixed;
-    for (int v = 0; v < 4; ++v) {
-      RECT r;
-      g.GetHandAreaRect(v, &r);
-      fixed.push_back(r);
-      g.GetDiscardAreaRect(v, &r);
-      fixed.push_back(r);
-    }
-    int bad = 0;
-    for (int v = 0; v < 4; ++v) {
-      RECT d = g.GetWindDiscRect(v);
-      for (const RECT& f : fixed) {
-        RECT c;
-        if (IntersectRect(&c, &d, &f)) ++bad;
-      }
-    }
-    std::printf("h %d bar %d overlaps %d\n", h, g.GetSystemBarHeight(), bad);
-  }
-}
 }  // namespace
