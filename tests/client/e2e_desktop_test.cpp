@@ -100,7 +100,8 @@ class DesktopRunTest : public ::testing::Test {
     setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0", 1);
     if (!windowManager) return;
     std::string error;
-    m_wm = testsupport::StartOpenbox(m_xvfb->Display(), m_dir.File("openbox.log"), &error, 20000, openboxConfig);
+    m_wm =
+        testsupport::StartOpenbox(m_xvfb->Display(), m_dir.File("openbox.log"), &error, 20000, openboxConfig);
     ASSERT_TRUE(m_wm) << error << "\n" << ReadFile(m_dir.File("openbox.log"));
   }
 
@@ -638,13 +639,15 @@ TEST_F(DesktopRunTest, OnAShortWorkAreaTheTopSeatsRowIsDrawnAtOneHeightInEveryRu
              Longs(client, "_NET_FRAME_EXTENTS", "CARDINAL").size() == 4 && frameRect.top >= 30 &&
              frameRect.bottom <= 984 && frameRect.bottom - frameRect.top >= 900 &&
              XGetWindowAttributes(m_x, client, &at) && at.width == 1280;
-    })) << "run " << run << ": the frame " << frameRect.top << " - " << frameRect.bottom;
+    })) << "run "
+        << run << ": the frame " << frameRect.top << " - " << frameRect.bottom;
     int cx = 0, cy = 0;
     Window child;
     XTranslateCoordinates(m_x, client, root, 0, 0, &cx, &cy, &child);
     const int tableWidth = at.width * 14 / 18;
     const int startX = cx + tableWidth / 2, startY = cy + 6 * at.height / 7;
-    ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); })) << "run " << run << ": the start button";
+    ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); }))
+        << "run " << run << ": the start button";
     Click(startX, startY);
     ASSERT_TRUE(WaitFor([&] { return ServerSaw("notice 221200 chair 1"); })) << "run " << run << ": the deal";
     // The own row's faces once the deal's animation is over, then the top seat's blue backs in the
@@ -653,7 +656,8 @@ TEST_F(DesktopRunTest, OnAShortWorkAreaTheTopSeatsRowIsDrawnAtOneHeightInEveryRu
     ASSERT_TRUE(WaitFor([&] {
       screen = Screen();
       return LightPixels(screen, cx + 150, cy + at.height - 110, tableWidth - 250, 100, 200, 170) > 3000;
-    })) << "run " << run << ": the own row";
+    })) << "run "
+        << run << ": the own row";
     const int bandLeft = cx + tableWidth / 2 - 230, bandTop = cy;
     const bool topRow = WaitFor([&] {
       screen = Screen();
@@ -661,7 +665,8 @@ TEST_F(DesktopRunTest, OnAShortWorkAreaTheTopSeatsRowIsDrawnAtOneHeightInEveryRu
     });
     ASSERT_TRUE(platform::SaveSurfacePng(
         screen, testsupport::TestOutputFile("short_work_area_run" + std::to_string(run + 1) + ".png")));
-    ASSERT_TRUE(topRow) << "run " << run << ": the top seat's row (see short_work_area_run" << run + 1 << ".png)";
+    ASSERT_TRUE(topRow) << "run " << run << ": the top seat's row (see short_work_area_run" << run + 1
+                        << ".png)";
     for (int y = bandTop; y < bandTop + 120 && rowTop[run] < 0; ++y)
       if (BluePixels(screen, bandLeft, y, 460, 1) > 100) rowTop[run] = y - cy;
     // The client and scripts/play's programs end with the hall's process group.

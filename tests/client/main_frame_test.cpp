@@ -303,9 +303,9 @@ TEST_F(MainFrameTest, AtEverySizeTheTableAndTheColumnShareTheWindowAsAMaximisedO
     int width, height;  // asked
     int clientWidth, clientHeight;
   };
-  const Case cases[] = {{1024, 710, 1024, 710},   {1038, 836, 1038, 836},  {1100, 768, 1100, 768},
-                        {1280, 935, 1280, 935},   {1280, 1024, 1280, 1024}, {960, 768, 1024, 768},
-                        {700, 500, 1024, 710},    {1024, 709, 1024, 710}};
+  const Case cases[] = {{1024, 710, 1024, 710}, {1038, 836, 1038, 836},   {1100, 768, 1100, 768},
+                        {1280, 935, 1280, 935}, {1280, 1024, 1280, 1024}, {960, 768, 1024, 768},
+                        {700, 500, 1024, 710},  {1024, 709, 1024, 710}};
   for (const Case& c : cases) {
     const std::string at = std::to_string(c.width) + " x " + std::to_string(c.height);
     frame->SetWindowPos(nullptr, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOMOVE);
@@ -327,7 +327,8 @@ TEST_F(MainFrameTest, AtEverySizeTheTableAndTheColumnShareTheWindowAsAMaximisedO
       frame->ScreenToClient(&r);
       EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom &&
                   RectWidth(r) > 0 && RectHeight(r) > 0)
-          << at << ": the " << what << " at " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+          << at << ": the " << what << " at " << r.left << "," << r.top << " - " << r.right << ","
+          << r.bottom;
     };
     inside(frame->GetTableView(), "table");
     inside(frame->GetOperateView(), "operate pane");
@@ -335,7 +336,8 @@ TEST_F(MainFrameTest, AtEverySizeTheTableAndTheColumnShareTheWindowAsAMaximisedO
     inside(frame->GetPlayerPane(), "player list");
     inside(frame->GetChatView(), "chat");
     for (int id : {IDC_OPERATE_RULES, IDC_OPERATE_SETTINGS, IDC_OPERATE_LEAVE})
-      inside(CWnd::FromHandle(::GetDlgItem(frame->GetOperateView()->m_hWnd, id)), "button " + std::to_string(id));
+      inside(CWnd::FromHandle(::GetDlgItem(frame->GetOperateView()->m_hWnd, id)),
+             "button " + std::to_string(id));
     RECT tableView;
     frame->GetTableView()->GetClientRect(&tableView);
     EXPECT_GE(RectHeight(tableView), 708) << at << ": the table's smallest height";

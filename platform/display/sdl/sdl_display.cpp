@@ -329,7 +329,8 @@ void SdlWindow::SetMinimumSize(int width, int height) {
   // hints (WM_NORMAL_HINTS), where the window manager reads it.
   m_display->Request([id, width, height](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
-    if (it != windows.end()) SDL_SetWindowMinimumSize(it->second.window, std::max(1, width), std::max(1, height));
+    if (it != windows.end())
+      SDL_SetWindowMinimumSize(it->second.window, std::max(1, width), std::max(1, height));
   });
 }
 
