@@ -2,6 +2,7 @@
 // broadcast and this game's exit question.
 #include "client/main_frame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -18,10 +19,67 @@
 IMPLEMENT_DYNCREATE(CMJGameFrameWnd, CGameFrameWnd)
 IMPLEMENT_DYNCREATE(CMainFrame, CMJGameFrameWnd)
 
+namespace {
+
+// The narrowest screen laid out with the large tiles that the frame is made for: its maximised
+// window is the smallest width, the table's share and the column beside it.
+constexpr int kSmallestWidth = 1024;
+// The lowest table at which every seat's row, name label and wind disc stand clear of the other
+// seats' and of the discards (the top seat's wind disc comes down to the top seat's discards),
+// and the table pane's border above and below it.
+constexpr int kSmallestTableHeight = 708;
+constexpr int kTableBorders = 2;
+// The gap the splitter's bar takes between the table and the column.
+constexpr int kSplitterGap = 5;
+
+}  // namespace
+
 void AppendChatLine(const std::string& line) {
   CGameFrameWnd* frame = GetMainFrame();
   CMJGameChatView* chat = frame ? frame->GetChatView() : nullptr;
   if (chat && chat->m_hWnd) chat->SendMessage(UM_CHAT_APPEND, reinterpret_cast<WPARAM>(line.c_str()));
+}
+
+BOOL CMJGameFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  // The frame's first size is its size when restored: never below its smallest.
+  const SIZE least = GetSmallestClientSize();
+  cs.cx = std::max<int>(cs.cx, least.cx);
+  cs.cy = std::max<int>(cs.cy, least.cy);
+  cs.x = std::max(0, std::min<int>(cs.x, GetSystemMetrics(SM_CXSCREEN) - cs.cx));
+  cs.y = std::max(0, std::min<int>(cs.y, GetSystemMetrics(SM_CYSCREEN) - cs.cy));
+  return CGameFrameWnd::PreCreateWindow(cs);
+}
+
+SIZE CMJGameFrameWnd::GetSmallestClientSize() {
+  CGameApp* app = GetClientApp();
+  if (app && app->IsSmallScreen()) return SIZE{0, 0};  // the small screen's layout is the screen's own
+  return SIZE{std::min(kSmallestWidth, GetSystemMetrics(SM_CXSCREEN)),
+              std::min(kSmallestTableHeight + kTableBorders, GetSystemMetrics(SM_CYSCREEN))};
+}
+
+int CMJGameFrameWnd::GetTableWidthFor(int width) {
+  CGameApp* app = GetClientApp();
+  CMJGameData* data = GetGameData();
+  const BOOL small = app ? app->IsSmallScreen() : FALSE;
+  auto share = [&](int w) { return data ? data->GetTableViewWidth(w, small) : w * 14 / 18; };
+  if (small) return std::max(0, share(width));
+  const int column = kSmallestWidth - share(kSmallestWidth) - kSplitterGap;
+  return std::max(0, std::min(share(width), width - kSplitterGap - column));
+}
+
+void CMJGameFrameWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
+  const SIZE least = GetSmallestClientSize();
+  info->ptMinTrackSize = POINT{least.cx, least.cy};
+}
+
+void CMJGameFrameWnd::OnSize(UINT type, int cx, int cy) {
+  // The table's share follows the window's width before the panes are laid out.
+  if (type != SIZE_MINIMIZED && cx > 0 && m_outer.m_hWnd) {
+    int current = 0, minimum = 0;
+    m_outer.GetColumnInfo(0, current, minimum);
+    m_outer.SetColumnInfo(0, GetTableWidthFor(cx), minimum);
+  }
+  CGameFrameWnd::OnSize(type, cx, cy);
 }
 
 int CMJGameFrameWnd::OnCreate(CREATESTRUCT* cs) {

@@ -143,9 +143,21 @@ class CMJGameFrameWnd : public CGameFrameWnd {
   virtual CWnd* GetOperateView();
   CSkinSplitterWnd& GetOuterSplitter() { return m_outer; }
   CSkinSplitterWnd& GetInnerSplitter() { return m_inner; }
+  // The smallest client size at which the frame's layout holds, told to the window manager as the
+  // window's smallest size: as wide as the maximised window of a 1024-wide screen (the table and
+  // the right-hand column side by side), as high as a table where every seat's row, name and wind
+  // disc stand clear of the others; never more than the screen. None on a small screen.
+  SIZE GetSmallestClientSize();
+  // The table pane's width in a client `width` wide: the share the table takes of a screen that
+  // wide, so a window of any size is laid out as a maximised one of its size; the right-hand
+  // column never narrower than in the smallest frame.
+  int GetTableWidthFor(int width);
 
  protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   int OnCreate(CREATESTRUCT* cs) override;
+  void OnGetMinMaxInfo(MINMAXINFO* info) override;
+  void OnSize(UINT type, int cx, int cy) override;
   BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context) override;
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   virtual BOOL CreateDialogBar();

@@ -248,9 +248,12 @@ class CMJTableGame : public CMJGame {
   // The seat's player name centred in its label (yellow when ready, else white), the label placed
   // beside the seat's hand area and shown.
   virtual void ShowSeatNameLabel(int view);
-  // After the view was resized: the view scrolled to the bottom, the buttons laid out again,
-  // every tile binding given back and the table repainted.
+  // After the view was resized: the table laid out for the view's new size, the view scrolled to
+  // the bottom, the buttons laid out again, every tile binding given back and the table repainted.
   void OnResized() override;
+  // The pieces placed where the table's layout put them when they were made (the automatic-play
+  // sign, the info canvas, the wind markers shown) moved to where it puts them now.
+  virtual void PlaceLaidOutPieces();
   // The sliding panel's anchor: the width of the bar's arrow picture.
   int GetPanelAnchor() const;
   Entity* GetPanelArrow() const { return m_panelArrow; }

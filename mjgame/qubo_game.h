@@ -99,6 +99,8 @@ class CQuboGame : public CMJTableGame {
   // The treasure canvases, the table logo, the ready picture, the four ready signs at their
   // chairs' label positions and the four pop-up canvases.
   void ShowReadyIcon() override;
+  // Also the table logo and the ready signs.
+  void PlaceLaidOutPieces() override;
   // What the user sees first: the start button, the look-on button or the running round.
   void OnGameBegin() override;
   // The start and look-on buttons and the two bars placed on the screen (operation_buttons.cpp).

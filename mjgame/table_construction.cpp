@@ -300,12 +300,59 @@ void CQuboGame::InitGameData() {
 }
 
 void CMJTableGame::OnResized() {
-  // The view keeps its centre's x and scrolls to the bottom of the world.
+  // The world is the view: the table is laid out for the size the view has now. A world kept
+  // from an earlier size showed only its bottom part in a lower view, the top seat's row cut off
+  // or gone, and the size it kept was whichever the view had when the table was entered (the
+  // window manager may still be sizing the window then), so the layout changed from run to run.
   ScreenViewport view{};
   GetViewport(&view);
+  Screen* screen = GetScreen();
+  if (screen && view.screenWidth > 0 && view.screenHeight > 0 &&
+      (view.worldWidth != view.screenWidth || view.worldHeight != view.screenHeight)) {
+    screen->SetWorldSize(view.screenWidth, view.screenHeight);
+    PlaceLaidOutPieces();
+    GetViewport(&view);
+  }
+  // The view keeps its centre's x and scrolls to the bottom of the world.
   SetViewCentre(view.centreX, GetWorldHeight() - view.halfHeight);
   LayoutOperationButtons();
   UnbindAllTiles();
   RepaintAreaKind(100);
   InvalidateAll();
+}
+
+void CMJTableGame::PlaceLaidOutPieces() {
+  RECT r{};
+  if (m_autoPlaySign) {
+    GetInfoPanelRect(&r);
+    m_autoPlaySign->MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  if (m_infoCanvas) {
+    // Where it was made, or where the info panel's drawing moves it once shown.
+    GetInfoTextRect(&r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (m_infoCanvas->IsVisible())
+      m_infoCanvas->MoveTo(w / 2 + r.left + 1, h / 2 + r.top + 1);
+    else
+      m_infoCanvas->MoveTo(r.left + (w + 1) / 2, r.top + (h + 1) / 2);
+  }
+  bool windsShown = false;
+  for (Entity* marker : m_windMarkers) windsShown = windsShown || (marker && marker->IsVisible());
+  if (windsShown) LayoutSeatFrames();
+}
+
+void CQuboGame::PlaceLaidOutPieces() {
+  CMJTableGame::PlaceLaidOutPieces();
+  if (m_logo) m_logo->MoveTo(GetWorldWidth() / 2 + 28, GetWorldHeight() / 2 - 30);
+  for (int chair = 0; chair < MJ_SEATS; ++chair) {
+    if (!m_readySigns[chair]) continue;
+    const POINT at = GetSeatLabelPos(ChairToView(chair));
+    m_readySigns[chair]->MoveTo(at.x, at.y);
+  }
+  // A seat's sprite shows at its label for a while.
+  for (int view = 0; view < MJ_SEATS; ++view) {
+    if (!m_seatPopups[view] || !m_seatPopups[view]->IsVisible()) continue;
+    const POINT at = GetSeatLabelPos(view);
+    m_seatPopups[view]->MoveTo(at.x, at.y);
+  }
 }

@@ -91,6 +91,8 @@ class DisplayWindow {
   virtual void SetShowState(ShowState /*state*/) {}
   // The window's title (UTF-8).
   virtual void SetTitle(const std::string& /*title*/) {}
+  // The smallest client size the person may size the window to (0, 0: no bound).
+  virtual void SetMinimumSize(int /*width*/, int /*height*/) {}
   // Where the window's input goes; a backend without input never calls it.
   virtual void SetInputSink(DisplayInputSink /*sink*/) {}
   // Hands `input` to the input sink as if the person had given it, in order with what the

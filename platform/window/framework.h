@@ -349,6 +349,7 @@ class CWnd : public CObject {
   virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
   virtual void OnEnable(BOOL enable);
   virtual void OnWindowPosChanging(WINDOWPOS* pos);
+  virtual void OnGetMinMaxInfo(MINMAXINFO* info);
   virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
   virtual void OnDrawItem(int id, DRAWITEMSTRUCT* item);
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);

@@ -76,6 +76,9 @@ inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_ACTIVATE = 0x0006;
 inline constexpr UINT WM_CANCELMODE = 0x001F;
+// lParam a MINMAXINFO the window fills in; the window layer asks a sizable top-level window
+// before it is shown and whenever it is sized.
+inline constexpr UINT WM_GETMINMAXINFO = 0x0024;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr UINT WM_SETFONT = 0x0030;
@@ -341,6 +344,17 @@ inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr int GWL_STYLE = -16;
 inline constexpr int GWLP_ID = -12;
 inline constexpr int GWLP_WNDPROC = -4;
+
+// The sizes a window asks for (WM_GETMINMAXINFO), client sizes of a top-level window. Only the
+// smallest is used: a sizable top-level window is never made smaller than ptMinTrackSize (0, 0:
+// no bound), and the display (the window manager) is told the same bound for the person's sizing.
+struct MINMAXINFO {
+  POINT ptReserved{};
+  POINT ptMaxSize{};
+  POINT ptMaxPosition{};
+  POINT ptMinTrackSize{};
+  POINT ptMaxTrackSize{};
+};
 
 // Placement (SetWindowPos): the flags callers pass; z-order changes are accepted and ignored.
 struct WINDOWPOS {

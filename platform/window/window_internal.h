@@ -149,6 +149,12 @@ HDC DesktopDC();
 bool IsRemote(HWND hwnd);
 bool RunHallIncomingLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q);
 
+// The smallest size of a sizable top-level window (window_minmax.cpp; lock not held): DefWindowProc's
+// WM_WINDOWPOSCHANGING raises a size below the window's WM_GETMINMAXINFO answer to it, and a shown
+// window's display is told the same bound.
+void KeepMinimumSize(HWND hwnd, WINDOWPOS* pos);
+void TellDisplayMinimumSize(HWND hwnd);
+
 // DefWindowProc's WM_SETTEXT (window_data.cpp). Lock not held.
 void StoreWindowText(HWND hwnd, const char* text);
 

@@ -385,12 +385,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      KeepMinimumSize(hwnd, reinterpret_cast<WINDOWPOS*>(lParam));
+      return 0;
     default:
       return 0;
   }
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
+  if (command != SW_HIDE) TellDisplayMinimumSize(hwnd);  // before the window manager maps it
   bool was = false;
   bool show = command != SW_HIDE;
   enum class Size { kNone, kMaximize, kMinimize, kRestore } size = Size::kNone;

@@ -13,6 +13,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -78,12 +79,13 @@ class DesktopRunTest : public ::testing::Test {
     }
   }
 
-  // An Xvfb of 1024 x 768 with openbox on it (unless asked for none), and what every program started
-  // here inherits: this X server, the sdl display, a hall endpoint folder of the test's own, no
-  // sound device. SDL keeps blocks until the process ends, so the client runs without the leak
-  // checker here (the memory-display runs keep it).
-  void StartDesktop(bool windowManager = true) {
-    m_xvfb = std::make_unique<testsupport::XvfbServer>(1024, 768);
+  // An Xvfb of 1024 x 768 (or the size given) with openbox on it (unless asked for none; with its
+  // rc.xml when one is given), and what every program started here inherits: this X server, the sdl
+  // display, a hall endpoint folder of the test's own, no sound device. SDL keeps blocks until the
+  // process ends, so the client runs without the leak checker here (the memory-display runs keep it).
+  void StartDesktop(bool windowManager = true, int width = 1024, int height = 768,
+                    const std::string& openboxConfig = "") {
+    m_xvfb = std::make_unique<testsupport::XvfbServer>(width, height);
     ASSERT_TRUE(m_xvfb->Started()) << m_xvfb->Error();
     ASSERT_FALSE(testsupport::FindProgram("openbox").empty()) << "openbox is not installed (scripts/setup)";
     m_x = XOpenDisplay(m_xvfb->Display().c_str());
@@ -102,7 +104,8 @@ class DesktopRunTest : public ::testing::Test {
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_dir.File("no-session-bus")).c_str(), 1);
     if (!windowManager) return;
     std::string error;
-    m_wm = testsupport::StartOpenbox(m_xvfb->Display(), m_dir.File("openbox.log"), &error);
+    m_wm =
+        testsupport::StartOpenbox(m_xvfb->Display(), m_dir.File("openbox.log"), &error, 20000, openboxConfig);
     ASSERT_TRUE(m_wm) << error << "\n" << ReadFile(m_dir.File("openbox.log"));
   }
 
@@ -674,6 +677,79 @@ TEST_F(DesktopRunTest, TwoScriptsPlayRunsKeepTheirLogsApart) {
   EXPECT_EQ(ReadFile(m_dir.File("play.log")).find("truncated"), std::string::npos);
   EXPECT_TRUE(m_hall->Running()) << "the first run plays on";
   EXPECT_EQ(ReadFile(m_dir.File("hall.log")).find("client ended"), std::string::npos);
+}
+
+// On a work area lower than the screen (openbox keeping 30 pixels at the top and 40 at the bottom of
+// a 1280 x 1024 screen free, the window's client area 1280 x 935) the table is laid out in the
+// height the window has, the same in every run: after the deal the top seat's row of backs lies
+// inside the window, at the same height in two runs of the client. The window tells the manager its
+// smallest size (WM_NORMAL_HINTS), and the manager keeps the window inside the work area.
+TEST_F(DesktopRunTest, OnAShortWorkAreaTheTopSeatsRowIsDrawnAtOneHeightInEveryRun) {
+  if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string config = m_dir.File("rc.xml");
+  ASSERT_TRUE(testsupport::WriteOpenboxConfigWithMargins(config, 30, 40));
+  StartDesktop(true, 1280, 1024, config);
+  if (HasFatalFailure()) return;
+  const Window root = DefaultRootWindow(m_x);
+  int rowTop[2] = {-1, -1};
+  for (int run = 0; run < 2; ++run) {
+    std::remove(m_dir.File("play.log").c_str());
+    StartRound();
+    if (HasFatalFailure()) return;
+    Window client = 0;
+    ASSERT_TRUE(WaitFor([&] { return (client = testsupport::FindTitledWindow(m_x, TITLE)) != 0; }));
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(m_x, client, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 1024);
+    EXPECT_EQ(hints.min_height, 710);
+    // Maximised inside the work area 0, 30, 1280 x 954.
+    XWindowAttributes at{};
+    RECT frameRect{};
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<long> area = Longs(root, "_NET_WORKAREA", "CARDINAL");
+      frameRect = testsupport::FrameOnScreen(m_x, client);
+      return area.size() >= 4 && area[1] == 30 && area[3] == 954 &&
+             Longs(client, "_NET_FRAME_EXTENTS", "CARDINAL").size() == 4 && frameRect.top >= 30 &&
+             frameRect.bottom <= 984 && frameRect.bottom - frameRect.top >= 900 &&
+             XGetWindowAttributes(m_x, client, &at) && at.width == 1280;
+    })) << "run "
+        << run << ": the frame " << frameRect.top << " - " << frameRect.bottom;
+    int cx = 0, cy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, client, root, 0, 0, &cx, &cy, &child);
+    const int tableWidth = at.width * 14 / 18;
+    const int startX = cx + tableWidth / 2, startY = cy + 6 * at.height / 7;
+    ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); }))
+        << "run " << run << ": the start button";
+    Click(startX, startY);
+    ASSERT_TRUE(WaitFor([&] { return ServerSaw("notice 221200 chair 1"); })) << "run " << run << ": the deal";
+    // The own row's faces once the deal's animation is over, then the top seat's blue backs in the
+    // band along the window's top edge, around the table's middle.
+    platform::Surface screen;
+    ASSERT_TRUE(WaitFor([&] {
+      screen = Screen();
+      return LightPixels(screen, cx + 150, cy + at.height - 110, tableWidth - 250, 100, 200, 170) > 3000;
+    })) << "run "
+        << run << ": the own row";
+    const int bandLeft = cx + tableWidth / 2 - 230, bandTop = cy;
+    const bool topRow = WaitFor([&] {
+      screen = Screen();
+      return BluePixels(screen, bandLeft, bandTop, 460, 120) > 2000;
+    });
+    ASSERT_TRUE(platform::SaveSurfacePng(
+        screen, testsupport::TestOutputFile("short_work_area_run" + std::to_string(run + 1) + ".png")));
+    ASSERT_TRUE(topRow) << "run " << run << ": the top seat's row (see short_work_area_run" << run + 1
+                        << ".png)";
+    for (int y = bandTop; y < bandTop + 120 && rowTop[run] < 0; ++y)
+      if (BluePixels(screen, bandLeft, y, 460, 1) > 100) rowTop[run] = y - cy;
+    // The client and scripts/play's programs end with the hall's process group.
+    m_hall.reset();
+    ASSERT_TRUE(WaitFor([&] { return testsupport::FindTitledWindow(m_x, TITLE) == 0; }));
+  }
+  EXPECT_EQ(rowTop[0], rowTop[1]) << "the top seat's row at one height in both runs";
+  EXPECT_GT(rowTop[0], 0) << "the row's top edge inside the window";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "client/countdown_box.h"
 #include "client/exit_request_dlg.h"
 #include "client/frame_panes.h"
+#include "client/operate_view.h"
 #include "client/qubo_app.h"
 #include "engine/core/game_base.h"
 #include "engine/scene/canvas_entity.h"
@@ -283,6 +284,70 @@ TEST_F(MainFrameTest, ThePanesAt1024x768) {
   const platform::Surface* s = platform::GetWindowSurface(frame->m_hWnd);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(platform::SaveSurfacePng(*s, testsupport::TestOutputFile("main_frame.png")));
+}
+
+// Between its smallest size and the screen the frame is laid out as a maximised window of its size:
+// the table takes its share of the width (14 / 18) and the right-hand column the rest, never
+// narrower than in the smallest frame, every pane and the column's buttons inside the window. The
+// frame answers its smallest size, and a size below it asked of the window is raised to it (a
+// restore to the frame's first size among them).
+TEST_F(MainFrameTest, AtEverySizeTheTableAndTheColumnShareTheWindowAsAMaximisedOneOfThatSize) {
+  CMainFrame* frame = MakeFrame(Room(30));
+  ASSERT_NE(frame, nullptr);
+  Drain();
+  MINMAXINFO info;
+  frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize, (POINT{1024, 710}));
+  const int smallestColumn = 1024 - 796 - 5;
+  struct Case {
+    int width, height;  // asked
+    int clientWidth, clientHeight;
+  };
+  const Case cases[] = {{1024, 710, 1024, 710}, {1038, 836, 1038, 836},   {1100, 768, 1100, 768},
+                        {1280, 935, 1280, 935}, {1280, 1024, 1280, 1024}, {960, 768, 1024, 768},
+                        {700, 500, 1024, 710},  {1024, 709, 1024, 710}};
+  for (const Case& c : cases) {
+    const std::string at = std::to_string(c.width) + " x " + std::to_string(c.height);
+    frame->SetWindowPos(nullptr, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOMOVE);
+    Drain();
+    RECT client;
+    frame->GetClientRect(&client);
+    ASSERT_EQ(client, (RECT{0, 0, c.clientWidth, c.clientHeight})) << at;
+    int table = 0, minimum = 0;
+    frame->GetOuterSplitter().GetColumnInfo(0, table, minimum);
+    EXPECT_EQ(table, c.clientWidth * 14 / 18) << at;
+    const RECT column = frame->GetOuterSplitter().GetCellRect(0, 1);
+    EXPECT_GE(RectWidth(column), smallestColumn) << at;
+    EXPECT_EQ(column.right, c.clientWidth) << at;
+    // Every pane, and each button of the operate pane, lies inside the window.
+    auto inside = [&](CWnd* wnd, const std::string& what) {
+      ASSERT_NE(wnd, nullptr) << what;
+      RECT r;
+      wnd->GetWindowRect(&r);
+      frame->ScreenToClient(&r);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom &&
+                  RectWidth(r) > 0 && RectHeight(r) > 0)
+          << at << ": the " << what << " at " << r.left << "," << r.top << " - " << r.right << ","
+          << r.bottom;
+    };
+    inside(frame->GetTableView(), "table");
+    inside(frame->GetOperateView(), "operate pane");
+    inside(frame->GetScorePane(), "notice pane");
+    inside(frame->GetPlayerPane(), "player list");
+    inside(frame->GetChatView(), "chat");
+    for (int id : {IDC_OPERATE_RULES, IDC_OPERATE_SETTINGS, IDC_OPERATE_LEAVE})
+      inside(CWnd::FromHandle(::GetDlgItem(frame->GetOperateView()->m_hWnd, id)),
+             "button " + std::to_string(id));
+    RECT tableView;
+    frame->GetTableView()->GetClientRect(&tableView);
+    EXPECT_GE(RectHeight(tableView), 708) << at << ": the table's smallest height";
+    if (c.width == 1024 && c.height == 710) {
+      m_clock.Advance(30);
+      Drain();
+      ASSERT_TRUE(platform::SaveSurfacePng(*platform::GetWindowSurface(frame->m_hWnd),
+                                           testsupport::TestOutputFile("main_frame_smallest.png")));
+    }
+  }
 }
 
 // The Mahjong layer's own main window is the Mahjong frame class, made and shown as the game's

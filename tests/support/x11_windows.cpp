@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 // Last: Xlib's macros.
@@ -49,8 +51,27 @@ bool Answers(Display* x, Window w, ChildProcess& manager, std::chrono::steady_cl
 
 }  // namespace
 
+namespace {
+constexpr char kOpenboxConfig[] = "/etc/xdg/openbox/rc.xml";
+}  // namespace
+
+bool WriteOpenboxConfigWithMargins(const std::string& path, int top, int bottom) {
+  std::ifstream in(kOpenboxConfig);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string config = text.str();
+  const std::size_t open = config.find("<margins>"), close = config.find("</margins>");
+  if (!in || open == std::string::npos || close == std::string::npos || close < open) return false;
+  const std::string margins = "<margins><top>" + std::to_string(top) + "</top><bottom>" +
+                              std::to_string(bottom) + "</bottom><left>0</left><right>0</right>";
+  config.replace(open, close - open, margins);
+  std::ofstream out(path, std::ios::binary);
+  out << config;
+  return static_cast<bool>(out.flush());
+}
+
 std::unique_ptr<ChildProcess> StartOpenbox(const std::string& display, const std::string& logFile,
-                                           std::string* error, int timeoutMs) {
+                                           std::string* error, int timeoutMs, const std::string& configFile) {
   if (FindProgram("openbox").empty()) {
     *error = "openbox is not installed (scripts/setup)";
     return nullptr;
@@ -62,7 +83,9 @@ std::unique_ptr<ChildProcess> StartOpenbox(const std::string& display, const std
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto manager = std::make_unique<ChildProcess>(
-      "openbox", std::vector<std::string>{"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"},
+      "openbox",
+      std::vector<std::string>{"--sm-disable", "--config-file",
+                               configFile.empty() ? kOpenboxConfig : configFile},
       logFile);
   const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
   XSelectInput(x, probe, PropertyChangeMask);

@@ -17,9 +17,15 @@ namespace testsupport {
 // the root window before it handles any, and now and then sits on the requests it read while it
 // started until another one arrives (a window mapped then stays unmapped for good), so a
 // frame-extents request is sent every 50 ms until one is answered. Null, with *error, when openbox
-// is not installed, ended, or did not answer within timeoutMs.
+// is not installed, ended, or did not answer within timeoutMs. `configFile` is its rc.xml (the
+// installed one when empty).
 std::unique_ptr<ChildProcess> StartOpenbox(const std::string& display, const std::string& logFile,
-                                           std::string* error, int timeoutMs = 20000);
+                                           std::string* error, int timeoutMs = 20000,
+                                           const std::string& configFile = "");
+
+// The installed openbox rc.xml with the screen's margins (kept free of windows, as a panel keeps
+// them) set to these, written to `path`; false when it cannot be read or written.
+bool WriteOpenboxConfigWithMargins(const std::string& path, int top, int bottom);
 
 // The window's title (_NET_WM_NAME, UTF-8), or "".
 std::string WindowTitle(Display* x, unsigned long w);

@@ -107,6 +107,7 @@ class SdlWindow final : public DisplayWindow {
   void SetPosition(int x, int y) override;
   void SetVisible(bool visible) override;
   void SetTitle(const std::string& title) override;
+  void SetMinimumSize(int width, int height) override;
   void SetShowState(ShowState state) override;
   void SetInputSink(DisplayInputSink sink) override;
   void Inject(const DisplayInput& input) override;
@@ -127,6 +128,7 @@ class SdlWindow final : public DisplayWindow {
   // The picture X reads the surface from (the surface's own pixels), when the presenter shows it.
   std::shared_ptr<X11WindowImage> m_image;
   int m_presents = 0;
+  SIZE m_minimum{0, 0};  // the bound the window manager was given
 };
 
 class SdlDisplay final : public DisplayBackend {
@@ -312,6 +314,21 @@ void SdlWindow::SetTitle(const std::string& title) {
   m_display->Request([id, title](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it != windows.end()) SDL_SetWindowTitle(it->second.window, title.c_str());
+  });
+}
+
+void SdlWindow::SetMinimumSize(int width, int height) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  if (width == m_minimum.cx && height == m_minimum.cy) return;
+  m_minimum = SIZE{width, height};
+  const int id = m_id;
+  // SDL takes no bound of 0; a bound of 1 pixel is none. SDL writes it into the window's size
+  // hints (WM_NORMAL_HINTS), where the window manager reads it.
+  m_display->Request([id, width, height](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it != windows.end())
+      SDL_SetWindowMinimumSize(it->second.window, std::max(1, width), std::max(1, height));
   });
 }
 

@@ -29,6 +29,7 @@ struct Seen {
 thread_local std::vector<Seen>* t_seen = nullptr;
 constexpr UINT UM_ANSWER = WM_USER + 1;
 bool g_refuseCreate = false;
+POINT g_minimum{0, 0};  // what a test window answers to WM_GETMINMAXINFO
 
 LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (t_seen) t_seen->push_back(Seen{hwnd, message, wParam, lParam});
@@ -37,6 +38,9 @@ LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return g_refuseCreate ? -1 : 0;
     case UM_ANSWER:
       return static_cast<LRESULT>(wParam * 2);
+    case WM_GETMINMAXINFO:
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = g_minimum;
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -62,6 +66,7 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     t_seen = &m_seen;
     g_refuseCreate = false;
+    g_minimum = POINT{0, 0};
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -734,6 +739,44 @@ TEST_F(WindowTest, ResizeSendsSizeAndResizesTheSurface) {
   EXPECT_EQ(platform::GetWindowSurface(hwnd)->Width(), 25);
   MoveWindow(hwnd, 0, 0, 25, 15, FALSE);  // only moved: no WM_SIZE
   EXPECT_EQ(Messages(hwnd).back(), static_cast<UINT>(WM_MOVE));
+}
+
+// A top-level window with a sizing border is asked its smallest size whenever it is sized or
+// shown, and never made smaller; a fixed window and a child are laid out as asked.
+TEST_F(WindowTest, ASizableWindowIsNeverMadeSmallerThanItsSmallestSize) {
+  g_minimum = POINT{30, 20};
+  HWND sizable = Make(40, 30, nullptr, WS_THICKFRAME);
+  HWND fixed = Make(40, 30);
+  HWND child = Make(40, 30, sizable, WS_THICKFRAME);
+  m_seen.clear();
+  struct Case {
+    int cx, cy;
+    RECT expected;
+  };
+  for (const Case& c : {Case{10, 10, RECT{0, 0, 30, 20}}, Case{10, 25, RECT{0, 0, 30, 25}},
+                        Case{35, 5, RECT{0, 0, 35, 20}}, Case{50, 40, RECT{0, 0, 50, 40}}}) {
+    SetWindowPos(sizable, nullptr, 0, 0, c.cx, c.cy, SWP_NOZORDER | SWP_NOMOVE);
+    RECT r;
+    GetClientRect(sizable, &r);
+    EXPECT_EQ(r, c.expected) << c.cx << " x " << c.cy;
+    EXPECT_EQ(platform::GetWindowSurface(sizable)->Width(), c.expected.right);
+    for (HWND other : {fixed, child}) {
+      MoveWindow(other, 0, 0, c.cx, c.cy, FALSE);
+      GetClientRect(other, &r);
+      EXPECT_EQ(r, (RECT{0, 0, c.cx, c.cy})) << c.cx << " x " << c.cy;
+    }
+  }
+  // The show asks before the window is shown.
+  std::vector<UINT> asked = Messages(fixed);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), WM_GETMINMAXINFO), 0);
+  asked = Messages(child);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), WM_GETMINMAXINFO), 0);
+  m_seen.clear();
+  MoveWindow(sizable, 5, 5, 50, 40, FALSE);
+  ShowWindow(sizable, SW_SHOW);
+  asked = Messages(sizable);
+  const auto shown = std::find(asked.begin(), asked.end(), WM_SHOWWINDOW);
+  EXPECT_NE(std::find(asked.begin(), shown, WM_GETMINMAXINFO), shown) << "asked before the show";
 }
 
 TEST_F(WindowTest, FocusAndCaptureTellTheWindowsConcerned) {
