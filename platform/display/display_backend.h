@@ -103,6 +103,12 @@ class DisplayWindow {
   virtual void FollowSize(int width, int height) = 0;
   // The picture shown for the window in the task bar and its title (alpha kept).
   virtual void SetIcon(const Surface& /*picture*/) {}
+  // Called when the window is enabled or disabled (a modal dialog of its own disables it): a press
+  // on a disabled window activates its dialog instead.
+  virtual void SetEnabled(bool /*enabled*/) {}
+  // Brings the shown window to the front, the windows it owns above it, and gives it the keyboard
+  // (a window disabled by a dialog of its own: that dialog); a window manager is asked to do it.
+  virtual void Activate() {}
   // Called after painting with the rectangles that changed: the backend shows them.
   virtual void Present(const RECT* rects, int count) = 0;
   // How many times Present was called (what a test waits for).

@@ -418,6 +418,9 @@ BOOL SetDlgItemText(HWND dialog, int id, const char* text);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 // The owner of a top-level window (a dialog's parent window); null for none.
 HWND GetOwner(HWND hwnd);
+// The shown top-level window (of hwnd) comes to the front, the windows it owns above it, and takes
+// the keyboard through the display; a window disabled by its modal dialog hands both to the dialog.
+// BringWindowToTop leaves a child where it is among its siblings.
 BOOL SetForegroundWindow(HWND hwnd);
 BOOL BringWindowToTop(HWND hwnd);
 HWND GetActiveWindow();

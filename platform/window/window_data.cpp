@@ -7,8 +7,8 @@
 
 #include "platform/base/rect.h"
 #include "platform/window/menu.h"
-#include "platform/window/work_area.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/work_area.h"
 
 namespace platform::window_detail {
 
@@ -99,6 +99,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
         const DWORD style = static_cast<DWORD>(value);
         enableChanged = ((w->style ^ style) & WS_DISABLED) != 0;
         enabled = !(style & WS_DISABLED);
+        if (enableChanged && w->display) w->display->SetEnabled(enabled);
         showChanged = ((style & WS_VISIBLE) != 0) != w->shown;
         // A window stays a child or not, whatever the new style says.
         w->style = (style & ~(WS_VISIBLE | WS_CHILD)) | (w->style & WS_CHILD);
@@ -133,6 +134,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       w->style &= ~WS_DISABLED;
     else
       w->style |= WS_DISABLED;
+    if (w->display) w->display->SetEnabled(enable != FALSE);
     InvalidateLocked(w, nullptr, true);
     ThreadQueue& q = *w->queue;
     if (!enable && q.capture == hwnd) q.capture = nullptr;
@@ -285,8 +287,25 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   return stops[previous ? (i + n - 1) % n : (i + 1) % n];
 }
 
-BOOL SetForegroundWindow(HWND hwnd) { return IsWindow(hwnd); }
-BOOL BringWindowToTop(HWND hwnd) { return IsWindow(hwnd); }
+namespace {
+// The shown top-level window that holds hwnd comes to the front with its dialogs and takes the
+// keyboard, through its display (nothing happens without one). False for an unknown window.
+BOOL ActivateTopLevel(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  std::lock_guard<std::mutex> lock(Mutex());
+  Window* top = TopLevel(Find(hwnd), nullptr);
+  if (top && top->shown && top->display) top->display->Activate();
+  return TRUE;
+}
+}  // namespace
+
+BOOL SetForegroundWindow(HWND hwnd) { return ActivateTopLevel(hwnd); }
+
+BOOL BringWindowToTop(HWND hwnd) {
+  // A child keeps its place among its siblings: children are painted in creation order.
+  if (GetParent(hwnd)) return IsWindow(hwnd);
+  return ActivateTopLevel(hwnd);
+}
 
 HWND GetActiveWindow() {
   HWND focus = GetFocus();

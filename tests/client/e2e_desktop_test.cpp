@@ -323,6 +323,102 @@ class DesktopRunTest : public ::testing::Test {
     return g > 50 && g > r + 20 && g > b + 10;
   }
 
+  // Where the table lies on the screen once it is laid out: the client area's corner and size, the
+  // felt's top row, and the start button (the middle of the table view, six sevenths down).
+  struct Table {
+    int cx = 0, cy = 0, width = 0, height = 0;
+    int top = -1;
+    int tableHeight = 0;
+    POINT start{};
+  };
+  // The table view: the window's left pane, 796 wide on a 1024 screen, from the top of its felt
+  // (below the frame's bar) to the window's bottom.
+  static constexpr int kTableWidth = 796;
+  void FindTable(Window client, Table* table) {
+    XWindowAttributes at;
+    ASSERT_TRUE(XGetWindowAttributes(m_x, client, &at));
+    Window child;
+    XTranslateCoordinates(m_x, client, DefaultRootWindow(m_x), 0, 0, &table->cx, &table->cy, &child);
+    table->width = at.width;
+    table->height = at.height;
+    ASSERT_TRUE(WaitFor([&] {
+      const platform::Surface screen = Screen();
+      for (int y = table->cy; y < table->cy + at.height / 2 && table->top < 0; ++y)
+        if (Felt(screen.Pixel(table->cx + kTableWidth / 5, y)) &&
+            Felt(screen.Pixel(table->cx + kTableWidth / 2, y)))
+          table->top = y;
+      return table->top >= 0;
+    })) << "the table's felt";
+    table->tableHeight = table->cy + at.height - table->top;
+    table->start = POINT{table->cx + kTableWidth / 2, table->top + 6 * table->tableHeight / 7};
+    // The start button stands there once the table is laid out: not felt.
+    ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(table->start.x, table->start.y)); }))
+        << "the start button";
+  }
+  // A click on the start button, and the round on to its result dialog over the table: the deal
+  // (the own row's light faces), the own seat's draw and discard by its clock, the round's end. The
+  // screen is saved after each as <name>_deal.png, <name>_mid.png and <name>_result.png.
+  void PlayToTheResult(const Table& t, const std::string& name) {
+    auto serverSaw = [&](const char* text) { return ServerSaw(text); };
+    Click(t.start.x, t.start.y);
+    ASSERT_TRUE(WaitFor([&] { return serverSaw("notice 221200 chair 1"); })) << "the deal";
+    ASSERT_TRUE(WaitFor([&] { return serverSaw("notice 221170 chair 2"); })) << "the banker's first discard";
+    // The deal done (the dice and the animation take about 5.5 s, the first move came after them):
+    // the own row's light faces.
+    platform::Surface screen;
+    const bool ownRow = WaitFor([&] {
+      screen = Screen();
+      // The tiles' faces, cream (the felt is green, the backs blue).
+      return LightPixels(screen, t.cx + 150, t.top + t.tableHeight - 110, kTableWidth - 250, 100, 200, 170) >
+             3000;
+    });
+    ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile(name + "_deal.png")));
+    ASSERT_TRUE(ownRow) << "the own row (see " << name << "_deal.png)";
+    // In the round: the own seat's clock runs out into its draw, then into the discard of it.
+    ASSERT_TRUE(WaitFor([&] { return serverSaw("request 229000 chair 1"); })) << "the own draw by the clock";
+    ASSERT_TRUE(WaitFor([&] { return serverSaw("request 221080 chair 1"); }))
+        << "the own discard by the clock";
+    ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile(name + "_mid.png")));
+    // The round end, and the result dialog over the table: a large light face.
+    ASSERT_TRUE(WaitFor([&] { return serverSaw("round end"); }, 150000)) << "the round end";
+    ASSERT_TRUE(WaitFor([&] {
+      screen = Screen();
+      return LightPixels(screen, t.cx + kTableWidth / 4, t.top + t.tableHeight / 4, kTableWidth / 2,
+                         t.tableHeight / 2, 225, 225) > 8000;
+    })) << "the result dialog";
+    ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile(name + "_result.png")));
+  }
+  // A click at the OK of the result dialog `result` closes it; the next round's start control then
+  // takes a click (a second ready request) and the game server deals the next round on the same
+  // connection.
+  void CloseTheResultAndDealAgain(Window result, const Table& t) {
+    XWindowAttributes box;
+    ASSERT_TRUE(XGetWindowAttributes(m_x, result, &box));
+    int bx = 0, by = 0;
+    Window child;
+    XTranslateCoordinates(m_x, result, DefaultRootWindow(m_x), 0, 0, &bx, &by, &child);
+    // OK sits in the middle of the bottom row: 162, 195 of the template's 324 x 208 units.
+    Click(bx + box.width * 162 / 324, by + box.height * 195 / 208);
+    ASSERT_TRUE(WaitFor([&] {
+      XWindowAttributes at;
+      return !XGetWindowAttributes(m_x, result, &at) || at.map_state != IsViewable;
+    })) << "OK closed the result dialog";
+    auto readies = [&] {
+      const std::string log = ReadFile(m_dir.File("server.log"));
+      int n = 0;
+      for (std::size_t at = log.find("request 201160 chair 1"); at != std::string::npos;
+           at = log.find("request 201160 chair 1", at + 1))
+        ++n;
+      return n;
+    };
+    const int readyBefore = readies();
+    ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(t.start.x, t.start.y)); }))
+        << "the start button again";
+    Click(t.start.x, t.start.y);
+    EXPECT_TRUE(WaitFor([&] { return readies() > readyBefore; })) << "the next round's start was clicked";
+    EXPECT_TRUE(WaitFor([&] { return Saw("\nround 2 starts: chair 2 deals\n"); })) << "the next round dealt";
+  }
+
   testsupport::TempDir m_dir;
   std::unique_ptr<testsupport::XvfbServer> m_xvfb;
   Display* m_x = nullptr;
@@ -415,7 +511,6 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   if (HasFatalFailure()) return;
   const pid_t group = m_hall->Pid();
   auto saw = [&](const char* text) { return Saw(text); };
-  auto serverSaw = [&](const char* text) { return ServerSaw(text); };
 
   Window client = 0;
   ASSERT_TRUE(WaitFor([&] { return (client = testsupport::FindTitledWindow(m_x, TITLE)) != 0; }));
@@ -432,33 +527,17 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   })) << "the frame "
       << frameRect.left << "," << frameRect.top << " - " << frameRect.right << "," << frameRect.bottom
       << " in the work area";
-  XWindowAttributes at;
-  ASSERT_TRUE(XGetWindowAttributes(m_x, client, &at));
-  int cx = 0, cy = 0;
-  Window child;
-  XTranslateCoordinates(m_x, client, DefaultRootWindow(m_x), 0, 0, &cx, &cy, &child);
-  // The table view: the window's left pane, 796 wide on a 1024 screen, from the top of its felt
-  // (below the frame's bar) to the window's bottom.
-  const int tableWidth = 796;
-  platform::Surface screen;
-  int top = -1;
-  ASSERT_TRUE(WaitFor([&] {
-    screen = Screen();
-    for (int y = cy; y < cy + at.height / 2 && top < 0; ++y)
-      if (Felt(screen.Pixel(cx + tableWidth / 5, y)) && Felt(screen.Pixel(cx + tableWidth / 2, y))) top = y;
-    return top >= 0;
-  })) << "the table's felt";
-  const int tableHeight = cy + at.height - top;
-  const int startX = cx + tableWidth / 2, startY = top + 6 * tableHeight / 7;
-  // The start button stands there once the table is laid out: not felt.
-  ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); })) << "the start button";
+  Table table;
+  FindTable(client, &table);
+  if (HasFatalFailure()) return;
+  const int cx = table.cx, cy = table.cy, tableWidth = kTableWidth;
   ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_start.png")));
 
   // Before the round: the chat edit takes typed text after a click on it, and the pop-ups (the
   // chat's history list, the face picker and a face's tooltip, a player's menu) show without a
   // frame, outside the manager, leaving the main window active.
   ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == client; })) << "the main window is active";
-  const int right = cx + at.width, bottom = cy + at.height;
+  const int right = cx + table.width, bottom = cy + table.height;
   const POINT chatEdit{cx + tableWidth + 40, bottom - 10};
   auto popUpLeavesTheActiveWindow = [&](const char* what, const std::function<void()>& open) {
     const std::set<Window> before = PopUps();
@@ -494,37 +573,12 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   ASSERT_TRUE(gone(menu)) << "the menu closed";
   ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == client; }));
 
-  Click(startX, startY);
-  ASSERT_TRUE(WaitFor([&] { return serverSaw("notice 221200 chair 1"); })) << "the deal";
-  ASSERT_TRUE(WaitFor([&] { return serverSaw("notice 221170 chair 2"); })) << "the banker's first discard";
-
-  // The deal done (the dice and the animation take about 5.5 s, the first move came after them):
-  // the own row's light faces.
-  const bool ownRow = WaitFor([&] {
-    screen = Screen();
-    // The tiles' faces, cream (the felt is green, the backs blue).
-    return LightPixels(screen, cx + 150, top + tableHeight - 110, tableWidth - 250, 100, 200, 170) > 3000;
-  });
-  ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_deal.png")));
-  ASSERT_TRUE(ownRow) << "the own row (see round_desktop_deal.png)";
-
-  // In the round: the own seat's clock runs out into its draw, then into the discard of it.
-  ASSERT_TRUE(WaitFor([&] { return serverSaw("request 229000 chair 1"); })) << "the own draw by the clock";
-  ASSERT_TRUE(WaitFor([&] { return serverSaw("request 221080 chair 1"); })) << "the own discard by the clock";
-  ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_desktop_mid.png")));
-
-  // The round end, and the result dialog over the table: a large light face.
-  ASSERT_TRUE(WaitFor([&] { return serverSaw("round end"); }, 150000)) << "the round end";
+  PlayToTheResult(table, "round_desktop");
+  if (HasFatalFailure()) return;
   // The terminal names the round's start and end, and none of the server's routine lines.
   ASSERT_TRUE(WaitFor([&] { return saw("\nround end"); })) << "the round end on the terminal";
   EXPECT_TRUE(saw("\nround 1 starts: chair 2 deals\n"));
   EXPECT_FALSE(saw("\nrequest ") || saw("\nnotice ")) << ReadFile(m_dir.File("play.log"));
-  ASSERT_TRUE(WaitFor([&] {
-    screen = Screen();
-    return LightPixels(screen, cx + tableWidth / 4, top + tableHeight / 4, tableWidth / 2, tableHeight / 2,
-                       225, 225) > 8000;
-  })) << "the result dialog";
-  ASSERT_TRUE(platform::SaveSurfacePng(screen, testsupport::TestOutputFile("round_desktop_result.png")));
 
   // The result dialog is the topmost managed window and the active one, a dialog of the main
   // window; a click at its OK closes it.
@@ -539,32 +593,8 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   const std::vector<long> type = Longs(result, "_NET_WM_WINDOW_TYPE", "ATOM");
   ASSERT_FALSE(type.empty());
   EXPECT_EQ(static_cast<Atom>(type[0]), XInternAtom(m_x, "_NET_WM_WINDOW_TYPE_DIALOG", False));
-  XWindowAttributes box;
-  ASSERT_TRUE(XGetWindowAttributes(m_x, result, &box));
-  int bx = 0, by = 0;
-  XTranslateCoordinates(m_x, result, root, 0, 0, &bx, &by, &child);
-  // OK sits in the middle of the bottom row: 162, 195 of the template's 324 x 208 units.
-  Click(bx + box.width * 162 / 324, by + box.height * 195 / 208);
-  ASSERT_TRUE(WaitFor([&] {
-    for (long w : Longs(root, "_NET_CLIENT_LIST", "WINDOW"))
-      if (static_cast<Window>(w) == result) return false;
-    return true;
-  })) << "OK closed the result dialog";
-  // The next round's start control takes a click: a second ready request.
-  auto readies = [&] {
-    const std::string log = ReadFile(m_dir.File("server.log"));
-    int n = 0;
-    for (std::size_t at = log.find("request 201160 chair 1"); at != std::string::npos;
-         at = log.find("request 201160 chair 1", at + 1))
-      ++n;
-    return n;
-  };
-  const int readyBefore = readies();
-  ASSERT_TRUE(WaitFor([&] { return !Felt(Screen().Pixel(startX, startY)); })) << "the start button again";
-  Click(startX, startY);
-  EXPECT_TRUE(WaitFor([&] { return readies() > readyBefore; })) << "the next round's start was clicked";
-  // The game server deals the next round on the same connection.
-  EXPECT_TRUE(WaitFor([&] { return saw("\nround 2 starts: chair 2 deals\n"); })) << "the next round dealt";
+  CloseTheResultAndDealAgain(result, table);
+  if (HasFatalFailure()) return;
 
   // The close box: the client ends with 0, and scripts/play with every program it started.
   ClickCloseBox(client);
@@ -574,9 +604,12 @@ TEST_F(DesktopRunTest, TheRoundThroughScriptsPlay) {
   EXPECT_TRUE(WaitFor([&] { return kill(-group, 0) != 0 && errno == ESRCH; })) << "every program is gone";
 }
 
-// With no window manager (plain xvfb-run, as the README says), a click on the chat edit gives the
-// client's window the keyboard: typed text lands in the edit and Return sends it to the server.
-TEST_F(DesktopRunTest, WithoutAWindowManagerAClickOnTheChatEditTakesTypedText) {
+// The round with no window manager (plain xvfb-run, as the README says). A click on the chat edit
+// gives the client's window the keyboard: typed text lands in the edit and Return sends it to the
+// server. At the round's result a click on the table beside the result dialog gives the table's
+// window the keyboard and leaves the dialog above it (no manager keeps it there: the client does);
+// OK then closes it by a click and the next round is dealt.
+TEST_F(DesktopRunTest, TheRoundWithoutAWindowManager) {
   if (testsupport::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
   StartDesktop(false);
   if (HasFatalFailure()) return;
@@ -604,8 +637,53 @@ TEST_F(DesktopRunTest, WithoutAWindowManagerAClickOnTheChatEditTakesTypedText) {
   withPicker.insert(picker);
   Hover(grid.x + 10, grid.y + 10);
   ASSERT_NE(NewPopUp(withPicker, true), 0u) << "a face's tooltip";
-  ClickTypeAndSend(POINT{cx + 796 + 40, cy + at.height - 10}, POINT{cx + 796 + 6, cy + at.height - 370},
-                   picker);
+  ClickTypeAndSend(POINT{cx + kTableWidth + 40, cy + at.height - 10},
+                   POINT{cx + kTableWidth + 6, cy + at.height - 370}, picker);
+  if (HasFatalFailure()) return;
+
+  Table table;
+  FindTable(client, &table);
+  if (HasFatalFailure()) return;
+  PlayToTheResult(table, "round_no_wm");
+  if (HasFatalFailure()) return;
+  // The result dialog: a shown window that names the client's as its owner, above it.
+  const Window root = DefaultRootWindow(m_x);
+  auto level = [&](Window w) {  // the place among the root's children, higher above
+    Window r, parent, *children = nullptr;
+    unsigned count = 0;
+    int found = -1;
+    if (XQueryTree(m_x, root, &r, &parent, &children, &count))
+      for (unsigned i = 0; i < count; ++i)
+        if (children[i] == w) found = static_cast<int>(i);
+    if (children) XFree(children);
+    return found;
+  };
+  Window result = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (Window w : PopUps(true)) {
+      Window owner = 0;
+      if (XGetTransientForHint(m_x, w, &owner) && owner == client) result = w;
+    }
+    return result != 0;
+  })) << "the result dialog is shown, named the client's";
+  EXPECT_GT(level(result), level(client)) << "the result dialog opens above the table";
+  XWindowAttributes box;
+  ASSERT_TRUE(XGetWindowAttributes(m_x, result, &box));
+  // The table beside the dialog: halfway from the table's left edge to the dialog's, level with
+  // the dialog's middle.
+  ASSERT_GT(box.x - table.cx, 40) << "room beside the dialog";
+  const POINT beside{(table.cx + box.x) / 2, box.y + box.height / 2};
+  Click(beside.x, beside.y);
+  Window focus = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    int revert = 0;
+    XGetInputFocus(m_x, &focus, &revert);
+    return focus == client && level(result) > level(client);
+  })) << "the click gives the table the keyboard and leaves the dialog above it: focus "
+      << focus << " (table " << client << ", dialog " << result << "), table " << level(client) << ", dialog "
+      << level(result);
+  ASSERT_TRUE(platform::SaveSurfacePng(Screen(), testsupport::TestOutputFile("round_no_wm_beside.png")));
+  CloseTheResultAndDealAgain(result, table);
 }
 
 // The client program among the processes under `root` (its children and theirs), or 0.

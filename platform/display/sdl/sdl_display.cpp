@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,10 @@ struct NativeWindow {
     maximizedByX = X11WindowMaximized(window);
     if (maximizeAsked == maximizedByX) maximizeAsked.reset();
   }
+  // What the stacking of a window and its dialogs reads besides `shown`: enabled (a modal dialog
+  // of its own disables it), and when it was last shown or activated.
+  bool enabled = true;
+  std::uint64_t lastActive = 0;
 };
 
 class SdlWindow final : public DisplayWindow {
@@ -113,6 +118,8 @@ class SdlWindow final : public DisplayWindow {
   void Inject(const DisplayInput& input) override;
   void FollowSize(int width, int height) override;
   void SetIcon(const Surface& picture) override;
+  void SetEnabled(bool enabled) override;
+  void Activate() override;
   void Present(const RECT* rects, int count) override;
   int PresentCount() const override { return m_presents; }
   const std::shared_ptr<X11WindowImage>& Image() const { return m_image; }
@@ -162,6 +169,12 @@ class SdlDisplay final : public DisplayBackend {
   // without a wait; one a window manager has not carried out yet is remembered: a second show
   // asks nothing more and a hide withdraws it.
   void ShowFramed(NativeWindow& native, bool visible);
+  // On the display's thread: activates the window, or the dialog that disables it; a press on the
+  // window that has the keyboard (`pressed`) changes nothing.
+  void ActivateWindow(int id, bool pressed);
+  // On the display's thread: the window was shown; with no window manager the windows it owns are
+  // put back above it and the pop-ups above all.
+  void KeepOwnedAbove(int id);
 
  private:
   // Whether the screen can be read (SDL shows the windows through X), once the X server has caught
@@ -172,6 +185,17 @@ class SdlDisplay final : public DisplayBackend {
   void Deliver(Uint32 windowId, const DisplayInput& input);
   // A press in a window without the keyboard activates it (and tells it so before the press).
   void ActivateOnPress(Uint32 windowId);
+  // Our id of an SDL window, 0 for none.
+  int IdOf(SDL_Window* window) const;
+  // The window that a press on `id` or a request for it activates: `id` itself, or, while a modal
+  // dialog disables it, the dialog of its own shown or active last (that one's, while it is
+  // disabled in turn).
+  int ActivationTarget(int id) const;
+  // With no window manager, what one keeps: `id` comes to the front with the windows it owns above
+  // it, in the order they lie, then `target` (one of them) with its own above all of those, then
+  // every shown pop-up.
+  void RaiseWithOwned(int id, int target);
+  void AppendWithOwned(int id, int skip, std::vector<SDL_Window*>& order) const;
   void DeliverGeometry(Uint32 windowId);
   // SDL marked a window shown: X mapped it, at once or when the window manager did it at last.
   void MapLanded(Uint32 windowId);
@@ -187,7 +211,8 @@ class SdlDisplay final : public DisplayBackend {
   int m_nextId = 0;
   int m_nextCursor = kFirstPictureCursor;
   std::atomic<int> m_currentCursor{0};
-  bool m_leftAltDown = false;  // the display thread's own
+  bool m_leftAltDown = false;       // the display thread's own
+  std::uint64_t m_activations = 0;  // the display thread's own: counts shows and activations
 
   std::mutex m_mutex;
   std::condition_variable m_cv;
@@ -297,6 +322,7 @@ void SdlWindow::SetVisible(bool visible) {
   m_display->Request([id, visible, display](std::map<int, NativeWindow>& windows) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
+    it->second.shown = visible;
     // A pop-up is mapped through X (SDL's own show would hand it the keyboard). No window manager
     // stands between: once X has the map, its picture is put at once, as for a framed window X maps
     // at once.
@@ -305,7 +331,9 @@ void SdlWindow::SetVisible(bool visible) {
       if (visible) display->ShowWholePicture(it->second.window);
       return;
     }
+    const bool wasHidden = (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_HIDDEN) != 0;
     display->ShowFramed(it->second, visible);
+    if (visible && wasHidden) display->KeepOwnedAbove(id);
   });
 }
 
@@ -391,6 +419,20 @@ void SdlWindow::SetIcon(const Surface& picture) {
           SDL_FreeSurface(icon);
         }
       });
+}
+
+void SdlWindow::SetEnabled(bool enabled) {
+  const int id = m_id;
+  m_display->Request([id, enabled](std::map<int, NativeWindow>& windows) {
+    auto it = windows.find(id);
+    if (it != windows.end()) it->second.enabled = enabled;
+  });
+}
+
+void SdlWindow::Activate() {
+  const int id = m_id;
+  SdlDisplay* display = m_display;
+  m_display->Request([id, display](std::map<int, NativeWindow>&) { display->ActivateWindow(id, false); });
 }
 
 void SdlWindow::Present(const RECT* rects, int count) {
@@ -507,6 +549,8 @@ std::unique_ptr<DisplayWindow> SdlDisplay::CreateWindow(int x, int y, int width,
     native.owner = owned != windows.end() ? ownerId : 0;
     if (kind.role == DisplayWindowKind::Role::kOwned)
       MarkX11Dialog(window, owned != windows.end() ? owned->second.window : nullptr);
+    else
+      MarkX11Unowned(window);
     if (image) m_presenter->Attach(*image, window);
   });
   return made;
@@ -765,18 +809,81 @@ void SdlDisplay::Place(NativeWindow& native, int x, int y, int width, int height
 }
 
 void SdlDisplay::ActivateOnPress(Uint32 windowId) {
-  SDL_Window* window = SDL_GetWindowFromID(windowId);
-  if (!window || SDL_GetKeyboardFocus() == window) return;
-  for (auto& [id, native] : m_windows) {
-    if (native.window != window) continue;
-    if (native.role == DisplayWindowKind::Role::kPopup) return;  // a pop-up never takes the keyboard
-    const bool windowManager = X11WindowManagerRunning(window);
-    ActivateX11Window(window, windowManager);
-    // X tells SDL of the focus only after the press; the program hears it first, as from a
-    // window manager that activates on the press.
-    if (!windowManager && native.sink) native.sink(DisplayInput::Focus(true));
+  if (SDL_Window* window = SDL_GetWindowFromID(windowId)) ActivateWindow(IdOf(window), true);
+}
+
+int SdlDisplay::IdOf(SDL_Window* window) const {
+  for (const auto& [id, native] : m_windows)
+    if (native.window == window) return id;
+  return 0;
+}
+
+int SdlDisplay::ActivationTarget(int id) const {
+  // An owner is made before the windows it owns, so the walk ends.
+  for (;;) {
+    auto it = m_windows.find(id);
+    if (it == m_windows.end() || it->second.enabled) return id;
+    int last = 0;
+    std::uint64_t lastActive = 0;
+    for (const auto& [otherId, other] : m_windows)
+      if (other.owner == id && other.role == DisplayWindowKind::Role::kOwned && other.shown &&
+          (!last || other.lastActive > lastActive)) {
+        last = otherId;
+        lastActive = other.lastActive;
+      }
+    if (!last) return id;
+    id = last;
+  }
+}
+
+void SdlDisplay::AppendWithOwned(int id, int skip, std::vector<SDL_Window*>& order) const {
+  auto it = m_windows.find(id);
+  if (it == m_windows.end() || id == skip || !it->second.shown) return;
+  order.push_back(it->second.window);
+  std::vector<SDL_Window*> owned;
+  for (const auto& [otherId, other] : m_windows)
+    if (other.owner == id && other.role == DisplayWindowKind::Role::kOwned && other.shown)
+      owned.push_back(other.window);
+  for (SDL_Window* window : X11StackingOrder(owned)) AppendWithOwned(IdOf(window), skip, order);
+}
+
+void SdlDisplay::RaiseWithOwned(int id, int target) {
+  std::vector<SDL_Window*> order;
+  AppendWithOwned(id, target == id ? 0 : target, order);
+  if (target != id) AppendWithOwned(target, 0, order);
+  std::vector<SDL_Window*> popups;
+  for (const auto& [otherId, other] : m_windows)
+    if (other.role == DisplayWindowKind::Role::kPopup && other.shown) popups.push_back(other.window);
+  for (SDL_Window* window : X11StackingOrder(popups)) order.push_back(window);
+  RaiseX11Windows(order);
+}
+
+void SdlDisplay::ActivateWindow(int id, bool pressed) {
+  auto it = m_windows.find(id);
+  // A pop-up never takes the keyboard (and lies above every window already).
+  if (it == m_windows.end() || it->second.role == DisplayWindowKind::Role::kPopup || !it->second.shown)
+    return;
+  const int target = ActivationTarget(id);
+  NativeWindow& chosen = m_windows.at(target);
+  if (pressed && target == id && SDL_GetKeyboardFocus() == chosen.window) return;
+  chosen.lastActive = ++m_activations;
+  if (X11WindowManagerRunning(chosen.window)) {
+    AskX11Activation(chosen.window);
     return;
   }
+  RaiseWithOwned(id, target);
+  if (SDL_GetKeyboardFocus() == chosen.window) return;
+  FocusX11Window(chosen.window);
+  // X tells SDL of the focus only after the press; the program hears it first, as from a window
+  // manager that activates on the press.
+  if (pressed && chosen.sink) chosen.sink(DisplayInput::Focus(true));
+}
+
+void SdlDisplay::KeepOwnedAbove(int id) {
+  auto it = m_windows.find(id);
+  if (it == m_windows.end()) return;
+  it->second.lastActive = ++m_activations;
+  if (!X11WindowManagerRunning(it->second.window)) RaiseWithOwned(id, id);
 }
 
 void SdlDisplay::DeliverGeometry(Uint32 windowId) {
@@ -850,6 +957,9 @@ void SdlDisplay::HandleEvent(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           in.kind = DisplayInput::Kind::kFocusGained;
+          // Activated by a window manager too: the dialog a press on its disabled owner activates.
+          if (auto it = m_windows.find(IdOf(SDL_GetWindowFromID(e.window.windowID))); it != m_windows.end())
+            it->second.lastActive = ++m_activations;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           in.kind = DisplayInput::Kind::kFocusLost;

@@ -4,6 +4,8 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 // Last: X's headers define short macro names.
 #include <X11/Xatom.h>
@@ -51,10 +53,21 @@ void MarkX11Dialog(SDL_Window* window, SDL_Window* owner) {
   if (!XWindowOf(window, &x, &w)) return;
   Display* ownerX;
   Window ownerWindow;
-  if (XWindowOf(owner, &ownerX, &ownerWindow)) XSetTransientForHint(x, w, ownerWindow);
+  if (XWindowOf(owner, &ownerX, &ownerWindow))
+    XSetTransientForHint(x, w, ownerWindow);
+  else
+    XDeleteProperty(x, w, XA_WM_TRANSIENT_FOR);
   const Atom dialog = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
   XChangeProperty(x, w, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&dialog), 1);
+  XFlush(x);
+}
+
+void MarkX11Unowned(SDL_Window* window) {
+  Display* x;
+  Window w;
+  if (!XWindowOf(window, &x, &w)) return;
+  XDeleteProperty(x, w, XA_WM_TRANSIENT_FOR);
   XFlush(x);
 }
 
@@ -196,24 +209,55 @@ bool X11WindowManagerRunning(SDL_Window* window) {
          self == check;
 }
 
-void ActivateX11Window(SDL_Window* window, bool windowManager) {
+void AskX11Activation(SDL_Window* window) {
   Display* x;
   Window w;
   if (!XWindowOf(window, &x, &w)) return;
-  if (!windowManager) {
-    XRaiseWindow(x, w);
-    XSetInputFocus(x, w, RevertToParent, CurrentTime);
-  } else {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // asked by the application itself
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  }
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;  // asked by the application itself
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(x);
+}
+
+void RaiseX11Windows(const std::vector<SDL_Window*>& bottomToTop) {
+  Display* last = nullptr;
+  for (SDL_Window* window : bottomToTop) {
+    Display* x;
+    Window w;
+    if (!XWindowOf(window, &x, &w)) continue;
+    XRaiseWindow(x, w);
+    last = x;
+  }
+  if (last) XFlush(last);
+}
+
+std::vector<SDL_Window*> X11StackingOrder(std::vector<SDL_Window*> windows) {
+  if (windows.size() < 2) return windows;
+  Display* x;
+  Window w;
+  if (!XWindowOf(windows.front(), &x, &w)) return windows;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return windows;
+  std::vector<std::pair<long, SDL_Window*>> placed;
+  for (SDL_Window* window : windows) {
+    long at = -1;
+    Display* same;
+    if (XWindowOf(window, &same, &w))
+      for (unsigned i = 0; i < count && at < 0; ++i)
+        if (children[i] == w) at = static_cast<long>(i);
+    placed.push_back({at, window});
+  }
+  if (children) XFree(children);
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < placed.size(); ++i) windows[i] = placed[i].second;
+  return windows;
 }
 
 void FocusX11Window(SDL_Window* window) {

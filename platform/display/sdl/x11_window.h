@@ -1,10 +1,12 @@
 // What the window manager is told about the sdl backend's windows where SDL has no call for it:
 // a dialog's owner and type, pop-ups shown without taking the focus, a map asked without waiting
 // for the manager, the show state and the maximised state the manager keeps, a click's activation
-// with no window manager to give it, and the work area a framed window must stay inside. Each call does
-// nothing when the window is not shown through X. Kept apart because X's headers define short
-// macro names.
+// and the stacking of dialogs above their owners with no window manager to give them, and the work
+// area a framed window must stay inside. Each call does nothing when the window is not shown
+// through X. Kept apart because X's headers define short macro names.
 #pragma once
+
+#include <vector>
 
 #include "platform/base/types.h"
 #include "platform/display/display_backend.h"
@@ -18,6 +20,10 @@ namespace platform {
 // (_NET_WM_WINDOW_TYPE_DIALOG), so that any window manager keeps it above its owner and gives it
 // the focus when it opens. Called before the window is first shown.
 void MarkX11Dialog(SDL_Window* window, SDL_Window* owner);
+
+// Names no owner for a window of nobody's (SDL names the root window when no window manager runs).
+// Called before the window is first shown.
+void MarkX11Unowned(SDL_Window* window);
 
 // Shows an override-redirect window (a pop-up) above every other, or hides it, without moving the
 // keyboard focus: SDL's own show hands the focus to every window it maps when no window manager
@@ -50,9 +56,17 @@ bool X11WindowStateChanged(const SDL_SysWMmsg& message, SDL_Window* window);
 // Whether a window manager runs on the window's screen (it names itself on the root window).
 bool X11WindowManagerRunning(SDL_Window* window);
 
-// A press of the mouse in a window that does not have the keyboard: with no window manager the
-// window takes the focus itself and comes to the front; a window manager is asked to activate it.
-void ActivateX11Window(SDL_Window* window, bool windowManager);
+// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW, as the application): it
+// comes to the front, its dialogs above it, and takes the keyboard.
+void AskX11Activation(SDL_Window* window);
+
+// With no window manager: the windows, in the order given, the last on top, brought above every
+// other window (what a manager does for a window and the dialogs it keeps above it).
+void RaiseX11Windows(const std::vector<SDL_Window*>& bottomToTop);
+
+// The windows in the order X stacks them now among the root window's children, the lowest first;
+// those that are not children of the root (framed by a manager) keep their order, below the rest.
+std::vector<SDL_Window*> X11StackingOrder(std::vector<SDL_Window*> windows);
 
 // Hands the keyboard focus to `window` (with no window manager: the owner of a dialog that closes).
 void FocusX11Window(SDL_Window* window);

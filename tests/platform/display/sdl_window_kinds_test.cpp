@@ -209,6 +209,136 @@ class SdlWindowKindsTest : public ::testing::Test {
       if (h == hwnd && m == message) return true;
     return false;
   }
+  // Where the window lies in X's stacking order: the index of the root's child that holds it (a
+  // manager's frame), higher above; -1 when it is not viewable.
+  int Level(Window w) {
+    XWindowAttributes at;
+    if (!XGetWindowAttributes(m_x, w, &at) || at.map_state != IsViewable) return -1;
+    Window top = w;
+    for (;;) {
+      Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(m_x, top, &root, &parent, &children, &count)) return -1;
+      if (children) XFree(children);
+      if (parent == root) break;
+      top = parent;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    int level = -1;
+    if (XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count))
+      for (unsigned i = 0; i < count; ++i)
+        if (children[i] == top) level = static_cast<int>(i);
+    if (children) XFree(children);
+    return level;
+  }
+  // Whether the windows lie in this order, each above the one before it.
+  bool StackedInOrder(const std::vector<Window>& bottomToTop) {
+    int below = -1;
+    for (Window w : bottomToTop) {
+      const int level = Level(w);
+      if (level <= below) return false;
+      below = level;
+    }
+    return true;
+  }
+  // A press inside the window's client area where none of `others` covers it (a window manager may
+  // place the windows elsewhere than asked).
+  void ClickClearOf(Window w, const std::vector<Window>& others) {
+    XWindowAttributes at;
+    ASSERT_TRUE(XGetWindowAttributes(m_x, w, &at));
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, w, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
+    for (int y = 5; y < at.height; y += 10)
+      for (int x = 5; x < at.width; x += 10) {
+        const POINT p{sx + x, sy + y};
+        if (std::none_of(others.begin(), others.end(), [&](Window o) {
+              const RECT r = FrameRect(o);
+              return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+            }))
+          return ClickAt(w, x, y);
+      }
+    FAIL() << "the other windows cover the whole window";
+  }
+  // A main window, another window of nobody's over its right half and a dialog of the main's that
+  // the other one covers in part, as the program and its dialogs overlap with other windows: a
+  // press beside the dialog, on the other window, then on the main window beside the dialog (also
+  // while the dialog disables it, as a modal one does); SetForegroundWindow and BringWindowToTop
+  // between. The dialog stays above the main window through all of it, and the keyboard goes where
+  // a desktop sends it.
+  void DialogsStayAboveTheirOwner() {
+    HWND main = Make("owner", WS_OVERLAPPEDWINDOW, 20, 20, 400, 300);
+    ShowWindow(main, SW_SHOW);
+    const Window mainX = Shown("owner");
+    ASSERT_NE(mainX, 0u);
+    CDialog* dialog = MakeDialog(IDD_CAPTIONED, main);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ShowWindow(SW_SHOW);
+    const Window dialogX = Shown("captioned dialog");
+    ASSERT_NE(dialogX, 0u);
+    HWND other = Make("other", WS_OVERLAPPEDWINDOW, 200, 60, 400, 300);
+    ShowWindow(other, SW_SHOW);
+    const Window otherX = Shown("other");
+    ASSERT_NE(otherX, 0u);
+    // Where the keyboard is and how the three lie, for a failure's message.
+    auto state = [&] {
+      std::string focus = Focus() == mainX     ? "owner"
+                          : Focus() == dialogX ? "dialog"
+                          : Focus() == otherX  ? "other"
+                                               : "elsewhere";
+      return "; the keyboard with the " + focus + ", levels: owner " + std::to_string(Level(mainX)) +
+             ", dialog " + std::to_string(Level(dialogX)) + ", other " + std::to_string(Level(otherX));
+    };
+    ASSERT_TRUE(PumpUntil([&] { return StackedInOrder({mainX, dialogX, otherX}); })) << state();
+
+    // The main window pressed beside its dialog: it takes the keyboard, the dialog stays above it.
+    // (The program has the press once it has asked a manager to activate the window: the next press
+    // comes after that request.)
+    g_seen.clear();
+    ClickClearOf(mainX, {dialogX, otherX});
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(PumpUntil([&] {
+      return Saw(main, WM_LBUTTONDOWN) && Focus() == mainX && StackedInOrder({otherX, mainX, dialogX});
+    })) << "a press on the owner leaves its dialog above it"
+        << state();
+    ClickClearOf(otherX, {mainX, dialogX});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] {
+      return Saw(other, WM_LBUTTONDOWN) && Focus() == otherX && StackedInOrder({mainX, dialogX, otherX});
+    })) << state();
+    BringWindowToTop(main);
+    EXPECT_TRUE(PumpUntil([&] {
+      return Focus() == mainX && StackedInOrder({otherX, mainX, dialogX});
+    })) << "BringWindowToTop brings the owner and its dialog to the front"
+        << state();
+    SetForegroundWindow(other);
+    EXPECT_TRUE(PumpUntil([&] {
+      return Focus() == otherX && StackedInOrder({mainX, dialogX, otherX});
+    })) << "SetForegroundWindow activates the window"
+        << state();
+
+    // The dialog disables its owner, as a modal one does: a press on the owner activates the dialog.
+    EnableWindow(main, FALSE);
+    ClickClearOf(mainX, {dialogX, otherX});
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(PumpUntil([&] {
+      return Focus() == dialogX && StackedInOrder({otherX, mainX, dialogX});
+    })) << "a press on the disabled owner activates its dialog"
+        << state();
+    SetForegroundWindow(other);
+    ASSERT_TRUE(PumpUntil([&] {
+      return Focus() == otherX && StackedInOrder({mainX, dialogX, otherX});
+    })) << state();
+    // (openbox brings the dialog alone to the front: the owner may stay below the other window.)
+    SetForegroundWindow(main);
+    EXPECT_TRUE(PumpUntil([&] {
+      return Focus() == dialogX && StackedInOrder({otherX, dialogX}) && StackedInOrder({mainX, dialogX});
+    })) << "SetForegroundWindow of the disabled owner activates its dialog"
+        << state();
+    EnableWindow(main, TRUE);
+  }
+
   // The window's frame on the screen: its client area and the manager's extents around it.
   RECT FrameRect(Window w) { return testsupport::FrameOnScreen(m_x, w); }
   RECT WorkArea() {
@@ -366,8 +496,9 @@ TEST_F(SdlWindowKindsTest, EachKindTellsXWhatItIs) {
   ClickAt(mainX, 10, 10);
   ASSERT_TRUE(PumpUntil([&] { return Focus() == mainX; }));
   EXPECT_FALSE(OverrideRedirect(mainX));
-  // SDL names the root window (the whole program's group), never another window.
-  EXPECT_TRUE(TransientFor(mainX) == 0 || TransientFor(mainX) == DefaultRootWindow(m_x));
+  // A window of nobody's names no owner (SDL names the root window when no manager runs).
+  Window named = 0;
+  EXPECT_FALSE(XGetTransientForHint(m_x, mainX, &named)) << "WM_TRANSIENT_FOR names " << named;
   EXPECT_EQ(WindowType(mainX), "_NET_WM_WINDOW_TYPE_NORMAL");
   EXPECT_FALSE(Undecorated(mainX));
   EXPECT_FALSE(FixedSize(mainX));
@@ -438,6 +569,48 @@ TEST_F(SdlWindowKindsTest, APressGivesTheKeyboardWithNoWindowManager) {
     Type(XK_q);
     ASSERT_TRUE(PumpUntil([&] { return Saw(hwnd, WM_CHAR); })) << "typed text reaches the pressed window";
   }
+}
+
+// With no window manager, the program keeps what a manager would: a dialog above its owner, the
+// keyboard with the window pressed or asked for, and with the dialog while it disables its owner.
+TEST_F(SdlWindowKindsTest, WithNoWindowManagerDialogsStayAboveTheirOwner) { DialogsStayAboveTheirOwner(); }
+
+// The same under openbox: the manager keeps the dialog above; the program asks it to activate.
+TEST_F(SdlWindowKindsTest, UnderAWindowManagerDialogsStayAboveTheirOwner) {
+  StartWindowManager();
+  if (HasFatalFailure()) return;
+  DialogsStayAboveTheirOwner();
+}
+
+// A press on a pop-up leaves the keyboard where it was and the pop-up above every window; with no
+// window manager, a press on the window under it leaves the pop-up above that window too.
+TEST_F(SdlWindowKindsTest, APressOnAPopUpTakesNoKeyboard) {
+  HWND main = Make("main window", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200);
+  HWND other = Make("other", WS_OVERLAPPEDWINDOW, 250, 50, 300, 200);
+  ShowWindow(main, SW_SHOW);
+  ShowWindow(other, SW_SHOW);
+  const Window mainX = Shown("main window"), otherX = Shown("other");
+  ASSERT_TRUE(mainX && otherX);
+  HWND tip = Make("tip", WS_POPUP, 200, 100, 100, 40, main);
+  ShowWindow(tip, SW_SHOWNA);
+  const Window tipX = Shown("tip");
+  ASSERT_NE(tipX, 0u);
+  ClickAt(mainX, 10, 10);
+  ASSERT_TRUE(PumpUntil([&] { return Focus() == mainX; }));
+  EXPECT_TRUE(PumpUntil([&] {
+    return StackedInOrder({otherX, mainX, tipX});
+  })) << "the pop-up stays above the window pressed";
+  g_seen.clear();
+  ClickAt(tipX, 10, 10);
+  ASSERT_TRUE(PumpUntil([&] { return Saw(tip, WM_LBUTTONDOWN); }));
+  Settle();
+  EXPECT_EQ(Focus(), mainX) << "a press on a pop-up never takes the keyboard";
+  EXPECT_FALSE(Saw(tip, WM_SETFOCUS));
+  EXPECT_TRUE(StackedInOrder({otherX, mainX, tipX}));
+  ClickAt(otherX, 250, 150);
+  EXPECT_TRUE(PumpUntil([&] {
+    return Focus() == otherX && StackedInOrder({mainX, otherX, tipX});
+  })) << "the pop-up stays above every window";
 }
 
 // Under openbox: a dialog is kept above its owner and active; a pop-up leaves the active window as
