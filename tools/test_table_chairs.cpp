@@ -251,8 +251,11 @@ void CTestTable::Impl::PaceRound(std::unique_lock<std::mutex>& lock, DWORD first
   std::size_t openDiscard = 0;  // the events at the discard the client was seen to owe an answer
   auto openSince = std::chrono::steady_clock::now();
   const int round = m_rounds;
-  while (!m_closed && m_phase != Phase::kOver && m_rounds == round) {
-    if (m_cv.wait_until(lock, next, [&] { return m_closed; })) break;
+  for (;;) {
+    m_cv.wait_until(lock, next, [&] { return m_closed; });
+    // Looked at after the wait: the round may have ended, and the client's ready dealt the next,
+    // while the pacer slept; that round is paced from its own start.
+    if (m_closed || m_phase == Phase::kOver || m_rounds != round) break;
     const auto now = std::chrono::steady_clock::now();
     const bool owes = !m_table.ClaimAnswered(Own()) &&
                       (m_phase == Phase::kClaims ||

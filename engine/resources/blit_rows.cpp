@@ -89,22 +89,26 @@ namespace {
   RowAlphaScalar(d + x, s + x, n - x);
 }
 
-[[gnu::always_inline]] [[gnu::target("avx2")]] inline void RowKeyedAvx2(std::uint32_t* d,
-                                                                        const std::uint32_t* s, int n) {
-  int x = 0;
-  // Groups of 8 without a branch per pixel: a group with nothing visible leaves the target
-  // untouched; any other stores its visible pixels under a mask. Adding 0x7F to the alpha byte
-  // with saturation sets its top bit exactly when the alpha is not 0. (Storing whole groups that
-  // are all visible, or mixing through a load of the target, measured slower: the extra branch
-  // is mispredicted at the edges of the picture, and the target's loads wait for memory.)
+// Groups of 8 without a branch per pixel: a group with nothing visible leaves the target
+// untouched; any other stores its visible pixels under a mask. Adding 0x7F to the alpha byte with
+// saturation sets its top bit exactly when the alpha is not 0. (Storing whole groups that are all
+// visible, or mixing through a load of the target, measured slower: the extra branch is
+// mispredicted at the edges of the picture, and the target's loads wait for memory.) All the
+// groups are read before any is stored: a read that follows a masked store to an address at the
+// same place in its 4 KiB page waits until that store has reached the cache, so reading group by
+// group between the stores made the draw up to twice as slow wherever the picture's rows and the
+// target's fell on such places (which depends on where both lie in memory).
+template <int Groups>
+[[gnu::always_inline]] [[gnu::target("avx2")]] inline void GroupsKeyedAvx2(std::uint32_t* d,
+                                                                           const std::uint32_t* s) {
   const __m256i toTopBit = _mm256_set1_epi32(0x7F000000), topBits = _mm256_set1_epi32(INT32_MIN);
-  for (; x + 8 <= n; x += 8) {
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-    const __m256i visible = _mm256_adds_epu8(sv, toTopBit);
-    if (_mm256_testz_si256(visible, topBits)) continue;
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + x), visible, sv);
+  __m256i sv[Groups];
+  for (int k = 0; k < Groups; ++k) sv[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 8 * k));
+  for (int k = 0; k < Groups; ++k) {
+    const __m256i visible = _mm256_adds_epu8(sv[k], toTopBit);
+    if (!_mm256_testz_si256(visible, topBits))
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(d + 8 * k), visible, sv[k]);
   }
-  RowKeyedSse2(d + x, s + x, n - x);
 }
 
 [[gnu::always_inline]] [[gnu::target("avx2")]] inline void RowAlphaAvx2(std::uint32_t* d,
@@ -147,7 +151,6 @@ namespace {
 }
 #endif
 
-
 #define QUBO_RECT_KERNEL(name, row, ...)                                                                    \
   __VA_ARGS__ void name(std::uint32_t* d, std::size_t dStride, const std::uint32_t* s, std::size_t sStride, \
                         int w, int h) {                                                                     \
@@ -158,7 +161,24 @@ QUBO_RECT_KERNEL(RectAlphaScalar, RowAlphaScalar)
 #if defined(QUBO_BLIT_X86)
 QUBO_RECT_KERNEL(RectKeyedSse2, RowKeyedSse2)
 QUBO_RECT_KERNEL(RectAlphaSse2, RowAlphaSse2)
-QUBO_RECT_KERNEL(RectKeyedAvx2, RowKeyedAvx2, [[gnu::target("avx2")]])
+// A row is drawn 64 pixels at a time, then a group at a time; its last group may overlap the one
+// before (it stores the same pixels again). Every count and stride stays in a register: one read
+// back from the stack after a row's masked stores can wait for them as the source's reads did.
+// Rows narrower than a group are the SSE2 kernel's.
+[[gnu::target("avx2")]] void RectKeyedAvx2(std::uint32_t* d, std::size_t dStride, const std::uint32_t* s,
+                                           std::size_t sStride, int w, int h) {
+  if (w < 8) return RectKeyedSse2(d, dStride, s, sStride, w, h);
+  const int chunks = w / 64, groups = w % 64 / 8;
+  const std::size_t last = static_cast<std::size_t>(w) - 8;
+  const bool tail = w % 8 != 0;
+  for (; h > 0; --h, d += dStride, s += sStride) {
+    std::uint32_t* dd = d;
+    const std::uint32_t* ss = s;
+    for (int c = chunks; c > 0; --c, dd += 64, ss += 64) GroupsKeyedAvx2<8>(dd, ss);
+    for (int g = groups; g > 0; --g, dd += 8, ss += 8) GroupsKeyedAvx2<1>(dd, ss);
+    if (tail) GroupsKeyedAvx2<1>(d + last, s + last);
+  }
+}
 QUBO_RECT_KERNEL(RectAlphaAvx2, RowAlphaAvx2, [[gnu::target("avx2")]])
 #endif
 #undef QUBO_RECT_KERNEL

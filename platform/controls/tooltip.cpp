@@ -1,20 +1,19 @@
 // Tooltips: tools are areas of windows; the window relays its mouse messages, and a tip appears
 // below the pointer (above it where the screen has no room below) when it rests over a tool for a
-// moment; it goes on a press, a key, leaving, or when the tool's window no longer shows.
+// moment; it goes on a press, a key, leaving, or when the tool's window no longer shows: the window
+// layer tells the windows a top-level window owns (the tip, made with the tool's window or one in
+// the same top-level window as its parent) when it or a window inside it hides or goes.
 #include <algorithm>
 
 #include "platform/base/keep_inside.h"
 #include "platform/controls/controls_internal.h"
+#include "platform/window/owned_hidden.h"
 
 namespace platform::controls_detail {
 
 namespace {
 
 constexpr UINT_PTR kShowTimer = 1;
-// While a tip shows it looks this often whether its tool's window still shows: a pop-up hidden by
-// a click on one of its tools sends the tool nothing more, and its tip goes with it all the same.
-constexpr UINT_PTR kWatchTimer = 2;
-constexpr UINT kWatchMs = 100;
 // The tip's top edge below the pointer, or its bottom edge above it.
 constexpr int kBelowPointer = 20;
 constexpr int kAbovePointer = 2;
@@ -38,7 +37,6 @@ Tool* ToolAt(ControlState& s, HWND hwnd, POINT p) {
 void Hide(HWND tip) {
   ControlState& s = State(tip);
   KillTimer(tip, kShowTimer);
-  KillTimer(tip, kWatchTimer);
   s.waiting = false;
   if (IsWindowVisible(tip)) ShowWindow(tip, SW_HIDE);
 }
@@ -62,7 +60,6 @@ void Show(HWND tip) {
   SetWindowText(tip, tool->text.c_str());
   SetWindowPos(tip, HWND_TOPMOST, corner.x, corner.y, size.cx, size.cy, SWP_NOACTIVATE);
   ShowWindow(tip, SW_SHOWNA);
-  SetTimer(tip, kWatchTimer, kWatchMs, nullptr);
   InvalidateRect(tip, nullptr, TRUE);
 }
 
@@ -128,14 +125,18 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         KillTimer(hwnd, kShowTimer);
         s.waiting = false;
         Show(hwnd);
-      } else if (wParam == kWatchTimer) {
-        const Tool* tool = FindTool(s, s.hoverWindow, s.hoverId);
-        if (!tool || !IsWindowVisible(tool->hwnd)) {
-          Hide(hwnd);
-          s.hoverWindow = nullptr;
-        }
       }
       return 0;
+    case WM_OWNEDWINDOWHIDDEN: {
+      // A pop-up hidden by a click on one of its tools sends the tool nothing more: its tip goes
+      // all the same.
+      const Tool* tool = FindTool(s, s.hoverWindow, s.hoverId);
+      if (!tool || !IsWindowVisible(tool->hwnd)) {
+        Hide(hwnd);
+        s.hoverWindow = nullptr;
+      }
+      return 0;
+    }
     case TTM_ADDTOOL: {
       const auto* ti = reinterpret_cast<const TOOLINFO*>(lParam);
       if (!ti || !IsWindow(ti->hwnd) || FindTool(s, ti->hwnd, ti->uId)) return FALSE;

@@ -6,6 +6,7 @@
 
 #include "platform/base/rect.h"
 #include "platform/hall/hall_channel.h"
+#include "platform/window/owned_hidden.h"
 #include "platform/window/window_internal.h"
 
 namespace platform::window_detail {
@@ -79,6 +80,22 @@ void DestroyTree(HWND hwnd, std::vector<HWND>& order) {
     if (other->owner == hwnd && !other->destroying && other->queue == w->queue)
       owned.push_back(other->handle);
   for (HWND h : owned) DestroyTree(h, order);
+}
+
+// The shown top-level windows of w's thread owned by the top-level window that holds w, but for
+// those in skip: they hear WM_OWNEDWINDOWHIDDEN when w stops showing. Lock held.
+std::vector<HWND> OwnedToTellLocked(Window* w, const std::vector<HWND>& skip) {
+  std::vector<HWND> out;
+  const Window* top = TopLevel(w, nullptr);
+  for (const auto& [key, other] : Windows())
+    if (other->owner == top->handle && other->shown && !other->destroying && other->queue == w->queue &&
+        std::find(skip.begin(), skip.end(), other->handle) == skip.end())
+      out.push_back(other->handle);
+  return out;
+}
+
+void TellOwnedWindows(const std::vector<HWND>& owned, HWND hidden) {
+  for (HWND h : owned) SendMessage(h, WM_OWNEDWINDOWHIDDEN, reinterpret_cast<WPARAM>(hidden), 0);
 }
 
 }  // namespace
@@ -254,12 +271,13 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-  std::vector<HWND> order;
+  std::vector<HWND> order, owned;
   {
     std::lock_guard<std::mutex> lock(Mutex());
     Window* w = Find(hwnd);
     if (!w || w->destroying || w->queue.get() != CurrentQueueLocked().get()) return FALSE;
     DestroyTree(hwnd, order);
+    if (w->shown) owned = OwnedToTellLocked(w, order);
     for (HWND h : order) Find(h)->destroying = true;
   }
   for (HWND h : order) CallProc(h, WM_DESTROY, 0, 0);
@@ -289,6 +307,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
   }
   DropMessages(dropped);
+  TellOwnedWindows(owned, hwnd);
   return TRUE;
 }
 
@@ -398,12 +417,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
   bool was = false;
   bool show = command != SW_HIDE;
   enum class Size { kNone, kMaximize, kMinimize, kRestore } size = Size::kNone;
+  std::vector<HWND> owned;
   {
     std::lock_guard<std::mutex> lock(Mutex());
     Window* w = Find(hwnd);
     if (!w) return FALSE;
     was = w->shown;
     w->shown = show;
+    if (was && !show) owned = OwnedToTellLocked(w, {hwnd});
     if (!w->parent && show) {
       if (command == SW_SHOWMAXIMIZED && !w->zoomed)
         size = Size::kMaximize;
@@ -435,6 +456,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   }
   // Sent, not called: the procedure runs on the window's own thread.
   if (show != was) SendMessage(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  TellOwnedWindows(owned, hwnd);
   switch (size) {
     case Size::kMaximize: {
       RECT restore;

@@ -867,6 +867,56 @@ TEST_F(TestTableTest, ADealByKindsAndARoundWithoutAWinner) {
   }
 }
 
+// Three rounds on one connection, paced as the program paces them, each played to the wall's end
+// with the client drawing and discarding on its turns and passing every offer: each round draws
+// the whole wall again (the count of draws starts anew with each round), and the first move of
+// each comes no sooner than the first delay after the client's ready (the pacing starts anew with
+// each round). Each round ends on the client's draw just after a scripted discard, so the client's
+// next ready comes while the pacer sleeps the step that discard began: a step begun in one round
+// must not play the next round's first move.
+TEST_F(TestTableTest, PacedRoundsEachDrawTheWholeWallAfterTheFirstDelay) {
+  constexpr int kOwn = 1;
+  constexpr DWORD kFirstMs = 100, kStepMs = 5;
+  // 136 - 53 dealt - 2 x (1 + 2), the third and fourth dice: the front draws of every round.
+  constexpr int kDraws = 77;
+  StartTable("own 1\ndice 1 2 1 2\n" + std::string(kDrawnHands));
+  table_->StartPacing(kFirstMs, kStepMs);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round + 1);
+    const auto ready = std::chrono::steady_clock::now();
+    ASSERT_EQ((round == 0 ? EnterAndReady(kOwn) : Ready(kOwn)).size(), 13u);
+    int draws = 0;
+    bool first = true;
+    TableClient::Notice n;
+    for (int i = 0; i < 1000; ++i) {
+      n = client_->Next();
+      ASSERT_NE(n.id, 0) << "the round stopped after " << draws << " draws";
+      if (n.id == NTF_ROUND_END) break;
+      if (n.id == NTF_DRAW) ++draws;
+      if (n.id != NTF_DISCARD) continue;
+      if (first) {
+        EXPECT_GE(std::chrono::steady_clock::now() - ready, std::chrono::milliseconds(kFirstMs))
+            << "the banker's first discard came before the first delay";
+        first = false;
+      }
+      const int from = Word(n.data, 1);
+      if (from == kOwn) continue;
+      if ((from + 3) % 4 == kOwn) {
+        const TableClient::Reply draw = client_->Request(REQ_DRAW, DrawBytes(kOwn));
+        if (draw.code == RC_NO_TILE) continue;  // the round's end follows
+        ASSERT_EQ(draw.code, RC_OK);
+        ASSERT_EQ(client_->Request(REQ_DISCARD, DiscardBytes(kOwn, Word(draw.data, 1))).code, RC_OK);
+      } else if (Word(n.data, 6 + kOwn) != 0) {
+        client_->Request(REQ_PASS, PassBytes(kOwn, from, Word(n.data, 21)), false);
+      }
+    }
+    ASSERT_EQ(n.id, NTF_ROUND_END);
+    EXPECT_EQ(Word(n.data, RE_WINNER), -1);
+    EXPECT_EQ(draws, kDraws);
+    EXPECT_EQ(table_->Rounds(), round + 1);
+  }
+}
+
 // Requests of any chair but the client's are refused with a line in the network log, and change
 // nothing; a table that waits on the client plays nothing, and goes with its pacing thread.
 class TestTableLogTest : public testsupport::NetLogTest {};

@@ -584,58 +584,61 @@ TEST(ImageBlitterTest, IndexedPicturesWithoutAPaletteDrawNothing) {
 }
 
 // The row code of the commonest draws exists plain and vectorised: every level the processor has
-// gives the same pixels, odd widths and every alpha included.
+// gives the same pixels, odd widths and every alpha included: rows narrower than a vector group,
+// rows of a few groups and a part, and rows of several 64-pixel runs and a part.
 TEST(ImageBlitterTest, EveryVectorLevelGivesTheSamePixels) {
   std::uint32_t seed = 99;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   // Alphas scattered pixel by pixel, and in runs of 1 to 24 pixels (so whole groups of a vector
   // row are invisible, visible, or mixed).
-  for (bool runs : {false, true})
-    for (UINT flags : {static_cast<UINT>(IMGF_ALPHA), static_cast<UINT>(IMGF_TRANSPARENT)}) {
-      SCOPED_TRACE(testing::Message() << (runs ? "runs" : "scattered") << " flags " << flags);
-      Picture pic = Picture::TrueColour(37, 5, 0);
-      std::uint32_t runAlpha = 0;
-      int runLeft = 0;
-      for (std::uint32_t& p : pic.pixels32) {
-        const std::uint32_t r = next();
-        std::uint32_t a = (r >> 29) == 0 ? 0 : (r >> 29) == 1 ? 255 : (r >> 24);
-        if (runs) {
-          if (runLeft-- <= 0) {
-            runLeft = static_cast<int>(next() % 24);
-            runAlpha = (next() >> 30) == 0 ? 0 : a;
+  for (const int width : {5, 37, 150})
+    for (bool runs : {false, true})
+      for (UINT flags : {static_cast<UINT>(IMGF_ALPHA), static_cast<UINT>(IMGF_TRANSPARENT)}) {
+        SCOPED_TRACE(testing::Message()
+                     << "width " << width << (runs ? " runs" : " scattered") << " flags " << flags);
+        Picture pic = Picture::TrueColour(width, 5, 0);
+        std::uint32_t runAlpha = 0;
+        int runLeft = 0;
+        for (std::uint32_t& p : pic.pixels32) {
+          const std::uint32_t r = next();
+          std::uint32_t a = (r >> 29) == 0 ? 0 : (r >> 29) == 1 ? 255 : (r >> 24);
+          if (runs) {
+            if (runLeft-- <= 0) {
+              runLeft = static_cast<int>(next() % 24);
+              runAlpha = (next() >> 30) == 0 ? 0 : a;
+            }
+            a = runAlpha;
           }
-          a = runAlpha;
+          p = (a << 24) | (next() & 0xFFFFFF);
         }
-        p = (a << 24) | (next() & 0xFFFFFF);
+        // The alphas at the edges of the vector tests: a group of 8 whose only visible pixel has
+        // alpha 1 (the group must not be skipped), and alphas on either side of the top bit.
+        const std::uint32_t edges[8] = {1, 0x7F, 0x80, 0x81, 0xFE, 0xFF, 0, 2};
+        for (int x = 0; x < 8 && width >= 24; ++x) {
+          std::uint32_t& lone = pic.pixels32[static_cast<std::size_t>(width + 8 + x)];
+          lone = (x == 5 ? 1u << 24 : 0u) | (lone & 0xFFFFFF);
+          std::uint32_t& edge = pic.pixels32[static_cast<std::size_t>(2 * width + 16 + x)];
+          edge = (edges[x] << 24) | (edge & 0xFFFFFF);
+        }
+        pic.record.flags = flags;
+        std::vector<std::uint32_t> start(static_cast<std::size_t>(width + 3) * 8);
+        for (std::uint32_t& p : start) {
+          const std::uint32_t r = next();
+          p = ((r >> 30) == 0 ? 0 : (r & 0xFF000000u)) | (next() & 0xFFFFFF);
+        }
+        std::vector<std::vector<std::uint32_t>> results;
+        for (int level = 0; level <= 2; ++level) {
+          const int used = ImageBlitter::SetVectorLevel(level);
+          Target t(width + 3, 8);
+          t.pixels = start;
+          EntityPlacement p = At(width / 2 + 2, 4, width, 5);
+          ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, width, 5, 1.0, BLIT_NO_MATTE);
+          if (used == level) results.push_back(t.pixels);
+        }
+        ImageBlitter::SetVectorLevel(2);
+        ASSERT_GE(results.size(), 1u);
+        for (std::size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "level " << i;
       }
-      // The alphas at the edges of the vector tests: a group of 8 whose only visible pixel has
-      // alpha 1 (the group must not be skipped), and alphas on either side of the top bit.
-      const std::uint32_t edges[8] = {1, 0x7F, 0x80, 0x81, 0xFE, 0xFF, 0, 2};
-      for (int x = 0; x < 8; ++x) {
-        std::uint32_t& lone = pic.pixels32[37 + 8 + x];
-        lone = (x == 5 ? 1u << 24 : 0u) | (lone & 0xFFFFFF);
-        std::uint32_t& edge = pic.pixels32[2 * 37 + 16 + x];
-        edge = (edges[x] << 24) | (edge & 0xFFFFFF);
-      }
-      pic.record.flags = flags;
-      std::vector<std::uint32_t> start(40 * 8);
-      for (std::uint32_t& p : start) {
-        const std::uint32_t r = next();
-        p = ((r >> 30) == 0 ? 0 : (r & 0xFF000000u)) | (next() & 0xFFFFFF);
-      }
-      std::vector<std::vector<std::uint32_t>> results;
-      for (int level = 0; level <= 2; ++level) {
-        const int used = ImageBlitter::SetVectorLevel(level);
-        Target t(40, 8);
-        t.pixels = start;
-        EntityPlacement p = At(20, 4, 37, 5);
-        ImageBlitter::Draw(t.Blit(), p, pic.record, 0, 0, 37, 5, 1.0, BLIT_NO_MATTE);
-        if (used == level) results.push_back(t.pixels);
-      }
-      ImageBlitter::SetVectorLevel(2);
-      ASSERT_GE(results.size(), 1u);
-      for (std::size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "level " << i;
-    }
 }
 
 // A scaled picture is resampled a band of rows at a time: a drawing many bands tall, clipped and

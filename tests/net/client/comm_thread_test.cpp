@@ -253,6 +253,10 @@ TEST_F(CommThreadTest, TheBarMovesWhileTheUiThreadWaitsForTheServer) {
   GetWindowRect(dialog, &box);
   OffsetRect(&bar, -box.left, -box.top);
   const int row = (bar.top + bar.bottom) / 2;
+  // A record has a picture once the window was presented; before that its frame is empty.
+  auto pictured = [&](const RecordingDisplay::Record& r) {
+    return r.frame.Width() == box.right - box.left && r.frame.Height() == box.bottom - box.top;
+  };
   auto barPixels = [&](const platform::Surface& frame) {
     return std::vector<std::uint32_t>(frame.Row(row) + bar.left, frame.Row(row) + bar.right);
   };
@@ -267,15 +271,24 @@ TEST_F(CommThreadTest, TheBarMovesWhileTheUiThreadWaitsForTheServer) {
   CThread serverSide([&] {
     GameServerRequest request;
     if (!server_->WaitRequest(request, kWaitMs)) return;
-    RecordingDisplay::Record last = Display().Get(surface);
-    while (moves < 3) {
-      const int seen = last.presents;
-      if (!Display().WaitFor(
-              surface, [&](const RecordingDisplay::Record& r) { return r.presents > seen; }, kWaitMs))
-        break;
-      const RecordingDisplay::Record now = Display().Get(surface);
-      if (barPixels(now.frame) != barPixels(last.frame)) ++moves;
-      last = now;
+    // The next record with a picture presented after `seen` presents, taken as the waiter sees it.
+    RecordingDisplay::Record now;
+    auto nextPicture = [&](int seen) {
+      return Display().WaitFor(
+          surface,
+          [&](const RecordingDisplay::Record& r) {
+            if (r.presents <= seen || !pictured(r)) return false;
+            now = r;
+            return true;
+          },
+          kWaitMs);
+    };
+    if (nextPicture(0)) {
+      RecordingDisplay::Record last = now;
+      while (moves < 3 && nextPicture(last.presents)) {
+        if (barPixels(now.frame) != barPixels(last.frame)) ++moves;
+        last = now;
+      }
     }
     server_->SendReply(request.sequence, RC_OK, Words({17, 0, 0, 0, 0, 0, 0}));
   });

@@ -534,46 +534,77 @@ TEST_F(ControlsTest, ATooltipStaysWhollyOnTheScreenAndOffThePointer) {
   }
 }
 
-// A tool whose window stops showing takes its tip with it (a pop-up of tools hidden by a click on
-// one of them relays nothing more), and a tip never comes up for a tool that does not show.
+// A tool whose window stops showing takes its tip with it at once, however it stops: its pop-up
+// hidden (a pop-up of tools hidden by a click on one of them relays nothing more), the tool's own
+// window hidden or destroyed. A tip never comes up for a tool that does not show. While the tip
+// shows, no timer runs: the program stays asleep however long the pointer rests.
 TEST_F(ControlsTest, ATooltipGoesWhenItsToolsWindowIsHidden) {
-  platform::FakeClock clock;
-  platform::ScopedTimeSource time(&clock);
-  Owner owner;
-  ASSERT_TRUE(
-      owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, CRect(100, 100, 340, 148), nullptr, 0));
-  CWnd face;
-  ASSERT_TRUE(face.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 24, 24), &owner, 7));
-  CToolTipCtrl tip;
-  ASSERT_TRUE(tip.Create(&face));
-  const RECT cell{0, 0, 24, 24};
-  ASSERT_TRUE(tip.AddTool(&face, "吐", &cell, 1));
-  MSG move{};
-  move.hwnd = face;
-  move.message = WM_MOUSEMOVE;
-  move.lParam = MAKELPARAM(5, 5);
-  ASSERT_TRUE(SetCursorPos(105, 105));
-  tip.RelayEvent(&move);
-  clock.Advance(platform::kTooltipDelayMs);
-  Pump();
-  ASSERT_TRUE(tip.IsWindowVisible());
-  owner.ShowWindow(SW_HIDE);
-  clock.Advance(100);
-  Pump();
-  EXPECT_FALSE(tip.IsWindowVisible());
-  // Resting on the hidden tool again shows nothing.
-  tip.RelayEvent(&move);
-  clock.Advance(platform::kTooltipDelayMs);
-  Pump();
-  EXPECT_FALSE(tip.IsWindowVisible());
-  owner.ShowWindow(SW_SHOW);
-  MSG away = move;
-  away.lParam = MAKELPARAM(100, 30);
-  tip.RelayEvent(&away);
-  tip.RelayEvent(&move);
-  clock.Advance(platform::kTooltipDelayMs);
-  Pump();
-  EXPECT_TRUE(tip.IsWindowVisible());
+  enum class Way { kPopupHidden, kToolHidden, kToolDestroyed };
+  const struct {
+    const char* name;
+    Way way;
+  } cases[] = {{"the pop-up hidden", Way::kPopupHidden},
+               {"the tool's window hidden", Way::kToolHidden},
+               {"the tool's window destroyed", Way::kToolDestroyed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::FakeClock clock;
+    platform::ScopedTimeSource time(&clock);
+    Owner owner;
+    ASSERT_TRUE(
+        owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, CRect(100, 100, 340, 148), nullptr, 0));
+    CWnd face;
+    ASSERT_TRUE(face.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 24, 24), &owner, 7));
+    CWnd other;  // a window beside the tool that hides and shows while the tip shows
+    ASSERT_TRUE(other.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(30, 0, 54, 24), &owner, 8));
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&face));
+    const RECT cell{0, 0, 24, 24};
+    ASSERT_TRUE(tip.AddTool(&face, "吐", &cell, 1));
+    MSG move{};
+    move.hwnd = face;
+    move.message = WM_MOUSEMOVE;
+    move.lParam = MAKELPARAM(5, 5);
+    ASSERT_TRUE(SetCursorPos(105, 105));
+    tip.RelayEvent(&move);
+    clock.Advance(platform::kTooltipDelayMs);
+    Pump();
+    ASSERT_TRUE(tip.IsWindowVisible());
+    other.ShowWindow(SW_HIDE);
+    other.ShowWindow(SW_SHOW);
+    clock.Advance(60 * 1000);
+    MSG due;
+    EXPECT_FALSE(PeekMessage(&due, tip.m_hWnd, WM_TIMER, WM_TIMER, PM_NOREMOVE))
+        << "a timer while the tip shows";
+    Pump();
+    ASSERT_TRUE(tip.IsWindowVisible()) << "the tip stays while its tool shows";
+    switch (c.way) {
+      case Way::kPopupHidden:
+        owner.ShowWindow(SW_HIDE);
+        break;
+      case Way::kToolHidden:
+        face.ShowWindow(SW_HIDE);
+        break;
+      case Way::kToolDestroyed:
+        face.DestroyWindow();
+        break;
+    }
+    EXPECT_FALSE(tip.IsWindowVisible());
+    if (c.way != Way::kPopupHidden) continue;
+    // Resting on the hidden tool again shows nothing.
+    tip.RelayEvent(&move);
+    clock.Advance(platform::kTooltipDelayMs);
+    Pump();
+    EXPECT_FALSE(tip.IsWindowVisible());
+    owner.ShowWindow(SW_SHOW);
+    MSG away = move;
+    away.lParam = MAKELPARAM(100, 30);
+    tip.RelayEvent(&away);
+    tip.RelayEvent(&move);
+    clock.Advance(platform::kTooltipDelayMs);
+    Pump();
+    EXPECT_TRUE(tip.IsWindowVisible());
+  }
 }
 
 // A button the way the client's panes make one: subclassed from a dialog control, made
