@@ -96,6 +96,26 @@ class SdlWindowKindsTest : public ::testing::Test {
     ASSERT_TRUE(m_wm) << error;
   }
 
+  // openbox beneath a 40-pixel panel along the top, as a desktop has: the work area starts below
+  // it. The panel is mapped before the manager starts, which takes over every window it finds.
+  void StartWindowManagerUnderAPanel(Window* panelOut) {
+    XSetWindowAttributes attributes{};
+    const Window panel = *panelOut =
+        XCreateWindow(m_x, DefaultRootWindow(m_x), 0, 0, 800, 40, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, 0, &attributes);
+    const Atom dock = XInternAtom(m_x, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dock), 1);
+    const long strut[4] = {0, 0, 40, 0};
+    XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(m_x, panel);
+    XFlush(m_x);
+    StartWindowManager();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] { return WorkArea().top == 40; }));
+  }
+
   HWND Make(const char* title, DWORD style, int x, int y, int width, int height, HWND owner = nullptr) {
     HWND w = CreateWindowEx(0, "SdlWindowKinds", title, style, x, y, width, height, owner, nullptr, nullptr,
                             nullptr);
@@ -617,22 +637,9 @@ TEST_F(SdlWindowKindsTest, APressOnAPopUpTakesNoKeyboard) {
 // it was; a maximised window and one placed past the screen's edge lie inside the work area,
 // frame included (a panel's strut takes the top 40 rows).
 TEST_F(SdlWindowKindsTest, UnderAWindowManagerWindowsStayInsideTheWorkAreaAndDialogsOnTop) {
-  // A panel along the top, as a desktop has: the work area starts below it. Mapped before the
-  // manager starts, which takes over every window it finds.
-  XSetWindowAttributes attributes{};
-  const Window panel = XCreateWindow(m_x, DefaultRootWindow(m_x), 0, 0, 800, 40, 0, CopyFromParent,
-                                     InputOutput, CopyFromParent, 0, &attributes);
-  const Atom dock = XInternAtom(m_x, "_NET_WM_WINDOW_TYPE_DOCK", False);
-  XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&dock), 1);
-  const long strut[4] = {0, 0, 40, 0};
-  XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(strut), 4);
-  XMapWindow(m_x, panel);
-  XFlush(m_x);
-  StartWindowManager();
+  Window panel = 0;
+  StartWindowManagerUnderAPanel(&panel);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(PumpUntil([&] { return WorkArea().top == 40; }));
 
   HWND main = Make("maximised", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600);
   ShowWindow(main, SW_SHOWMAXIMIZED);
@@ -835,20 +842,9 @@ TEST_F(SdlWindowKindsTest, ARestoreByTheWindowManagerLetsTheProgramSizeTheWindow
 // Under openbox with a panel along the top, a caption-less window goes where the program puts it,
 // over the panel's rows: only framed windows are kept inside the work area.
 TEST_F(SdlWindowKindsTest, ACaptionlessWindowIsNotPushedIntoTheWorkArea) {
-  XSetWindowAttributes attributes{};
-  const Window panel = XCreateWindow(m_x, DefaultRootWindow(m_x), 0, 0, 800, 40, 0, CopyFromParent,
-                                     InputOutput, CopyFromParent, 0, &attributes);
-  const Atom dock = XInternAtom(m_x, "_NET_WM_WINDOW_TYPE_DOCK", False);
-  XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&dock), 1);
-  const long strut[4] = {0, 0, 40, 0};
-  XChangeProperty(m_x, panel, XInternAtom(m_x, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(strut), 4);
-  XMapWindow(m_x, panel);
-  XFlush(m_x);
-  StartWindowManager();
+  Window panel = 0;
+  StartWindowManagerUnderAPanel(&panel);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(PumpUntil([&] { return WorkArea().top == 40; }));
   HWND main = Make("main window", WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);
   ShowWindow(main, SW_SHOW);
   ASSERT_NE(Shown("main window"), 0u);
