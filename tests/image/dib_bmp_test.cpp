@@ -279,7 +279,9 @@ TEST(DibBmpTest, LongerHeadersMustCoverTheRowsInOnePlane) {
     Bytes file = BmpFile(h, {}, DibRows(24, 3, 2, Pattern));
     CDibImage image;
     EXPECT_EQ(DecodeBmp(image, file), c.decoded) << image.LastErrorText();
-    if (!c.decoded) EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
+    if (!c.decoded) {
+      EXPECT_STREQ(image.LastErrorText(), "Error reading BMP info");
+    }
   }
 }
 

@@ -197,7 +197,9 @@ TEST(TableSizesTest, EverySeatsTilesNameAndWindDiscLieInsideTheViewAtEveryHeight
         blue += bl > 150 && bl > gr + 30 && bl > r + 80;
       }
     EXPECT_GT(blue, 13 * 26 * 10) << at << ": the top seat's row on the picture";
-    if (size.height < 1000) EXPECT_FALSE(table.t.SaveFrame("mjgame-table-" + at).empty());
+    if (size.height < 1000) {
+      EXPECT_FALSE(table.t.SaveFrame("mjgame-table-" + at).empty());
+    }
   }
 }
 

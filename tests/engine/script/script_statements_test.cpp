@@ -230,7 +230,9 @@ TEST(ScriptStatementsTest, APushOutRunAgainPushesWhatItsNamesHoldThen) {
       {"x", "y", "q"}, {"y", "x", "q"}, {"x", "y", "q"}, {"y", "x", "q"}};
   for (const std::vector<std::string>& expected : pushed) {
     ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT);  // %WhileStart% the first time, else }
-    if (run.instance.GetBlockDepth() == 0) ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT);
+    if (run.instance.GetBlockDepth() == 0) {
+      ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT);
+    }
     ASSERT_EQ(run.instance.ExecuteStatement(), SCRIPT_NEXT);  // 传出
     std::vector<std::string> values;
     for (int i = 0; i < run.instance.GetValueCount(); ++i) values.push_back(run.instance.GetValue(i).Text());
