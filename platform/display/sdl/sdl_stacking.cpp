@@ -69,7 +69,10 @@ void SdlDisplay::ActivateWindow(int id, bool pressed) {
     return;
   }
   RaiseWithOwned(id, target);
-  if (SDL_GetKeyboardFocus() == chosen.window) return;
+  // X's own focus, not SDL's: SDL hears of a focus the display gave only once its event arrives,
+  // and a request made before that (SetForegroundWindow right after a press moved the keyboard)
+  // would find SDL's word stale and leave the keyboard where it was.
+  if (X11WindowHasFocus(chosen.window)) return;
   FocusX11Window(chosen.window);
   // X tells SDL of the focus only after the press; the program hears it first, as from a window
   // manager that activates on the press.

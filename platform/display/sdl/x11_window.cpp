@@ -268,6 +268,16 @@ void FocusX11Window(SDL_Window* window) {
   XFlush(x);
 }
 
+bool X11WindowHasFocus(SDL_Window* window) {
+  Display* x;
+  Window w;
+  if (!XWindowOf(window, &x, &w)) return SDL_GetKeyboardFocus() == window;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  return focus == w;
+}
+
 bool X11WorkAreaAndFrame(SDL_Window* window, RECT* workArea, RECT* frame) {
   Display* x;
   Window w;

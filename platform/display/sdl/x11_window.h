@@ -70,6 +70,8 @@ std::vector<SDL_Window*> X11StackingOrder(std::vector<SDL_Window*> windows);
 
 // Hands the keyboard focus to `window` (with no window manager: the owner of a dialog that closes).
 void FocusX11Window(SDL_Window* window);
+// Whether `window` has the keyboard focus as the X server holds it now (one round trip).
+bool X11WindowHasFocus(SDL_Window* window);
 
 // The screen's work area (_NET_WORKAREA of the current desktop, where the window manager gives
 // one; else the whole screen) and the frame the window manager put around the window
