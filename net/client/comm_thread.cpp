@@ -120,11 +120,15 @@ LRESULT CGameCommThread::OnNotify(WPARAM wParam, LPARAM lParam) {
   ZfkSourcePtr source;
   ZfkMessagePtr message;
   ZfkTakeNotify(wParam, lParam, source, message);
-  if (m_target && ::IsWindow(m_target) && ::PostMessage(m_target, ZFK_MSG_NOTIFY, wParam, lParam)) {
-    source.release();  // the target frees them now (or the drop function, should it go first)
-    message.release();
+  if (m_target && ::IsWindow(m_target)) {
+    // Counted before the post: the target can take the delivery before PostMessage returns here.
     g_relayed.fetch_add(1);
-    return 0;
+    if (::PostMessage(m_target, ZFK_MSG_NOTIFY, wParam, lParam)) {
+      source.release();  // the target frees them now (or the drop function, should it go first)
+      message.release();
+      return 0;
+    }
+    g_relayed.fetch_sub(1);
   }
   // No target yet, or the post to it failed: both records are freed here.
   g_freed.fetch_add(1);

@@ -1,6 +1,7 @@
 #include "tests/support/child_process.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,8 +12,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -121,6 +126,58 @@ bool WaitForLoopbackPort(int port, int timeoutMs) {
     poll(nullptr, 0, 20);
   }
   return false;
+}
+
+bool GroupListensOnLoopbackPort(pid_t group, int port) {
+  if (group <= 0 || port <= 0) return false;
+  // The listening socket's inode: a line of /proc/net/tcp with local address 127.0.0.1:port
+  // (0100007F:PPPP, in hexadecimal) in state 0A (listen); its tenth field is the inode.
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(port));
+  std::string inode;
+  {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    while (inode.empty() && std::getline(tcp, line)) {
+      std::istringstream fields(line);
+      std::vector<std::string> f;
+      for (std::string w; f.size() < 10 && fields >> w;) f.push_back(w);
+      if (f.size() == 10 && f[1] == local && f[3] == "0A") inode = f[9];
+    }
+  }
+  if (inode.empty()) return false;
+  const std::string target = "socket:[" + inode + "]";
+  DIR* procs = opendir("/proc");
+  if (!procs) return false;
+  bool found = false;
+  while (!found) {
+    const dirent* e = readdir(procs);
+    if (!e) break;
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    const std::string dir = std::string("/proc/") + e->d_name;
+    // stat's fields after the command's closing parenthesis: state, parent, process group.
+    std::ifstream statFile(dir + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    long parent = 0, pgrp = 0;
+    if (!(rest >> state >> parent >> pgrp) || pgrp != group) continue;
+    DIR* fds = opendir((dir + "/fd").c_str());
+    if (!fds) continue;
+    while (const dirent* fd = readdir(fds)) {
+      char link[64];
+      const ssize_t n = readlink((dir + "/fd/" + fd->d_name).c_str(), link, sizeof link - 1);
+      if (n > 0 && std::string(link, static_cast<size_t>(n)) == target) {
+        found = true;
+        break;
+      }
+    }
+    closedir(fds);
+  }
+  closedir(procs);
+  return found;
 }
 
 std::string FindProgram(const std::string& program) {

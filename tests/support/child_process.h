@@ -38,6 +38,10 @@ int RunInChildProcess(const std::function<int()>& body, int timeoutMs);
 int FreeLoopbackPort();
 // Whether something accepts connections on 127.0.0.1:port within timeoutMs.
 bool WaitForLoopbackPort(int port, int timeoutMs);
+// Whether a process of the process group led by `group` holds the socket listening on
+// 127.0.0.1:port (read from /proc): tells a program the test started from another that took the
+// port between its choice and the program's bind, as tests run side by side can.
+bool GroupListensOnLoopbackPort(pid_t group, int port);
 // The full path of a program on PATH or in the system folders (/usr/sbin, /sbin), or "".
 std::string FindProgram(const std::string& program);
 

@@ -13,7 +13,21 @@ const std::vector<RealProxyKind>& RealProxyKinds() {
 
 RealProxy::RealProxy(const RealProxyKind& kind, const TempDir& dir, const std::string& user,
                      const std::string& password)
-    : m_dir(dir), m_logName(std::string(kind.program) + ".log"), m_port(FreeLoopbackPort()) {
+    : m_kind(kind),
+      m_dir(dir),
+      m_user(user),
+      m_password(password),
+      m_logName(std::string(kind.program) + ".log") {
+  Start();
+}
+
+void RealProxy::Start() {
+  m_process.reset();  // a proxy started before on a port another program took
+  m_port = FreeLoopbackPort();
+  const RealProxyKind& kind = m_kind;
+  const TempDir& dir = m_dir;
+  const std::string& user = m_user;
+  const std::string& password = m_password;
   const std::string program = kind.program;
   const std::string port = std::to_string(m_port);
   const std::string config = dir.File(program + ".conf");
@@ -47,7 +61,16 @@ RealProxy::RealProxy(const RealProxyKind& kind, const TempDir& dir, const std::s
 }
 
 bool RealProxy::WaitReady() {
-  return m_port > 0 && m_process->Started() && WaitForLoopbackPort(m_port, 10000);
+  // The port is free when it is chosen, but another program (a test beside this one) can take it
+  // before the proxy binds it: then the proxy ends or something else answers there, and the proxy
+  // starts again on a new port.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (m_port <= 0 || !m_process->Started()) return false;
+    if (WaitForLoopbackPort(m_port, 10000) && GroupListensOnLoopbackPort(m_process->Pid(), m_port))
+      return true;
+    Start();
+  }
+  return false;
 }
 
 std::string RealProxy::Log() const { return m_dir.Read(m_logName); }

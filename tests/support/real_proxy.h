@@ -27,14 +27,22 @@ class RealProxy {
   // Starts the proxy with its files in dir; with credentials it takes user and password.
   RealProxy(const RealProxyKind& kind, const TempDir& dir, const std::string& user,
             const std::string& password);
-  // Whether it runs and accepts connections (waits up to 10 s for it to listen).
+  // Whether it runs and accepts connections (waits up to 10 s for it to listen; a proxy whose
+  // port another program took is started again on a new one, so Port() is read after this).
   bool WaitReady();
   int Port() const { return m_port; }
+  // The process group it runs in (its pid), or -1.
+  pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
   // What the proxy wrote, for failure messages.
   std::string Log() const;
 
  private:
+  void Start();
+
+  RealProxyKind m_kind;
   const TempDir& m_dir;
+  std::string m_user;
+  std::string m_password;
   std::string m_logName;
   int m_port = 0;
   std::unique_ptr<ChildProcess> m_process;

@@ -3,6 +3,7 @@
 // connection with "GAME"; and dante listening in the client's stead (SOCKS bind).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "net/proxy/proxy_socket.h"
 #include "platform/thread/sync.h"
+#include "tests/support/child_process.h"
 #include "tests/support/real_proxy.h"
 #include "tests/support/temp_dir.h"
 
@@ -99,6 +101,21 @@ TEST(RealProxy, EveryHandshakeReachesTheServer) {
       EXPECT_NE(wrong.GetProxyError(), PROXY_ERR_NONE) << kind.name;
     }
   }
+}
+
+// A proxy is known by the socket it listens on, not by its port answering: another program that
+// took the port first answers there too.
+TEST(RealProxy, TheListenerOfAPortIsToldFromAnotherProgram) {
+  testsupport::TempProgramDir dir;
+  GreetingServer ours;
+  ASSERT_GT(ours.Port(), 0);
+  testsupport::RealProxy proxy(testsupport::RealProxyKinds()[2], dir, "", "");  // microsocks
+  ASSERT_TRUE(proxy.WaitReady()) << proxy.Log();
+  EXPECT_TRUE(testsupport::GroupListensOnLoopbackPort(proxy.Pid(), proxy.Port()));
+  EXPECT_FALSE(testsupport::GroupListensOnLoopbackPort(proxy.Pid(), ours.Port()))
+      << "this process listens there";
+  EXPECT_TRUE(testsupport::GroupListensOnLoopbackPort(getpgrp(), ours.Port()));
+  EXPECT_FALSE(testsupport::GroupListensOnLoopbackPort(getpgrp(), proxy.Port())) << "the proxy listens there";
 }
 
 // Notes what the listening road tells.
