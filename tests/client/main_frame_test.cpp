@@ -814,11 +814,14 @@ TEST_F(MainFrameTest, TheHostWritesTheScreenWithTheTableAsAJpeg) {
   ASSERT_TRUE(platform::SaveSurfacePng(*window, testsupport::TestOutputFile("main_frame_screenshot.png")));
   platform::Surface screen;
   ASSERT_TRUE(platform::CaptureScreen(&screen));
-  const std::string path = testsupport::TestOutputFile("main_frame_screenshot.jpg");
+  // Written in the test's own folder and read back from there (the copy in the output folder is
+  // for a person: other runs of this test side by side write it too).
+  const std::string path = m_dir.File("screenshot.jpg");
   ASSERT_NE(GetMJGameHost(), nullptr);
   ASSERT_EQ(GetMJGameHost()->SaveScreenshot(path), 1);
   std::optional<std::string> bytes = platform::ReadFileBytes(path);
   ASSERT_TRUE(bytes.has_value());
+  platform::WriteFileAtomic(testsupport::TestOutputFile("main_frame_screenshot.jpg"), *bytes);
   CDibImage image;
   ASSERT_TRUE(image.Decode(reinterpret_cast<BYTE*>(bytes->data()), static_cast<DWORD>(bytes->size()),
                            DIBIMAGE_FORMAT_JPG))
