@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -128,6 +126,22 @@ bool WaitForLoopbackPort(int port, int timeoutMs) {
   return false;
 }
 
+namespace {
+
+// A small file read whole with plain reads, "" when it cannot be read: a /proc file of a process
+// that ends while it is read fails with ESRCH, which a stream reports by throwing.
+std::string ReadProcFile(const std::string& path) {
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+}  // namespace
+
 bool GroupListensOnLoopbackPort(pid_t group, int port) {
   if (group <= 0 || port <= 0) return false;
   // The listening socket's inode: a line of /proc/net/tcp with local address 127.0.0.1:port
@@ -136,7 +150,7 @@ bool GroupListensOnLoopbackPort(pid_t group, int port) {
   std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(port));
   std::string inode;
   {
-    std::ifstream tcp("/proc/net/tcp");
+    std::istringstream tcp(ReadProcFile("/proc/net/tcp"));
     std::string line;
     while (inode.empty() && std::getline(tcp, line)) {
       std::istringstream fields(line);
@@ -156,8 +170,7 @@ bool GroupListensOnLoopbackPort(pid_t group, int port) {
     if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
     const std::string dir = std::string("/proc/") + e->d_name;
     // stat's fields after the command's closing parenthesis: state, parent, process group.
-    std::ifstream statFile(dir + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const std::string stat = ReadProcFile(dir + "/stat");
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 1));

@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/resources/resources.h"
 #include "platform/window/icon.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_output.h"
 
 namespace {
@@ -150,7 +151,8 @@ TEST(HallFacesTest, ContactSheetThroughAnImageList) {
 TEST(HallFacesTest, ASecondRunWritesTheSameFaces) {
   if (!QUBO_RERUN_GENERATORS)
     GTEST_SKIP() << "a second run of the generator is compared in the build without sanitizers";
-  const std::string dir = testing::TempDir() + "hall_faces_again/";
+  const testsupport::TempDir scratch;  // its own folder: runs of this test side by side each write one
+  const std::string dir = scratch.Path();
   const std::string command = std::string("'") + QUBO_ART_PYTHON + "' '" + QUBO_HALL_ART_SCRIPT + "' '" +
                               dir + "' --face-icon '" + dir + "152.ico'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
